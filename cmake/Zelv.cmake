@@ -1,0 +1,58 @@
+# Shared helpers for the project's libraries, tests and benchmarks.
+
+# zelv_library(<name> SOURCES ... [PUBLIC_INCLUDE dir...] [DEPS lib...]
+#              [PRIVATE_DEPS lib...] [GBK] [STATIC])
+# GBK: the library's narrow literals are compiled to code page 936.
+function(zelv_library name)
+  cmake_parse_arguments(A "GBK;STATIC" "" "SOURCES;PUBLIC_INCLUDE;DEPS;PRIVATE_DEPS" ${ARGN})
+  if(A_STATIC)
+    add_library(${name} STATIC ${A_SOURCES})
+  else()
+    add_library(${name} SHARED ${A_SOURCES})
+  endif()
+  foreach(inc IN LISTS A_PUBLIC_INCLUDE)
+    target_include_directories(${name} PUBLIC $<BUILD_INTERFACE:${inc}>)
+  endforeach()
+  target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
+  if(A_GBK)
+    zelv_gbk(${name})
+  endif()
+endfunction()
+
+# Narrow literals of the target's sources become GBK.
+function(zelv_gbk target)
+  target_compile_options(${target} PRIVATE -finput-charset=UTF-8 -fexec-charset=GBK)
+endfunction()
+
+# zelv_test(<name> SOURCES ... LIBS ... [SANITIZE asan tsan] [GBK] [LABELS ...])
+# Registers a GoogleTest executable with CTest, run with TZ=CST-8.
+# In a sanitizer build only tests marked for that sanitizer are defined.
+function(zelv_test name)
+  cmake_parse_arguments(A "GBK" "" "SOURCES;LIBS;SANITIZE;LABELS" ${ARGN})
+  if(NOT ZELV_SANITIZER STREQUAL "none")
+    if(NOT ZELV_SANITIZER IN_LIST A_SANITIZE)
+      return()
+    endif()
+  endif()
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  if(A_GBK)
+    zelv_gbk(${name})
+  endif()
+  gtest_discover_tests(${name}
+    PROPERTIES ENVIRONMENT "TZ=CST-8" LABELS "${A_LABELS};${A_SANITIZE}" TIMEOUT 300
+    DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# zelv_bench(<name> SOURCES ... LIBS ...): a Google Benchmark executable (not a test).
+function(zelv_bench name)
+  cmake_parse_arguments(A "GBK" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT ZELV_BENCH)
+    return()
+  endif()
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark Threads::Threads)
+  if(A_GBK)
+    zelv_gbk(${name})
+  endif()
+endfunction()

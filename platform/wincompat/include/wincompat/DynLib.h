@@ -1,0 +1,21 @@
+// LoadLibraryA / GetProcAddress / FreeLibrary over dlopen / dlsym / dlclose.
+#pragma once
+#include <string>
+
+using HMODULE = void*;
+using FARPROC = void*;
+
+// Opens a shared object (RTLD_NOW | RTLD_LOCAL); null on failure.
+HMODULE LoadLibraryA(const char* path);
+// Looks a symbol up. A stdcall decoration ("_Name@N") is dropped first, so
+// "_StrategyInfo@4" asks for "StrategyInfo".
+FARPROC GetProcAddress(HMODULE module, const char* name);
+// Closes the module; true on success.
+bool FreeLibrary(HMODULE module);
+
+namespace wincompat {
+// The undecorated name that GetProcAddress asks for.
+std::string UndecorateStdcall(const std::string& name);
+// The last dynamic-loading error text of this thread (empty if none).
+std::string LastDynLibError();
+}  // namespace wincompat

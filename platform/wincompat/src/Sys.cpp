@@ -1,0 +1,63 @@
+#include "wincompat/Sys.h"
+
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+namespace wincompat {
+
+std::string ProgramDir() {
+  std::vector<char> buf(4096);
+  ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+  if (n <= 0) return "./";
+  std::string path(buf.data(), static_cast<std::size_t>(n));
+  auto slash = path.rfind('/');
+  if (slash == std::string::npos) return "./";
+  return path.substr(0, slash + 1);
+}
+
+bool CreateDirectories(const std::string& path) {
+  if (path.empty()) return false;
+  std::string cur;
+  std::size_t i = 0;
+  while (i <= path.size()) {
+    std::size_t next = path.find('/', i);
+    if (next == std::string::npos) next = path.size();
+    cur = path.substr(0, next);
+    if (!cur.empty()) {
+      struct stat st{};
+      if (::stat(cur.c_str(), &st) != 0) {
+        if (::mkdir(cur.c_str(), 0755) != 0 && errno != EEXIST) return false;
+      } else if (!S_ISDIR(st.st_mode)) {
+        return false;
+      }
+    }
+    i = next + 1;
+  }
+  struct stat st{};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int vscprintf(const char* format, va_list args) {
+  if (!format) return -1;
+  va_list copy;
+  va_copy(copy, args);
+  int n = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  return n;
+}
+
+int stricmp(const char* a, const char* b) { return ::strcasecmp(a ? a : "", b ? b : ""); }
+
+int strnicmp(const char* a, const char* b, std::size_t n) { return ::strncasecmp(a ? a : "", b ? b : "", n); }
+
+bool LocalTime(std::time_t t, std::tm* out) {
+  if (!out) return false;
+  return ::localtime_r(&t, out) != nullptr;
+}
+
+}  // namespace wincompat

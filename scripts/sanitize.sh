@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds and runs the suites marked for one sanitizer: asan (ASan+UBSan) or tsan.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+kind="${1:?usage: scripts/sanitize.sh asan|tsan}"
+bash scripts/setup.sh
+cmake --preset "$kind" >/dev/null
+cmake --build --preset "$kind"
+ctest --preset "$kind" -j "$(nproc)"

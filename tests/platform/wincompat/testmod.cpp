@@ -1,0 +1,1 @@
+extern "C" int StrategyInfo(void*) { return 42; }

@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include "wincompat/AssertRecorder.h"
+#include "wincompat/Clock.h"
+#include "wincompat/Codepage.h"
+#include "wincompat/DynLib.h"
+#include "wincompat/Interlocked.h"
+#include "wincompat/SafeName.h"
+#include "wincompat/Sys.h"
+
+using namespace wincompat;
+
+TEST(Assert, ReportsConditionAndFileAndContinues) {
+  AssertRecorder rec;
+  int after = 0;
+  ZELV_ASSERT(1 + 1 == 3);
+  after = 1;
+  ZELV_ASSERT(after == 1);
+  ASSERT_EQ(rec.count(), 1u);
+  EXPECT_EQ(rec.entries()[0].condition, "1 + 1 == 3");
+  EXPECT_NE(rec.entries()[0].file.find("wincompat_test.cpp"), std::string::npos);
+  EXPECT_EQ(after, 1);
+}
+
+TEST(Interlocked, CountersAnswerTheWindowsValues) {
+  std::int32_t c = 0;
+  EXPECT_EQ(InterlockedIncrement(&c), 1);
+  EXPECT_EQ(InterlockedExchangeAdd(&c, 5), 1);
+  EXPECT_EQ(InterlockedDecrement(&c), 5);
+  EXPECT_EQ(InterlockedCompareExchange(&c, 9, 4), 5);  // no match: unchanged
+  EXPECT_EQ(c, 5);
+  EXPECT_EQ(InterlockedCompareExchange(&c, 9, 5), 5);
+  EXPECT_EQ(c, 9);
+  EXPECT_EQ(InterlockedExchange(&c, 1), 9);
+}
+
+TEST(Interlocked, ConcurrentIncrementsAreNotLost) {
+  std::int32_t c = 0;
+  std::vector<std::thread> ts;
+  for (int i = 0; i < 4; ++i)
+    ts.emplace_back([&] {
+      for (int k = 0; k < 10000; ++k) InterlockedIncrement(&c);
+    });
+  for (auto& t : ts) t.join();
+  EXPECT_EQ(c, 40000);
+}
+
+TEST(Clock, FakeClockSetsAdvancesAndSleepsWithoutWaiting) {
+  FakeClock fake;
+  ScopedClock scope(&fake);
+  fake.SetLocal(2017, 3, 6, 21, 0, 0, 250);  // TZ=CST-8
+  EXPECT_EQ(NowSeconds(), 1488805200);
+  EXPECT_EQ(NowMilliseconds() % 1000, 250);
+  Sleep(1500);
+  EXPECT_EQ(NowMilliseconds(), 1488805201750LL);
+  std::tm t{};
+  ASSERT_TRUE(LocalNow(&t));
+  EXPECT_EQ(t.tm_hour, 21);
+  EXPECT_EQ(t.tm_sec, 1);
+}
+
+TEST(Clock, ScopedClockRestoresTheSystemClock) {
+  {
+    FakeClock fake(0);
+    ScopedClock scope(&fake);
+    EXPECT_EQ(NowSeconds(), 0);
+  }
+  EXPECT_GT(NowSeconds(), 1600000000);
+}
+
+TEST(Sys, ProgramDirIsTheTestFolder) {
+  std::string dir = ProgramDir();
+  ASSERT_FALSE(dir.empty());
+  EXPECT_EQ(dir.back(), '/');
+  struct stat st{};
+  EXPECT_EQ(::stat((dir + "wincompat_tests").c_str(), &st), 0);
+}
+
+TEST(Sys, CreateDirectoriesMakesParents) {
+  char tmpl[] = "/tmp/wincompatXXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  std::string base = tmpl;
+  EXPECT_TRUE(CreateDirectories(base + "/a/b/c"));
+  EXPECT_TRUE(CreateDirectories(base + "/a/b/c/"));  // exists already
+  struct stat st{};
+  EXPECT_EQ(::stat((base + "/a/b/c").c_str(), &st), 0);
+  EXPECT_FALSE(CreateDirectories(""));
+  std::system(("rm -rf " + base).c_str());
+}
+
+static int Measure(const char* f, ...) {
+  va_list ap;
+  va_start(ap, f);
+  int n = vscprintf(f, ap);
+  va_end(ap);
+  return n;
+}
+
+TEST(Sys, MeasureCompareAndLocalTime) {
+  EXPECT_EQ(Measure("%d-%s", 123, "abc"), 7);
+  EXPECT_EQ(Measure(nullptr), -1);
+  EXPECT_EQ(stricmp("SHFE", "shfe"), 0);
+  EXPECT_LT(stricmp("a", "B"), 0);
+  EXPECT_EQ(strnicmp("IF1703", "if1706", 4), 0);
+  std::tm t{};
+  ASSERT_TRUE(LocalTime(0, &t));
+  EXPECT_EQ(t.tm_hour, 8);  // CST-8
+  EXPECT_FALSE(LocalTime(0, nullptr));
+}
+
+TEST(Codepage, RoundTripAndNeverFails) {
+  const std::string gbk = "\xd6\xd0\xce\xc4";  // "中文"
+  EXPECT_EQ(GbkToUtf8(gbk), "\xe4\xb8\xad\xe6\x96\x87");
+  EXPECT_EQ(Utf8ToGbk("\xe4\xb8\xad\xe6\x96\x87"), gbk);
+  EXPECT_EQ(GbkToUtf8("abc"), "abc");
+  EXPECT_EQ(GbkToUtf8(""), "");
+  // Invalid input becomes '?', the rest survives.
+  EXPECT_EQ(Utf8ToGbk("a\xff" "b"), "a?b");
+  EXPECT_EQ(GbkToUtf8("a\x81"), "a?");                       // a cut lead byte
+  EXPECT_EQ(Utf8ToGbk("x\xf0\x9f\x98\x80y"), "x?y");         // an emoji GBK cannot hold
+}
+
+TEST(Codepage, ThreadsConvertIndependently) {
+  std::atomic<int> bad{0};
+  std::vector<std::thread> ts;
+  for (int i = 0; i < 4; ++i)
+    ts.emplace_back([&] {
+      for (int k = 0; k < 2000; ++k)
+        if (Utf8ToGbk(GbkToUtf8("\xd6\xd0\xce\xc4")) != "\xd6\xd0\xce\xc4") ++bad;
+    });
+  for (auto& t : ts) t.join();
+  EXPECT_EQ(bad.load(), 0);
+}
+
+TEST(DynLib, StdcallDecorationIsDropped) {
+  struct Case { const char* in; const char* out; } cases[] = {
+      {"_StrategyInfo@4", "StrategyInfo"}, {"_StrategyMain@8", "StrategyMain"}, {"_OnLoad@8", "OnLoad"},
+      {"StrategyInfo", "StrategyInfo"},    {"_x@", "_x@"},                    {"_a@b", "_a@b"},
+      {"_@4", "_@4"}};
+  for (auto& c : cases) EXPECT_EQ(UndecorateStdcall(c.in), c.out) << c.in;
+}
+
+TEST(DynLib, LoadsLooksUpAndFrees) {
+  HMODULE m = LoadLibraryA(TESTMOD_PATH);
+  ASSERT_NE(m, nullptr) << LastDynLibError();
+  auto fn = reinterpret_cast<int (*)(void*)>(GetProcAddress(m, "_StrategyInfo@4"));
+  ASSERT_NE(fn, nullptr);
+  EXPECT_EQ(fn(nullptr), 42);
+  EXPECT_EQ(GetProcAddress(m, "_Missing@4"), nullptr);
+  EXPECT_FALSE(LastDynLibError().empty());
+  EXPECT_TRUE(FreeLibrary(m));
+  EXPECT_EQ(LoadLibraryA("/nonexistent/module.so"), nullptr);
+}
+
+TEST(SafeName, KeepsPlainTextAndEncodesTheRest) {
+  struct Case { std::string in, out; } cases[] = {
+      {"00012345", "00012345"}, {"a.b_c-D", "a.b_c-D"}, {"", "%"},          {".", "%2E"},
+      {"..", "%2E%2E"},         {"../etc", "..%2Fetc"}, {"a/b\\c", "a%2Fb%5Cc"},
+      {"x y", "x%20y"},         {"%", "%25"},           {std::string("\xd6\xd0", 2), "%D6%D0"}};
+  for (auto& c : cases) EXPECT_EQ(SafeFileName(c.in), c.out) << c.in;
+}
