@@ -1,0 +1,1 @@
+// Tickhall library.
