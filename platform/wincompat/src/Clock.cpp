@@ -12,6 +12,11 @@ std::int64_t SystemClock::NowTicks() {
   return duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count() / 100;
 }
 
+std::int64_t SystemClock::SteadyTicks() {
+  using namespace std::chrono;
+  return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count() / 100;
+}
+
 void SystemClock::SleepMs(std::uint32_t ms) {
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
@@ -62,6 +67,10 @@ std::int64_t NowMilliseconds() {
   if (t % kTicksPerMillisecond < 0) --m;
   return m;
 }
+
+std::int64_t SteadyTicks() { return GetClock().SteadyTicks(); }
+
+std::int64_t SteadyMilliseconds() { return SteadyTicks() / kTicksPerMillisecond; }
 
 bool LocalNow(std::tm* out) { return LocalTime(NowSeconds(), out); }
 

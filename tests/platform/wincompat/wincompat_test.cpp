@@ -66,6 +66,18 @@ TEST(Clock, FakeClockSetsAdvancesAndSleepsWithoutWaiting) {
   EXPECT_EQ(t.tm_sec, 1);
 }
 
+TEST(Clock, SteadyReadingIgnoresWallClockSteps) {
+  FakeClock fake;
+  ScopedClock scope(&fake);
+  fake.SetSeconds(1000);
+  std::int64_t s0 = SteadyMilliseconds();
+  fake.SetSeconds(10);  // the wall clock steps back
+  EXPECT_EQ(SteadyMilliseconds(), s0);
+  Sleep(250);
+  EXPECT_EQ(SteadyMilliseconds(), s0 + 250);
+  EXPECT_EQ(NowMilliseconds(), 10250);
+}
+
 TEST(Clock, ScopedClockRestoresTheSystemClock) {
   {
     FakeClock fake(0);

@@ -15,6 +15,9 @@ class Clock {
  public:
   virtual ~Clock() = default;
   virtual std::int64_t NowTicks() = 0;
+  // A monotonic reading in 100-ns ticks from an arbitrary origin: never goes
+  // back, whatever happens to the wall clock (for timeouts and heartbeats).
+  virtual std::int64_t SteadyTicks() = 0;
   virtual void SleepMs(std::uint32_t ms) = 0;
 };
 
@@ -22,24 +25,31 @@ class Clock {
 class SystemClock : public Clock {
  public:
   std::int64_t NowTicks() override;
+  std::int64_t SteadyTicks() override;
   void SleepMs(std::uint32_t ms) override;
 };
 
 // A settable clock. A sleep advances it by the amount and returns at once.
+// Its steady reading moves only with Advance and sleeps, never with Set.
 class FakeClock : public Clock {
  public:
   explicit FakeClock(std::int64_t ticks = 0) : ticks_(ticks) {}
   std::int64_t NowTicks() override { return ticks_.load(); }
+  std::int64_t SteadyTicks() override { return steady_.load(); }
   void SleepMs(std::uint32_t ms) override;
   void Set(std::int64_t ticks) { ticks_.store(ticks); }
   void SetSeconds(std::time_t utc) { ticks_.store(static_cast<std::int64_t>(utc) * kTicksPerSecond); }
   // Sets the clock to a local (TZ) calendar time with milliseconds.
   void SetLocal(int year, int month, int day, int hour, int minute, int second, int ms = 0);
-  void Advance(std::int64_t ticks) { ticks_.fetch_add(ticks); }
+  void Advance(std::int64_t ticks) {
+    ticks_.fetch_add(ticks);
+    if (ticks > 0) steady_.fetch_add(ticks);
+  }
   void AdvanceMs(std::int64_t ms) { Advance(ms * kTicksPerMillisecond); }
 
  private:
   std::atomic<std::int64_t> ticks_;
+  std::atomic<std::int64_t> steady_{0};
 };
 
 // Installs a clock (null restores the system clock); returns the previous one.
@@ -63,6 +73,8 @@ class ScopedClock {
 std::int64_t NowTicks();
 std::time_t NowSeconds();               // whole seconds (UTC time_t)
 std::int64_t NowMilliseconds();         // milliseconds since 1970
+std::int64_t SteadyTicks();             // monotonic 100-ns ticks
+std::int64_t SteadyMilliseconds();      // monotonic milliseconds
 bool LocalNow(std::tm* out);            // local calendar time of the clock
 void ClockSleep(std::uint32_t ms);      // a polling loop's sleep
 
