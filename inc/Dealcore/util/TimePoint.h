@@ -2,10 +2,16 @@
 // 100-ns ticks since 1970-01-01 00:00:00 UTC), whole-second times (CTTime)
 // and the span value CLTimeSpan. Calendar fields are local time.
 #pragma once
+#include <ratio>  // first: tells which standard library this is
+#if defined(__GLIBCXX__)
+// The full <chrono> holds a literal ("\u00b5s") that the GBK execution
+// character set cannot encode; the clock types alone live here.
+#include <bits/chrono.h>
+#else
 #include <chrono>
+#endif
 #include <cstdint>
 #include <ctime>
-#include <ratio>
 #include <string>
 
 namespace Zelv::Util {

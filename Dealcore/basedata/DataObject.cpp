@@ -1,0 +1,7 @@
+#include "Dealcore/basedata/DataObject.h"
+
+namespace Zelv::Dealcore {
+
+CDataObject::~CDataObject() = default;
+
+}  // namespace Zelv::Dealcore

@@ -1,1 +1,0 @@
-// Tickhall library.
