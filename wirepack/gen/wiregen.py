@@ -4,7 +4,7 @@ from the message tables in wirepack/schema/records.tsv.
 
     wiregen.py records-header --table T --out ctp/CtpRecords.h
     wiregen.py protos         --table T --out-dir DIR
-    wiregen.py converters     --table T --out-dir DIR
+    wiregen.py converters     --table T --out-dir DIR --include-dir I --support-dir S
     wiregen.py check          --table T
 
 Every mode first reads the table and checks it against the counts the schema
@@ -326,11 +326,8 @@ def gen_record_list(messages):
            "// WIREPACK_RECORD(Name, SchemaFile): one entry per record with a converter pair;",
            "// the record is CThostFtdc<Name>Field and its message Ctp<Name>.",
            "#define WIREPACK_RECORDS(WIREPACK_RECORD) \\"]
-    for m in messages:
-        if m.pair:
-            out.append(f"  WIREPACK_RECORD({m.stem}, {m.file}) \\")
-    out.append("")
-    return "\n".join(out)
+    entries = [f"  WIREPACK_RECORD({m.stem}, {m.file})" for m in messages if m.pair]
+    return "\n".join(out) + "\n" + " \\\n".join(entries) + "\n"
 
 
 KIND_ENUM = {"s": "kText", "c": "kChar", "i": "kInt", "h": "kShort", "d": "kDouble"}
@@ -343,15 +340,15 @@ def gen_layout_table(messages):
            "// MEMBERS) where MEMBERS is a list of WIREPACK_MEMBER(Record, Member, Kind,",
            "// Width, Utf8).",
            "#define WIREPACK_LAYOUTS(WIREPACK_LAYOUT, WIREPACK_MEMBER) \\"]
+    entries = []
     for m in messages:
         if not m.pair:
             continue
         members = " ".join(
             f"WIREPACK_MEMBER({m.record}, {f.name}, {KIND_ENUM[f.kind]}, {f.width}, {int(f.utf8)})"
             for f in m.fields)
-        out.append(f"  WIREPACK_LAYOUT({m.stem}, {m.file}, {members}) \\")
-    out.append("")
-    return "\n".join(out)
+        entries.append(f"  WIREPACK_LAYOUT({m.stem}, {m.file}, {members})")
+    return "\n".join(out) + "\n" + " \\\n".join(entries) + "\n"
 
 
 def main():
@@ -360,6 +357,8 @@ def main():
     ap.add_argument("--table", required=True)
     ap.add_argument("--out")
     ap.add_argument("--out-dir")
+    ap.add_argument("--include-dir", help="converters: where wirepack/RecordList.h goes")
+    ap.add_argument("--support-dir", help="converters: where wirepack/RecordLayouts.h goes")
     a = ap.parse_args()
     messages = read_table(a.table)
     if a.mode == "check":
@@ -378,8 +377,11 @@ def main():
             write_if_changed(os.path.join(a.out_dir, f"{file}Convert.cpp"),
                              gen_converters(messages, file))
     if a.mode == "converters":
-        write_if_changed(os.path.join(a.out_dir, "wirepack", "RecordList.h"), gen_record_list(messages))
-        write_if_changed(os.path.join(a.out_dir, "wirepack", "RecordLayouts.h"),
+        if not a.include_dir or not a.support_dir:
+            fail("converters needs --include-dir and --support-dir")
+        write_if_changed(os.path.join(a.include_dir, "wirepack", "RecordList.h"),
+                         gen_record_list(messages))
+        write_if_changed(os.path.join(a.support_dir, "wirepack", "RecordLayouts.h"),
                          gen_layout_table(messages))
 
 
