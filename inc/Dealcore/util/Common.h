@@ -129,8 +129,9 @@ class CFileSystem {
   static bool CreateDirectory_T(std::string path);
 
  private:
-  // Creates every missing level of `path`, at most kMaxMissingLevels of them;
-  // false for a path with more missing levels or when a level fails.
+  // Creates every missing level of `path`: the topmost missing level first,
+  // then the levels below it, of which at most kMaxMissingLevels are kept
+  // aside; false for a path with more, or when a level cannot be made.
   static bool CreateMuiltDectory(std::string path);
   static constexpr int kMaxMissingLevels = 260;
 };
