@@ -7,22 +7,18 @@
 
 namespace Zelv::Util {
 
-namespace {
-
 // A length outside 0..32767 would wrap in the 16-bit length fields.
-void CheckLength(int nLen, const char* what) {
-  bool ok = nLen >= 0 && nLen <= CMsg::kMaxLen;
-  ZELV_ASSERT(nLen >= 0 && nLen <= CMsg::kMaxLen);
-  if (!ok) throw std::length_error(std::string("CMsg: ") + what + " length out of range");
+void CMsg::CheckLength(int nLen) {
+  bool ok = nLen >= 0 && nLen <= kMaxLen;
+  ZELV_ASSERT(nLen >= 0 && nLen <= kMaxLen);
+  if (!ok) throw std::length_error("CMsg: buffer length outside 0..32767");
 }
-
-}  // namespace
 
 CMsg::CMsg() = default;
 
 CMsg::CMsg(int nType, int nDataLen, bool bObject, int nExtLen) : m_nType(nType) {
-  CheckLength(nDataLen, "data");
-  CheckLength(nExtLen, "extra-data");
+  CheckLength(nDataLen);
+  CheckLength(nExtLen);
   // Object messages come from Emplace<T>, which knows how to destroy the record.
   ZELV_ASSERT(!bObject);
   std::unique_ptr<char[]> data(new char[static_cast<std::size_t>(nDataLen)]);

@@ -1,3 +1,4 @@
+// zelv-sanitize: asan tsan
 #include "Dealcore/util/TimePoint.h"
 
 #include <gtest/gtest.h>

@@ -39,6 +39,7 @@ class CMsg {
   static CMsg* Emplace(int nType, int nExtLen, Args&&... args) {
     static_assert(sizeof(T) <= static_cast<std::size_t>(kMaxLen), "record too large for a message");
     static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "record over-aligned for a message");
+    CheckLength(nExtLen);  // before anything is allocated
     std::unique_ptr<CMsg> msg(new CMsg(nType, static_cast<int>(sizeof(T)), false, nExtLen));
     ::new (static_cast<void*>(msg->m_pData)) T(std::forward<Args>(args)...);
     msg->m_bObject = true;
@@ -70,6 +71,8 @@ class CMsg {
   static void DestroyAs(void* p) noexcept {
     static_cast<T*>(p)->~T();
   }
+  // A length outside 0..32767 reports an assertion and throws std::length_error.
+  static void CheckLength(int nLen);
   void DestroyObject() noexcept;
   void FreeBuffers() noexcept;
 
