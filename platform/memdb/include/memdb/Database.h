@@ -1,0 +1,375 @@
+// The main-memory database: typed tables of rows, private to the process and
+// empty when constructed. Several databases may exist side by side.
+//
+// Locking: a thread attaches itself before it works on the database and
+// detaches when its unit of work ends. The first attach of a thread takes the
+// database lock (waiting while another thread holds it); an attach inside an
+// attach only counts the depth; the detach that brings the depth back to 0
+// releases the lock. A thread that ends while attached has the lock released
+// by a thread-exit hook, which reports it. An operation called on a thread
+// that is not attached is reported and runs under an attach of its own.
+//
+// Rows: every row gets an id from the database's counter (1, 2, 3, ... never
+// reused across tables). Unordered results come in insertion order.
+//
+// Relations (MEMDB_RELATION) are kept consistent on both sides on insert,
+// update and remove, and arrays keep the order in which their entries were
+// linked (a removal keeps the order of the rest):
+//  - inserting a row links every row its relation members name;
+//  - an update changes a relation only where the object's value differs from
+//    the value its cursor fetched (links made meanwhile by other writers
+//    stay); entries taken out are unlinked, entries put in are linked;
+//  - setting a reference to the row it already names changes nothing;
+//  - linking a single reference that already names another row first
+//    unlinks that row (re-linking a one-to-one reference unlinks the old
+//    partner, and a many-to-one member moves to its new owner);
+//  - an entry that names no live row of the referenced table is dropped;
+//  - removing a row unlinks it from every row it is linked with.
+#pragma once
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "memdb/Query.h"
+#include "memdb/Ref.h"
+#include "memdb/Schema.h"
+
+namespace memdb {
+
+template <class T>
+class Cursor;
+
+template <class T>
+struct Row {
+  explicit Row(Oid i) : id(i) {}
+  Oid id;
+  Row* prev = nullptr;
+  Row* next = nullptr;
+  T data;
+};
+
+namespace detail {
+
+class TableBase {
+ public:
+  virtual ~TableBase() = default;
+};
+
+std::size_t NextTypeIndex();
+
+template <class T>
+std::size_t TypeIndex() {
+  static const std::size_t index = NextTypeIndex();
+  return index;
+}
+
+// Attaches the calling thread for one operation when it is not attached.
+class OpGuard {
+ public:
+  explicit OpGuard(Database& db);
+  ~OpGuard();
+  OpGuard(const OpGuard&) = delete;
+  OpGuard& operator=(const OpGuard&) = delete;
+
+ private:
+  Database* took_;
+};
+
+}  // namespace detail
+
+class Database {
+ public:
+  Database();
+  ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  // Attaches the calling thread (see above).
+  void attach();
+  // Detaches the calling thread; a detach without an attach is reported and
+  // does nothing.
+  void detach();
+  // Whether the calling thread is attached.
+  bool isAttached() const;
+
+  // Inserts a row built from the record's columns and returns its reference.
+  // Autoincrement columns get the table's next value; the record itself is
+  // not changed.
+  template <class T>
+  Ref<T> insert(const T& record);
+
+ private:
+  template <class T>
+  friend Table<T>& detail::TableOf(Database& db);
+  template <class T>
+  friend class Table;
+  friend struct AttachAccess;
+
+  std::mutex mutex_;
+  std::uint64_t serial_;
+  Oid lastId_ = 0;
+  std::vector<std::unique_ptr<detail::TableBase>> tables_;
+};
+
+// Attaches the calling thread for a scope.
+class AttachScope {
+ public:
+  explicit AttachScope(Database& db) : db_(db) { db_.attach(); }
+  ~AttachScope() { db_.detach(); }
+  AttachScope(const AttachScope&) = delete;
+  AttachScope& operator=(const AttachScope&) = delete;
+
+ private:
+  Database& db_;
+};
+
+// The rows of one table in one database. Used through Database and Cursor;
+// every call runs under the database lock.
+template <class T>
+class Table final : public detail::TableBase {
+ public:
+  explicit Table(Database& db) : db_(db), def_(detail::DefOf<T>()) {
+    autoNext_.assign(def_.autoColumns().size(), 0);
+    indexes_.resize(def_.indexes().size());
+    for (std::size_t i = 0; i < indexes_.size(); ++i) indexes_[i].cols = &def_.indexes()[i];
+    for (std::uint16_t c : def_.relations()) {
+      std::string why;
+      if (!def_.columns()[c].inverseOk(why)) detail::Report(why, __FILE__, __LINE__);
+    }
+  }
+  ~Table() override {
+    for (Row<T>* r = head_; r;) {
+      Row<T>* n = r->next;
+      delete r;
+      r = n;
+    }
+  }
+  Table(const Table&) = delete;
+  Table& operator=(const Table&) = delete;
+
+  const TableDef<T>& def() const { return def_; }
+  std::size_t size() const { return byId_.size(); }
+
+  Row<T>* find(Oid id) const {
+    if (id <= 0) return nullptr;
+    auto it = byId_.find(id);
+    return it == byId_.end() ? nullptr : it->second;
+  }
+
+  Row<T>* insert(const T& rec) {
+    auto* r = new Row<T>(++db_.lastId_);
+    def_.storePlain(rec, r->data);
+    const auto& autos = def_.autoColumns();
+    for (std::size_t k = 0; k < autos.size(); ++k) def_.columns()[autos[k]].setAuto(r->data, ++autoNext_[k]);
+    for (std::uint16_t c : def_.relations()) def_.columns()[c].clear(r->data);
+    r->prev = tail_;
+    (tail_ ? tail_->next : head_) = r;
+    tail_ = r;
+    byId_.emplace(r->id, r);
+    for (auto& ix : indexes_) bucketAdd(ix, keyOf(ix, r->data), r);
+    for (std::uint16_t c : def_.relations()) {
+      const auto& col = def_.columns()[c];
+      col.ids(rec, scratch_);
+      for (Oid x : scratch_) col.link(db_, *r, x);
+    }
+    return r;
+  }
+
+  void remove(Row<T>* r) {
+    for (std::uint16_t c : def_.relations()) {
+      const auto& col = def_.columns()[c];
+      std::vector<Oid> ids;
+      col.ids(r->data, ids);
+      for (Oid x : ids) col.unlink(db_, *r, x);
+    }
+    for (auto& ix : indexes_) bucketRemove(ix, keyOf(ix, r->data), r);
+    (r->prev ? r->prev->next : head_) = r->next;
+    (r->next ? r->next->prev : tail_) = r->prev;
+    byId_.erase(r->id);
+    delete r;
+  }
+
+  // Writes an object back into its row. `seen` holds, per relation column,
+  // the ids the cursor fetched; it is replaced by the ids written.
+  void update(Row<T>* r, const T& obj, std::vector<std::vector<Oid>>& seen) {
+    detail::SmallVec<std::uint64_t, 4> old;
+    for (auto& ix : indexes_) old.push_back(keyOf(ix, r->data));
+    def_.storePlain(obj, r->data);
+    for (std::size_t i = 0; i < indexes_.size(); ++i) {
+      const std::uint64_t k = keyOf(indexes_[i], r->data);
+      if (k != old[i]) {
+        bucketRemove(indexes_[i], old[i], r);
+        bucketAdd(indexes_[i], k, r);
+      }
+    }
+    const auto& rels = def_.relations();
+    for (std::size_t k = 0; k < rels.size(); ++k) {
+      const auto& col = def_.columns()[rels[k]];
+      col.ids(obj, scratch_);
+      std::vector<Oid>& before = seen[k];
+      if (scratch_ == before) continue;
+      {
+        const Lookup inNow(scratch_), inBefore(before);
+        for (Oid x : before)
+          if (!inNow.has(x)) col.unlink(db_, *r, x);
+        for (Oid x : scratch_)
+          if (!inBefore.has(x)) col.link(db_, *r, x);
+      }
+      before.assign(scratch_.begin(), scratch_.end());
+    }
+  }
+
+  // The ids of the rows a query selects, in result order.
+  void select(const Query<T>& q, std::vector<Oid>& out) {
+    out.clear();
+    if (q.broken()) return;
+    rows_.clear();
+    const auto& cols = def_.columns();
+    auto matches = [&](const Row<T>* r) {
+      for (std::size_t i = 0; i < q.conditionCount(); ++i) {
+        const auto& c = q.condition(i);
+        if (!cols[c.col].match(r->data, c.op, c.value)) return false;
+      }
+      return true;
+    };
+    const Index* best = nullptr;
+    std::uint64_t bestKey = 0;
+    for (const auto& ix : indexes_) {
+      if (best && best->cols->size() >= ix.cols->size()) continue;
+      std::uint64_t key = 0x243f6a8885a308d3ull;
+      bool covered = true;
+      for (std::uint16_t col : *ix.cols) {
+        const Value* v = nullptr;
+        for (std::size_t i = 0; i < q.conditionCount() && !v; ++i)
+          if (q.condition(i).op == Op::Eq && q.condition(i).col == col) v = &q.condition(i).value;
+        if (!v) {
+          covered = false;
+          break;
+        }
+        key = detail::Combine(key, detail::HashValue(*v));
+      }
+      if (covered) {
+        best = &ix;
+        bestKey = key;
+      }
+    }
+    if (best) {
+      auto it = best->buckets.find(bestKey);
+      if (it != best->buckets.end())
+        for (Row<T>* r : it->second)
+          if (matches(r)) rows_.push_back(r);
+    } else {
+      for (Row<T>* r = head_; r; r = r->next)
+        if (matches(r)) rows_.push_back(r);
+    }
+    if (q.keyCount() > 0) {
+      std::stable_sort(rows_.begin(), rows_.end(), [&](const Row<T>* a, const Row<T>* b) {
+        for (std::size_t i = 0; i < q.keyCount(); ++i) {
+          const auto& k = q.key(i);
+          const int c = cols[k.col].compare(a->data, b->data);
+          if (c != 0) return k.descending ? c > 0 : c < 0;
+        }
+        return false;
+      });
+    }
+    out.reserve(rows_.size());
+    for (Row<T>* r : rows_) out.push_back(r->id);
+  }
+
+  void selectAll(std::vector<Oid>& out) {
+    out.clear();
+    out.reserve(byId_.size());
+    for (Row<T>* r = head_; r; r = r->next) out.push_back(r->id);
+  }
+
+ private:
+  struct Index {
+    const std::vector<std::uint16_t>* cols = nullptr;
+    // Rows of one key hash, in id (= insertion) order.
+    std::unordered_map<std::uint64_t, std::vector<Row<T>*>> buckets;
+  };
+
+  // Membership test over a list of ids: linear for short lists, sorted
+  // otherwise.
+  class Lookup {
+   public:
+    explicit Lookup(const std::vector<Oid>& ids) : ids_(ids) {
+      if (ids.size() > 16) {
+        sorted_ = ids;
+        std::sort(sorted_.begin(), sorted_.end());
+      }
+    }
+    bool has(Oid x) const {
+      if (sorted_.empty()) return std::find(ids_.begin(), ids_.end(), x) != ids_.end();
+      return std::binary_search(sorted_.begin(), sorted_.end(), x);
+    }
+
+   private:
+    const std::vector<Oid>& ids_;
+    std::vector<Oid> sorted_;
+  };
+
+  std::uint64_t keyOf(const Index& ix, const T& data) const {
+    std::uint64_t key = 0x243f6a8885a308d3ull;
+    for (std::uint16_t c : *ix.cols) key = detail::Combine(key, def_.columns()[c].hash(data));
+    return key;
+  }
+  static void bucketAdd(Index& ix, std::uint64_t key, Row<T>* r) {
+    auto& b = ix.buckets[key];
+    if (b.empty() || b.back()->id < r->id) {
+      b.push_back(r);
+    } else {
+      auto at = std::lower_bound(b.begin(), b.end(), r->id, [](const Row<T>* x, Oid id) { return x->id < id; });
+      b.insert(at, r);
+    }
+  }
+  static void bucketRemove(Index& ix, std::uint64_t key, Row<T>* r) {
+    auto it = ix.buckets.find(key);
+    if (it == ix.buckets.end()) return;
+    auto& b = it->second;
+    auto at = std::lower_bound(b.begin(), b.end(), r->id, [](const Row<T>* x, Oid id) { return x->id < id; });
+    if (at != b.end() && *at == r) b.erase(at);
+    if (b.empty()) ix.buckets.erase(it);
+  }
+
+  Database& db_;
+  const TableDef<T>& def_;
+  std::unordered_map<Oid, Row<T>*> byId_;
+  Row<T>* head_ = nullptr;
+  Row<T>* tail_ = nullptr;
+  std::vector<std::int64_t> autoNext_;
+  std::vector<Index> indexes_;
+  std::vector<Oid> scratch_;
+  std::vector<Row<T>*> rows_;
+};
+
+namespace detail {
+
+template <class T>
+Table<T>& TableOf(Database& db) {
+  const std::size_t i = TypeIndex<T>();
+  if (i >= db.tables_.size()) db.tables_.resize(i + 1);
+  auto& slot = db.tables_[i];
+  if (!slot) slot = std::make_unique<Table<T>>(db);
+  return static_cast<Table<T>&>(*slot);
+}
+
+template <class T>
+Row<T>* FindRow(Database& db, Oid id) {
+  return TableOf<T>(db).find(id);
+}
+
+}  // namespace detail
+
+template <class T>
+Ref<T> Database::insert(const T& record) {
+  detail::OpGuard guard(*this);
+  return Ref<T>(detail::TableOf<T>(*this).insert(record)->id);
+}
+
+}  // namespace memdb
