@@ -19,9 +19,11 @@ function(zelv_library name)
   endif()
 endfunction()
 
-# Narrow literals of the target's sources become GBK.
+# Narrow literals of the target's sources become GBK. GB18030 writes every
+# GBK character as the same bytes and, unlike GBK, can also encode the few
+# non-GBK literals of the standard headers (<chrono>'s "\u00b5s").
 function(zelv_gbk target)
-  target_compile_options(${target} PRIVATE -finput-charset=UTF-8 -fexec-charset=GBK)
+  target_compile_options(${target} PRIVATE -finput-charset=UTF-8 -fexec-charset=GB18030)
 endfunction()
 
 # zelv_test(<name> SOURCES ... LIBS ... [SANITIZE asan tsan] [GBK] [LABELS ...])
@@ -39,8 +41,15 @@ function(zelv_test name)
   if(A_GBK)
     zelv_gbk(${name})
   endif()
+  set(labels ${A_LABELS} ${A_SANITIZE})
+  if(NOT labels)
+    set(labels unit)
+  endif()
+  # One label (gtest_discover_tests cannot pass a list); ctest -L matches
+  # it as a regular expression, so -L tsan finds "asan-tsan".
+  string(REPLACE ";" "-" labels "${labels}")
   gtest_discover_tests(${name}
-    PROPERTIES ENVIRONMENT "TZ=CST-8" LABELS "${A_LABELS};${A_SANITIZE}" TIMEOUT 300
+    PROPERTIES ENVIRONMENT "TZ=CST-8" LABELS "${labels}" TIMEOUT 300
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
