@@ -76,7 +76,7 @@ TEST(SplitString, Table) {
   EXPECT_EQ(out, (V{"kept", "x", "y"}));
 }
 
-TEST(Trim, BlanksAndWhiteSpace) {
+TEST(UtilTrim, BlanksAndWhiteSpace) {
   struct Case {
     std::string text, trim, strl, strr, str;
   } cases[] = {
@@ -131,7 +131,7 @@ TEST(StringIsNumber, Table) {
   }
 }
 
-TEST(Codes, BuySellToLongShort) {
+TEST(UtilCodes, BuySellToLongShort) {
   wincompat::AssertRecorder rec;
   struct Case {
     int side;
@@ -147,7 +147,7 @@ TEST(Codes, BuySellToLongShort) {
   EXPECT_TRUE(rec.saw("false"));
 }
 
-TEST(Codes, PosiDirectionToSide) {
+TEST(UtilCodes, PosiDirectionToSide) {
   wincompat::AssertRecorder rec;
   EXPECT_EQ(PosiDirectionToSide('1'), '0');
   EXPECT_EQ(PosiDirectionToSide('2'), '0');
@@ -157,7 +157,7 @@ TEST(Codes, PosiDirectionToSide) {
   EXPECT_TRUE(rec.saw("false"));
 }
 
-TEST(Codes, ClassesAndOffsets) {
+TEST(UtilCodes, ClassesAndOffsets) {
   const std::string future = "1", option = "26", stock = "789:;", close = "1234";
   for (int c = 0; c < 128; ++c) {
     char ch = static_cast<char>(c);
@@ -168,7 +168,7 @@ TEST(Codes, ClassesAndOffsets) {
   }
 }
 
-TEST(Numbers, NonValues) {
+TEST(UtilNumbers, NonValues) {
   struct Case {
     double v;
     bool nan, nonValue;
@@ -189,7 +189,7 @@ TEST(Numbers, NonValues) {
   }
 }
 
-TEST(Numbers, MarketDataDecimalLen) {
+TEST(UtilNumbers, MarketDataDecimalLen) {
   struct Case {
     double tick;
     int want;
@@ -275,7 +275,7 @@ TEST(ConvertTime, FieldCounts) {
   EXPECT_EQ(other, "09:02:58");
 }
 
-TEST(Dates, ConvertStringToDate) {
+TEST(UtilDates, ConvertStringToDate) {
   struct Case {
     std::string text;
     bool ok;
@@ -296,21 +296,21 @@ TEST(Dates, ConvertStringToDate) {
   }
 }
 
-TEST(Dates, FormatTime) {
+TEST(UtilDates, FormatTime) {
   EXPECT_EQ(FormatTime(1462410178, "%Y-%m-%d %H:%M:%S"), "2016-05-05 09:02:58");
   EXPECT_EQ(FormatTime(kMidnight0310, "%Y%m%d"), "20240310");
   EXPECT_EQ(FormatTime(1462410178, "%Y-%m-%d %H:%M:%S 123456789"), "2016-05-05 09:02:58 123456789");  // 29 fit
   EXPECT_EQ(FormatTime(1462410178, "%Y-%m-%d %H:%M:%S 1234567890"), "");  // 30 do not
 }
 
-TEST(System, ThreadSleepGoesThroughTheClock) {
+TEST(UtilSystem, ThreadSleepGoesThroughTheClock) {
   wincompat::FakeClock clock(1000 * wincompat::kTicksPerSecond);
   wincompat::ScopedClock scoped(&clock);
   EXPECT_TRUE(ThreadSleep(300));
   EXPECT_EQ(wincompat::NowMilliseconds(), 1000 * 1000 + 300);
 }
 
-TEST(System, AtomAddAndDecAnswerThePreviousValue) {
+TEST(UtilSystem, AtomAddAndDecAnswerThePreviousValue) {
   std::int32_t counter = 5;
   EXPECT_EQ(AtomAdd(&counter, 3), 5u);
   EXPECT_EQ(counter, 8);
