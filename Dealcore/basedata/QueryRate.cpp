@@ -1,0 +1,103 @@
+#include "Dealcore/basedata/QueryRate.h"
+
+#include <cstring>
+
+#include "Dealcore/provider/Provider.h"
+#include "Dealcore/util/Common.h"
+
+namespace Zelv::Dealcore {
+
+namespace {
+
+// The code of an item, read within its 40 bytes.
+std::string CodeOf(const char (&code)[40]) { return std::string(code, ::strnlen(code, sizeof code)); }
+
+}  // namespace
+
+// ---- margin ---------------------------------------------------------------------
+
+CQueryMarginRate::CQueryMarginRate(CDataApi* pOwner) : m_pDataApi(pOwner) {}
+
+CQueryMarginRate::~CQueryMarginRate() = default;
+
+bool CQueryMarginRate::AddItem(CQueryMarginRateItem& item) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_setItem.insert(item);  // an item of the same code stays as it is
+  return true;
+}
+
+void CQueryMarginRate::DelItem(CQueryMarginRateItem& item) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  auto it = m_setItem.find(item);
+  if (it != m_setItem.end() && it->m_nHedgeFlag == item.m_nHedgeFlag) m_setItem.erase(it);
+}
+
+bool CQueryMarginRate::QueryNext() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (m_setItem.empty()) return false;
+  CQueryMarginRateItem item = *m_setItem.begin();
+  m_setItem.erase(m_setItem.begin());
+  if (m_pDataApi != nullptr) m_pDataApi->QueryMarginRate(&item);
+  return true;
+}
+
+void CQueryMarginRate::Clear() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_setItem.clear();
+}
+
+// ---- commission -----------------------------------------------------------------
+
+CQueryCommissionRate::CQueryCommissionRate(CDataApi* pOwner) : m_pDataApi(pOwner) {}
+
+CQueryCommissionRate::~CQueryCommissionRate() = default;
+
+std::string CQueryCommissionRate::ProductKey(const std::string& instrumentId) {
+  if (instrumentId.empty()) return std::string();
+  std::string code = instrumentId;
+  return Zelv::Util::GetProductIdByInstrumentIdYM(code);
+}
+
+bool CQueryCommissionRate::AddItem(CQueryCommissionRateItem& item) {
+  const std::string product = ProductKey(CodeOf(item.m_szInstrumentId));
+  std::lock_guard<std::mutex> lock(m_mutex);
+  for (const CQueryCommissionRateItem& pending : m_setItem)
+    if (ProductKey(CodeOf(pending.m_szInstrumentId)) == product) return false;
+  return m_setItem.insert(item).second;
+}
+
+void CQueryCommissionRate::DelItem(CQueryCommissionRateItem& item) {
+  const std::string code = CodeOf(item.m_szInstrumentId);
+  std::lock_guard<std::mutex> lock(m_mutex);
+  auto it = m_setItem.find(item);
+  if (it != m_setItem.end()) {
+    m_setItem.erase(it);
+    return;
+  }
+  // An answer quoted for a product clears the queries of its instruments;
+  // an instrument of another product whose code begins with the same
+  // letters ("ag1706" for "a") stays.
+  if (code.empty()) return;
+  for (auto p = m_setItem.begin(); p != m_setItem.end();) {
+    if (ProductKey(CodeOf(p->m_szInstrumentId)) == code)
+      p = m_setItem.erase(p);
+    else
+      ++p;
+  }
+}
+
+bool CQueryCommissionRate::QueryNext() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (m_setItem.empty()) return false;
+  CQueryCommissionRateItem item = *m_setItem.begin();
+  m_setItem.erase(m_setItem.begin());
+  if (m_pDataApi != nullptr) m_pDataApi->QueryCommissionRate(&item);
+  return true;
+}
+
+void CQueryCommissionRate::Clear() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_setItem.clear();
+}
+
+}  // namespace Zelv::Dealcore

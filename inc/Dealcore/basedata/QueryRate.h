@@ -1,0 +1,68 @@
+// The pending rate queries of one broker data API. The adapter adds an item
+// for every instrument whose rate is missing and deletes it when the answer
+// (or a cached rate) arrives; the idle thread sends the smallest pending item
+// through QueryNext. Each queue serialises its operations with its own
+// mutex, held while QueryNext calls the owner: the owner's query function
+// must not call back into the same queue.
+#pragma once
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "Dealcore/basedata/CommissionMarginRate.h"
+
+namespace Zelv::Dealcore {
+
+class CDataApi;
+
+class CQueryMarginRate {
+ public:
+  explicit CQueryMarginRate(CDataApi* pOwner);
+  CQueryMarginRate(const CQueryMarginRate&) = delete;
+  CQueryMarginRate& operator=(const CQueryMarginRate&) = delete;
+  virtual ~CQueryMarginRate();
+
+  // Inserts the item unless one with the same code is pending (whatever its
+  // hedge flag); true in both cases.
+  bool AddItem(CQueryMarginRateItem& item);
+  // Removes the pending item with the same code and the same hedge flag.
+  void DelItem(CQueryMarginRateItem& item);
+  // Takes the smallest pending item out and passes it to the owner's
+  // QueryMarginRate; false when nothing is pending.
+  bool QueryNext();
+  void Clear();
+
+ protected:
+  std::set<CQueryMarginRateItem> m_setItem;
+  CDataApi* m_pDataApi;  // the owner, lent
+  std::mutex m_mutex;
+};
+
+class CQueryCommissionRate {
+ public:
+  explicit CQueryCommissionRate(CDataApi* pOwner);
+  CQueryCommissionRate(const CQueryCommissionRate&) = delete;
+  CQueryCommissionRate& operator=(const CQueryCommissionRate&) = delete;
+  virtual ~CQueryCommissionRate();
+
+  // One pending query per product (the code before its year-month part):
+  // false, and nothing added, when a pending item has the same product.
+  bool AddItem(CQueryCommissionRateItem& item);
+  // Removes the pending item with the same code; when there is none, every
+  // pending item whose product is the given code (an answer quoted per
+  // product). Items whose codes merely begin with the given code stay.
+  void DelItem(CQueryCommissionRateItem& item);
+  // As for margins, through the owner's QueryCommissionRate.
+  bool QueryNext();
+  void Clear();
+
+  // The product key of a code: GetProductIdByInstrumentIdYM, "" for "".
+  static std::string ProductKey(const std::string& instrumentId);
+
+ protected:
+  CDataApi* m_pDataApi;  // the owner, lent
+  std::set<CQueryCommissionRateItem> m_setItem;
+  std::mutex m_mutex;
+};
+
+}  // namespace Zelv::Dealcore
