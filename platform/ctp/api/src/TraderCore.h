@@ -1,0 +1,406 @@
+// The CTP trader surface over the simulated broker. A template over the API
+// and callback classes, so that the trading proxy's own classes (which have
+// the same surface) share it.
+#pragma once
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "CtpConvert.h"
+#include "simbroker/Front.h"
+
+namespace ctpapi {
+
+template <class ApiBase, class SpiT>
+class TraderCore : public ApiBase, public simbroker::FrontBase<SpiT> {
+  using Base = simbroker::FrontBase<SpiT>;
+  using Held = simbroker::Engine::Held;
+  using Req = simbroker::Req;
+  using Info = CThostFtdcRspInfoField;
+
+ public:
+  explicit TraderCore(simbroker::Api api, const char* flowPath) : Base(api), flowPath_(flowPath ? flowPath : "") {}
+  ~TraderCore() override = default;
+
+  void Release() override {
+    this->DoRelease([this] { delete this; });
+  }
+  void Init() override { this->DoInit(); }
+  void RegisterFront(char* address) override { this->DoRegisterFront(address); }
+  void RegisterSpi(SpiT* spi) override { this->DoRegisterSpi(spi); }
+  void SubscribePrivateTopic(THOST_TE_RESUME_TYPE type) override { privateTopic_ = type; }
+  void SubscribePublicTopic(THOST_TE_RESUME_TYPE type) override { publicTopic_ = type; }
+
+  int ReqUserLogin(CThostFtdcReqUserLoginField* f, int id) override {
+    if (!this->conn()) return -1;
+    CThostFtdcReqUserLoginField copy{};
+    if (f) copy = *f;
+    std::string password = Get(copy.Password);
+    std::memset(copy.Password, 0, sizeof copy.Password);
+    std::memset(copy.OneTimePassword, 0, sizeof copy.OneTimePassword);
+    Held held;
+    auto v = this->engine()->Begin(held, *this->conn(), Req::Login, id, &copy, sizeof copy, "", false);
+    if (v.code) return v.code;
+    simbroker::LoginResult r;
+    simbroker::Error err = v.error;
+    if (!err) err = this->engine()->Login(held, *this->conn(), Get(copy.BrokerID), Get(copy.UserID), password, &r);
+    password.assign(password.size(), '\0');
+    if (!(v.rule && v.rule->silent)) {
+      CThostFtdcRspUserLoginField rec = err ? CThostFtdcRspUserLoginField{} : ToCtp(r);
+      if (err) {
+        Put(rec.BrokerID, Get(copy.BrokerID));
+        Put(rec.UserID, Get(copy.UserID));
+      }
+      this->PostSpi([rec, err, id](SpiT* s) mutable {
+        Info i{};
+        i.ErrorID = err.id;
+        Put(i.ErrorMsg, err.msg);
+        s->OnRspUserLogin(&rec, &i, id, true);
+        simbroker::Scribble(rec);
+      });
+    }
+    held.unlock();
+    this->MaybeWait(v);
+    return 0;
+  }
+
+  int ReqUserLogout(CThostFtdcUserLogoutField* f, int id) override {
+    if (!this->conn()) return -1;
+    CThostFtdcUserLogoutField copy{};
+    if (f) copy = *f;
+    Held held;
+    auto v = this->engine()->Begin(held, *this->conn(), Req::Logout, id, &copy, sizeof copy);
+    if (v.code) return v.code;
+    simbroker::Error err = v.error;
+    if (!err) this->engine()->Logout(held, *this->conn());
+    if (!(v.rule && v.rule->silent)) {
+      this->PostSpi([copy, err, id](SpiT* s) mutable {
+        Info i{};
+        i.ErrorID = err.id;
+        Put(i.ErrorMsg, err.msg);
+        s->OnRspUserLogout(&copy, &i, id, true);
+        simbroker::Scribble(copy);
+      });
+    }
+    held.unlock();
+    this->MaybeWait(v);
+    return 0;
+  }
+
+  int ReqOrderInsert(CThostFtdcInputOrderField* f, int id) override {
+    if (!this->conn() || !f) return -1;
+    CThostFtdcInputOrderField copy = *f;
+    Held held;
+    auto v = this->engine()->Begin(held, *this->conn(), Req::OrderInsert, id, &copy, sizeof copy,
+                                   Get(copy.InstrumentID));
+    if (v.code) return v.code;
+    simbroker::OrderInput in = FromCtp(copy);
+    in.requestId = id;
+    this->engine()->InsertOrder(held, *this->conn(), in, v);
+    held.unlock();
+    this->MaybeWait(v);
+    return 0;
+  }
+
+  int ReqOrderAction(CThostFtdcInputOrderActionField* f, int id) override {
+    if (!this->conn() || !f) return -1;
+    CThostFtdcInputOrderActionField copy = *f;
+    Held held;
+    auto v = this->engine()->Begin(held, *this->conn(), Req::OrderAction, id, &copy, sizeof copy,
+                                   Get(copy.InstrumentID));
+    if (v.code) return v.code;
+    simbroker::ActionInput in = FromCtp(copy);
+    in.requestId = id;
+    this->engine()->CancelOrder(held, *this->conn(), in, v);
+    held.unlock();
+    this->MaybeWait(v);
+    return 0;
+  }
+
+  int ReqQueryMaxOrderVolume(CThostFtdcQueryMaxOrderVolumeField* f, int id) override {
+    return Query(Req::QryMaxOrderVolume, f, id, &SpiT::OnRspQueryMaxOrderVolume,
+                 [&](const simbroker::Account& a, const CThostFtdcQueryMaxOrderVolumeField& q) {
+                   simbroker::MaxOrderVolume m;
+                   m.brokerId = a.brokerId;
+                   m.investorId = a.investorId;
+                   m.instrument = Get(q.InstrumentID);
+                   m.direction = q.Direction;
+                   m.offset = q.OffsetFlag;
+                   m.hedge = q.HedgeFlag;
+                   return std::vector<CThostFtdcQueryMaxOrderVolumeField>{ToCtp(this->engine()->MaxVolumeOf(a, m))};
+                 }, true);
+  }
+
+  int ReqSettlementInfoConfirm(CThostFtdcSettlementInfoConfirmField* f, int id) override {
+    return Query(Req::SettlementInfoConfirm, f, id, &SpiT::OnRspSettlementInfoConfirm,
+                 [&](const simbroker::Account&, const CThostFtdcSettlementInfoConfirmField&) {
+                   simbroker::Engine::Held* h = held_;
+                   return std::vector<CThostFtdcSettlementInfoConfirmField>{
+                       ToCtp(this->engine()->Confirm(*h, *this->conn()))};
+                 }, true);
+  }
+
+  int ReqQryOrder(CThostFtdcQryOrderField* f, int id) override {
+    return Query(Req::QryOrder, f, id, &SpiT::OnRspQryOrder, [&](const simbroker::Account& a, const CThostFtdcQryOrderField& q) {
+      std::vector<CThostFtdcOrderField> out;
+      std::string ex = Get(q.ExchangeID), sys = Get(q.OrderSysID);
+      for (auto& o : this->engine()->OrdersOf(a, Get(q.InstrumentID)))
+        if ((ex.empty() || o.exchange == ex) && (sys.empty() || o.orderSysId == sys)) out.push_back(ToCtp(o));
+      return out;
+    });
+  }
+
+  int ReqQryTrade(CThostFtdcQryTradeField* f, int id) override {
+    return Query(Req::QryTrade, f, id, &SpiT::OnRspQryTrade, [&](const simbroker::Account& a, const CThostFtdcQryTradeField& q) {
+      std::vector<CThostFtdcTradeField> out;
+      std::string ex = Get(q.ExchangeID), tid = Get(q.TradeID);
+      for (auto& t : this->engine()->TradesOf(a, Get(q.InstrumentID)))
+        if ((ex.empty() || t.exchange == ex) && (tid.empty() || t.tradeId == tid)) out.push_back(ToCtp(t));
+      return out;
+    });
+  }
+
+  int ReqQryInvestorPosition(CThostFtdcQryInvestorPositionField* f, int id) override {
+    return Query(Req::QryPosition, f, id, &SpiT::OnRspQryInvestorPosition,
+                 [&](const simbroker::Account& a, const CThostFtdcQryInvestorPositionField& q) {
+                   std::vector<CThostFtdcInvestorPositionField> out;
+                   for (auto& p : this->engine()->PositionsOf(a, Get(q.InstrumentID)))
+                     out.push_back(ToCtp(p, a.brokerId, a.investorId));
+                   return out;
+                 });
+  }
+
+  int ReqQryTradingAccount(CThostFtdcQryTradingAccountField* f, int id) override {
+    return Query(Req::QryTradingAccount, f, id, &SpiT::OnRspQryTradingAccount,
+                 [&](const simbroker::Account& a, const CThostFtdcQryTradingAccountField&) {
+                   return std::vector<CThostFtdcTradingAccountField>{ToCtp(this->engine()->FundsOf(a))};
+                 });
+  }
+
+  int ReqQryInvestor(CThostFtdcQryInvestorField* f, int id) override {
+    return Query(Req::QryInvestor, f, id, &SpiT::OnRspQryInvestor,
+                 [&](const simbroker::Account& a, const CThostFtdcQryInvestorField&) {
+                   std::vector<CThostFtdcInvestorField> out;
+                   for (auto& i : this->engine()->InvestorsOf(a)) out.push_back(ToCtp(i));
+                   return out;
+                 });
+  }
+
+  int ReqQryTradingCode(CThostFtdcQryTradingCodeField* f, int id) override {
+    return Query(Req::QryTradingCode, f, id, &SpiT::OnRspQryTradingCode,
+                 [&](const simbroker::Account& a, const CThostFtdcQryTradingCodeField& q) {
+                   std::vector<CThostFtdcTradingCodeField> out;
+                   for (auto& c : this->engine()->TradingCodesOf(a, Get(q.ExchangeID))) out.push_back(ToCtp(c));
+                   return out;
+                 });
+  }
+
+  int ReqQryInstrumentMarginRate(CThostFtdcQryInstrumentMarginRateField* f, int id) override {
+    return Query(Req::QryMarginRate, f, id, &SpiT::OnRspQryInstrumentMarginRate,
+                 [&](const simbroker::Account& a, const CThostFtdcQryInstrumentMarginRateField& q) {
+                   std::vector<CThostFtdcInstrumentMarginRateField> out;
+                   for (auto& r : this->engine()->MarginRatesOf(Get(q.InstrumentID), q.HedgeFlag))
+                     out.push_back(ToCtp(r, a.brokerId, a.investorId));
+                   return out;
+                 });
+  }
+
+  int ReqQryInstrumentCommissionRate(CThostFtdcQryInstrumentCommissionRateField* f, int id) override {
+    return Query(Req::QryCommissionRate, f, id, &SpiT::OnRspQryInstrumentCommissionRate,
+                 [&](const simbroker::Account& a, const CThostFtdcQryInstrumentCommissionRateField& q) {
+                   std::vector<CThostFtdcInstrumentCommissionRateField> out;
+                   for (auto& r : this->engine()->CommissionRatesOf(Get(q.InstrumentID)))
+                     out.push_back(ToCtp(r, a.brokerId, a.investorId));
+                   return out;
+                 });
+  }
+
+  int ReqQryExchange(CThostFtdcQryExchangeField* f, int id) override {
+    return Query(Req::QryExchange, f, id, &SpiT::OnRspQryExchange,
+                 [&](const simbroker::Account&, const CThostFtdcQryExchangeField& q) {
+                   std::vector<CThostFtdcExchangeField> out;
+                   for (auto& e : this->engine()->Exchanges(Get(q.ExchangeID))) out.push_back(ToCtp(e));
+                   return out;
+                 });
+  }
+
+  int ReqQryInstrument(CThostFtdcQryInstrumentField* f, int id) override {
+    return Query(Req::QryInstrument, f, id, &SpiT::OnRspQryInstrument,
+                 [&](const simbroker::Account&, const CThostFtdcQryInstrumentField& q) {
+                   std::vector<CThostFtdcInstrumentField> out;
+                   for (auto* i : this->engine()->FindInstruments(Get(q.InstrumentID), Get(q.ExchangeID), Get(q.ProductID)))
+                     out.push_back(ToCtp(*i));
+                   return out;
+                 });
+  }
+
+  int ReqQrySettlementInfo(CThostFtdcQrySettlementInfoField* f, int id) override {
+    return Query(Req::QrySettlementInfo, f, id, &SpiT::OnRspQrySettlementInfo,
+                 [&](const simbroker::Account& a, const CThostFtdcQrySettlementInfoField& q) {
+                   std::vector<CThostFtdcSettlementInfoField> out;
+                   for (auto& p : this->engine()->SettlementOf(a, Get(q.TradingDay))) out.push_back(ToCtp(p));
+                   return out;
+                 });
+  }
+
+  int ReqQryInvestorPositionDetail(CThostFtdcQryInvestorPositionDetailField* f, int id) override {
+    return Query(Req::QryPositionDetail, f, id, &SpiT::OnRspQryInvestorPositionDetail,
+                 [&](const simbroker::Account& a, const CThostFtdcQryInvestorPositionDetailField& q) {
+                   std::vector<CThostFtdcInvestorPositionDetailField> out;
+                   for (auto& d : this->engine()->DetailsOf(a, Get(q.InstrumentID)))
+                     out.push_back(ToCtp(d, a.brokerId, a.investorId));
+                   return out;
+                 });
+  }
+
+  int ReqQryNotice(CThostFtdcQryNoticeField* f, int id) override {
+    return Query(Req::QryNotice, f, id, &SpiT::OnRspQryNotice,
+                 [&](const simbroker::Account& a, const CThostFtdcQryNoticeField&) {
+                   std::vector<CThostFtdcNoticeField> out;
+                   for (auto& n : a.notices) out.push_back(ToCtp(n));
+                   return out;
+                 });
+  }
+
+  int ReqQrySettlementInfoConfirm(CThostFtdcQrySettlementInfoConfirmField* f, int id) override {
+    return Query(Req::QrySettlementInfoConfirm, f, id, &SpiT::OnRspQrySettlementInfoConfirm,
+                 [&](const simbroker::Account& a, const CThostFtdcQrySettlementInfoConfirmField&) {
+                   std::vector<CThostFtdcSettlementInfoConfirmField> out;
+                   auto c = this->engine()->ConfirmationOf(a);
+                   if (!c.confirmDate.empty()) out.push_back(ToCtp(c));
+                   return out;
+                 });
+  }
+
+  int ReqQryInvestorPositionCombineDetail(CThostFtdcQryInvestorPositionCombineDetailField* f, int id) override {
+    return Query(Req::QryPositionCombineDetail, f, id, &SpiT::OnRspQryInvestorPositionCombineDetail,
+                 [&](const simbroker::Account&, const CThostFtdcQryInvestorPositionCombineDetailField&) {
+                   return std::vector<CThostFtdcInvestorPositionCombineDetailField>{};
+                 });
+  }
+
+  int ReqQryBrokerTradingParams(CThostFtdcQryBrokerTradingParamsField* f, int id) override {
+    return Query(Req::QryBrokerTradingParams, f, id, &SpiT::OnRspQryBrokerTradingParams,
+                 [&](const simbroker::Account& a, const CThostFtdcQryBrokerTradingParamsField&) {
+                   std::vector<CThostFtdcBrokerTradingParamsField> out;
+                   if (a.tradingParams) out.push_back(ToCtp(*a.tradingParams, a.brokerId, a.investorId));
+                   return out;
+                 });
+  }
+
+  int ReqQryBrokerTradingAlgos(CThostFtdcQryBrokerTradingAlgosField* f, int id) override {
+    return Query(Req::QryBrokerTradingAlgos, f, id, &SpiT::OnRspQryBrokerTradingAlgos,
+                 [&](const simbroker::Account&, const CThostFtdcQryBrokerTradingAlgosField& q) {
+                   std::vector<CThostFtdcBrokerTradingAlgosField> out;
+                   for (auto& g : this->engine()->TradingAlgosOf(Get(q.ExchangeID), Get(q.InstrumentID)))
+                     out.push_back(ToCtp(g));
+                   return out;
+                 });
+  }
+
+  // ---- engine events (engine lock held; post only)
+  void OnConnected() override {
+    this->PostSpi([](SpiT* s) { s->OnFrontConnected(); });
+  }
+  void OnDisconnected(int reason) override {
+    this->PostSpi([reason](SpiT* s) { s->OnFrontDisconnected(reason); });
+  }
+  void OnOrder(const simbroker::Order& o) override {
+    this->PostSpi([rec = ToCtp(o)](SpiT* s) mutable {
+      s->OnRtnOrder(&rec);
+      simbroker::Scribble(rec);
+    });
+  }
+  void OnTrade(const simbroker::Trade& t) override {
+    this->PostSpi([rec = ToCtp(t)](SpiT* s) mutable {
+      s->OnRtnTrade(&rec);
+      simbroker::Scribble(rec);
+    });
+  }
+  void OnInsertError(const simbroker::OrderInput& in, const simbroker::Error& err, int id) override {
+    CThostFtdcInputOrderField rec = ToCtp(in);
+    this->PostSpi([rec, err, id](SpiT* s) mutable {
+      Info i{};
+      i.ErrorID = err.id;
+      Put(i.ErrorMsg, err.msg);
+      s->OnRspOrderInsert(&rec, &i, id, true);
+      simbroker::Scribble(rec);
+    });
+    this->PostSpi([rec, err](SpiT* s) mutable {
+      Info i{};
+      i.ErrorID = err.id;
+      Put(i.ErrorMsg, err.msg);
+      s->OnErrRtnOrderInsert(&rec, &i);
+      simbroker::Scribble(rec);
+    });
+  }
+  void OnActionError(const simbroker::ActionInput& in, const simbroker::Order* o, const simbroker::Error& err,
+                     int id) override {
+    CThostFtdcInputOrderActionField rec = ToCtp(in);
+    CThostFtdcOrderActionField act = ToCtpAction(in, o, err);
+    this->PostSpi([rec, err, id](SpiT* s) mutable {
+      Info i{};
+      i.ErrorID = err.id;
+      Put(i.ErrorMsg, err.msg);
+      s->OnRspOrderAction(&rec, &i, id, true);
+      simbroker::Scribble(rec);
+    });
+    this->PostSpi([act, err](SpiT* s) mutable {
+      Info i{};
+      i.ErrorID = err.id;
+      Put(i.ErrorMsg, err.msg);
+      s->OnErrRtnOrderAction(&act, &i);
+      simbroker::Scribble(act);
+    });
+  }
+  void OnInstrumentStatus(const simbroker::InstrumentStatus& st) override {
+    this->PostSpi([rec = ToCtp(st)](SpiT* s) mutable {
+      s->OnRtnInstrumentStatus(&rec);
+      simbroker::Scribble(rec);
+    });
+  }
+  void OnErrorPush(const simbroker::Error& err, int id) override {
+    this->PostSpi([err, id](SpiT* s) {
+      Info i{};
+      i.ErrorID = err.id;
+      Put(i.ErrorMsg, err.msg);
+      s->OnRspError(&i, id, true);
+    });
+  }
+
+ private:
+  // A query: the checks and rules, then `body` under the engine lock makes
+  // the records, which are posted as one answer.
+  template <class Q, class Rec, class Body>
+  int Query(Req kind, Q* f, int id, void (SpiT::*cb)(Rec*, Info*, int, bool), Body body, bool info = false) {
+    if (!this->conn()) return -1;
+    Q q{};
+    if (f) q = *f;
+    std::string instrument;
+    if constexpr (requires { q.InstrumentID; }) instrument = Get(q.InstrumentID);
+    Held held;
+    auto v = this->engine()->Begin(held, *this->conn(), kind, id, &q, sizeof q, instrument);
+    if (v.code) return v.code;
+    auto deliver = [cb, id](SpiT* s, Rec* r, Info* i, bool last) { (s->*cb)(r, i, id, last); };
+    if (v.error) {
+      this->template PostErrorAnswer<Rec, Info>(v.error, deliver);
+    } else if (v.rule && v.rule->silent) {
+      simbroker::DecPending(this->conn()->pending());
+    } else {
+      held_ = &held;
+      std::vector<Rec> recs = body(*this->conn()->account(), q);
+      held_ = nullptr;
+      this->template PostRecords<Rec, Info>(std::move(recs), v, deliver, info);
+    }
+    held.unlock();
+    this->MaybeWait(v);
+    return 0;
+  }
+
+  std::string flowPath_;
+  THOST_TE_RESUME_TYPE privateTopic_ = THOST_TERT_RESTART;
+  THOST_TE_RESUME_TYPE publicTopic_ = THOST_TERT_RESTART;
+  simbroker::Engine::Held* held_ = nullptr;  // the lock of the query being answered
+};
+
+}  // namespace ctpapi

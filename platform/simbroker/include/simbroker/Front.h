@@ -1,0 +1,185 @@
+// Helpers shared by the API fronts over the engine: bounded text copies, the
+// spi pointer, connection set-up and release, and the posting of answers to
+// the callback thread.
+#pragma once
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "simbroker/Engine.h"
+#include "simbroker/Registry.h"
+
+namespace simbroker {
+
+// Copies text into a fixed field: at most N - 1 bytes and a NUL.
+template <std::size_t N>
+void Put(char (&dst)[N], const std::string& src) {
+  std::size_t n = src.size() < N - 1 ? src.size() : N - 1;
+  std::memcpy(dst, src.data(), n);
+  std::memset(dst + n, 0, N - n);
+}
+
+// Reads a fixed field up to its NUL (or its end when it has none).
+template <std::size_t N>
+std::string Get(const char (&src)[N]) {
+  std::size_t n = 0;
+  while (n < N && src[n] != '\0') ++n;
+  return std::string(src, n);
+}
+
+// Overwrites a record after its callback returned, so that a kept pointer
+// reads rubbish in tests instead of a value that only looks right.
+template <class T>
+void Scribble(T& rec) {
+  volatile unsigned char* p = reinterpret_cast<volatile unsigned char*>(&rec);
+  for (std::size_t i = 0; i < sizeof(T); ++i) p[i] = 0xA5;
+}
+
+// Decrements a pending count without going below 0.
+inline void DecPending(std::atomic<int>& n) {
+  int v = n.load();
+  while (v > 0 && !n.compare_exchange_weak(v, v - 1)) {
+  }
+}
+
+// The common part of an API object: fronts, spi, the connection.
+template <class Spi>
+class FrontBase : public ConnectionSink {
+ public:
+  explicit FrontBase(Api api) : api_(api) {}
+
+ protected:
+  void DoRegisterFront(const char* address) {
+    if (!address) return;
+    std::lock_guard<std::mutex> lock(mu_);
+    fronts_.push_back(address);
+  }
+  void DoRegisterSpi(Spi* spi) { spi_.store(spi); }
+
+  // Connects to the first registered front that an engine serves.
+  void DoInit() {
+    std::vector<std::string> fronts;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      if (inited_) return;
+      inited_ = true;
+      fronts = fronts_;
+    }
+    for (auto& f : fronts) {
+      if (auto engine = FindFront(f)) {
+        std::lock_guard<std::mutex> lock(mu_);
+        engine_ = engine;
+        engine->Attach(api_, this, f, &conn_);
+        return;
+      }
+    }
+  }
+
+  // Detaches, stops the callback thread and destroys the object through
+  // `destroy`; from the object's own callback thread the destruction waits
+  // until the running callback has returned.
+  void DoRelease(std::function<void()> destroy) {
+    spi_.store(nullptr);
+    std::shared_ptr<Connection> conn;
+    std::shared_ptr<Engine> engine;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      conn = conn_;
+      engine = engine_;
+    }
+    if (!conn) {
+      destroy();
+      return;
+    }
+    engine->Detach(conn);
+    conn->dispatcher().Stop(std::move(destroy));
+  }
+
+  // The connection, or null before Init found an engine.
+  Connection* conn() const { return conn_.get(); }
+  Engine* engine() const { return engine_.get(); }
+
+  // Posts a task that calls the spi when one is registered at delivery time.
+  template <class Fn>
+  void PostSpi(Fn fn) {
+    if (!conn_) return;
+    conn_->Post([this, fn = std::move(fn)]() mutable {
+      if (Spi* s = spi_.load()) fn(s);
+    });
+  }
+
+  // Posts an answer of records: each in its own callback, is-last on the
+  // last; an empty answer is one call with a null record and is-last set.
+  // A rule's cut delivers only that many records and then disconnects
+  // (engine lock held). `info` passes a zero response-information record
+  // with each success (null otherwise). Ends the request's pending count.
+  template <class Rec, class Info, class Fn>
+  void PostRecords(std::vector<Rec> recs, const Verdict& v, Fn deliver, bool info = false) {
+    int cut = v.rule ? v.rule->cutAfter : -1;
+    std::size_t n = recs.size();
+    std::size_t shown = cut >= 0 && static_cast<std::size_t>(cut) < n ? static_cast<std::size_t>(cut) : n;
+    Connection* c = conn_.get();
+    if (n == 0 && cut != 0) {
+      PostSpi([c, deliver, info](Spi* s) {
+        Info i{};
+        deliver(s, static_cast<Rec*>(nullptr), info ? &i : nullptr, true);
+        DecPending(c->pending());
+      });
+    }
+    for (std::size_t k = 0; k < shown; ++k) {
+      bool last = k + 1 == n;
+      PostSpi([c, deliver, info, last, rec = std::move(recs[k])](Spi* s) mutable {
+        Info i{};
+        deliver(s, &rec, info ? &i : nullptr, last);
+        Scribble(rec);
+        if (last) DecPending(c->pending());
+      });
+    }
+    if (cut >= 0 && static_cast<std::size_t>(cut) < (n == 0 ? 1 : n)) engine_->DisconnectLocked(*conn_, 0x1001);
+  }
+
+  // Posts an error answer: a null record with the error, is-last set.
+  template <class Rec, class Info, class Fn>
+  void PostErrorAnswer(const Error& err, Fn deliver, const Rec* echo = nullptr) {
+    Connection* c = conn_.get();
+    bool has = echo != nullptr;
+    Rec copy{};
+    if (echo) copy = *echo;
+    PostSpi([c, deliver, err, has, copy](Spi* s) mutable {
+      Info i{};
+      i.ErrorID = err.id;
+      Put(i.ErrorMsg, err.msg);
+      deliver(s, has ? &copy : static_cast<Rec*>(nullptr), &i, true);
+      DecPending(c->pending());
+    });
+  }
+
+  // After the lock is released: a rule may make the request wait until its
+  // callbacks ran (never on the callback thread itself).
+  void MaybeWait(const Verdict& v) {
+    if (!v.rule || !v.rule->deliverBeforeReturn || !conn_) return;
+    if (conn_->dispatcher().OnThread()) return;
+    conn_->dispatcher().WaitIdle(std::chrono::milliseconds(2000));
+  }
+
+  Api api_;
+  std::atomic<Spi*> spi_{nullptr};
+  std::mutex mu_;
+  std::vector<std::string> fronts_;
+  bool inited_ = false;
+  std::shared_ptr<Engine> engine_;
+  std::shared_ptr<Connection> conn_;
+};
+
+// A price of a number text ("10.25"); false when it is not a number.
+bool ParsePriceText(const char* text, std::size_t size, double* out);
+// The text of a price with at most three decimal places.
+std::string PriceText(double price);
+
+}  // namespace simbroker

@@ -1,0 +1,445 @@
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+
+#include "simbroker/Registry.h"
+#include "Texts.h"
+#include "wincompat/Codepage.h"
+#include "wincompat/Sys.h"
+
+#ifndef ZELV_SIMBROKER_SOURCE_SETUP
+#define ZELV_SIMBROKER_SOURCE_SETUP ""
+#endif
+
+namespace simbroker {
+
+namespace {
+
+struct RegistryState {
+  std::mutex mu;
+  std::map<std::string, std::shared_ptr<Engine>> fronts;
+  bool defaultRead = false;
+  std::vector<std::string> defaultFronts;
+  std::shared_ptr<Engine> defaultEngine;
+};
+
+RegistryState& State() {
+  static RegistryState state;
+  return state;
+}
+
+std::string Trim(const std::string& s) {
+  std::size_t b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string::npos) return "";
+  std::size_t e = s.find_last_not_of(" \t\r\n");
+  return s.substr(b, e - b + 1);
+}
+
+std::vector<std::string> SplitList(const std::string& s) {
+  std::vector<std::string> out;
+  std::stringstream in(s);
+  std::string item;
+  while (std::getline(in, item, ',')) {
+    item = Trim(item);
+    if (!item.empty()) out.push_back(item);
+  }
+  return out;
+}
+
+bool ToNumber(const std::string& s, double* out) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  double v = std::strtod(s.c_str(), &end);
+  if (!end || *end != '\0') return false;
+  *out = v;
+  return true;
+}
+
+// "\\n" in a value stands for a line break.
+std::string Unescape(const std::string& s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\\' && i + 1 < s.size() && s[i + 1] == 'n') {
+      out += "\r\n";
+      ++i;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+std::string PreviousBusinessDay(const std::string& day) {
+  if (day.size() != 8) return day;
+  std::tm t{};
+  t.tm_year = std::atoi(day.substr(0, 4).c_str()) - 1900;
+  t.tm_mon = std::atoi(day.substr(4, 2).c_str()) - 1;
+  t.tm_mday = std::atoi(day.substr(6, 2).c_str());
+  t.tm_hour = 12;
+  t.tm_isdst = -1;
+  do {
+    t.tm_mday -= 1;
+    t.tm_isdst = -1;
+    std::mktime(&t);
+  } while (t.tm_wday == 0 || t.tm_wday == 6);
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%04d%02d%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
+  return buf;
+}
+
+struct Section {
+  std::string type;
+  std::string name;
+  int line = 0;
+  std::vector<std::pair<std::string, std::string>> keys;
+  std::vector<int> lines;
+};
+
+class Reader {
+ public:
+  Reader(const Section& s, std::string* error) : s_(s), error_(error) {}
+  bool ok() const { return ok_; }
+  // Every key must be consumed: unknown keys are errors.
+  bool Text(const char* key, std::string* out, bool gbk = false) {
+    for (std::size_t i = 0; i < s_.keys.size(); ++i) {
+      if (s_.keys[i].first != key) continue;
+      used_.insert(i);
+      *out = gbk ? wincompat::Utf8ToGbk(Unescape(s_.keys[i].second)) : s_.keys[i].second;
+      return true;
+    }
+    return false;
+  }
+  template <class T>
+  void Number(const char* key, T* out) {
+    for (std::size_t i = 0; i < s_.keys.size(); ++i) {
+      if (s_.keys[i].first != key) continue;
+      used_.insert(i);
+      double v = 0;
+      if (!ToNumber(s_.keys[i].second, &v)) {
+        Fail(s_.lines[i], std::string("'") + key + "' is not a number");
+        return;
+      }
+      *out = static_cast<T>(v);
+    }
+  }
+  void Char(const char* key, char* out) {
+    std::string v;
+    if (!Text(key, &v)) return;
+    if (v.size() != 1) {
+      Fail(s_.line, std::string("'") + key + "' is not one character");
+      return;
+    }
+    *out = v[0];
+  }
+  void Bool(const char* key, bool* out) {
+    std::string v;
+    if (!Text(key, &v)) return;
+    if (v == "1" || v == "yes" || v == "true") *out = true;
+    else if (v == "0" || v == "no" || v == "false") *out = false;
+    else Fail(s_.line, std::string("'") + key + "' is not 0 or 1");
+  }
+  void Prefixed(const std::string& prefix, std::map<std::string, std::string>* out) {
+    for (std::size_t i = 0; i < s_.keys.size(); ++i) {
+      if (s_.keys[i].first.rfind(prefix, 0) != 0) continue;
+      used_.insert(i);
+      (*out)[s_.keys[i].first.substr(prefix.size())] = s_.keys[i].second;
+    }
+  }
+  void Finish() {
+    for (std::size_t i = 0; i < s_.keys.size() && ok_; ++i)
+      if (!used_.count(i)) Fail(s_.lines[i], "unknown key '" + s_.keys[i].first + "'");
+  }
+  void Fail(int line, const std::string& what) {
+    if (!ok_) return;
+    ok_ = false;
+    if (error_) *error_ = "line " + std::to_string(line) + ": " + what;
+  }
+
+ private:
+  const Section& s_;
+  std::string* error_;
+  std::set<std::size_t> used_;
+  bool ok_ = true;
+};
+
+}  // namespace
+
+void RegisterFront(const std::string& address, std::shared_ptr<Engine> engine) {
+  auto& s = State();
+  std::lock_guard<std::mutex> lock(s.mu);
+  s.fronts[address] = std::move(engine);
+}
+
+void UnregisterFront(const std::string& address) {
+  auto& s = State();
+  std::lock_guard<std::mutex> lock(s.mu);
+  s.fronts.erase(address);
+}
+
+std::string DefaultSetupPath() {
+  if (const char* env = std::getenv("ZELV_SIMBROKER_SETUP"); env && *env) return env;
+  std::string local = wincompat::ProgramDir() + "simbroker-default.ini";
+  if (std::ifstream(local).good()) return local;
+  return ZELV_SIMBROKER_SOURCE_SETUP;
+}
+
+std::shared_ptr<Engine> FindFront(const std::string& address) {
+  auto& s = State();
+  bool tryDefault = false;
+  {
+    std::lock_guard<std::mutex> lock(s.mu);
+    auto it = s.fronts.find(address);
+    if (it != s.fronts.end()) return it->second;
+    if (!s.defaultRead) {
+      s.defaultRead = true;
+      std::string error;
+      Setup setup = LoadSetup(DefaultSetupPath(), &error);
+      if (setup.engine) {
+        s.defaultFronts = setup.fronts;
+        s.defaultEngine = setup.engine;
+        if (setup.driverMs > 0) s.defaultEngine->StartDriver(setup.driverMs);
+      }
+    }
+    for (auto& f : s.defaultFronts)
+      if (f == address) tryDefault = true;
+    if (!tryDefault || !s.defaultEngine) return nullptr;
+    for (auto& f : s.defaultFronts)
+      if (!s.fronts.count(f)) s.fronts[f] = s.defaultEngine;
+    return s.fronts[address];
+  }
+}
+
+Setup LoadSetup(const std::string& path, std::string* error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    if (error) *error = "cannot read the set-up file";
+    return {};
+  }
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ParseSetup(ss.str(), error);
+}
+
+Setup ParseSetup(const std::string& text, std::string* error) {
+  std::vector<Section> sections;
+  std::stringstream in(text);
+  std::string line;
+  int number = 0;
+  auto fail = [&](const std::string& what) {
+    if (error) *error = "line " + std::to_string(number) + ": " + what;
+    return Setup{};
+  };
+  while (std::getline(in, line)) {
+    ++number;
+    std::string t = Trim(line);
+    if (t.empty() || t[0] == '#' || t[0] == ';') continue;
+    if (t[0] == '[') {
+      if (t.back() != ']') return fail("a section header must end with ']'");
+      std::string head = Trim(t.substr(1, t.size() - 2));
+      Section s;
+      s.line = number;
+      std::size_t sp = head.find(' ');
+      s.type = head.substr(0, sp);
+      s.name = sp == std::string::npos ? "" : Trim(head.substr(sp + 1));
+      sections.push_back(std::move(s));
+      continue;
+    }
+    std::size_t eq = t.find('=');
+    if (eq == std::string::npos) return fail("expected key = value");
+    if (sections.empty()) return fail("a key before the first section");
+    sections.back().keys.emplace_back(Trim(t.substr(0, eq)), Trim(t.substr(eq + 1)));
+    sections.back().lines.push_back(number);
+  }
+
+  Setup out;
+  Engine::Options options;
+  std::string fixedDay;
+  // The broker section first: options apply to the engine as built.
+  for (auto& s : sections) {
+    if (s.type != "broker") continue;
+    Reader r(s, error);
+    std::string fronts, style;
+    if (r.Text("fronts", &fronts)) out.fronts = SplitList(fronts);
+    r.Number("reconnect_delay_ms", &options.reconnectDelayMs);
+    r.Number("max_pending", &options.maxPending);
+    r.Number("max_per_second", &options.maxPerSecond);
+    r.Number("seed", &options.seed);
+    r.Number("driver_ms", &out.driverMs);
+    r.Bool("auto_match", &options.autoMatch);
+    r.Text("system_name", &options.systemName);
+    r.Text("trading_day", &fixedDay);
+    if (r.Text("reject_style", &style)) {
+      if (style == "answer") options.rejectStyle = Reject::Answer;
+      else if (style == "return") options.rejectStyle = Reject::Return;
+      else r.Fail(s.line, "reject_style is answer or return");
+    }
+    r.Finish();
+    if (!r.ok()) return {};
+  }
+  auto engine = std::make_shared<Engine>(options);
+  if (!fixedDay.empty()) engine->SetTradingDay(fixedDay);
+  std::string day = engine->TradingDay();
+
+  struct PendingAccount {
+    Account account;
+    std::string confirmed;
+  };
+  std::vector<PendingAccount> accounts;
+  std::vector<std::pair<std::string, PositionDetail>> details;  // investor, detail
+  for (auto& s : sections) {
+    Reader r(s, error);
+    if (s.type == "broker") {
+      continue;
+    } else if (s.type == "exchange") {
+      Exchange e;
+      e.id = s.name;
+      r.Text("name", &e.name, true);
+      r.Char("property", &e.property);
+      r.Number("time_offset", &e.timeOffsetSec);
+      r.Finish();
+      if (r.ok()) engine->AddExchange(e);
+    } else if (s.type == "account") {
+      PendingAccount p;
+      Account& a = p.account;
+      a.userId = s.name;
+      r.Text("broker", &a.brokerId);
+      r.Text("investor", &a.investorId);
+      r.Text("password", &a.password);
+      r.Text("name", &a.name, true);
+      r.Number("pre_balance", &a.funds.preBalance);
+      r.Number("deposit", &a.funds.deposit);
+      r.Number("withdraw", &a.funds.withdraw);
+      r.Number("credit", &a.funds.credit);
+      r.Number("max_order_ref", &a.maxOrderRef);
+      r.Text("confirmed", &p.confirmed);
+      r.Text("settlement_day", &a.settlementDay);
+      r.Text("settlement", &a.settlementText, true);
+      bool params = true;
+      r.Bool("trading_params", &params);
+      if (!params) a.tradingParams.reset();
+      r.Prefixed("client.", &a.clientIds);
+      r.Finish();
+      if (a.userId.empty() || a.brokerId.empty()) r.Fail(s.line, "an account needs a user id and a broker id");
+      if (r.ok()) accounts.push_back(std::move(p));
+    } else if (s.type == "instrument") {
+      Instrument i;
+      i.id = s.name;
+      std::string cls;
+      r.Text("exchange", &i.exchange);
+      r.Text("name", &i.name, true);
+      r.Text("product", &i.product);
+      r.Char("class", &i.productClass);
+      r.Number("tick", &i.tick);
+      r.Number("multiple", &i.multiple);
+      r.Number("pre_settlement", &i.preSettlement);
+      r.Number("pre_close", &i.preClose);
+      r.Number("pre_open_interest", &i.preOpenInterest);
+      r.Number("upper_limit", &i.upperLimit);
+      r.Number("lower_limit", &i.lowerLimit);
+      r.Text("open_date", &i.openDate);
+      r.Text("expire_date", &i.expireDate);
+      r.Number("delivery_year", &i.deliveryYear);
+      r.Number("delivery_month", &i.deliveryMonth);
+      r.Number("max_limit_volume", &i.maxLimitVolume);
+      r.Number("min_limit_volume", &i.minLimitVolume);
+      r.Number("max_market_volume", &i.maxMarketVolume);
+      r.Number("min_market_volume", &i.minMarketVolume);
+      r.Number("long_margin", &i.longMarginRatio);
+      r.Number("short_margin", &i.shortMarginRatio);
+      r.Bool("moving", &i.moving);
+      r.Number("step_ms", &i.stepMs);
+      r.Text("exchange_inst_id", &i.exchangeInstId);
+      r.Finish();
+      if (i.id.empty() || i.exchange.empty()) r.Fail(s.line, "an instrument needs an id and an exchange");
+      if (i.tick <= 0) r.Fail(s.line, "tick must be above 0");
+      if (r.ok()) engine->AddInstrument(i);
+    } else if (s.type == "position") {
+      PositionDetail d;
+      std::string investor, direction;
+      r.Text("account", &investor);
+      r.Text("instrument", &d.instrument);
+      r.Text("direction", &direction);
+      r.Char("hedge", &d.hedge);
+      r.Number("volume", &d.volume);
+      r.Number("price", &d.openPrice);
+      r.Bool("today", &d.today);
+      r.Text("open_date", &d.openDate);
+      r.Text("trade_id", &d.tradeId);
+      r.Finish();
+      if (direction == "buy" || direction == "0") d.direction = '0';
+      else if (direction == "sell" || direction == "1") d.direction = '1';
+      else r.Fail(s.line, "direction is buy or sell");
+      if (d.openDate.empty()) d.openDate = d.today ? day : PreviousBusinessDay(day);
+      if (r.ok()) details.emplace_back(investor, d);
+    } else if (s.type == "margin") {
+      MarginRate m;
+      m.id = s.name;
+      r.Char("hedge", &m.hedge);
+      r.Number("long_by_money", &m.longByMoney);
+      r.Number("long_by_volume", &m.longByVolume);
+      r.Number("short_by_money", &m.shortByMoney);
+      r.Number("short_by_volume", &m.shortByVolume);
+      r.Finish();
+      if (r.ok()) engine->AddMarginRate(m);
+    } else if (s.type == "commission") {
+      CommissionRate c;
+      c.id = s.name;
+      r.Number("open_by_money", &c.openByMoney);
+      r.Number("open_by_volume", &c.openByVolume);
+      r.Number("close_by_money", &c.closeByMoney);
+      r.Number("close_by_volume", &c.closeByVolume);
+      r.Number("close_today_by_money", &c.closeTodayByMoney);
+      r.Number("close_today_by_volume", &c.closeTodayByVolume);
+      r.Finish();
+      if (r.ok()) engine->AddCommissionRate(c);
+    } else {
+      r.Fail(s.line, "unknown section '" + s.type + "'");
+    }
+    if (!r.ok()) return {};
+  }
+  for (auto& p : accounts)
+    if (p.account.investorId.empty()) p.account.investorId = p.account.userId;
+  for (auto& [investor, d] : details) {
+    bool known = false;
+    for (auto& p : accounts)
+      if (p.account.investorId == investor) known = true;
+    if (!known) {
+      if (error) *error = "a position names an unknown account";
+      return {};
+    }
+  }
+  for (auto& p : accounts) {
+    Account& a = p.account;
+    if (a.settlementDay.empty()) a.settlementDay = PreviousBusinessDay(day);
+    if (p.confirmed == "today") {
+      a.confirmDate = day;
+      a.confirmTime = "08:30:00";
+    } else if (p.confirmed != "none" && !p.confirmed.empty()) {
+      a.confirmDate = p.confirmed;
+      a.confirmTime = "08:30:00";
+    }
+    std::vector<PositionDetail> own;
+    for (auto& [investor, d] : details)
+      if (investor == a.investorId) own.push_back(d);
+    if (a.settlementText.empty()) a.settlementText = texts::SettlementStatement(a.investorId, a.settlementDay, a.funds, own);
+    std::string broker = a.brokerId, investor = a.investorId;
+    engine->AddAccount(std::move(a));
+    for (auto& d : own) engine->AddPositionDetail(broker, investor, d);
+  }
+  out.engine = engine;
+  return out;
+}
+
+std::shared_ptr<Engine> InstallSetup(const std::string& path, std::string* error) {
+  Setup setup = LoadSetup(path, error);
+  if (!setup.engine) return nullptr;
+  for (auto& f : setup.fronts) RegisterFront(f, setup.engine);
+  if (setup.driverMs > 0) setup.engine->StartDriver(setup.driverMs);
+  return setup.engine;
+}
+
+}  // namespace simbroker
