@@ -84,6 +84,24 @@ struct DayStarts {
   }
 };
 
+// Local midnight of one trading day and of the next, for the calling thread.
+struct RecordedDay {
+  std::int64_t day = INT64_MIN;
+  std::time_t start = -1, next = -1;
+
+  // False when the day cannot be converted.
+  bool Refresh(std::int64_t d) {
+    if (d != day) {
+      day = d;
+      start = LocalTime(d, 0, 0, 0);
+      next = LocalTime(d + 1, 0, 0, 0);
+    }
+    return start != -1 && next != -1;
+  }
+};
+
+CTimePoint FromTicks(std::int64_t ticks) { return CTimePoint(CTimePoint::TimePoint(CTimePoint::Ticks(ticks))); }
+
 // Reads a decimal field as sscanf's %d does: blanks, an optional sign, digits.
 bool ReadInt(const char*& p, const char* end, int& value) {
   while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v')) ++p;
@@ -115,7 +133,7 @@ void ParseTimeOfDay(const std::string& text, int& h, int& m, int& s) {
 
 // The day number of an eight-digit trading day; false when it is not one.
 bool ParseTradingDay(const std::string& text, std::int64_t& day) {
-  if (text.size() < 8) return false;
+  if (text.size() != 8) return false;
   int v[8];
   for (int i = 0; i < 8; ++i) {
     if (text[i] < '0' || text[i] > '9') return false;
@@ -147,38 +165,49 @@ CTickData::~CTickData() = default;
 CTimePoint CTickData::GetTimePoint() const {
   const std::int64_t msTicks = static_cast<std::int64_t>(m_nUpdateMillisec) * kTicksPerMs;
   std::int64_t tradingDay;
-  if (!m_strUpdateTime.empty() && ParseTradingDay(m_strTradingDay, tradingDay)) {
-    const std::int64_t now = wincompat::NowTicks();
-    thread_local DayStarts days;
-    days.Refresh(static_cast<std::time_t>(FloorDiv(now, kTicksPerSecond)));
-    if (days.today != INT64_MIN && tradingDay >= days.today - kLiveTradingDaySpan &&
-        tradingDay <= days.today + kLiveTradingDaySpan) {
-      // A live tick: the calendar day among yesterday, today and tomorrow
-      // that puts its time nearest to now (ties to the earlier day).
-      int h, m, s;
-      ParseTimeOfDay(m_strUpdateTime, h, m, s);
-      const std::int64_t tod = static_cast<std::int64_t>(h) * 3600 + static_cast<std::int64_t>(m) * 60 + s;
-      std::int64_t best = 0, bestDistance = 0;
-      for (int k = 0; k < 3; ++k) {
-        std::int64_t sec;
-        if (tod >= 0 && tod < kSecondsPerDay && days.start[k + 1] - days.start[k] == kSecondsPerDay)
-          sec = static_cast<std::int64_t>(days.start[k]) + tod;
-        else
-          sec = static_cast<std::int64_t>(LocalTime(days.today - 1 + k, h, m, s));
-        const std::int64_t t = sec * kTicksPerSecond + msTicks;
-        const std::int64_t distance = t > now ? t - now : now - t;
-        if (k == 0 || distance < bestDistance) {
-          best = t;
-          bestDistance = distance;
-        }
-      }
-      return CTimePoint(CTimePoint::TimePoint(CTimePoint::Ticks(best)));
-    }
+  if (m_strUpdateTime.empty()) return FromTicks(msTicks);
+  if (!ParseTradingDay(m_strTradingDay, tradingDay)) {
+    // A trading day that is not eight digits: placed by the text conversion
+    // (today's date for a short one).
+    const auto sec = static_cast<std::int64_t>(Zelv::Util::ConvertTime(m_strTradingDay, m_strUpdateTime));
+    return FromTicks(sec * kTicksPerSecond + msTicks);
   }
-  // A recorded tick (or one without a usable trading day or update time):
-  // the trading day's date as it stands.
-  const std::int64_t sec = static_cast<std::int64_t>(Zelv::Util::ConvertTime(m_strTradingDay, m_strUpdateTime));
-  return CTimePoint(CTimePoint::TimePoint(CTimePoint::Ticks(sec * kTicksPerSecond + msTicks)));
+  int h, m, s;
+  ParseTimeOfDay(m_strUpdateTime, h, m, s);
+  const std::int64_t tod = static_cast<std::int64_t>(h) * 3600 + static_cast<std::int64_t>(m) * 60 + s;
+
+  const std::int64_t now = wincompat::NowTicks();
+  thread_local DayStarts days;
+  days.Refresh(static_cast<std::time_t>(FloorDiv(now, kTicksPerSecond)));
+  if (days.today != INT64_MIN && tradingDay >= days.today - kLiveTradingDaySpan &&
+      tradingDay <= days.today + kLiveTradingDaySpan) {
+    // A live tick: the calendar day among yesterday, today and tomorrow that
+    // puts its time nearest to now (ties to the earlier day).
+    std::int64_t best = 0, bestDistance = 0;
+    for (int k = 0; k < 3; ++k) {
+      std::int64_t sec;
+      if (tod >= 0 && tod < kSecondsPerDay && days.start[k + 1] - days.start[k] == kSecondsPerDay)
+        sec = static_cast<std::int64_t>(days.start[k]) + tod;
+      else
+        sec = static_cast<std::int64_t>(LocalTime(days.today - 1 + k, h, m, s));
+      const std::int64_t t = sec * kTicksPerSecond + msTicks;
+      const std::int64_t distance = t > now ? t - now : now - t;
+      if (k == 0 || distance < bestDistance) {
+        best = t;
+        bestDistance = distance;
+      }
+    }
+    return FromTicks(best);
+  }
+
+  // A recorded tick: on its trading day.
+  thread_local RecordedDay recorded;
+  std::int64_t sec;
+  if (recorded.Refresh(tradingDay) && tod >= 0 && tod < kSecondsPerDay && recorded.next - recorded.start == kSecondsPerDay)
+    sec = static_cast<std::int64_t>(recorded.start) + tod;
+  else
+    sec = static_cast<std::int64_t>(Zelv::Util::ConvertTime(m_strTradingDay, m_strUpdateTime));
+  return FromTicks(sec * kTicksPerSecond + msTicks);
 }
 
 // ---- CMarketData ------------------------------------------------------------

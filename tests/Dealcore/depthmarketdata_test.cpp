@@ -1,3 +1,4 @@
+// zelv-sanitize: asan tsan
 #include "Dealcore/quotedata/DepthMarketData.h"
 
 #include <gtest/gtest.h>
@@ -6,8 +7,11 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "Dealcore/basedata/Instrument.h"
+#include "Dealcore/util/Common.h"
 #include "wincompat/AssertRecorder.h"
 #include "wincompat/Clock.h"
 
@@ -353,6 +357,48 @@ TEST(TickTimePoint, TimePointsFollowTheClockThroughTheNight) {
     EXPECT_GT(t, previous);
     previous = t;
   }
+}
+
+TEST(TickTimePoint, RecordedTicksAgreeWithTheTextConversion) {
+  wincompat::FakeClock clock;
+  wincompat::ScopedClock scoped(&clock);
+  clock.SetLocal(2026, 12, 14, 10, 0, 0, 0);
+  const char* days[] = {"20160505", "20160229", "20161231", "20160230", "20161301", "19991231", "2016050a",
+                        "201605051"};
+  const char* times[] = {"09:02:58", "9:2:5",   "23:59:59", "00:00:00", "24:00:00", "-1:00:00",
+                         "abc",      "12:30",   " 8: 7: 6", "+9:02:58", "09:02:58xyz"};
+  for (const char* day : days) {
+    for (const char* time : times) {
+      CTickData t = Tick(day, time, 250);
+      const std::int64_t expected = Zelv::Util::ConvertTime(day, time) * 10'000'000LL + 250 * 10'000LL;
+      EXPECT_EQ(Ticks(t.GetTimePoint()), expected) << day << " " << time;
+    }
+  }
+}
+
+TEST(TickTimePoint, ThreadsPlaceTicksAlike) {
+  // Broker callback threads and the message-manager thread stamp ticks at
+  // the same time; each keeps its own calendar cache.
+  wincompat::FakeClock clock;
+  wincompat::ScopedClock scoped(&clock);
+  clock.SetLocal(2026, 12, 11, 23, 59, 59, 0);
+  const CTickData ticks[] = {Tick("20261214", "23:59:58", 0), Tick("20261214", "00:00:01", 0),
+                             Tick("20160505", "09:02:58", 500), Tick("20261211", "15:00:00", 0)};
+  std::vector<std::int64_t> expected;
+  for (const CTickData& t : ticks) expected.push_back(Ticks(t.GetTimePoint()));
+  std::vector<std::thread> threads;
+  std::vector<int> mismatches(4, 0);
+  for (int k = 0; k < 4; ++k) {
+    threads.emplace_back([&, k] {
+      for (int round = 0; round < 2000; ++round)
+        for (std::size_t i = 0; i < std::size(ticks); ++i)
+          if (Ticks(ticks[i].GetTimePoint()) != expected[i]) ++mismatches[k];
+    });
+  }
+  for (auto& t : threads) t.join();
+  for (int m : mismatches) EXPECT_EQ(m, 0);
+  EXPECT_EQ(expected[0], Local(2026, 12, 11, 23, 59, 58, 0));
+  EXPECT_EQ(expected[1], Local(2026, 12, 12, 0, 0, 1, 0));
 }
 
 TEST(TickTimePoint, PartRulesForMissingParts) {
