@@ -62,7 +62,9 @@ class FeedwireTest : public ::testing::Test {
   std::shared_ptr<asyncsock::EventLoop> loop_ = asyncsock::EventLoop::Current();
   asyncsock_test::LoopbackServer server_;
 
-  bool Pump(const std::function<bool()>& pred) { return asyncsock_test::PumpUntil(*loop_, pred); }
+  bool Pump(const std::function<bool()>& pred, int max_passes = 1000) {
+    return asyncsock_test::PumpUntil(*loop_, pred, max_passes);
+  }
   // Moves the virtual clock by whole seconds, one loop pass per second.
   void Seconds(int n) {
     for (int i = 0; i < n; ++i) {
@@ -104,6 +106,7 @@ class FeedwireTest : public ::testing::Test {
     const int before = spi.ev.Count("login-ok");
     server_.Send(quotekit::LoginReply(0) + quotekit::Offer({service}));
     ASSERT_TRUE(Pump([&] { return spi.ev.Count("login-ok") == before + 1; }));
+    ASSERT_TRUE(WaitClientMessages(3));  // login, chosen services, start
     server_.ClearReceived();
   }
 };
