@@ -4,7 +4,7 @@
 
 namespace wirepack::detail {
 
-std::string Utf8ToAnsi(std::string text) { return wincompat::Utf8ToGbk(text); }
+std::string Utf8ToAnsi(std::string_view text) { return wincompat::Utf8ToGbk(text); }
 
 std::size_t GbkCut(std::string_view gbk, std::size_t limit) {
   std::size_t i = 0;
@@ -23,7 +23,7 @@ void StoreUtf8Bytes(char* member, std::size_t capacity, std::string_view utf8) {
     member[0] = '\0';
     return;
   }
-  const std::string gbk = Utf8ToAnsi(std::string(utf8));
+  const std::string gbk = Utf8ToAnsi(utf8);
   const std::string_view text = UpToNul(gbk);
   StoreBytes(member, capacity, text.substr(0, GbkCut(text, capacity - 1)));
 }

@@ -103,7 +103,7 @@ inline void StoreText(char (&member)[N], const std::string& field) {
 
 // Converts a UTF-8 text to GBK: never fails; invalid input and characters
 // that GBK cannot hold become '?'.
-std::string Utf8ToAnsi(std::string text);
+std::string Utf8ToAnsi(std::string_view text);
 
 // The longest prefix of a GBK text of at most limit bytes that ends on a whole
 // character.
