@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <mutex>
+#include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -22,7 +24,6 @@ std::unordered_set<std::uint64_t>& Live() {
   return s;
 }
 std::atomic<std::uint64_t> g_nextSerial{0};
-std::atomic<std::size_t> g_nextTypeIndex{0};
 
 }  // namespace
 
@@ -63,7 +64,12 @@ void Report(const std::string& what, const char* file, int line) {
   wincompat::ReportAssert(what.c_str(), file, line);
 }
 
-std::size_t NextTypeIndex() { return g_nextTypeIndex.fetch_add(1); }
+std::size_t TypeIndexOf(const char* mangledName) {
+  static std::mutex m;
+  static std::unordered_map<std::string, std::size_t> indexes;
+  std::lock_guard<std::mutex> l(m);
+  return indexes.emplace(mangledName, indexes.size()).first->second;
+}
 
 OpGuard::OpGuard(Database& db) : took_(nullptr) {
   if (db.isAttached()) return;

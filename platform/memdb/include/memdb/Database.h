@@ -32,6 +32,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -60,11 +61,13 @@ class TableBase {
   virtual ~TableBase() = default;
 };
 
-std::size_t NextTypeIndex();
+// The slot of a table class in every database, by the class's mangled name,
+// so that code of several shared libraries agrees on it.
+std::size_t TypeIndexOf(const char* mangledName);
 
 template <class T>
 std::size_t TypeIndex() {
-  static const std::size_t index = NextTypeIndex();
+  static const std::size_t index = TypeIndexOf(typeid(T).name());
   return index;
 }
 
