@@ -22,8 +22,9 @@ class CTickData : public CDataObject {
   // of the clock's date) is placed on the day among yesterday, today and
   // tomorrow that puts its update time nearest to now, so that night-session
   // ticks keep their calendar date; any other tick is placed on its trading
-  // day. A trading day of fewer than 8 characters means today; an empty
-  // update time gives the time point of the milliseconds alone.
+  // day. A trading day that is not eight digits is placed by the text
+  // conversion (today's date when it is shorter); an empty update time gives
+  // the time point of the milliseconds alone. m_strTradingDay is unchanged.
   Zelv::Util::CTimePoint GetTimePoint() const;
 
   int m_nProviderId;
