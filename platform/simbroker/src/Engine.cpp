@@ -839,6 +839,7 @@ Error Engine::CheckOrder(Connection& conn, const OrderInput& in, const Instrumen
   if (in.instrument.empty() || found.empty()) return MakeError(kErrNoInstrument);
   if (found.size() > 1) return MakeError(kErrAmbiguousInstrument);
   inst = found.front();
+  if (!in.onlyExchange.empty() && inst->exchange != in.onlyExchange) return MakeError(kErrNoInstrument);
   if (in.badPriceText) return MakeError(kErrBadPriceText);
   bool market = in.priceType == '1';
   int minV = market ? inst->minMarketVolume : inst->minLimitVolume;
@@ -1153,8 +1154,8 @@ void Engine::CancelOrder(Held&, Connection& conn, const ActionInput& in, const V
     const Order& o = rec.order;
     bool bySys = !in.orderSysId.empty() && o.orderSysId == in.orderSysId &&
                  (in.exchange.empty() || o.exchange == in.exchange);
-    bool byRef = !in.orderRef.empty() && o.orderRef == in.orderRef && o.frontId == in.frontId &&
-                 o.sessionId == in.sessionId;
+    bool byRef = !in.orderRef.empty() && o.orderRef == in.orderRef &&
+                 (in.refInAnySession || (o.frontId == in.frontId && o.sessionId == in.sessionId));
     if (bySys || byRef) found = &rec;
   }
   if (!found) return fail(nullptr, kErrOrderNotFound);

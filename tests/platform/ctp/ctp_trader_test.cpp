@@ -554,15 +554,18 @@ TEST_F(CtpTrader, NullSpiStopsDeliveryAndReleaseDiscardsWhatIsUndelivered) {
 TEST_F(CtpTrader, ReleaseFromItsOwnCallbackIsDeferredAndNothingFollows) {
   Connect();
   std::atomic<bool> released{false};
-  spi.SetHook([&](const Event& e) {
-    if (e.name == "OnRspUserLogin" && !released.exchange(true)) api->Release();
+  CThostFtdcTraderApi* self = api;
+  spi.SetHook([&released, self](const Event& e) {
+    if (e.name == "OnRspUserLogin" && !released.exchange(true)) self->Release();
   });
   auto f = MakeLogin();
+  world.engine->HoldCallbacks(true);
   ASSERT_EQ(0, api->ReqUserLogin(&f, 1));
   CThostFtdcQryInstrumentField q{};
   ASSERT_EQ(0, api->ReqQryInstrument(&q, 2));  // queued behind the login answer
-  ASSERT_TRUE(spi.WaitCount("OnRspUserLogin", 1));
   api = nullptr;
+  world.engine->HoldCallbacks(false);
+  ASSERT_TRUE(spi.WaitCount("OnRspUserLogin", 1));
   for (int i = 0; i < 200 && world.engine->ConnectionCount() != 0; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(0u, world.engine->ConnectionCount());

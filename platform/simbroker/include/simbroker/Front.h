@@ -160,6 +160,31 @@ class FrontBase : public ConnectionSink {
     });
   }
 
+  // A query: the checks and rules, then `body(account, query)` under the
+  // engine lock makes the records, which are posted as one answer through
+  // `deliver(spi, record or null, info or null, last)`.
+  template <class Info, class Rec, class Q, class Body, class Deliver>
+  int RunQuery(Req kind, const Q* f, int id, const std::string& instrument, Body body, Deliver deliver,
+               bool info = false) {
+    if (!conn_) return -1;
+    Q q{};
+    if (f) q = *f;
+    Engine::Held held;
+    Verdict v = engine_->Begin(held, *conn_, kind, id, &q, sizeof q, instrument);
+    if (v.code) return v.code;
+    if (v.error) {
+      PostErrorAnswer<Rec, Info>(v.error, deliver);
+    } else if (v.rule && v.rule->silent) {
+      DecPending(conn_->pending());
+    } else {
+      std::vector<Rec> recs = body(*conn_->account(), q);
+      PostRecords<Rec, Info>(std::move(recs), v, deliver, info);
+    }
+    held.unlock();
+    MaybeWait(v);
+    return 0;
+  }
+
   // After the lock is released: a rule may make the request wait until its
   // callbacks ran (never on the callback thread itself).
   void MaybeWait(const Verdict& v) {

@@ -380,6 +380,8 @@ struct OrderInput {
   int isSwapOrder = 0;
   // Set by a front whose price is a text that is not a number.
   bool badPriceText = false;
+  // Set by a front that serves one exchange only.
+  std::string onlyExchange;
 };
 
 // An order-action (cancel) request.
@@ -396,6 +398,7 @@ struct ActionInput {
   int volumeChange = 0;
   std::string userId, instrument;
   std::string actionLocalId;  // Femas: the action's own local id
+  bool refInAnySession = false;  // the reference names the order whatever its session
 };
 
 // What a login answers.
