@@ -39,6 +39,7 @@ class Cursors : public ::testing::Test {
 
 TEST_F(Cursors, SelectWalksTheRowsInInsertionOrderAndStopsAtTheEnd) {
   Cursor<t::Quote> c(db_);
+  EXPECT_EQ(&c.database(), &db_);
   EXPECT_TRUE(c.isEmpty());
   EXPECT_EQ(c.get(), nullptr);
   ASSERT_EQ(c.select(), 4u);

@@ -48,6 +48,9 @@ class Cursor {
     return start(t);
   }
 
+  // The database the cursor works on.
+  Database& database() const { return db_; }
+
   // The number of rows of the last selection.
   std::size_t count() const { return sel_.size(); }
   // Whether the cursor has no current row.
@@ -135,8 +138,10 @@ class Cursor {
     detail::OpGuard guard(db_);
     Table<T>& t = table();
     std::size_t n = 0;
-    for (Oid id : sel_) {
-      if (Row<T>* r = t.find(id)) {
+    // Last first: the rows leave the ends of the arrays and index buckets
+    // they are linked into, which keeps a large clear linear.
+    for (auto it = sel_.rbegin(); it != sel_.rend(); ++it) {
+      if (Row<T>* r = t.find(*it)) {
         t.remove(r);
         ++n;
       }
