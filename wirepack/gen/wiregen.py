@@ -282,7 +282,8 @@ def gen_converters(messages, file):
         for f in m.fields:
             acc = proto_accessor(f.name)
             if f.kind == "s":
-                out.append(f"  msg.set_{acc}(record->{f.name}, TextLength(record->{f.name}));")
+                # assign() copies once; set_x(const char*, size_t) copies twice.
+                out.append(f"  msg.mutable_{acc}()->assign(record->{f.name}, TextLength(record->{f.name}));")
             elif f.kind == "c":
                 out.append(f"  msg.set_{acc}(FromChar(record->{f.name}));")
             elif f.kind == "h":
