@@ -216,7 +216,8 @@ void CBqApiBase::Run() {
     SetInt(socket, ZMQ_TCP_MAXRT, kMaxRetransmitMs);
     // The transport counts as up once the handshake succeeded: only then can
     // a frame be queued to the connection.
-    if (zmq_socket_monitor(socket, endpoint, ZMQ_EVENT_HANDSHAKE_SUCCEEDED | ZMQ_EVENT_DISCONNECTED) == 0) {
+    if (zmq_socket_monitor(socket, endpoint,
+                           ZMQ_EVENT_HANDSHAKE_SUCCEEDED | ZMQ_EVENT_DISCONNECTED | ZMQ_EVENT_MONITOR_STOPPED) == 0) {
       monitor = zmq_socket(context, ZMQ_PAIR);
       if (monitor && zmq_connect(monitor, endpoint) != 0) {
         zmq_close(monitor);
@@ -238,10 +239,11 @@ void CBqApiBase::Run() {
     stop_.store(true);
     WakeDispatch();
     if (dispatch_thread.joinable()) dispatch_thread.join();
+    // Ending the monitoring sends a last event, which wakes the monitor thread.
+    zmq_socket_monitor(socket, nullptr, 0);
     if (monitor_thread.joinable()) monitor_thread.join();
     ClearQueues();
     LOG4CPLUS_DEBUG(logger_, "processor stopped");
-    zmq_socket_monitor(socket, nullptr, 0);
     zmq_close(monitor);
     zmq_close(socket);
     zmq_ctx_term(context);

@@ -77,6 +77,8 @@ class __attribute__((visibility("default"))) CBqApiBase {
   bool IsLoggedIn() const { return (link_.load() & kLoggedIn) != 0; }
   std::uint32_t Epoch() const { return static_cast<std::uint32_t>(link_.load() >> kEpochShift); }
   bool IsStopping() const { return stop_.load(); }
+  // Turns of the network thread so far.
+  std::uint64_t Turns() const { return turns_.load(); }
   // Received messages dropped because the response queue was full.
   std::uint64_t ResponseDrops() const { return response_drops_.load(); }
 
