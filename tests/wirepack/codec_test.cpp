@@ -2,6 +2,7 @@
 // The record codec: byte-exact encodings, the capacity rule, decoding of odd
 // and damaged input, and the texts that travel as UTF-8.
 #include <gtest/gtest.h>
+#include <google/protobuf/stubs/logging.h>
 
 #include <climits>
 #include <cstring>
@@ -414,6 +415,20 @@ TEST(ProxyConvertUtf8, CutFallsOnAWholeCharacter) {
   const auto ins =
       Decode<CThostFtdcInstrumentField>(Hex("1A") + Bytes{static_cast<unsigned char>(t.size())} + t);
   EXPECT_EQ(20u, std::strlen(ins.InstrumentName));
+}
+
+int g_protobufLogs = 0;
+
+TEST(ProxyConvertUtf8, GbkInTextFieldsIsNotCheckedOrLogged) {
+  g_protobufLogs = 0;
+  auto* previous = google::protobuf::SetLogHandler(
+      [](google::protobuf::LogLevel, const char*, int, const std::string&) { ++g_protobufLogs; });
+  auto r = Zeroed<CThostFtdcLoginInfoField>();
+  std::strcpy(r.SystemName, kFundsShortGbk.c_str());
+  const auto back = Decode<CThostFtdcLoginInfoField>(Encode(r));
+  google::protobuf::SetLogHandler(previous);
+  EXPECT_EQ(kFundsShortGbk, back.SystemName);
+  EXPECT_EQ(0, g_protobufLogs);
 }
 
 }  // namespace
