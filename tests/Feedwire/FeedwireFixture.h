@@ -90,8 +90,10 @@ class FeedwireTest : public ::testing::Test {
     Api* api = Api::CreateApi();
     api->RegisterSpi(&spi);
     api->SetServerAddress(Address(server_.Port()).c_str());
+    const int before = server_.Accepted();
     api->Init();
-    EXPECT_TRUE(Pump([&] { return spi.ev.Count("connected") >= 1 && server_.ClientOpen(); }));
+    // The server holds this connection as its latest.
+    EXPECT_TRUE(Pump([&] { return spi.ev.Count("connected") >= 1 && server_.Accepted() == before + 1 && server_.ClientOpen(); }));
     return api;
   }
   // Login and negotiation, answered by the server.

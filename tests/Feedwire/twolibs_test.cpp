@@ -51,7 +51,7 @@ class TwoLibrariesTest : public FeedwireTest {};
 TEST_F(TwoLibrariesTest, BothWorkSideBySide) {
   PanekitConn pconn;
   ASSERT_EQ(pconn.ConnectHost("127.0.0.1", static_cast<unsigned short>(server_.Port()), 1, 0, 3, 5), 1);
-  ASSERT_TRUE(Pump([&] { return pconn.ISWorking() && server_.ClientOpen(); }));
+  ASSERT_TRUE(Pump([&] { return pconn.ISWorking() && server_.Accepted() == 1 && server_.ClientOpen(); }));
   EXPECT_EQ(pconn.GetRecvBufferSize(), 65536u);
   server_.Send(RawLength(12, 8) + KeepAlive() + RawLength(8, 4));
   ASSERT_TRUE(Pump([&] { return pconn.packets == 2; }));

@@ -77,9 +77,11 @@ class ConnectTest : public ::testing::Test {
       loop_->RunOnce(0);
     }
   }
+  // Connects and waits until the server holds the connection as its latest.
   void Connected(Conn& c, int auto_reconnect = 1, unsigned short idle = 0) {
+    const int before = server_.Accepted();
     ASSERT_EQ(c.ConnectHost("127.0.0.1", static_cast<unsigned short>(server_.Port()), auto_reconnect, idle, 3, 5), 1);
-    ASSERT_TRUE(Pump([&] { return c.Saw("connected") && server_.ClientOpen(); }));
+    ASSERT_TRUE(Pump([&] { return c.Saw("connected") && server_.Accepted() == before + 1 && server_.ClientOpen(); }));
   }
 };
 }  // namespace
