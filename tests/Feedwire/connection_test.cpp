@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "FeedwireFixture.h"
+#include "asyncsock/Resolve.h"
 
 using namespace fwtest;
 using namespace quotekit;
@@ -111,6 +112,28 @@ TEST_F(ConnectionTest, ReleaseEndsTheConnectionWithoutCallbacks) {
   Seconds(120);
   EXPECT_EQ(spi.ev.log, std::vector<std::string>{"connected"});
   EXPECT_EQ(server_.Accepted(), 1);
+}
+
+namespace {
+int g_resolves = 0;
+std::string SecondTime(const std::string& name) {
+  return ++g_resolves >= 2 && name == "quotes.test" ? std::string("127.0.0.1") : std::string();
+}
+}  // namespace
+
+TEST_F(ConnectionTest, AHostThatDidNotResolveIsResolvedAgain) {
+  g_resolves = 0;
+  auto prev = asyncsock::SetResolver(&SecondTime);
+  FuturesSpi spi;
+  auto* api = CFuturesFeedwire::CreateApi();
+  api->RegisterSpi(&spi);
+  api->SetServerAddress(("tcp://QUOTES.test:" + std::to_string(server_.Port())).c_str());
+  api->Init();
+  ASSERT_TRUE(Pump([&] { return spi.ev.Count("connect-error") == 1; }));
+  Seconds(30);
+  ASSERT_TRUE(Pump([&] { return spi.ev.Count("connected") == 1; }));
+  asyncsock::SetResolver(prev);
+  api->Release();
 }
 
 class SubscribeTest : public FeedwireTest {

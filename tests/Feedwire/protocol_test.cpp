@@ -190,8 +190,8 @@ TEST_F(ProtocolTest, RefusalsGiveTheirTextsAndCloseForGood) {
     SReqUserLoginField f{};
     api->ReqUserLogin(&f);
     ASSERT_TRUE(WaitClientMessages(1));
-    // The offer in the same pass is still handled; the close follows the pass.
-    server_.Send(LoginReply(c.result));
+    // The close follows the receive pass, also one that ends on a keep-alive.
+    server_.Send(LoginReply(c.result) + KeepAlive());
     ASSERT_TRUE(Pump([&] { return spi.ev.Count("login-refused") == 1 && !server_.ClientOpen(); }));
     EXPECT_EQ(spi.ev.logins.back().ErrorID, 1);
     EXPECT_STREQ(spi.ev.logins.back().ErrorMsg, c.text);

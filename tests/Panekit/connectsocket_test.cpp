@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "LoopbackServer.h"
@@ -15,6 +16,10 @@
 #include "wincompat/Clock.h"
 
 using asyncsock_test::LoopbackServer;
+
+// A copy would share the socket and the timers of its original.
+static_assert(!std::is_copy_constructible_v<CConnectSocket> && !std::is_copy_assignable_v<CConnectSocket>);
+static_assert(!std::is_copy_constructible_v<CMyAsyncSocketEx> && !std::is_copy_assignable_v<CMyAsyncSocketEx>);
 using asyncsock_test::PumpUntil;
 
 namespace {
