@@ -17,6 +17,10 @@ function(zelv_library name)
   if(A_GBK)
     zelv_gbk(${name})
   endif()
+  # A sanitizer build compiles only what its marked suites link.
+  if(NOT ZELV_SANITIZER STREQUAL "none")
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL TRUE)
+  endif()
 endfunction()
 
 # Narrow literals of the target's sources become GBK. GB18030 writes every
