@@ -93,6 +93,21 @@ TEST_F(Relations, InverseArraysFollowLinkOrderThroughInsertsMovesAndRemovals) {
   EXPECT_EQ(detailsOf(p2), Ids{});
 }
 
+TEST_F(Relations, RemovingASelectionKeepsTheOrderOfTheRestInEveryArray) {
+  auto acc = account(1);
+  auto pos = position(acc, "a");
+  std::vector<Ref<t::Detail>> d;
+  for (int i = 0; i < 6; ++i) d.push_back(detail(pos, acc, i % 2));
+  Cursor<t::Detail> c(db_, Access::ForUpdate);
+  memdb::Query<t::Detail> odd;
+  odd.eq(&t::Detail::m_nVolume, 1);
+  ASSERT_EQ(c.select(odd), 3u);
+  EXPECT_EQ(c.removeAllSelected(), 3u);
+  const Ids rest{d[0].id(), d[2].id(), d[4].id()};
+  EXPECT_EQ(detailsOf(pos), rest);
+  EXPECT_EQ(detailsOf(acc), rest);
+}
+
 TEST_F(Relations, OneToOneRelinkUnlinksTheOldPartnerFromEitherSide) {
   t::Instrument ins;
   ins.m_strSymbol = "rb2505";

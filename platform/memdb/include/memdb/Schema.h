@@ -26,6 +26,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -235,8 +236,9 @@ void AddId(M& m, Oid x) {
 template <class M>
 void DropId(M& m, Oid x) {
   if constexpr (RefTraits<M>::isArray) {
-    auto it = std::find_if(m.begin(), m.end(), [x](const auto& r) { return r.id() == x; });
-    if (it != m.end()) m.erase(it);  // keeps the order of the rest
+    // From the back: rows linked last are the ones most often unlinked.
+    auto it = std::find_if(m.rbegin(), m.rend(), [x](const auto& r) { return r.id() == x; });
+    if (it != m.rend()) m.erase(std::next(it).base());  // keeps the order of the rest
   } else if (m.id() == x) {
     m = M();
   }
