@@ -55,7 +55,11 @@ CQueryCommissionRate::~CQueryCommissionRate() = default;
 std::string CQueryCommissionRate::ProductKey(const std::string& instrumentId) {
   if (instrumentId.empty()) return std::string();
   std::string code = instrumentId;
-  return Zelv::Util::GetProductIdByInstrumentIdYM(code);
+  std::string product = Zelv::Util::GetProductIdByInstrumentIdYM(code);
+  // A code without a product part (a stock's digits) is its own product:
+  // otherwise every stock would share one empty key, only one could be
+  // pending, and the others would never be queried.
+  return product.empty() ? instrumentId : product;
 }
 
 bool CQueryCommissionRate::AddItem(CQueryCommissionRateItem& item) {

@@ -82,6 +82,15 @@ TEST(QueryRate, CommissionOnePendingQueryPerProduct) {
   EXPECT_TRUE(AddCommission(api, "rb1710"));
 }
 
+TEST(QueryRate, StockCodesAreEachTheirOwnProduct) {
+  RecordingApi api;
+  EXPECT_TRUE(AddCommission(api, "600000"));
+  EXPECT_TRUE(AddCommission(api, "000001"));
+  EXPECT_FALSE(AddCommission(api, "600000"));
+  DelCommission(api, "600000");
+  EXPECT_EQ(api.DrainCommission(), (Codes{"000001"}));
+}
+
 TEST(QueryRate, CommissionDeleteByCodeOrByProduct) {
   struct Case {
     const char* name;
