@@ -74,11 +74,13 @@ class FeedwireTest : public ::testing::Test {
   }
   // Lets the loop settle: passes until nothing more happens for a while.
   void Settle() { loop_->RunFor(30); }
-  // Sends to the client and waits until it was handed to the kernel and read.
+  // Sends to the client and waits until the client's loop has handled the
+  // bytes (its next pass that handles anything: nothing else is pending).
   void ServerSends(const std::string& bytes) {
     server_.Send(bytes);
     Pump([&] { return server_.Unsent() == 0; });
-    Settle();
+    for (int i = 0; i < 200 && loop_->RunOnce(20) == 0; ++i) {
+    }
   }
   std::vector<std::string> ClientMessages() { return quotekit::Messages(server_.Received()); }
   bool WaitClientMessages(std::size_t n) {
