@@ -17,6 +17,10 @@ class Deferred {
     cv_.notify_all();
     if (thread_.joinable()) thread_.join();
   }
+  bool WaitIdle(std::chrono::milliseconds bound) {
+    std::unique_lock<std::mutex> lock(mu_);
+    return idleCv_.wait_for(lock, bound, [this] { return queue_.empty() && !running_; });
+  }
   void Push(std::function<void()> fn) {
     std::lock_guard<std::mutex> lock(mu_);
     queue_.push_back(std::move(fn));
@@ -32,13 +36,19 @@ class Deferred {
       if (queue_.empty()) return;  // stopping and nothing left
       auto fn = std::move(queue_.front());
       queue_.pop_front();
+      running_ = true;
       lock.unlock();
       fn();
+      fn = nullptr;
       lock.lock();
+      running_ = false;
+      idleCv_.notify_all();
     }
   }
   std::mutex mu_;
   std::condition_variable cv_;
+  std::condition_variable idleCv_;
+  bool running_ = false;
   std::deque<std::function<void()>> queue_;
   std::thread thread_;
   bool stop_ = false;
@@ -52,6 +62,8 @@ Deferred& DeferredRunner() {
 }  // namespace
 
 void RunDeferred(std::function<void()> fn) { DeferredRunner().Push(std::move(fn)); }
+
+bool WaitDeferredIdle(std::chrono::milliseconds bound) { return DeferredRunner().WaitIdle(bound); }
 
 Dispatcher::~Dispatcher() { Stop(); }
 

@@ -132,10 +132,13 @@ void Engine::AddInstrument(Instrument inst) {
   if (inst.exchangeInstId.empty()) inst.exchangeInstId = inst.id;
   if (inst.preSettlement <= 0) inst.preSettlement = 1000 * inst.tick;
   if (inst.preClose <= 0) inst.preClose = inst.preSettlement;
-  for (auto& existing : instruments_) {
-    if (existing.id == inst.id && existing.exchange == inst.exchange) {
-      existing = inst;
-      InitMarket(existing, *markets_[KeyOf(existing)]);
+  auto same = byId_.find(inst.id);
+  if (same != byId_.end()) {
+    for (const Instrument* existing : same->second) {
+      if (existing->exchange != inst.exchange) continue;
+      Instrument& slot = const_cast<Instrument&>(*existing);
+      slot = inst;
+      InitMarket(slot, *markets_[KeyOf(slot)]);
       return;
     }
   }
@@ -702,6 +705,9 @@ Verdict Engine::Begin(Held& held, Connection& conn, Req kind, int requestId, con
     }
   }
   entry.result = v.code;
+  // The log keeps the latest requests: a long-running broker does not grow without bound.
+  if (options_.maxLogEntries > 0 && log_.size() >= static_cast<std::size_t>(options_.maxLogEntries))
+    log_.erase(log_.begin(), log_.begin() + static_cast<std::ptrdiff_t>(log_.size() / 2));
   log_.push_back(std::move(entry));
   if (v.code == 0 && IsQuery(kind)) ++conn.pending_;
   return v;

@@ -553,10 +553,16 @@ TEST_F(CtpTrader, NullSpiStopsDeliveryAndReleaseDiscardsWhatIsUndelivered) {
 
 TEST_F(CtpTrader, ReleaseFromItsOwnCallbackIsDeferredAndNothingFollows) {
   Connect();
-  std::atomic<bool> released{false};
+  std::mutex mu;
+  std::condition_variable cv;
+  bool released = false;
   CThostFtdcTraderApi* self = api;
-  spi.SetHook([&released, self](const Event& e) {
-    if (e.name == "OnRspUserLogin" && !released.exchange(true)) self->Release();
+  spi.SetHook([&, self](const Event& e) {
+    if (e.name != "OnRspUserLogin") return;
+    self->Release();  // returns at once: the object ends after this callback
+    std::lock_guard<std::mutex> lock(mu);
+    released = true;
+    cv.notify_all();
   });
   auto f = MakeLogin();
   world.engine->HoldCallbacks(true);
@@ -565,9 +571,12 @@ TEST_F(CtpTrader, ReleaseFromItsOwnCallbackIsDeferredAndNothingFollows) {
   ASSERT_EQ(0, api->ReqQryInstrument(&q, 2));  // queued behind the login answer
   api = nullptr;
   world.engine->HoldCallbacks(false);
-  ASSERT_TRUE(spi.WaitCount("OnRspUserLogin", 1));
-  for (int i = 0; i < 200 && world.engine->ConnectionCount() != 0; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  {
+    std::unique_lock<std::mutex> lock(mu);
+    ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(3), [&] { return released; }));
+  }
+  // The callback thread is joined elsewhere once the callback has returned.
+  ASSERT_TRUE(simbroker::WaitDeferredIdle(std::chrono::seconds(3)));
   EXPECT_EQ(0u, world.engine->ConnectionCount());
   EXPECT_TRUE(spi.Named("OnRspQryInstrument").empty());
   spi.SetHook(nullptr);
@@ -590,6 +599,27 @@ TEST_F(CtpTrader, InstrumentStatusAndErrorPushes) {
   auto e = spi.Named("OnRspError");
   ASSERT_EQ(1u, e.size());
   EXPECT_EQ(55, e[0].errorId);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CtpTrader, ThousandsOfInstrumentsAnswerInOneQuery) {
+  for (int i = 0; i < 2500; ++i) world.AddInstrument("x" + std::to_string(10000 + i), "DCE", "x", 1, 10, 1000 + i);
+  world.AddInstrument("x10000", "DCE", "x", 1, 10, 999);  // the same instrument again replaces it
+  Connect();
+  Login();
+  CThostFtdcQryInstrumentField q{};
+  ASSERT_EQ(0, api->ReqQryInstrument(&q, 1));
+  ASSERT_TRUE(spi.WaitLast("OnRspQryInstrument", std::chrono::milliseconds(10000)));
+  auto inst = spi.Named("OnRspQryInstrument");
+  ASSERT_EQ(2503u, inst.size());
+  int lasts = 0;
+  for (auto& e : inst) lasts += e.last ? 1 : 0;
+  EXPECT_EQ(1, lasts);
+  EXPECT_TRUE(inst.back().last);
+  EXPECT_DOUBLE_EQ(999, world.engine->GetQuote("x10000")->preSettlement);
 }
 
 }  // namespace

@@ -63,5 +63,7 @@ class Dispatcher {
 // Runs a function on a process-wide helper thread (used to join a callback
 // thread that was stopped from inside its own task).
 void RunDeferred(std::function<void()> fn);
+// Waits (at most `bound`) until every deferred function has run.
+bool WaitDeferredIdle(std::chrono::milliseconds bound);
 
 }  // namespace simbroker

@@ -163,6 +163,7 @@ class Engine : public std::enable_shared_from_this<Engine> {
     std::uint32_t seed = 20240101;        // the price process
     std::string systemName = "SimBroker";
     int firstSessionId = 1001;
+    int maxLogEntries = 100000;  // the request log keeps at most this many (0: all)
   };
 
   Engine();

@@ -79,7 +79,10 @@ class CThostFtdcTraderSpi {
 };
 
 // The trader API. Objects are made by CreateFtdcTraderApi and end with
-// Release (which stops the callback thread; no callback comes after it).
+// Release (which stops the callback thread and drops what it has not
+// delivered; no callback comes after it). Release from the object's own
+// callback returns at once and the object ends when that callback returns,
+// so the callback object must outlive that callback.
 class CThostFtdcTraderApi {
  public:
   // `pszFlowPath`: the folder of the API's flow files.
