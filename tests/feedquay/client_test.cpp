@@ -14,6 +14,7 @@
 #include "feedquay/QuayFeeder.h"
 #include "support/Recorder.h"
 #include "support/TestPeer.h"
+#include "support/TsanSupport.h"
 #include "wincompat/Clock.h"
 
 using namespace feedtest;

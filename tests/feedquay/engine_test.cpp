@@ -5,16 +5,24 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include <zmq.h>
+
 #include "feedquay/BqApiBase.h"
 #include "feedquay/BufferPool.h"
 #include "support/Recorder.h"
+#include "support/TestPeer.h"
+#include "support/TsanSupport.h"
 
 using feedquay::BufferPool;
 using feedtest::Eventually;
+using feedtest::PeerMessage;
+using feedtest::ScopedLogCapture;
+using feedtest::TestPeer;
 
 namespace {
 
@@ -48,13 +56,39 @@ class TestEngine : public CBqApiBase {
     std::lock_guard<std::mutex> lock(mutex_);
     return handled_;
   }
+  void SimulateLoss() { AdvanceEpoch(0); }
+  // Holds the dispatch thread in the first response of type 9 until opened.
+  void HoldResponses() { hold_responses_ = true; }
   std::atomic<int> opened{0};
   std::atomic<bool> in_opened{false};
+  std::atomic<int> connected_events{0};
+  std::atomic<int> responses{0};
+  std::string front;  // connected to in OnOpened when set
 
  protected:
-  void OnOpened(void*) override {
+  void OnConnected(void* socket) override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      handled_.push_back({-1, turns_.load(), std::string()});
+    }
+    connected_events.fetch_add(1);
+    const char hello = static_cast<char>(200);
+    SendFrame(socket, &hello, 1);
+  }
+  void InitHandler() override {
+    CBqApiBase::InitHandler();
+    response_handlers_[9] = [this](response_t&) {
+      if (responses.fetch_add(1) == 0 && hold_responses_) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        cv_.wait_for(lock, std::chrono::seconds(20), [this] { return open_; });
+      }
+    };
+  }
+  void OnOpened(void* socket) override {
+    if (!front.empty()) zmq_connect(socket, front.c_str());
     opened.fetch_add(1);
     in_opened.store(true);
+    if (hold_responses_) return;
     std::unique_lock<std::mutex> lock(mutex_);
     cv_.wait_for(lock, std::chrono::seconds(20), [this] { return open_; });
   }
@@ -67,6 +101,7 @@ class TestEngine : public CBqApiBase {
   std::mutex mutex_;
   std::condition_variable cv_;
   bool open_ = false;
+  bool hold_responses_ = false;
   std::vector<Handled> handled_;
 };
 
@@ -180,6 +215,83 @@ TEST(FeedquayEngine, ConcurrentCallersLoseNothing) {
   }
   engine.Release();
   EXPECT_EQ(BufferPool::Outstanding(), base);
+}
+
+// A loss advances the epoch: requests queued for the lost connection are
+// dropped, not sent on the next one.
+TEST(FeedquayEngine, RequestsOfALostConnectionAreDropped) {
+  ScopedLogCapture log;
+  long base = BufferPool::Outstanding();
+  TestEngine engine;
+  engine.Init();
+  engine.ForceConnected();
+  ASSERT_TRUE(Eventually([&] { return engine.in_opened.load(); }));
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(engine.Send(1, "old"), 0);
+  engine.SimulateLoss();
+  EXPECT_EQ(engine.Send(1, "refused"), -1);
+  engine.ForceConnected();
+  ASSERT_EQ(engine.Send(2, "new"), 0);
+  engine.Open();
+  ASSERT_TRUE(Eventually([&] { return !engine.Requests().empty(); }));
+  engine.Release();
+  auto handled = engine.Requests();
+  ASSERT_EQ(handled.size(), 1u);
+  EXPECT_EQ(handled[0].payload, "new");
+  int dropped = 0;
+  for (auto& line : log->Lines()) dropped += line == "send req 1 dropped: stale connection";
+  EXPECT_EQ(dropped, 3);
+  EXPECT_EQ(BufferPool::Outstanding(), base);
+}
+
+// The transport comes up while the request queue is full: the monitor waits
+// for room, and the event is handled after the requests queued before it.
+TEST(FeedquayEngine, ConnectionEventSurvivesAFullQueue) {
+  auto probe = std::make_unique<TestPeer>();
+  int port = probe->Port();
+  std::string endpoint = probe->Endpoint();
+  probe.reset();  // nobody listens until the queue is full
+  TestEngine engine;
+  engine.front = endpoint;
+  engine.Init();
+  engine.ForceConnected();
+  ASSERT_TRUE(Eventually([&] { return engine.in_opened.load(); }));
+  for (unsigned i = 0; i < CBqApiBase::kRequestRoom; ++i) ASSERT_EQ(engine.Send(1, "x"), 0);
+  TestPeer peer(port);
+  ASSERT_TRUE(peer.Bound());
+  // Time for the handshake, whose event now waits for room in the queue.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  engine.Open();
+  ASSERT_TRUE(Eventually([&] { return engine.connected_events.load() == 1; }));
+  PeerMessage m;
+  ASSERT_TRUE(peer.ReceiveType(200, m));
+  engine.Release();
+  auto handled = engine.Requests();
+  ASSERT_EQ(engine.connected_events.load(), 1);
+  ASSERT_EQ(handled.size(), CBqApiBase::kRequestRoom + 1);
+  EXPECT_EQ(handled.back().type, -1);
+}
+
+// A full response queue drops what it cannot hold, counts it and says so.
+TEST(FeedquayEngine, FullResponseQueueCountsItsDrops) {
+  ScopedLogCapture log;
+  TestPeer peer;
+  ASSERT_TRUE(peer.Bound());
+  TestEngine engine;
+  engine.front = peer.Endpoint();
+  engine.HoldResponses();
+  engine.Init();
+  PeerMessage hello;
+  ASSERT_TRUE(peer.Receive(hello));
+  constexpr int kSent = CBqApiBase::kResponseRoom + 700;
+  const std::string frame("\x09\x01", 2);
+  for (int i = 0; i < kSent; ++i) ASSERT_TRUE(peer.Send(hello.identity, {frame}));
+  ASSERT_TRUE(Eventually([&] { return engine.ResponseDrops() >= kSent - CBqApiBase::kResponseRoom - 1; }, 30000));
+  engine.Open();
+  ASSERT_TRUE(Eventually(
+      [&] { return engine.responses.load() + static_cast<int>(engine.ResponseDrops()) == kSent; }, 30000));
+  engine.Release();
+  EXPECT_LE(engine.ResponseDrops(), 700u);
+  EXPECT_TRUE(log->Has("rsp queue full, 1 dropped"));
 }
 
 }  // namespace
