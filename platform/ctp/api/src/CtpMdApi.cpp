@@ -111,8 +111,9 @@ class CtpMd final : public CThostFtdcMdApi, public simbroker::FrontBase<CThostFt
     std::string joined;
     for (int k = 0; k < count; ++k) {
       if (!ids[k]) continue;
-      // An id is read up to its NUL, at most 30 characters (the field's width).
-      std::string id(ids[k], strnlen(ids[k], 30));
+      // An id is read up to its NUL, at most 31 characters (callers pass
+      // 32-byte buffers); longer ids cannot name an instrument.
+      std::string id(ids[k], strnlen(ids[k], 31));
       list.push_back(id);
       joined += id;
       joined += '\0';
