@@ -1,0 +1,448 @@
+// Operations of the trading database's table records.
+#include "Venuelink/database/DataTable.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "Dealcore/provider/Provider.h"
+#include "Venuelink/database/SettleHelper.h"
+#include "wincompat/Assert.h"
+
+namespace Zelv::Venuelink {
+
+using memdb::Access;
+using memdb::Cursor;
+using memdb::Query;
+
+namespace {
+
+// A lookup that caches the row it finds: the cached reference when set (a
+// reference that names no live row fails), else the query, whose first row
+// is cached. A cached row that is not the one the object names (another
+// instrument or provider) is reported and looked up again.
+template <class T, class Ok, class MakeQuery>
+bool CachedLookup(memdb::Ref<T>& cache, Cursor<T>& cursor, Ok ok, MakeQuery make) {
+  if (cache) {
+    if (!cursor.setCurrent(cache)) return false;
+    if (ok(*cursor)) return true;
+    wincompat::ReportAssert("the cached row is the row the record names", __FILE__, __LINE__);
+    cache = memdb::Ref<T>();
+  }
+  Query<T> q;
+  make(q);
+  if (cursor.select(q) == 0) return false;
+  cache = cursor.currentId();
+  return true;
+}
+
+// An eight-digit date ("yyyymmdd") before the trading day.
+bool IsEarlierDate(const std::string& date, const std::string& tradingDay) {
+  if (date.size() != 8 || tradingDay.size() != 8) return false;
+  for (unsigned char c : date)
+    if (!std::isdigit(c)) return false;
+  return date < tradingDay;
+}
+
+}  // namespace
+
+CAccountDataTable::~CAccountDataTable() = default;
+CTradingAccountTable::~CTradingAccountTable() = default;
+CTradingParamTable::~CTradingParamTable() = default;
+CTradingMaxVolumeTable::~CTradingMaxVolumeTable() = default;
+CInstrumentTable::~CInstrumentTable() = default;
+CInstrumentClassTable::~CInstrumentClassTable() = default;
+CMarginRateTable::~CMarginRateTable() = default;
+CCommissionRateTable::~CCommissionRateTable() = default;
+CDepthMarketDataTable::~CDepthMarketDataTable() = default;
+CExchangeTable::~CExchangeTable() = default;
+CExchangeStatusTable::~CExchangeStatusTable() = default;
+COrderTable::~COrderTable() = default;
+CInputOrderTable::~CInputOrderTable() = default;
+CTradeTable::~CTradeTable() = default;
+CPositionTable::~CPositionTable() = default;
+CPositionDetailTable::~CPositionDetailTable() = default;
+COrderFrozenTable::~COrderFrozenTable() = default;
+CTotalFrozenTable::~CTotalFrozenTable() = default;
+CSettlementInfoTable::~CSettlementInfoTable() = default;
+CErrorMsgTable::~CErrorMsgTable() = default;
+
+// ---- accounts ---------------------------------------------------------------
+
+bool CAccountDataTable::GetTradingParam(Cursor<CTradingParamTable>& cursor) {
+  const int provider = m_nProviderId;
+  return CachedLookup(
+      m_refTradingParam, cursor, [&](const CTradingParamTable& r) { return r.m_nProviderId == provider; },
+      [&](Query<CTradingParamTable>& q) { q.eq(&CTradingParamTable::m_nProviderId, provider); });
+}
+
+bool CAccountDataTable::GetTradingAccount(Cursor<CTradingAccountTable>& cursor) {
+  const int provider = m_nProviderId;
+  return CachedLookup(
+      m_refTradingAccount, cursor, [&](const CTradingAccountTable& r) { return r.m_nProviderId == provider; },
+      [&](Query<CTradingAccountTable>& q) { q.eq(&CTradingAccountTable::m_nProviderId, provider); });
+}
+
+int CAccountDataTable::GetMarginPriceType(memdb::Database& db) {
+  Cursor<CTradingParamTable> params(db);
+  return GetTradingParam(params) ? params->m_nMarginPriceType : '4';
+}
+
+// ---- instruments ------------------------------------------------------------
+
+void CInstrumentTable::CopyRates(memdb::Database& db, Dealcore::CInstrument* pInstrument) const {
+  if (pInstrument == nullptr) return;
+  if (m_refCommissionRate) {
+    Cursor<CCommissionRateTable> rate(db);
+    if (rate.setCurrent(m_refCommissionRate)) {
+      auto* copy = new Dealcore::CCommissionRate(*rate);
+      delete pInstrument->m_pCommissionRate;
+      pInstrument->m_pCommissionRate = copy;
+    }
+  }
+  if (m_refMarginRate) {
+    Cursor<CMarginRateTable> rate(db);
+    if (rate.setCurrent(m_refMarginRate)) {
+      auto* copy = new Dealcore::CMarginRate(*rate);
+      delete pInstrument->m_pMarginRate;
+      pInstrument->m_pMarginRate = copy;
+    }
+  }
+}
+
+// ---- orders -----------------------------------------------------------------
+
+bool COrderTable::GetInstrument(Cursor<CInstrumentTable>& cursor) {
+  const int provider = m_nProviderId;
+  const std::string& symbol = m_strInstrumentID;
+  const bool found = CachedLookup(
+      m_refCachedInstrument, cursor,
+      [&](const CInstrumentTable& r) { return r.m_strSymbol == symbol && (provider < 0 || r.m_nProviderId == provider); },
+      [&](Query<CInstrumentTable>& q) {
+        q.eq(&CInstrumentTable::m_strSymbol, symbol);
+        if (provider >= 0) q.eq(&CInstrumentTable::m_nProviderId, provider);
+      });
+  if (found) m_InstrumentId = cursor->m_nID;
+  return found;
+}
+
+int COrderTable::GetMarginPriceType(memdb::Database& db) {
+  Cursor<CAccountDataTable> account(db);
+  if (!m_refAccountData || !account.setCurrent(m_refAccountData)) return '4';
+  return account->GetMarginPriceType(db);
+}
+
+bool COrderTable::CalcFrozen(memdb::Database& db) {
+  Cursor<CInstrumentTable> instrument(db);
+  if (!GetInstrument(instrument)) return false;
+  if (IsNoTrade()) {
+    CSettleHelper settle(nullptr, nullptr);
+    settle.CalcOrderFrozen(GetMarginPriceType(db), *this, instrument);
+  } else {
+    m_dFrozenMargin = 0;
+    m_dFroZenCommision = 0;
+    m_dFrozenPremium = 0;
+  }
+  return true;
+}
+
+bool CInputOrderTable::GetInstrument(Cursor<CInstrumentTable>& cursor) {
+  const std::string& symbol = m_strInstrumentID;
+  const bool found = CachedLookup(
+      m_refCachedInstrument, cursor, [&](const CInstrumentTable& r) { return r.m_strSymbol == symbol; },
+      [&](Query<CInstrumentTable>& q) { q.eq(&CInstrumentTable::m_strSymbol, symbol); });
+  if (found) m_InstrumentId = cursor->m_nID;
+  return found;
+}
+
+// ---- trades -----------------------------------------------------------------
+
+bool CTradeTable::GetInstrument(Cursor<CInstrumentTable>& cursor) {
+  const int provider = m_nProviderId;
+  const std::string& symbol = m_strInstrumentID;
+  const bool found = CachedLookup(
+      m_refCachedInstrument, cursor,
+      [&](const CInstrumentTable& r) { return r.m_strSymbol == symbol && r.m_nProviderId == provider; },
+      [&](Query<CInstrumentTable>& q) {
+        q.eq(&CInstrumentTable::m_strSymbol, symbol).eq(&CInstrumentTable::m_nProviderId, provider);
+      });
+  if (found) m_nInstrumentID = cursor->m_nID;
+  return found;
+}
+
+bool CTradeTable::SelectOrder(Cursor<COrderTable>& cursor) {
+  // An empty confirm id names no order (orders the exchange has not
+  // confirmed yet all have one).
+  if (m_strConfirmId.empty()) return false;
+  Query<COrderTable> q;
+  q.eq(&COrderTable::m_nProviderId, m_nProviderId).eq(&COrderTable::m_strConfirmId, m_strConfirmId);
+  // An exchange order id is unique only within its exchange.
+  if (!m_strInstrumentID.empty()) q.eq(&COrderTable::m_strInstrumentID, m_strInstrumentID);
+  if (cursor.select(q) == 0) return false;
+  while (cursor.next()) {
+  }  // the last inserted of equal keys
+  return true;
+}
+
+bool CTradeTable::CalcCommission(memdb::Database& db, CTradeApi* pApi) {
+  Cursor<CInstrumentTable> instrument(db);
+  if (!GetInstrument(instrument)) return false;
+  Dealcore::CCommissionProvider* calc = GetTradeApiCommissionProvider(pApi);
+  if (calc == nullptr) return false;
+  Cursor<CCommissionRateTable> rate(db);
+  if (!instrument->m_refCommissionRate || !rate.setCurrent(instrument->m_refCommissionRate)) return false;
+  m_dCommission = calc->CalcCommission(*instrument, rate.get(), m_dPrice, m_nVolume, m_nOpenClose);
+  return true;
+}
+
+// ---- position details -------------------------------------------------------
+
+bool CPositionDetailTable::GetAccountData(Cursor<CAccountDataTable>& cursor) {
+  const int provider = m_nProviderId;
+  return CachedLookup(
+      m_refAccountData, cursor, [&](const CAccountDataTable& r) { return r.m_nProviderId == provider; },
+      [&](Query<CAccountDataTable>& q) { q.eq(&CAccountDataTable::m_nProviderId, provider); });
+}
+
+bool CPositionDetailTable::GetInstrument(Cursor<CInstrumentTable>& cursor) {
+  const int provider = m_nProviderId;
+  const std::string& symbol = m_strInstrumentId;
+  const bool found = CachedLookup(
+      m_refCachedInstrument, cursor,
+      [&](const CInstrumentTable& r) { return r.m_strSymbol == symbol && r.m_nProviderId == provider; },
+      [&](Query<CInstrumentTable>& q) {
+        q.eq(&CInstrumentTable::m_nProviderId, provider).eq(&CInstrumentTable::m_strSymbol, symbol);
+      });
+  if (found) m_nInstrumentId = cursor->m_nID;
+  return found;
+}
+
+bool CPositionDetailTable::IsToday(memdb::Database& db) {
+  Cursor<CAccountDataTable> account(db);
+  if (!GetAccountData(account)) return false;
+  return IsTodayPosition(account->m_tradingDay);
+}
+
+bool CPositionDetailTable::Close(memdb::Database& db, Dealcore::CTrade* pTrade, int n, bool isToday, double& byDate,
+                                 double& byTrade) {
+  byDate = 0;
+  byTrade = 0;
+  if (pTrade == nullptr) return false;
+  Cursor<CInstrumentTable> instrument(db);
+  if (!GetInstrument(instrument)) return false;
+  if (n < 0 || m_dVolume < n) {
+    wincompat::ReportAssert("m_dVolume >= n", __FILE__, __LINE__);
+    return false;  // closing more than is open would corrupt the lot
+  }
+  const double price = pTrade->m_dPrice;
+  m_dVolume -= n;
+  m_nCloseVolume += n;
+  m_dCloseAmount += price * n;
+  const double base = isToday ? m_dOpenPrice : m_dLastSettlementPrice;
+  const double m = instrument->m_dFactor;
+  if (pTrade->m_nSide == Dealcore::sideSell) {  // a sell closes a long
+    byDate = (price - base) * n * m;
+    byTrade = (price - m_dOpenPrice) * n * m;
+  } else {  // a buy closes a short
+    byDate = (base - price) * n * m;
+    byTrade = (m_dOpenPrice - price) * n * m;
+  }
+  m_dCloseProfitByDate += byDate;
+  m_dCloseProfitByTrade += byTrade;
+  return true;
+}
+
+// ---- positions --------------------------------------------------------------
+
+bool CPositionTable::GetInstrument(Cursor<CInstrumentTable>& cursor) {
+  const std::string& symbol = m_strInstrumentId;
+  return CachedLookup(
+      m_refCachedInstrument, cursor, [&](const CInstrumentTable& r) { return r.m_strSymbol == symbol; },
+      [&](Query<CInstrumentTable>& q) { q.eq(&CInstrumentTable::m_strSymbol, symbol); });
+}
+
+bool CPositionTable::GetTradingAccount(Cursor<CTradingAccountTable>& cursor) {
+  if (!m_refAccountData) return false;
+  Cursor<CAccountDataTable> account(cursor.database());
+  if (!account.setCurrent(m_refAccountData)) return false;
+  if (account->m_refTradingAccount) return cursor.setCurrent(account->m_refTradingAccount);
+  return account->GetTradingAccount(cursor);
+}
+
+bool CPositionTable::CloseByTrade(Dealcore::CTrade* pTrade, Cursor<CPositionTable>& positions,
+                                  const std::string& tradingDay) {
+  if (pTrade == nullptr || tradingDay.empty()) return false;
+  if (positions.get() != this) {
+    wincompat::ReportAssert("positions.get() == this", __FILE__, __LINE__);
+    return false;
+  }
+  memdb::Database& db = positions.database();
+  Cursor<CTradingAccountTable> funds(db, Access::ForUpdate);
+  if (!GetTradingAccount(funds)) return false;
+
+  const bool closeToday = pTrade->m_nOpenClose == Dealcore::ocCloseToday;
+  const bool closeYesterday = pTrade->m_nOpenClose == Dealcore::ocCloseYesterday;
+  int rest = pTrade->m_nVolume;
+  bool result = false;
+  Cursor<CPositionDetailTable> details(db, Access::ForUpdate);
+  // Newest detail first; a removal only moves entries after this one.
+  for (std::size_t i = m_arrRefPositionDetail.size(); i-- > 0 && rest > 0;) {
+    if (!details.setCurrent(m_arrRefPositionDetail[i])) continue;
+    CPositionDetailTable& detail = *details;
+    const bool today = detail.IsToday(db);
+    if ((closeToday && !today) || (closeYesterday && today)) continue;
+    if (detail.m_dVolume <= 0) {
+      RemoveDetail(details);
+      continue;
+    }
+    const int n = std::min(rest, detail.m_dVolume);
+    double byDate = 0, byTrade = 0;
+    if (!detail.Close(db, pTrade, n, today, byDate, byTrade)) continue;
+    result = true;
+    details.update();
+
+    if (today)
+      m_nTodayPosition -= n;
+    else
+      m_nYdPosition -= n;
+    m_nTotalPosition = m_nYdPosition + m_nTodayPosition;
+    m_dCloseVolume += n;
+    m_dCloseAmount += n * pTrade->m_dPrice;
+    m_dCloseProfit += byDate;
+    positions.update();
+
+    funds->m_dFuturesCloseProfit += byDate;
+    funds.update();
+
+    if (detail.m_dVolume > 0) break;
+    rest -= n;
+    RemoveDetail(details);
+  }
+  return result;
+}
+
+bool CPositionTable::AddDetail(Cursor<CPositionDetailTable>& details) {
+  CPositionDetailTable* detail = details.get();
+  if (detail == nullptr) return false;
+  Cursor<CInstrumentTable> instrument(details.database());
+  if (!detail->GetInstrument(instrument)) return false;
+  m_dPositionProfit += detail->m_dPositionProfitByDate;
+  m_dCloseProfit += detail->m_dCloseProfitByDate;
+  m_dMargin += detail->m_dMargin;
+  m_dPremium += detail->m_dPremium;
+  m_nOpenVolume += detail->m_dVolume;
+  m_dOpenAmount += detail->m_dVolume * detail->m_dOpenPrice;
+  m_nTodayPosition += detail->m_dVolume;
+  m_nTotalPosition = m_nYdPosition + m_nTodayPosition;
+  return true;
+}
+
+bool CPositionTable::RemoveDetail(Cursor<CPositionDetailTable>& details) {
+  if (details.isEmpty() || m_arrRefPositionDetail.empty()) return false;
+  const auto current = details.currentId();
+  auto it = std::find(m_arrRefPositionDetail.begin(), m_arrRefPositionDetail.end(), current);
+  if (it == m_arrRefPositionDetail.end()) return false;
+  const auto at = it - m_arrRefPositionDetail.begin();
+  if (!details.remove()) return false;
+  m_arrRefPositionDetail.erase(m_arrRefPositionDetail.begin() + at);
+  return true;
+}
+
+bool CPositionTable::Recalc(memdb::Database& db) {
+  // A position that came without details (some brokers report none) keeps
+  // the broker's figures.
+  if (m_arrRefPositionDetail.empty()) return false;
+  Cursor<CInstrumentTable> instrument(db);
+  if (!GetInstrument(instrument)) return false;
+  const double factor = instrument->m_dFactor;
+  InitData();
+  Cursor<CPositionDetailTable> details(db);
+  for (const auto& ref : m_arrRefPositionDetail) {
+    if (!details.setCurrent(ref)) continue;
+    CPositionDetailTable& d = *details;
+    m_dPositionProfit += d.m_dPositionProfitByDate;
+    m_nOpenVolume += d.m_nOpenVolume;
+    m_dCloseVolume += d.m_nCloseVolume;
+    m_dCloseProfit += d.m_dCloseProfitByDate;
+    m_dMargin += d.m_dMargin;
+    m_dPremium += d.m_dPremium;
+    double amount;
+    if (d.IsToday(db)) {
+      m_nTodayPosition += d.m_dVolume;
+      amount = d.m_dVolume * d.m_dOpenPrice;
+    } else {
+      m_nYdPosition += d.m_dVolume;
+      amount = d.m_dVolume * d.m_dLastSettlementPrice;
+    }
+    m_dPositionCost += amount * factor;
+  }
+  m_nTotalPosition = m_nTodayPosition + m_nYdPosition;
+  if (m_nTotalPosition != 0 && factor != 0) m_dAvePrice = m_dPositionCost / m_nTotalPosition / factor;
+  return true;
+}
+
+bool CPositionTable::CreateDetails(memdb::Database& db, std::vector<CPositionDetailTable>& details) {
+  if (m_nTotalPosition <= 0) return false;
+  // The cost includes the multiplier: the open price needs it.
+  Cursor<CInstrumentTable> instrument(db);
+  if (!GetInstrument(instrument)) return false;
+  const double factor = instrument->m_dFactor;
+  if (!(factor > 0)) return false;
+  // The slices are dated by the account's trading day.
+  Cursor<CAccountDataTable> account(db);
+  bool haveAccount = m_refAccountData && account.setCurrent(m_refAccountData);
+  if (!haveAccount) {
+    Query<CAccountDataTable> q;
+    q.eq(&CAccountDataTable::m_nProviderId, m_nProviderId);
+    haveAccount = account.select(q) > 0;
+  }
+  if (!haveAccount) return false;
+  const std::string tradingDay = account->m_tradingDay;
+
+  CPositionDetailTable d;
+  d.m_nProviderId = m_nProviderId;
+  d.m_nInstrumentId = instrument->m_nID;
+  d.m_strInstrumentId = m_strInstrumentId;
+  d.m_nLongShort = m_nLongShort;
+  d.m_nHedgeFlag = m_nHedgeFlag;
+  d.m_strTradingDay = m_strTradingDay;
+  d.m_dOpenPrice = m_dPositionCost / m_nTotalPosition / factor;
+  d.m_nOpenVolume = m_nOpenVolume;
+  d.m_dOpenAmount = m_dOpenAmount;
+  d.m_nCloseVolume = m_dCloseVolume;
+  d.m_dCloseAmount = m_dCloseAmount;
+  d.m_dLastSettlementPrice = m_dLastSettlementPrice;
+  if (m_nYdPosition > 0) {
+    CPositionDetailTable& yd = details.emplace_back(d);
+    yd.m_dVolume = m_nYdPosition;
+    yd.m_strTransactDate = IsEarlierDate(m_strPositionDate, tradingDay) ? m_strPositionDate : std::string();
+  }
+  if (m_nTodayPosition > 0) {
+    CPositionDetailTable& today = details.emplace_back(d);
+    today.m_dVolume = m_nTodayPosition;
+    today.m_strTransactDate = tradingDay;
+  }
+  return !details.empty();
+}
+
+// ---- lots promised to closing orders ------------------------------------------
+
+CPrepareForzen::CPrepareForzen(Dealcore::COrder* pOrder) {
+  if (pOrder == nullptr) {
+    wincompat::ReportAssert("pOrder", __FILE__, __LINE__);
+    return;
+  }
+  m_nProviderId = pOrder->m_nProviderId;
+  m_nInstrumentId = pOrder->m_InstrumentId;
+  m_nOrderId = pOrder->m_nID;
+  const bool buy = pOrder->m_nSide == Dealcore::sideBuy;
+  const bool sell = pOrder->m_nSide == Dealcore::sideSell;
+  if (!buy && !sell) return;
+  switch (pOrder->m_nHedgeFlag) {
+    case Dealcore::hfSpeculation: (buy ? m_nSpeculationBuyNumber : m_nSpeculationSellNumber) = pOrder->m_nQty; break;
+    case Dealcore::hfArbitrage: (buy ? m_nArbitrageBuyNumber : m_nArbitrageSellNumber) = pOrder->m_nQty; break;
+    case Dealcore::hfHedge: (buy ? m_nHedgeBuyNumber : m_nHedgeSellNumber) = pOrder->m_nQty; break;
+    default: break;
+  }
+}
+
+}  // namespace Zelv::Venuelink

@@ -1,0 +1,195 @@
+// Money formulas of the trading database.
+#include "Venuelink/database/SettleHelper.h"
+
+#include <atomic>
+#include <cfloat>
+#include <cmath>
+
+#include "Dealcore/provider/Provider.h"
+#include "Dealcore/util/Common.h"
+#include "wincompat/Assert.h"
+
+namespace Zelv::Venuelink {
+
+using memdb::Access;
+using memdb::Cursor;
+using memdb::Query;
+
+namespace {
+
+std::atomic<TradeApiCommissionReader> g_commissionReader{nullptr};
+
+// The quote row of the cursor's instrument; false without one.
+bool QuoteOf(Cursor<CInstrumentTable>& instrument, Cursor<CDepthMarketDataTable>& quote) {
+  if (instrument.isEmpty() || !instrument->m_refMarketData) return false;
+  return quote.setCurrent(instrument->m_refMarketData);
+}
+
+}  // namespace
+
+void SetTradeApiCommissionReader(TradeApiCommissionReader reader) { g_commissionReader.store(reader); }
+
+Dealcore::CCommissionProvider* GetTradeApiCommissionProvider(const CTradeApi* pApi) {
+  TradeApiCommissionReader reader = g_commissionReader.load();
+  return (pApi != nullptr && reader != nullptr) ? reader(pApi) : nullptr;
+}
+
+bool IsPricePresent(double price) { return !Zelv::Util::Is_nan(price) && std::fabs(price) > DBL_MIN; }
+
+CSettleHelper::CSettleHelper(CDataBase* pDataBase, CDBCommon* pDBCommon)
+    : m_pDataBase(pDataBase), m_pDBCommon(pDBCommon) {}
+
+CSettleHelper::~CSettleHelper() = default;
+
+double CSettleHelper::CalcMargin(int direction, double price, double volume, Cursor<CInstrumentTable>& instrument) {
+  if (instrument.isEmpty() || !instrument->m_refMarginRate) return 0;
+  Cursor<CMarginRateTable> rate(instrument.database());
+  if (!rate.setCurrent(instrument->m_refMarginRate)) return 0;
+  const double multiplier = instrument->m_dFactor;
+  if (direction == Dealcore::posLong)
+    return price * volume * multiplier * rate->m_dLongMarginRatioByMoney + volume * rate->m_dLongMarginRatioByVolume;
+  return price * volume * multiplier * rate->m_dShortMarginRatioByMoney + volume * rate->m_dShortMarginRatioByVolume;
+}
+
+double CSettleHelper::GetMarginPrice(int marginPriceType, Cursor<CInstrumentTable>& instrument, double givenPrice,
+                                     double defaultPrice) {
+  switch (marginPriceType) {
+    case '3': return givenPrice > DBL_MIN ? givenPrice : defaultPrice;
+    case '4': return defaultPrice;
+    default: break;
+  }
+  Cursor<CDepthMarketDataTable> quote(instrument.database());
+  if (!QuoteOf(instrument, quote)) return defaultPrice;
+  // A quote before the day's first trade has no last price (and one without
+  // a settlement no previous settlement): such a price is not used.
+  const double price = marginPriceType == '2' ? quote->m_dPrice : quote->m_dPreSettlementPrice;
+  return IsPricePresent(price) ? price : defaultPrice;
+}
+
+double CSettleHelper::CalcFrozenMargin(int marginPriceType, int direction, Cursor<CInstrumentTable>& instrument,
+                                       int offsetFlag, double defaultPrice, double volume, double givenPrice) {
+  if (instrument.isEmpty() || volume < DBL_MIN) return 0;
+  if (Zelv::Util::IsOptionType(instrument->m_nType) || Zelv::Util::IsStockType(instrument->m_nType)) return 0;
+  if (Zelv::Util::IsClose(offsetFlag)) return 0;
+  return CalcMargin(direction, GetMarginPrice(marginPriceType, instrument, givenPrice, defaultPrice), volume,
+                    instrument);
+}
+
+double CSettleHelper::CalcOrderFrozenMargin(int marginPriceType, Dealcore::COrder& order,
+                                            Cursor<CInstrumentTable>& instrument) {
+  if (order.m_nOpenClose != Dealcore::ocOpen) return 0;
+  return CalcFrozenMargin(marginPriceType, Zelv::Util::BuySellToLongShort(order.m_nSide, false), instrument,
+                          Dealcore::ocOpen, order.m_dPrice, order.m_LeavesQty, order.m_dAvgPrice);
+}
+
+double CSettleHelper::CalcCommission(int providerId, Cursor<CInstrumentTable>& instrument, int offsetFlag,
+                                     double price, double volume) {
+  memdb::Database& db = instrument.database();
+  Cursor<CAccountDataTable> account(db);
+  Query<CAccountDataTable> q;
+  q.eq(&CAccountDataTable::m_nProviderId, providerId);
+  if (account.select(q) == 0) return 0;
+  if (account->m_nApiData == 0) {
+    // The account row of a trade connection always names its adapter.
+    wincompat::ReportAssert("false", __FILE__, __LINE__);
+    return 0;
+  }
+  Dealcore::CCommissionProvider* calc =
+      GetTradeApiCommissionProvider(reinterpret_cast<const CTradeApi*>(account->m_nApiData));
+  if (calc == nullptr) return 0;
+  if (instrument.isEmpty() || !instrument->m_refCommissionRate) return 0;
+  Cursor<CCommissionRateTable> rate(db);
+  if (!rate.setCurrent(instrument->m_refCommissionRate)) return 0;
+  return calc->CalcCommission(*instrument, rate.get(), price, volume, offsetFlag);
+}
+
+void CSettleHelper::CalcOrderFrozen(int marginPriceType, Dealcore::COrder& order,
+                                    Cursor<CInstrumentTable>& instrument) {
+  if (instrument.isEmpty() || order.m_LeavesQty <= 0) return;
+  order.m_dFroZenCommision =
+      CalcCommission(order.m_nProviderId, instrument, order.m_nOpenClose, order.m_dPrice, order.m_LeavesQty);
+  order.m_dFrozenMargin =
+      order.m_nOpenClose == Dealcore::ocOpen ? CalcOrderFrozenMargin(marginPriceType, order, instrument) : 0;
+}
+
+double CSettleHelper::CalcDetailMargin(Cursor<CPositionDetailTable>& detail, Cursor<CInstrumentTable>& instrument) {
+  if (detail.isEmpty() || instrument.isEmpty()) {
+    wincompat::ReportAssert("false", __FILE__, __LINE__);
+    return 0;
+  }
+  CPositionDetailTable& d = *detail;
+  double price;
+  if (d.IsToday(detail.database())) {
+    Cursor<CDepthMarketDataTable> quote(instrument.database());
+    if (!QuoteOf(instrument, quote)) return 0;
+    if (!IsPricePresent(quote->m_dPrice)) return d.m_dMargin;
+    price = quote->m_dPrice;
+  } else {
+    price = d.m_dLastSettlementPrice;
+  }
+  d.m_dMargin = CalcMargin(d.m_nLongShort, price, d.m_dVolume, instrument);
+  return d.m_dMargin;
+}
+
+double CSettleHelper::CalcPositionProfitByDate(Cursor<CPositionDetailTable>& detail,
+                                               Cursor<CInstrumentTable>& instrument) {
+  if (detail.isEmpty() || instrument.isEmpty()) {
+    if (!detail.isEmpty()) detail->m_dPositionProfitByDate = 0;
+    wincompat::ReportAssert("false", __FILE__, __LINE__);
+    return 0;
+  }
+  CPositionDetailTable& d = *detail;
+  Cursor<CDepthMarketDataTable> quote(instrument.database());
+  if (!QuoteOf(instrument, quote)) {
+    d.m_dPositionProfitByDate = 0;
+    return 0;
+  }
+  const bool today = d.IsToday(detail.database());
+  const double last = quote->m_dPrice;
+  // Without a last price (or, for earlier lots, a previous settlement) the
+  // lot is not marked: a price of 0 would book the whole contract value.
+  if (!IsPricePresent(last) || (!today && !IsPricePresent(quote->m_dPreSettlementPrice)))
+    return d.m_dPositionProfitByDate;
+  const double base = today ? d.m_dOpenPrice : quote->m_dPreSettlementPrice;
+  const double multiplier = instrument->m_dFactor;
+  if (d.m_nLongShort == Dealcore::posLong)
+    d.m_dPositionProfitByDate = (last - base) * d.m_dVolume * multiplier;
+  else
+    d.m_dPositionProfitByDate = (base - last) * d.m_dVolume * multiplier;
+  return d.m_dPositionProfitByDate;
+}
+
+void CSettleHelper::RecalcAccountFrozen(Cursor<CAccountDataTable>& account, bool reprice) {
+  CAccountDataTable* a = account.get();
+  if (a == nullptr || !a->m_refTradingAccount) {
+    wincompat::ReportAssert("false", __FILE__, __LINE__);
+    return;
+  }
+  memdb::Database& db = account.database();
+  Cursor<CTradingAccountTable> funds(db, Access::ForUpdate);
+  if (!funds.setCurrent(a->m_refTradingAccount)) return;
+  const int marginPriceType = a->GetMarginPriceType(db);
+
+  double openMargin = 0, openCommission = 0, closeMargin = 0, closeCommission = 0;
+  Cursor<COrderTable> orders(db);
+  Cursor<CInstrumentTable> instrument(db);
+  for (const auto& ref : a->m_arrRefOrder) {
+    if (!orders.setCurrent(ref)) continue;
+    COrderTable& o = *orders;
+    if (!o.IsNoTrade()) continue;
+    if (reprice && o.GetInstrument(instrument)) CalcOrderFrozen(marginPriceType, o, instrument);
+    if (o.m_nOpenClose == Dealcore::ocOpen) {
+      openMargin += o.m_dFrozenMargin;
+      openCommission += o.m_dFroZenCommision;
+    } else if (o.m_nOpenClose == Dealcore::ocClose) {
+      closeMargin += o.m_dFrozenMargin;
+      closeCommission += o.m_dFroZenCommision;
+    }
+  }
+  funds->m_dFrozenMargin = closeMargin + openMargin;
+  funds->m_dFrozenCommission = closeCommission + openCommission;
+  funds->m_dFrozenCash = funds->m_dFrozenCommission + funds->m_dFrozenMargin;
+  funds.update();
+}
+
+}  // namespace Zelv::Venuelink

@@ -1,0 +1,75 @@
+// The money formulas of the trading database: the mark-to-market profit and
+// the margin of a position detail, the margin and commission of a pending
+// order, the price an order's margin is frozen at, and the frozen totals of
+// an account. Stateless: every call runs inside the caller's attachment to
+// the database and works on the rows its cursors hold (a cursor without a
+// current row is "empty").
+#pragma once
+#include "Venuelink/database/DataTable.h"
+
+namespace Zelv::Dealcore {
+class CCommissionProvider;
+}
+
+namespace Zelv::Venuelink {
+
+class CDataBase;
+class CDBCommon;
+
+// The commission calculator a trade adapter keeps for the settlement. The
+// account row of a trade connection names its adapter (m_nApiData); the
+// adapter's code installs the reader that answers the adapter's calculator.
+// Without a reader no adapter has one.
+using TradeApiCommissionReader = Dealcore::CCommissionProvider* (*)(const CTradeApi* pApi);
+void SetTradeApiCommissionReader(TradeApiCommissionReader reader);
+Dealcore::CCommissionProvider* GetTradeApiCommissionProvider(const CTradeApi* pApi);
+
+// Whether a price is one the vendors really sent: not NaN, an infinity or
+// exactly DBL_MAX, and of a magnitude above DBL_MIN.
+bool IsPricePresent(double price);
+
+class CSettleHelper {
+ public:
+  // Neither is owned.
+  CSettleHelper(CDataBase* pDataBase, CDBCommon* pDBCommon);
+  virtual ~CSettleHelper();
+  CSettleHelper(const CSettleHelper&) = delete;
+  CSettleHelper& operator=(const CSettleHelper&) = delete;
+
+  // price x volume x multiplier x ratio by money + volume x ratio by volume,
+  // with the long ratios for direction '2' and the short ones otherwise; 0
+  // without the instrument or its margin rate.
+  double CalcMargin(int direction, double price, double volume, memdb::Cursor<CInstrumentTable>& instrument);
+  // '1' (and any type outside '1' to '4') the quote's previous settlement,
+  // '2' its last price (the default price without a quote or when the price
+  // is not present), '3' the given price when above DBL_MIN, '4' the default.
+  double GetMarginPrice(int marginPriceType, memdb::Cursor<CInstrumentTable>& instrument, double givenPrice,
+                        double defaultPrice);
+  // The margin an opening order freezes; 0 for closing offsets, options and
+  // stocks.
+  double CalcFrozenMargin(int marginPriceType, int direction, memdb::Cursor<CInstrumentTable>& instrument,
+                          int offsetFlag, double defaultPrice, double volume, double givenPrice);
+  double CalcOrderFrozenMargin(int marginPriceType, Dealcore::COrder& order,
+                               memdb::Cursor<CInstrumentTable>& instrument);
+  // The commission through the provider's adapter and the instrument's
+  // commission rate; 0 when any of them is missing.
+  double CalcCommission(int providerId, memdb::Cursor<CInstrumentTable>& instrument, int offsetFlag, double price,
+                        double volume);
+  // Fills the frozen commission and margin of an order with volume left.
+  void CalcOrderFrozen(int marginPriceType, Dealcore::COrder& order, memdb::Cursor<CInstrumentTable>& instrument);
+  // The detail's margin (stored in its m_dMargin) at the last price for
+  // today's lots, at its last settlement price for earlier ones.
+  double CalcDetailMargin(memdb::Cursor<CPositionDetailTable>& detail, memdb::Cursor<CInstrumentTable>& instrument);
+  // The detail's profit marked to the day (stored in m_dPositionProfitByDate).
+  double CalcPositionProfitByDate(memdb::Cursor<CPositionDetailTable>& detail,
+                                  memdb::Cursor<CInstrumentTable>& instrument);
+  // Sums the frozen margin and commission of the account's pending orders
+  // into its funds row (repricing them first when asked).
+  void RecalcAccountFrozen(memdb::Cursor<CAccountDataTable>& account, bool reprice);
+
+ private:
+  CDataBase* m_pDataBase;
+  CDBCommon* m_pDBCommon;
+};
+
+}  // namespace Zelv::Venuelink
