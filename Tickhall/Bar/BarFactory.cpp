@@ -211,6 +211,19 @@ void CBarFactory::OnTimer(const CTimePoint& t, CMsg*) {
   }
 }
 
+void CBarFactory::ForgetPendingCloses() {
+  std::map<std::time_t, PendingClose> pending;
+  pending.swap(m_pendingCloses);
+  for (auto& [second, entry] : pending) {
+    for (auto& [size, list] : entry.bySize) {
+      for (CBarFactoryItem* item : list) {
+        delete item->m_pBarData;
+        item->m_pBarData = nullptr;
+      }
+    }
+  }
+}
+
 // --- bar slices ---------------------------------------------------------------
 
 CBarSliceFactoryItem::~CBarSliceFactoryItem() = default;

@@ -138,6 +138,12 @@ class CBarFactory {
   // Seconds that have a close timer queued (for tests and diagnostics).
   std::size_t GetPendingCloseCount() const { return m_pendingCloses.size(); }
 
+  // The clock's queued timers were dropped (the framework clears its bus):
+  // every pending close is forgotten and the open bars those closes would
+  // have finished are discarded unsent, so that each of those builders opens
+  // its next bar with a timer of its own.
+  void ForgetPendingCloses();
+
   CRuntimeDateTime* m_pRunTimeDateTime = nullptr;  // not owned
 
  private:
