@@ -1,0 +1,222 @@
+#include "Plotwork/RealTime/MsgManager.h"
+
+#include <cstring>
+#include <initializer_list>
+
+#include "Dealcore/basedata/ExecutionReport.h"
+#include "Dealcore/quotedata/BarData.h"
+#include "Dealcore/quotedata/DepthMarketData.h"
+#include "Plotwork/Component/MsgDispatch.h"
+#include "Plotwork/RealTime/Framework.h"
+#include "Plotwork/RealTime/MsgBuffer.h"
+#include "Plotwork/RealTime/MsgBus.h"
+#include "Plotwork/RealTime/MsgData.h"
+#include "Tickhall/BarFactory.h"
+#include "Tickhall/QuoteManager.h"
+#include "Tickhall/RuntimeDateTime.h"
+#include "wincompat/Assert.h"
+#include "wincompat/Clock.h"
+
+namespace Zelv::Plotwork {
+
+using Dealcore::CBarData;
+using Dealcore::CDepthMarketData;
+using Dealcore::CExecutionReport;
+using Tickhall::CBarFactory;
+using Tickhall::CBarSliceFactory;
+using Tickhall::CRuntimeDateTime;
+using Tickhall::CTimer;
+using Util::CMsg;
+using Util::CTimePoint;
+
+// --- CMsgHandler --------------------------------------------------------------
+
+CMsgHandler::CMsgHandler(CFramework* pFramework, CMsgBus* pMsgBus)
+    : m_pMsgBus(pMsgBus),
+      m_pFramework(pFramework),
+      m_pBarFactory(new CBarFactory),
+      m_pBarSliceFactory(new CBarSliceFactory) {
+  if (pFramework != nullptr) {
+    m_pBarFactory->SetMsgDespatchFunc([pFramework](CMsg*& pMsg) {
+      if (pFramework->m_pMsgBuffer != nullptr)
+        pFramework->m_pMsgBuffer->Dispatch(pMsg);
+      else
+        DeleteMsg(pMsg);
+    });
+    m_pBarFactory->m_pRunTimeDateTime = pFramework->m_pLocalTime;
+  }
+}
+
+CMsgHandler::~CMsgHandler() {
+  delete m_pBarFactory;
+  delete m_pBarSliceFactory;
+}
+
+void CMsgHandler::OnExecutionReport(CMsg* pMsg) {
+  CExecutionReport* report = RecordOf<CExecutionReport>(pMsg);
+  if (report == nullptr || m_pFramework == nullptr) return;
+  CRuntimeDateTime* local = m_pFramework->m_pLocalTime;
+  if (local != nullptr && local->GetMode() == 0) report->m_time = local->GetTime();
+  CMsgBuffer* buffer = m_pFramework->m_pMsgBuffer;
+  if (buffer == nullptr) return;
+  // The order manager, the report's portfolio and the strategy sessions see
+  // the report here, in that order, with the order events they raise held.
+  buffer->BeginReport();
+  buffer->EndReport();
+  buffer->Flush();
+}
+
+void CMsgHandler::OnTimer(CMsg* pMsg) {
+  CTimer* timer = dynamic_cast<CTimer*>(pMsg);
+  if (timer == nullptr) return;
+  CRuntimeDateTime* clock = timer->m_pDateTime;
+  if (clock != nullptr && (!clock->FollowsSystemClock() || clock->GetMode() == 1))
+    clock->SetTime(timer->GetTime());
+  timer->Execute();
+}
+
+void CMsgHandler::OnMarketData(CMsg* pMsg) {
+  CDepthMarketData* tick = RecordOf<CDepthMarketData>(pMsg);
+  if (tick == nullptr || m_pFramework == nullptr) return;
+  CTimePoint t = tick->GetTimePoint();
+  if (CRuntimeDateTime* local = m_pFramework->m_pLocalTime)
+    local->SetTime(local->GetMode() == 1 ? t : CTimePoint::Now());
+  if (CRuntimeDateTime* exchange = m_pFramework->m_pExchangeTime) {
+    if (exchange->GetTime() < t) exchange->SetTime(t);
+  }
+  // Bars opened or finished by the tick come back through the buffer as
+  // message 79 before the quote manager sees the tick.
+  m_pBarFactory->OnMarketData(tick);
+  if (m_pFramework->m_pQuoteManager != nullptr) m_pFramework->m_pQuoteManager->OnMarketData(tick);
+  // The strategy sessions get the tick last.
+}
+
+void CMsgHandler::OnBar(CMsg* pMsg) {
+  CBarData* bar = RecordOf<CBarData>(pMsg);
+  if (bar == nullptr || m_pFramework == nullptr) return;
+  if (bar->m_nState == Dealcore::bsFinished) {
+    if (m_pFramework->m_pQuoteManager != nullptr) m_pFramework->m_pQuoteManager->OnBar(bar);
+    // The strategy sessions' OnBar comes here, before the slice factory.
+    if (bar->m_nBarType == Dealcore::btTime) m_pBarSliceFactory->OnBarOpen(bar);
+  }
+  // An opened or updated bar goes to the strategy sessions' OnBarOpen.
+}
+
+// --- CMsgManager --------------------------------------------------------------
+
+CMsgManager::CMsgManager(CFramework* pFramework, CMsgBus* pMsgBus) : CMsgHandler(pFramework, pMsgBus) {
+  auto nothing = [](CMsg*) {};
+  for (int type : std::initializer_list<int>{mtLoginSuccess, mtLoginFailed, mtInstrument, mtOrder, mtTrade, mtReplaceNewOrder,
+                   mtReplaceCanceled, mtReplaceSendNewOrder, mtExecutionCommond, 70, mtSpreadInstrumentAdded,
+                   80, 91})
+    m_mapHandler[type] = nothing;
+  m_mapHandler[mtExecutionReport] = [this](CMsg* m) { OnExecutionReport(m); };
+  m_mapHandler[mtTimer] = [this](CMsg* m) { OnTimer(m); };
+  m_mapHandler[mtDepthMarketData] = [this](CMsg* m) { OnMarketData(m); };
+  m_mapHandler[mtBar] = [this](CMsg* m) { OnBar(m); };
+
+  if (pMsgBus != nullptr) {
+    // Running before the thread exists: a stop that comes before the
+    // thread's first statement is not overwritten.
+    m_nThreadState.store(1);
+    m_pThread = new std::thread(&CMsgManager::ProcessThread, this);
+  }
+}
+
+CMsgManager::~CMsgManager() {
+  if (m_pMsgBus != nullptr) m_pMsgBus->StopRunning();
+  m_nThreadState.store(0);
+  if (m_pThread != nullptr) {
+    if (m_pThread->get_id() == std::this_thread::get_id()) {
+      ZELV_ASSERT(!IsManagerThread());
+      m_pThread->detach();
+    } else {
+      m_pThread->join();
+    }
+    delete m_pThread;
+    m_pThread = nullptr;
+  }
+  m_mapHandler.clear();
+}
+
+bool CMsgManager::IsManagerThread() const {
+  return m_pThread != nullptr && m_pThread->get_id() == std::this_thread::get_id();
+}
+
+void CMsgManager::ProcessThread() {
+  // Running unless a Stop came first; a Stop racing this start wins.
+  if (!m_bStopRequested.load()) {
+    int stopped = msStopped;
+    m_nStatus.compare_exchange_strong(stopped, msRunning);
+    if (m_bStopRequested.load()) m_nStatus.store(msStopped);
+  }
+  while (m_nThreadState.load() == 1) {
+    bool handled = false;
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      if (m_nStatus.load() == msRunning) {
+        if (CMsg* msg = m_pMsgBus->Pop()) {
+          Release(msg, Dispatch(msg));
+          handled = true;
+        }
+      }
+    }
+    if (!handled) Sleep(1);
+  }
+  m_nThreadState.store(-1);
+}
+
+bool CMsgManager::Dispatch(CMsg* pMsg) {
+  if (pMsg == nullptr) return false;
+  auto it = m_mapHandler.find(pMsg->GetType());
+  if (it != m_mapHandler.end()) it->second(pMsg);
+  if (Util::CMsgLogger* logger = m_pLogger.load()) logger->OnMsg(pMsg);
+  if (CMsgDispatch* dispatch = m_pMsgDispatch.load()) {
+    dispatch->OnNewMsg(pMsg);
+    return true;
+  }
+  return false;
+}
+
+void CMsgManager::Release(CMsg* pMsg, bool bDispatched) {
+  if (pMsg == nullptr) return;
+  if (pMsg->GetType() == mtClear) {
+    DeleteMsg(pMsg);
+    return;
+  }
+  if (!bDispatched && pMsg->m_bAutoDelete) DeleteMsg(pMsg);
+}
+
+void CMsgManager::DispatchAndRelease(CMsg* pMsg) {
+  if (pMsg == nullptr) return;
+  Release(pMsg, Dispatch(pMsg));
+}
+
+void CMsgManager::Start() {
+  if (m_nStatus.exchange(msRunning) == msRunning) return;
+  CMsg* msg = new CMsg(mtStart, kEventDataLen, false, 0);
+  std::memset(msg->GetData(), 0, kEventDataLen);
+  DispatchAndRelease(msg);
+}
+
+void CMsgManager::Stop() {
+  if (m_bStopRequested.exchange(true)) return;
+  if (m_pMsgBus != nullptr) m_pMsgBus->StopRunning();
+  m_nStatus.store(msStopping);
+  if (!IsManagerThread()) {
+    // The thread's current turn ends within a poll of the stopped bus.
+    std::lock_guard<std::mutex> lock(m_mutex);
+  }
+  m_nStatus.store(msStopped);
+  ClearBus();
+  CMsg* msg = new CMsg(mtStop, kEventDataLen, false, 0);
+  std::memset(msg->GetData(), 0, kEventDataLen);
+  DispatchAndRelease(msg);
+}
+
+void CMsgManager::ClearBus() {
+  if (m_pMsgBus != nullptr) m_pMsgBus->Clear();
+  m_pBarFactory->ForgetPendingCloses();
+}
+
+}  // namespace Zelv::Plotwork

@@ -1,0 +1,107 @@
+// The message manager: the framework's event loop. Its thread takes one
+// message at a time from the bus and dispatches it to the handler of its
+// type, then to the registered logger, last to the registered dispatcher,
+// and frees it by the ownership rule.
+#pragma once
+#include <atomic>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "Dealcore/util/Msg.h"
+
+namespace Zelv::Tickhall {
+class CBarFactory;
+class CBarSliceFactory;
+}
+
+namespace Zelv::Plotwork {
+
+class CFramework;
+class CMsgBus;
+class CMsgDispatch;
+
+// The handlers of the bus messages and the bar factories they drive.
+class CMsgHandler {
+ public:
+  // Creates the bar factory (its bars go through the framework's message
+  // buffer, its time bars close on the framework's local clock) and the
+  // bar-slice factory.
+  CMsgHandler(CFramework* pFramework, CMsgBus* pMsgBus);
+  CMsgHandler(const CMsgHandler&) = delete;
+  CMsgHandler& operator=(const CMsgHandler&) = delete;
+  virtual ~CMsgHandler();  // deletes both factories
+
+  Tickhall::CBarFactory* GetBarFactory() const { return m_pBarFactory; }
+
+  CMsgBus* m_pMsgBus;                            // lent
+  std::atomic<Util::CMsgLogger*> m_pLogger{nullptr};  // lent
+  CFramework* m_pFramework;                      // lent
+  Tickhall::CBarFactory* m_pBarFactory;          // owned
+  Tickhall::CBarSliceFactory* m_pBarSliceFactory;  // owned
+
+ protected:
+  void OnExecutionReport(Util::CMsg* pMsg);  // 69
+  void OnTimer(Util::CMsg* pMsg);            // 77
+  void OnMarketData(Util::CMsg* pMsg);       // 78
+  void OnBar(Util::CMsg* pMsg);              // 79
+};
+
+class CMsgManager : public CMsgHandler {
+ public:
+  using Handler = std::function<void(Util::CMsg*)>;
+
+  enum EStatus { msRunning = 0, msStopping = 2, msStopped = 3 };
+
+  // Fills the handler table; with a bus, starts the message-manager thread.
+  CMsgManager(CFramework* pFramework, CMsgBus* pMsgBus);
+  // Stops the bus, asks the thread to end and joins it.
+  ~CMsgManager() override;
+
+  // While stopped: running again, and message 81 dispatched on this thread.
+  void Start();
+  // Once: the bus stops (Pop answers null at once); waits until the thread
+  // has left its current turn (unless called on that thread); clears the bus
+  // and the bar factory's pending closes; dispatches message 82 on this
+  // thread.
+  void Stop();
+
+  // Handler, logger, dispatcher. True when a dispatcher was given the
+  // message (it owns it from then on). The caller applies the ownership rule.
+  bool Dispatch(Util::CMsg* pMsg);
+  // Dispatch followed by the ownership rule.
+  void DispatchAndRelease(Util::CMsg* pMsg);
+  // The ownership rule after a dispatch: 86 is always freed; otherwise the
+  // message is freed when no dispatcher took it and its auto-delete flag is
+  // set.
+  static void Release(Util::CMsg* pMsg, bool bDispatched);
+
+  // Frees the bus's queued messages and timers and makes the bar factory
+  // forget the closes of those timers. Call it only while the thread handles
+  // no message (after Stop, or on the thread itself).
+  void ClearBus();
+
+  void SetLogger(Util::CMsgLogger* pLogger) { m_pLogger.store(pLogger); }
+  Util::CMsgLogger* GetLogger() const { return m_pLogger.load(); }
+  void SetMsgDispatch(CMsgDispatch* pDispatch) { m_pMsgDispatch.store(pDispatch); }
+  CMsgDispatch* GetMsgDispatch() const { return m_pMsgDispatch.load(); }
+
+  int GetStatus() const { return m_nStatus.load(); }
+  int GetThreadState() const { return m_nThreadState.load(); }
+  bool HasHandler(int nType) const { return m_mapHandler.count(nType) != 0; }
+  bool IsManagerThread() const;
+
+ private:
+  void ProcessThread();
+
+  std::mutex m_mutex;                   // held by the thread for each turn
+  std::thread* m_pThread = nullptr;     // owned
+  std::atomic<int> m_nThreadState{0};   // 1 running, 0 asked to end, -1 ended
+  std::atomic<CMsgDispatch*> m_pMsgDispatch{nullptr};  // lent
+  std::map<int, Handler> m_mapHandler;
+  std::atomic<int> m_nStatus{msStopped};
+  std::atomic<bool> m_bStopRequested{false};
+};
+
+}  // namespace Zelv::Plotwork
