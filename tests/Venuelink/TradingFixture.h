@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,7 +60,10 @@ class PerLotCommission : public Zelv::Dealcore::CCommissionProvider {
 
 class TradingDb : public ::testing::Test {
  protected:
-  TradingDb() : attach_(db_) { SetTradeApiCommissionReader(&ReadFakeAdapter); }
+  TradingDb() {
+    attach_.emplace(db_);
+    SetTradeApiCommissionReader(&ReadFakeAdapter);
+  }
   ~TradingDb() override { SetTradeApiCommissionReader(nullptr); }
   // No test reports a broken invariant unless it takes the report (clear).
   void TearDown() override {
@@ -184,7 +188,9 @@ class TradingDb : public ::testing::Test {
 
   wincompat::AssertRecorder asserts_;
   memdb::Database db_;
-  memdb::AttachScope attach_;
+  std::optional<memdb::AttachScope> attach_;  // the test's thread is attached ...
+  void Detach() { attach_.reset(); }           // ... except while others work
+  void Reattach() { attach_.emplace(db_); }
   long nextOrder_ = 1;
 };
 

@@ -153,6 +153,8 @@ struct CloseCase {
   double profit;
 };
 
+void PrintTo(const CloseCase& k, std::ostream* os) { *os << k.name; }
+
 class Closing : public TradingDb, public ::testing::WithParamInterface<CloseCase> {};
 
 // A long position, multiplier 10, lots opened at 100.0 with last settlement
