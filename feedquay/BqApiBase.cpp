@@ -306,15 +306,20 @@ void CBqApiBase::RunTurns(void* socket) {
 }
 
 void CBqApiBase::Receive(void* socket) {
-  zmq_pollitem_t item{socket, 0, ZMQ_POLLIN, 0};
+  // Takes what is ready (the socket never blocks: its receive timeout is 0),
+  // at most a batch; waits at most 1 ms once when nothing is.
   unsigned taken = 0;
+  bool waited = false;
   while (taken < batch_ && !stop_.load()) {
-    item.revents = 0;
-    if (zmq_poll(&item, 1, kPollMs) <= 0 || !(item.revents & ZMQ_POLLIN)) break;
-    zmsg_t* message = zmsg_recv(socket);
-    if (!message) break;
-    ++taken;
-    PushResponse(message);
+    if (zmsg_t* message = zmsg_recv(socket)) {
+      ++taken;
+      PushResponse(message);
+      continue;
+    }
+    if (waited || taken > 0) break;
+    zmq_pollitem_t item{socket, 0, ZMQ_POLLIN, 0};
+    if (zmq_poll(&item, 1, kPollMs) <= 0) break;
+    waited = true;
   }
 }
 

@@ -24,8 +24,10 @@ void AttachLogFile() {
   static std::once_flag once;
   std::call_once(once, [] {
     log4cplus::initialize();
+    // Buffered: a line per quote, flushed to the file without a write per line
+    // (the buffer goes out when it fills and when logging shuts down).
     log4cplus::SharedAppenderPtr appender(
-        new log4cplus::RollingFileAppender(LOG4CPLUS_TEXT("BqApi.log"), 52428800, 10));
+        new log4cplus::RollingFileAppender(LOG4CPLUS_TEXT("BqApi.log"), 52428800, 10, false));
     appender->setName(LOG4CPLUS_TEXT("BqApi"));
     appender->setLayout(std::unique_ptr<log4cplus::Layout>(
         new log4cplus::PatternLayout(LOG4CPLUS_TEXT("%D{%H:%M:%S,%q} [%t] %-5p %c{2} - %m%n"))));
