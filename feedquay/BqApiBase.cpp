@@ -81,10 +81,8 @@ void CBqApiBase::Release() {
 
 int CBqApiBase::Join() {
   LOG4CPLUS_DEBUG(logger_, "join");
-  if (network_.joinable()) {
-    if (OnClientThread()) return 0;  // a client thread never waits for itself
-    network_.join();
-  }
+  if (OnClientThread()) return 0;  // a client thread never waits for itself
+  if (network_.joinable()) network_.join();
   return 0;
 }
 

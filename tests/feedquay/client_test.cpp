@@ -15,6 +15,7 @@
 #include "support/Recorder.h"
 #include "support/TestPeer.h"
 #include "support/TsanSupport.h"
+#include "wincompat/AssertRecorder.h"
 #include "wincompat/Clock.h"
 
 using namespace feedtest;
@@ -141,6 +142,7 @@ TEST_F(FeedquayClient, MainRoadFromHelloToMarketData) {
   EXPECT_EQ(connected.trading_day, "20260315");
   EXPECT_STREQ(api_->GetTradingDay(), "20260315");
   EXPECT_EQ(login_result.load(), 0);
+  EXPECT_EQ(api_->ReqUserLogin(nullptr, 1), -1);
 
   PeerMessage m;
   ASSERT_TRUE(peer_->ReceiveType(CQuayFeeder::kReqUserLogin, m));
@@ -516,6 +518,17 @@ TEST_F(FeedquayClient, ReleaseWhilePeerIsSending) {
   stop.store(true);
   sender.join();
   EXPECT_EQ(spi_.Events().size(), at_release) << "a callback after Release";
+}
+
+// Release inside a callback would wait for its own thread: it reports the
+// misuse and stops the client instead; the owner's Release then ends it.
+TEST_F(FeedquayClient, ReleaseFromACallbackStopsWithoutHanging) {
+  wincompat::AssertRecorder asserts;
+  spi_.on_connected = [&] { api_->Release(); };
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  EXPECT_EQ(asserts.count(), 1u);
+  EXPECT_EQ(api_->Join(), 0);  // the network thread ends by itself
+  EXPECT_FALSE(feeder()->IsConnected());
 }
 
 TEST_F(FeedquayClient, LogFileIsOneAppenderPerProcess) {
