@@ -22,7 +22,7 @@ void CMsgBuffer::Dispatch(CMsg* pMsg) {
   if (pMsg == nullptr) return;
   CMsgManager* manager = m_pFramework != nullptr ? m_pFramework->m_pMsgManager : nullptr;
   if (manager == nullptr) {
-    CMsgManager::Release(pMsg, false);
+    CMsgManager::Release(pMsg, pMsg->GetType(), false);
     return;
   }
   manager->DispatchAndRelease(pMsg);

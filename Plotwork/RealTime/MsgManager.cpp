@@ -156,7 +156,7 @@ void CMsgManager::ProcessThread() {
       std::lock_guard<std::mutex> lock(m_mutex);
       if (m_nStatus.load() == msRunning) {
         if (CMsg* msg = m_pMsgBus->Pop()) {
-          Release(msg, Dispatch(msg));
+          DispatchAndRelease(msg);
           handled = true;
         }
       }
@@ -178,18 +178,21 @@ bool CMsgManager::Dispatch(CMsg* pMsg) {
   return false;
 }
 
-void CMsgManager::Release(CMsg* pMsg, bool bDispatched) {
+void CMsgManager::Release(CMsg* pMsg, int nType, bool bDispatched) {
   if (pMsg == nullptr) return;
-  if (pMsg->GetType() == mtClear) {
+  if (nType == mtClear) {
     DeleteMsg(pMsg);
     return;
   }
+  // A dispatcher that took the message may have freed it already: it is not
+  // touched again.
   if (!bDispatched && pMsg->m_bAutoDelete) DeleteMsg(pMsg);
 }
 
 void CMsgManager::DispatchAndRelease(CMsg* pMsg) {
   if (pMsg == nullptr) return;
-  Release(pMsg, Dispatch(pMsg));
+  const int type = pMsg->GetType();
+  Release(pMsg, type, Dispatch(pMsg));
 }
 
 void CMsgManager::Start() {

@@ -68,6 +68,16 @@ class StillClock : public wincompat::Clock {
   std::atomic<std::int64_t> ticks_;
 };
 
+// Polls the condition every millisecond; false after 10 s.
+inline bool WaitUntil(const std::function<bool()>& cond) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!cond()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
 // What a hook saw: message type and, for the logger, the line.
 struct Seen {
   int type;

@@ -68,14 +68,15 @@ class CMsgManager : public CMsgHandler {
   void Stop();
 
   // Handler, logger, dispatcher. True when a dispatcher was given the
-  // message (it owns it from then on). The caller applies the ownership rule.
+  // message: it owns it from then on (86 and messages whose auto-delete flag
+  // is clear aside) and may already have freed it.
   bool Dispatch(Util::CMsg* pMsg);
   // Dispatch followed by the ownership rule.
   void DispatchAndRelease(Util::CMsg* pMsg);
-  // The ownership rule after a dispatch: 86 is always freed; otherwise the
-  // message is freed when no dispatcher took it and its auto-delete flag is
-  // set.
-  static void Release(Util::CMsg* pMsg, bool bDispatched);
+  // The ownership rule after a dispatch of a message of type nType (read
+  // before the dispatch): 86 is always freed; otherwise the message is freed
+  // when no dispatcher took it and its auto-delete flag is set.
+  static void Release(Util::CMsg* pMsg, int nType, bool bDispatched);
 
   // Frees the bus's queued messages and timers and makes the bar factory
   // forget the closes of those timers. Call it only while the thread handles
