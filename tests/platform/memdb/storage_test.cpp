@@ -171,3 +171,43 @@ TEST(Storage, ANewDatabaseIsEmpty) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Storage, ReadColumnCopiesOneStoredColumnOfALiveRow) {
+  memdb::Database db;
+  memdb::AttachScope a(db);
+  t::Account acc;
+  acc.m_nProviderId = 7;
+  acc.m_tradingDay = "20250110";
+  const auto r = db.insert(acc);
+  std::string day = "x";
+  int provider = 0;
+  EXPECT_TRUE(db.readColumn(r, &t::Account::m_tradingDay, day));
+  EXPECT_TRUE(db.readColumn(r, &t::Account::m_nProviderId, provider));
+  EXPECT_EQ(day, "20250110");
+  EXPECT_EQ(provider, 7);
+
+  // Another table's id, a negative id, a removed row: false, nothing copied.
+  t::Funds f;
+  const auto fr = db.insert(f);
+  day = "x";
+  EXPECT_FALSE(db.readColumn(Ref<t::Account>(fr.id()), &t::Account::m_tradingDay, day));
+  EXPECT_FALSE(db.readColumn(Ref<t::Account>(-1), &t::Account::m_tradingDay, day));
+  {
+    Cursor<t::Account> c(db, Access::ForUpdate);
+    ASSERT_TRUE(c.setCurrent(r));
+    ASSERT_TRUE(c.remove());
+  }
+  EXPECT_FALSE(db.readColumn(r, &t::Account::m_tradingDay, day));
+  EXPECT_EQ(day, "x");
+
+  // A member that is not a column is reported.
+  wincompat::AssertRecorder asserts;
+  const auto r2 = db.insert(acc);
+  int notStored = 0;
+  EXPECT_FALSE(db.readColumn(r2, &t::Account::m_nNotStored, notStored));
+  EXPECT_EQ(asserts.count(), 1u);
+}
+
+}  // namespace

@@ -106,6 +106,13 @@ class Database {
   template <class T>
   Ref<T> insert(const T& record);
 
+  // Copies one stored column of the referenced row into `out` without
+  // fetching the whole row (a row holding long reference arrays is costly to
+  // fetch for one of its texts). False, `out` unchanged, when the reference
+  // names no live row of T or the member is not a column of T (reported).
+  template <class T, class M, class B>
+  bool readColumn(Ref<T> ref, M B::*member, M& out);
+
  private:
   template <class T>
   friend Table<T>& detail::TableOf(Database& db);
@@ -373,6 +380,22 @@ template <class T>
 Ref<T> Database::insert(const T& record) {
   detail::OpGuard guard(*this);
   return Ref<T>(detail::TableOf<T>(*this).insert(record)->id);
+}
+
+template <class T, class M, class B>
+bool Database::readColumn(Ref<T> ref, M B::*member, M& out) {
+  static_assert(std::is_base_of_v<B, T>, "memdb: a member of another class");
+  detail::OpGuard guard(*this);
+  Table<T>& t = detail::TableOf<T>(*this);
+  if (t.def().columnOf(member) < 0) {
+    detail::Report(std::string("memdb: readColumn of a member that is not a column of ") + t.def().name(),
+                   __FILE__, __LINE__);
+    return false;
+  }
+  const Row<T>* r = t.find(ref.id());
+  if (!r) return false;
+  detail::CopyMember(r->data.*member, out);
+  return true;
 }
 
 }  // namespace memdb
