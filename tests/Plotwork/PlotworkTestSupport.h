@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -16,6 +17,7 @@
 #include "Dealcore/quotedata/DepthMarketData.h"
 #include "Dealcore/util/Msg.h"
 #include "Plotwork/Component/MsgDispatch.h"
+#include "Plotwork/RealTime/Framework.h"
 #include "wincompat/Clock.h"
 
 namespace plotwork_test {
@@ -151,6 +153,29 @@ class RecordingDispatch : public Zelv::Plotwork::CMsgDispatch {
 
  private:
   Journal& j_;
+};
+
+// A framework with a still wall clock (2016-05-05 09:00:00 local) and a
+// recording logger.
+class FrameworkFixture : public ::testing::Test {
+ protected:
+  static std::int64_t Start() {
+    wincompat::FakeClock f;
+    f.SetLocal(2016, 5, 5, 9, 0, 0);
+    return f.NowTicks();
+  }
+  void MakeFramework(int mode) {
+    fw_ = std::make_unique<Zelv::Plotwork::CFramework>("DurozEvovar", mode);
+    fw_->SetLogger(&logger_);
+  }
+  void TearDown() override { fw_.reset(); }
+
+  const std::int64_t t0_ = Start();
+  StillClock clock_{t0_};
+  wincompat::ScopedClock scoped_{&clock_};
+  Journal journal_;
+  RecordingLogger logger_{journal_};
+  std::unique_ptr<Zelv::Plotwork::CFramework> fw_;
 };
 
 }  // namespace plotwork_test

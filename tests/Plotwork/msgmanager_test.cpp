@@ -120,28 +120,7 @@ TEST(MsgManager, HandlerTableRowsThatDoNothingAreRegistered) {
   for (int type : {1, 23, 27, 32, 34, 76, 81, 82, 86, 90, 92}) EXPECT_FALSE(manager.HasHandler(type)) << type;
 }
 
-// A framework with a still wall clock (2016-05-05 09:00:00 local) and a
-// recording logger.
-class FrameworkTest : public ::testing::Test {
- protected:
-  static std::int64_t Start() {
-    wincompat::FakeClock f;
-    f.SetLocal(2016, 5, 5, 9, 0, 0);
-    return f.NowTicks();
-  }
-  void MakeFramework(int mode) {
-    fw_ = std::make_unique<CFramework>("DurozEvovar", mode);
-    fw_->SetLogger(&logger_);
-  }
-  void TearDown() override { fw_.reset(); }
-
-  const std::int64_t t0_ = Start();
-  StillClock clock_{t0_};
-  wincompat::ScopedClock scoped_{&clock_};
-  Journal journal_;
-  RecordingLogger logger_{journal_};
-  std::unique_ptr<CFramework> fw_;
-};
+class FrameworkTest : public FrameworkFixture {};
 
 TEST_F(FrameworkTest, ThreadDispatchesBusMessagesInOrder) {
   MakeFramework(2);
