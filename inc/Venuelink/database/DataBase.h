@@ -1,0 +1,106 @@
+// The one trading database of the process and the objects that work on it:
+// the query object, the settlement helper, the frozen-funds helpers and the
+// timer that marks every account to market every 500 ms while quotes flow.
+#pragma once
+#include <atomic>
+#include <condition_variable>
+#include <ctime>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "memdb/Memdb.h"
+
+namespace Zelv::Venuelink {
+
+class CDBCommon;
+class CSettleHelper;
+class CFrozenHelper;
+class CPrepareFrozenHelper;
+class CAccountDataTable;
+
+class CDataBase {
+ public:
+  // The instance, created on first use.
+  static CDataBase* GetInstance();
+  // The instance when there is one; never creates.
+  static CDataBase* PeekInstance();
+  // Destroys the instance; the next GetInstance starts an empty database.
+  static void ReleaseInstance();
+
+  // Facades count themselves under the process-wide mutex: the first one
+  // creates the database (when needed), the last one destroyed releases it.
+  static CDataBase* AcquireFacade();
+  static void ReleaseFacade();
+
+  // Makes the next construction fail to open "Trader" (tests of the
+  // failure road: the database stays without helpers and timer).
+  static void FailNextOpen();
+
+  virtual ~CDataBase();
+  CDataBase(const CDataBase&) = delete;
+  CDataBase& operator=(const CDataBase&) = delete;
+
+  bool IsOpen() const { return m_bOpen; }
+  memdb::Database& GetDatabase() { return m_database; }
+  CDBCommon* GetDBCommon() const { return m_pDBCommon; }
+  CSettleHelper* GetSettleHelper() const { return m_pSettleHelper; }
+  CFrozenHelper* GetFrozenHelper() const { return m_pFrozenHelper; }
+  CPrepareFrozenHelper* GetPrepareFrozenHelper() const { return m_pPrepareFrozenHelper; }
+
+  // The time of the last quote handed to a record writer (seconds since
+  // 1970 from the clock seam); 0 before the first quote.
+  int GetLastMarketData() const { return m_tLastMarketData.load(); }
+  void SetLastMarketData(int seconds) { m_tLastMarketData.store(seconds); }
+  void MarkMarketData();  // now, from the clock seam
+
+  bool IsRateChanged() const { return m_bRateChanged.load(); }
+  void SetRateChanged(bool changed) { m_bRateChanged.store(changed); }
+
+  // One tick of the recalculation timer: false once the database is being
+  // destroyed (the loop stops), else true; marks to market when the last
+  // quote is less than 10 seconds old. Sets recalculated accordingly.
+  bool TimerStep(bool* recalculated = nullptr);
+  // One marking-to-market pass over every account (attaches itself).
+  void RecalcAccounts();
+  // The number of passes run so far.
+  long RecalcCount() const { return m_nRecalcCount.load(); }
+
+ private:
+  CDataBase();
+  void TimerThread();
+  void RecalcAccount(CAccountDataTable& account);
+
+  CSettleHelper* m_pSettleHelper = nullptr;
+  CFrozenHelper* m_pFrozenHelper = nullptr;
+  CPrepareFrozenHelper* m_pPrepareFrozenHelper = nullptr;
+  CDBCommon* m_pDBCommon = nullptr;
+  std::thread m_timerThread;
+  bool m_bTimerStarted = false;
+  std::atomic<int> m_tLastMarketData{0};
+  std::atomic<bool> m_bRateChanged{false};
+  std::condition_variable m_cvTimerEnd;
+  bool m_bTimerEnded = false;  // under m_mutex
+  void* m_pIo = nullptr;       // the timer's event loop while it runs (under m_mutex)
+  memdb::Database m_database;
+  std::mutex m_mutex;
+  std::atomic<bool> m_bRunning{false};
+  bool m_bOpen = false;
+  std::atomic<long> m_nRecalcCount{0};
+};
+
+// Attaches the calling thread to the database for a unit of work and
+// detaches it (committing) at the end of the scope.
+class CDatabaseAttach {
+ public:
+  explicit CDatabaseAttach(CDataBase* pDataBase);
+  virtual ~CDatabaseAttach();
+  CDatabaseAttach(const CDatabaseAttach&) = delete;
+  CDatabaseAttach& operator=(const CDatabaseAttach&) = delete;
+
+ private:
+  CDataBase* m_pDataBase;
+  bool m_bAttached = false;
+};
+
+}  // namespace Zelv::Venuelink
