@@ -299,4 +299,41 @@ TEST_F(FrameworkTest, TimersAndTicksThroughTheThread) {
   fw_->m_pMsgBus->GetMarketDataPipe()->DeleteMsgQueye(&md);
 }
 
+TEST_F(FrameworkTest, StopOnTheManagerThreadDoesNotWaitForItself) {
+  MakeFramework(2);
+  CMsgManager* manager = fw_->m_pMsgManager;
+  fw_->m_pLocalTime->AddTimer3([manager](CTimePoint, CMsg*) { manager->Stop(); }, TicksAt(t0_), nullptr);
+  ASSERT_TRUE(journal_.WaitForType(77));
+  EXPECT_EQ(journal_.Types(), (std::vector<int>{82, 77}));  // 82 inside the timer's handling
+  EXPECT_EQ(manager->GetStatus(), 3);
+}
+
+TEST_F(FrameworkTest, ManagerThreadFeedsAnAsyncDispatcher) {
+  std::atomic<int> freed{0};
+  struct CountedMsg : CMsg {
+    explicit CountedMsg(std::atomic<int>& n) : CMsg(32, 8, false, 0), n_(n) {}
+    ~CountedMsg() override { n_.fetch_add(1); }
+    std::atomic<int>& n_;
+  };
+  CMsgDispatch async(nullptr, true);
+  MakeFramework(2);
+  fw_->SetMsgDispatch(&async);
+  CMsgQueue trade;
+  fw_->m_pMsgBus->GetTradePipe()->AddMsgQueue(&trade);
+  constexpr int kCount = 500;
+  std::thread producer([&] {
+    for (int i = 0; i < kCount; ++i) {
+      CMsg* m = new CountedMsg(freed);
+      m->SetTime(TicksAt(t0_ - kSec));
+      trade.Push(m);
+    }
+  });
+  producer.join();
+  ASSERT_TRUE(WaitUntil([&] { return journal_.Get().size() >= kCount; }));
+  fw_->m_pMsgManager->Stop();
+  fw_->m_pMsgBus->GetTradePipe()->DeleteMsgQueye(&trade);
+  fw_.reset();  // 82 and 86: not the dispatcher's to keep
+  ASSERT_TRUE(WaitUntil([&] { return freed.load() == kCount; }));
+}
+
 }  // namespace
