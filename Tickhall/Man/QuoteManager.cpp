@@ -1,5 +1,6 @@
 #include "Tickhall/QuoteManager.h"
 
+#include "Venuelink/database/DataBaseProxy.h"
 #include "wincompat/Assert.h"
 
 namespace Zelv::Tickhall {
@@ -32,7 +33,24 @@ CDepthMarketData* CQuoteManager::GetMarketData(int instrumentId) {
   if (instrumentId < 0) return nullptr;
   auto it = m_quotes.find(instrumentId);
   if (it != m_quotes.end()) return &it->second;
-  return nullptr;
+  if (m_pDataBase == nullptr) return nullptr;
+  // Not ticked yet: the database's stored quote, else an empty quote of
+  // the instrument.
+  CDepthMarketData quote;
+  if (m_pDataBase->GetMarketData(instrumentId, quote)) {
+    quote.m_nInstrumentID = instrumentId;
+    return OnMarketData(&quote);
+  }
+  Dealcore::CInstrument instrument;
+  if (!m_pDataBase->GetInstrument(instrumentId, instrument)) return nullptr;
+  CDepthMarketData empty(instrument);
+  empty.m_nInstrumentID = instrumentId;
+  return OnMarketData(&empty);
+}
+
+bool CQuoteManager::GetMarketData(Dealcore::CInstrumentLongCode& code, CDepthMarketData& quote) {
+  if (m_pDataBase == nullptr) return false;
+  return m_pDataBase->GetMarketdata(code, quote);
 }
 
 CBarData* CQuoteManager::GetBarData(int instrumentId) { return m_pHistory->GetBarData(instrumentId); }

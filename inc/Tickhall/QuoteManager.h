@@ -3,6 +3,7 @@
 #pragma once
 #include <unordered_map>
 
+#include "Dealcore/basedata/InstrumentLongCode.h"
 #include "Dealcore/quotedata/BarData.h"
 #include "Dealcore/quotedata/DepthMarketData.h"
 #include "Tickhall/HistoryDataManager.h"
@@ -27,9 +28,13 @@ class CQuoteManager {
   Dealcore::CDepthMarketData* OnMarketData(Dealcore::CDepthMarketData* pMarketData);
   // Stores a copy of the bar as the instrument's latest bar.
   void OnBar(Dealcore::CBarData* pBar);
-  // The instrument's latest quote; null for a negative id or an instrument
-  // that has not ticked.
+  // The instrument's latest quote: the stored one, else the database's
+  // stored quote, else an empty quote of the database's instrument (each
+  // then kept as a tick would be); null for a negative id or an instrument
+  // the database does not know.
   Dealcore::CDepthMarketData* GetMarketData(int instrumentId);
+  // The database's quote of the instrument; the stored quotes are not used.
+  bool GetMarketData(Dealcore::CInstrumentLongCode& code, Dealcore::CDepthMarketData& quote);
   // The latest stored bar, or null.
   Dealcore::CBarData* GetBarData(int instrumentId);
 
