@@ -53,6 +53,8 @@ CTradeApi::~CTradeApi() {
   std::lock_guard<std::recursive_mutex> lk(m_reqLock);
   for (CMsg* p : m_reqMsgQueue) FreeRequestMsg(p);
   m_reqMsgQueue.clear();
+  for (CMsg* p : m_returnQueue) FreeRequestMsg(p);
+  m_returnQueue.clear();
   for (CMsg* p : m_idleMsgQueue) delete p;
   m_idleMsgQueue.clear();
 }
@@ -187,8 +189,11 @@ void CTradeApi::RequestThread() {
         // A disconnection inside the call dropped the queue around it.
         m_bDropInFlight = false;
         m_reqMsgQueue.pop_front();
-        if (result != 0) ReturnRateQuery(pMsg);
-        FreeRequestMsg(pMsg);
+        if (result != 0) {
+          m_returnQueue.push_back(pMsg);
+        } else {
+          FreeRequestMsg(pMsg);
+        }
       } else if (result == 0) {
         if (pMsg->GetType() == rtUserLogin && pMsg->GetData()) {
           // The logger never sees the password.
@@ -200,8 +205,15 @@ void CTradeApi::RequestThread() {
         FreeRequestMsg(pMsg);
       }
       m_tLastRequestTime.store(static_cast<std::int32_t>(wincompat::NowSeconds()));
+      std::deque<CMsg*> back;
+      back.swap(m_returnQueue);
       --m_nLockDepth;
       lk.unlock();
+      // Outside the request lock: the rate queues call back into it.
+      for (CMsg* p : back) {
+        ReturnRateQuery(p);
+        FreeRequestMsg(p);
+      }
       wincompat::ClockSleep(kRequestPauseMs);
       lk.lock();
       ++m_nLockDepth;
@@ -317,6 +329,10 @@ void CTradeApi::DropQueuedRequests() {
       m_reqMsgQueue.push_back(dropped.front());
       dropped.pop_front();
       m_bDropInFlight = true;
+      // Called from inside the request thread's call, which holds the
+      // request lock: the rate queries go back once it is released.
+      for (CMsg* p : dropped) m_returnQueue.push_back(p);
+      dropped.clear();
     }
   }
   for (CMsg* p : dropped) {

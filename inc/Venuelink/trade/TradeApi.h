@@ -199,6 +199,7 @@ class CTradeApi : public Dealcore::CDataApi {
   bool m_bThreadStopped;             // guarded by m_reqLock: never started again
   Util::CMsg* m_pInFlight;           // guarded by m_reqLock: being sent
   bool m_bDropInFlight;              // guarded by m_reqLock
+  std::deque<Util::CMsg*> m_returnQueue;  // guarded by m_reqLock: dropped rate queries
   std::atomic<int> m_nApiStatus;
   std::mutex m_orderMutex;
   mutable std::mutex m_stateLock;
