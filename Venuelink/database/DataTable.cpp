@@ -217,6 +217,17 @@ bool CPositionDetailTable::GetInstrument(Cursor<CInstrumentTable>& cursor) {
 }
 
 bool CPositionDetailTable::IsToday(memdb::Database& db) {
+  // The linked account's trading day is read alone: the account row holds
+  // the references of all its details and is costly to fetch per lot.
+  if (m_refAccountData) {
+    int provider = -1;
+    if (!db.readColumn(m_refAccountData, &CAccountDataTable::m_nProviderId, provider)) return false;
+    if (provider == m_nProviderId) {
+      std::string tradingDay;
+      db.readColumn(m_refAccountData, &CAccountDataTable::m_tradingDay, tradingDay);
+      return IsTodayPosition(tradingDay);
+    }
+  }
   Cursor<CAccountDataTable> account(db);
   if (!GetAccountData(account)) return false;
   return IsTodayPosition(account->m_tradingDay);

@@ -19,10 +19,18 @@ namespace {
 
 std::atomic<TradeApiCommissionReader> g_commissionReader{nullptr};
 
-// The quote row of the cursor's instrument; false without one.
-bool QuoteOf(Cursor<CInstrumentTable>& instrument, Cursor<CDepthMarketDataTable>& quote) {
+// The two prices of the quote row of the cursor's instrument (read alone:
+// marking to market asks for them twice per lot); false without a quote row.
+struct QuotePrices {
+  double last = 0;
+  double preSettlement = 0;
+};
+bool QuoteOf(Cursor<CInstrumentTable>& instrument, QuotePrices& quote) {
   if (instrument.isEmpty() || !instrument->m_refMarketData) return false;
-  return quote.setCurrent(instrument->m_refMarketData);
+  memdb::Database& db = instrument.database();
+  return db.readColumn(instrument->m_refMarketData, &CDepthMarketDataTable::m_dPrice, quote.last) &&
+         db.readColumn(instrument->m_refMarketData, &CDepthMarketDataTable::m_dPreSettlementPrice,
+                       quote.preSettlement);
 }
 
 }  // namespace
@@ -58,11 +66,11 @@ double CSettleHelper::GetMarginPrice(int marginPriceType, Cursor<CInstrumentTabl
     case '4': return defaultPrice;
     default: break;
   }
-  Cursor<CDepthMarketDataTable> quote(instrument.database());
+  QuotePrices quote;
   if (!QuoteOf(instrument, quote)) return defaultPrice;
   // A quote before the day's first trade has no last price (and one without
   // a settlement no previous settlement): such a price is not used.
-  const double price = marginPriceType == '2' ? quote->m_dPrice : quote->m_dPreSettlementPrice;
+  const double price = marginPriceType == '2' ? quote.last : quote.preSettlement;
   return IsPricePresent(price) ? price : defaultPrice;
 }
 
@@ -120,10 +128,10 @@ double CSettleHelper::CalcDetailMargin(Cursor<CPositionDetailTable>& detail, Cur
   CPositionDetailTable& d = *detail;
   double price;
   if (d.IsToday(detail.database())) {
-    Cursor<CDepthMarketDataTable> quote(instrument.database());
+    QuotePrices quote;
     if (!QuoteOf(instrument, quote)) return 0;
-    if (!IsPricePresent(quote->m_dPrice)) return d.m_dMargin;
-    price = quote->m_dPrice;
+    if (!IsPricePresent(quote.last)) return d.m_dMargin;
+    price = quote.last;
   } else {
     price = d.m_dLastSettlementPrice;
   }
@@ -139,18 +147,17 @@ double CSettleHelper::CalcPositionProfitByDate(Cursor<CPositionDetailTable>& det
     return 0;
   }
   CPositionDetailTable& d = *detail;
-  Cursor<CDepthMarketDataTable> quote(instrument.database());
+  QuotePrices quote;
   if (!QuoteOf(instrument, quote)) {
     d.m_dPositionProfitByDate = 0;
     return 0;
   }
   const bool today = d.IsToday(detail.database());
-  const double last = quote->m_dPrice;
+  const double last = quote.last;
   // Without a last price (or, for earlier lots, a previous settlement) the
   // lot is not marked: a price of 0 would book the whole contract value.
-  if (!IsPricePresent(last) || (!today && !IsPricePresent(quote->m_dPreSettlementPrice)))
-    return d.m_dPositionProfitByDate;
-  const double base = today ? d.m_dOpenPrice : quote->m_dPreSettlementPrice;
+  if (!IsPricePresent(last) || (!today && !IsPricePresent(quote.preSettlement))) return d.m_dPositionProfitByDate;
+  const double base = today ? d.m_dOpenPrice : quote.preSettlement;
   const double multiplier = instrument->m_dFactor;
   if (d.m_nLongShort == Dealcore::posLong)
     d.m_dPositionProfitByDate = (last - base) * d.m_dVolume * multiplier;

@@ -67,12 +67,12 @@ TEST_F(TradingDb, PassesSeeOnePricePerPassWhileOtherThreadsWrite) {
   std::atomic<bool> stop{false};
   std::set<double> profits;  // read only by the marking thread
   std::thread marker([&] {
-    while (!stop.load()) {
+    do {
       Pass(db_, settle);
       memdb::AttachScope a(db_);
       Cursor<CTradingAccountTable> f(db_);
       if (f.setCurrent(funds)) profits.insert(f->m_dPositionProfit);
-    }
+    } while (!stop.load());
   });
   std::thread quotes([&] {
     for (int tick = 1; tick <= 200; ++tick) {
@@ -112,6 +112,7 @@ TEST_F(TradingDb, PassesSeeOnePricePerPassWhileOtherThreadsWrite) {
   stop.store(true);
   marker.join();
 
+  ASSERT_FALSE(profits.empty());
   // Every pass priced all its lots at one last price: the account's profit
   // is the lots held at that moment times one price move.
   for (double p : profits) {
