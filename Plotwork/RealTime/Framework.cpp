@@ -8,6 +8,7 @@
 #include "Plotwork/RealTime/MsgData.h"
 #include "Plotwork/RealTime/MsgManager.h"
 #include "Tickhall/QuoteManager.h"
+#include "Venuelink/database/DataBaseProxy.h"
 #include "Tickhall/RuntimeDateTime.h"
 #include "prefstore/GlobalSetting.h"
 #include "wincompat/Clock.h"
@@ -55,9 +56,9 @@ CFramework::CFramework(std::string name, int mode) : m_strName(std::move(name)),
   m_pMsgBus->SetExchangeTimerQueue(m_pExchangeTime->GetTimerQueue());
   m_pMsgBuffer = new CMsgBuffer(this);
   m_pMsgManager = new CMsgManager(this, m_pMsgBus);
-  // The trading-database facade and the provider registries come before the
-  // quote manager, which is given the facade.
-  m_pQuoteManager = new Tickhall::CQuoteManager(nullptr);
+  m_pDataBaseProxy = new Venuelink::CDataBaseProxy;
+  // The provider registries come here, before the quote manager.
+  m_pQuoteManager = new Tickhall::CQuoteManager(m_pDataBaseProxy);
   // Running before the thread exists: the destructor's stop cannot be lost.
   m_nIdleState.store(1);
   m_pIdleThread = new std::thread(&CFramework::IdleProcessThread, this);
@@ -86,6 +87,8 @@ CFramework::~CFramework() {
   m_pQuoteManager = nullptr;
   delete m_pSetting;
   m_pSetting = nullptr;
+  delete m_pDataBaseProxy;
+  m_pDataBaseProxy = nullptr;
 }
 
 void CFramework::IdleProcessThread() {
@@ -148,5 +151,80 @@ Dealcore::CDepthMarketData* CFramework::GetMarketData(int instrumentId) {
 }
 
 Dealcore::CBarData* CFramework::GetBarData(int instrumentId, int) { return m_pQuoteManager->GetBarData(instrumentId); }
+
+bool CFramework::GetMarketData(Dealcore::CInstrumentLongCode& code, Dealcore::CDepthMarketData& quote) {
+  return m_pDataBaseProxy->GetMarketdata(code, quote);
+}
+
+int CFramework::GetNextGuid(int kind) { return m_pDataBaseProxy->GetNextGuid(kind); }
+
+int CFramework::GetNextKey(int kind) { return m_pDataBaseProxy->GetNextGuid(kind); }
+
+bool CFramework::HasOrderByStrategy(int strategyId, int instrumentId, bool untradedOnly, int openClose, int side) {
+  return m_pDataBaseProxy->HasOrderByStratgegy(strategyId, instrumentId, untradedOnly, openClose, side);
+}
+
+bool CFramework::GetOrderByStrategy(int strategyId, int instrumentId, bool untradedOnly, int openClose, int side,
+                                    std::vector<Dealcore::COrder>& orders) {
+  return m_pDataBaseProxy->GetOrderByStrategy(strategyId, instrumentId, untradedOnly, openClose, side, orders);
+}
+
+bool CFramework::GetTradingAccount(int provider, Dealcore::CTradingAccount& account) {
+  return m_pDataBaseProxy->GetTradingAccount(provider, account);
+}
+
+bool CFramework::GetTradingAccount(int provider, std::vector<Dealcore::CTradingAccount>& accounts) {
+  return m_pDataBaseProxy->GetTradingAccount(provider, accounts);
+}
+
+bool CFramework::GetPosition(int provider, std::vector<Dealcore::CPosition>& positions) {
+  return m_pDataBaseProxy->GetPosition(provider, positions);
+}
+
+bool CFramework::GetPosition(int provider, int instrumentId, int direction,
+                             std::vector<Dealcore::CPosition>& positions) {
+  return m_pDataBaseProxy->GetPosition(provider, instrumentId, direction, positions);
+}
+
+bool CFramework::GetPositionDetail(int provider, std::vector<Dealcore::CPositionDetail>& details) {
+  return m_pDataBaseProxy->GetPositionDetail(provider, details);
+}
+
+bool CFramework::GetPositionDetail(int provider, int instrumentId, std::vector<Dealcore::CPositionDetail>& details) {
+  return m_pDataBaseProxy->GetPositionDetail(provider, instrumentId, details);
+}
+
+bool CFramework::GetOrder(int provider, int instrumentId, int status, std::vector<Dealcore::COrder>& orders,
+                          int filter) {
+  return m_pDataBaseProxy->GetOrder(provider, instrumentId, status, orders, filter);
+}
+
+bool CFramework::GetTrade(int provider, int instrumentId, std::vector<Dealcore::CTrade>& trades) {
+  return m_pDataBaseProxy->GetTrade(provider, instrumentId, trades);
+}
+
+bool CFramework::GetNoTradeOrder(int provider, int instrumentId, std::vector<Dealcore::COrder>& orders) {
+  return m_pDataBaseProxy->GetNoTradeOrder(provider, instrumentId, orders);
+}
+
+bool CFramework::GetExchange(int provider, std::vector<Dealcore::CExchange>& exchanges) {
+  return m_pDataBaseProxy->GetExchange(provider, exchanges);
+}
+
+bool CFramework::GetInstrument(int provider, const std::string& symbol, const std::string& exchangeId,
+                               Dealcore::CInstrument& instrument) {
+  return m_pDataBaseProxy->GetInstrument(provider, symbol, exchangeId, instrument);
+}
+
+bool CFramework::GetInstrument(int provider, const std::string& exchangeId,
+                               std::vector<Dealcore::CInstrument*>& instruments, bool withRates) {
+  return m_pDataBaseProxy->GetInstrument(provider, exchangeId, instruments, withRates);
+}
+
+int CFramework::GetClosePosition(int provider, int instrumentId, const std::string& instrumentText, int direction,
+                                 int hedgeFlag, int openClose) {
+  return m_pDataBaseProxy->GetClosePosition(provider, instrumentId, instrumentText, direction, hedgeFlag,
+                                            openClose);
+}
 
 }  // namespace Zelv::Plotwork

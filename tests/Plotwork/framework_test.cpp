@@ -14,7 +14,15 @@
 #include "Plotwork/RealTime/MsgBus.h"
 #include "Plotwork/RealTime/MsgManager.h"
 #include "Tickhall/BarFactory.h"
+#include "Tickhall/QuoteManager.h"
 #include "Tickhall/RuntimeDateTime.h"
+#include "Venuelink/database/DataBaseProxy.h"
+#include "Dealcore/basedata/Exchange.h"
+#include "Dealcore/basedata/Instrument.h"
+#include "Dealcore/basedata/InstrumentLongCode.h"
+#include "Dealcore/basedata/Order.h"
+#include "Dealcore/basedata/Position.h"
+#include "Dealcore/basedata/Trade.h"
 #include "prefstore/GlobalSetting.h"
 
 using namespace plotwork_test;
@@ -140,6 +148,40 @@ TEST_F(FrameworkRootTest, GetLocalAndExchangeTime) {
   EXPECT_EQ(TicksOf(fw_->GetLocalTime()), t0_ + 5 * kSec);
   EXPECT_EQ(fw_->GetMarketData(-1), nullptr);
   EXPECT_EQ(fw_->GetBarData(3, 0), nullptr);
+}
+
+TEST_F(FrameworkRootTest, DatabaseForwardsAnswerFromAnEmptyDatabase) {
+  using namespace Zelv::Dealcore;
+  MakeFramework(2);
+  ASSERT_NE(fw_->GetDataBaseProxy(), nullptr);
+  EXPECT_EQ(fw_->m_pQuoteManager->GetDataBase(), fw_->GetDataBaseProxy());
+  CTradingAccount account;
+  std::vector<CTradingAccount> accounts;
+  std::vector<CPosition> positions;
+  std::vector<CPositionDetail> details;
+  std::vector<COrder> orders;
+  std::vector<CTrade> trades;
+  std::vector<CExchange> exchanges;
+  std::vector<CInstrument*> instruments;
+  CInstrument instrument;
+  EXPECT_FALSE(fw_->GetTradingAccount(0, account));
+  fw_->GetTradingAccount(0, accounts);
+  fw_->GetPosition(0, positions);
+  fw_->GetPosition(0, 1, '2', positions);
+  fw_->GetPositionDetail(0, details);
+  fw_->GetPositionDetail(0, 1, details);
+  fw_->GetOrder(0, -1, -1, orders, 0);
+  fw_->GetTrade(0, -1, trades);
+  fw_->GetNoTradeOrder(0, -1, orders);
+  fw_->GetExchange(0, exchanges);
+  fw_->GetInstrument(0, "", instruments, false);
+  EXPECT_TRUE(accounts.empty() && positions.empty() && details.empty() && orders.empty() && trades.empty() &&
+              exchanges.empty() && instruments.empty());
+  EXPECT_FALSE(fw_->GetInstrument(0, "rb1610", "SHFE", instrument));
+  EXPECT_FALSE(fw_->HasOrderByStrategy(1, -1, false, -1, -1));
+  CInstrumentLongCode code("rb1610", "SHFE");
+  CDepthMarketData quote;
+  EXPECT_FALSE(fw_->GetMarketData(code, quote));
 }
 
 }  // namespace

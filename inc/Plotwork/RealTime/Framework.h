@@ -1,12 +1,13 @@
 // The root object of the strategy framework: it owns the settings, the bus,
-// the two clocks, the message buffer and the message manager, the quote
-// manager, and runs the idle thread; the other classes of the framework read
+// the two clocks, the message buffer and the message manager, the
+// trading-database facade, the quote manager, and runs the idle thread; the other classes of the framework read
 // its members through their framework pointer.
 #pragma once
 #include <atomic>
 #include <cstdarg>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Dealcore/util/Msg.h"
 #include "Dealcore/util/TimePoint.h"
@@ -19,6 +20,17 @@ namespace Zelv::Dealcore {
 class CAccountData;
 class CBarData;
 class CDepthMarketData;
+class CExchange;
+class CInstrument;
+class CInstrumentLongCode;
+class COrder;
+class CPosition;
+class CPositionDetail;
+class CTrade;
+class CTradingAccount;
+}
+namespace Zelv::Venuelink {
+class CDataBaseProxy;
 }
 namespace Zelv::Tickhall {
 class CQuoteManager;
@@ -38,14 +50,15 @@ class CFramework : public Dealcore::CFrameworkBase {
   // Creates, in this order: the settings, the bus, the local clock (its
   // timer queue becomes the bus's local timer queue), the exchange clock
   // (likewise), the message buffer, the message manager (its thread starts),
-  // the quote manager, and last the idle thread.
+  // the trading-database facade, the quote manager (given the facade), and
+  // last the idle thread.
   CFramework(std::string name, int mode);
   CFramework(const CFramework&) = delete;
   CFramework& operator=(const CFramework&) = delete;
   // Ends the idle thread; stops the message manager (message 82); Clear
   // (message 86); then deletes the buffer, the manager (joining its thread),
-  // the bus, the local and the exchange clock, the quote manager and the
-  // settings.
+  // the bus, the local and the exchange clock, the quote manager, the
+  // settings, and last the database facade (which closes the database).
   ~CFramework() override;
 
   // "FixPriceDirection" false, "UseLimitPrice" false, "MarketOrderTick" 10.0.
@@ -71,8 +84,35 @@ class CFramework : public Dealcore::CFrameworkBase {
   Util::CTimePoint GetLocalTime();
   Util::CTimePoint GetExchangeTime();
   Dealcore::CDepthMarketData* GetMarketData(int instrumentId);
+  // The stored quote of the instrument, straight from the database.
+  bool GetMarketData(Dealcore::CInstrumentLongCode& code, Dealcore::CDepthMarketData& quote);
   // The second argument is not used.
   Dealcore::CBarData* GetBarData(int instrumentId, int);
+
+  // Forwards to the trading-database facade.
+  Venuelink::CDataBaseProxy* GetDataBaseProxy() const { return m_pDataBaseProxy; }
+  int GetNextGuid(int kind);
+  int GetNextKey(int kind);
+  bool HasOrderByStrategy(int strategyId, int instrumentId, bool untradedOnly, int openClose, int side);
+  bool GetOrderByStrategy(int strategyId, int instrumentId, bool untradedOnly, int openClose, int side,
+                          std::vector<Dealcore::COrder>& orders);
+  bool GetTradingAccount(int provider, Dealcore::CTradingAccount& account);
+  bool GetTradingAccount(int provider, std::vector<Dealcore::CTradingAccount>& accounts);
+  bool GetPosition(int provider, std::vector<Dealcore::CPosition>& positions);
+  bool GetPosition(int provider, int instrumentId, int direction, std::vector<Dealcore::CPosition>& positions);
+  bool GetPositionDetail(int provider, std::vector<Dealcore::CPositionDetail>& details);
+  bool GetPositionDetail(int provider, int instrumentId, std::vector<Dealcore::CPositionDetail>& details);
+  bool GetOrder(int provider, int instrumentId, int status, std::vector<Dealcore::COrder>& orders, int filter);
+  bool GetTrade(int provider, int instrumentId, std::vector<Dealcore::CTrade>& trades);
+  bool GetNoTradeOrder(int provider, int instrumentId, std::vector<Dealcore::COrder>& orders);
+  bool GetExchange(int provider, std::vector<Dealcore::CExchange>& exchanges);
+  bool GetInstrument(int provider, const std::string& symbol, const std::string& exchangeId,
+                     Dealcore::CInstrument& instrument);
+  // The caller owns the instruments.
+  bool GetInstrument(int provider, const std::string& exchangeId, std::vector<Dealcore::CInstrument*>& instruments,
+                     bool withRates);
+  int GetClosePosition(int provider, int instrumentId, const std::string& instrumentText, int direction,
+                       int hedgeFlag, int openClose);
 
   std::string m_strName;
   std::atomic<int> m_nMode;
@@ -81,6 +121,7 @@ class CFramework : public Dealcore::CFrameworkBase {
   CMsgBus* m_pMsgBus = nullptr;           // owned
   CMsgManager* m_pMsgManager = nullptr;   // owned
   CMsgBuffer* m_pMsgBuffer = nullptr;     // owned
+  Venuelink::CDataBaseProxy* m_pDataBaseProxy = nullptr;  // owned
   Tickhall::CQuoteManager* m_pQuoteManager = nullptr;  // owned
   Tickhall::CRuntimeDateTime* m_pLocalTime = nullptr;     // owned
   Tickhall::CRuntimeDateTime* m_pExchangeTime = nullptr;  // owned
