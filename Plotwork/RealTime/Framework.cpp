@@ -153,7 +153,7 @@ Dealcore::CDepthMarketData* CFramework::GetMarketData(int instrumentId) {
 Dealcore::CBarData* CFramework::GetBarData(int instrumentId, int) { return m_pQuoteManager->GetBarData(instrumentId); }
 
 bool CFramework::GetMarketData(Dealcore::CInstrumentLongCode& code, Dealcore::CDepthMarketData& quote) {
-  return m_pDataBaseProxy->GetMarketdata(code, quote);
+  return m_pQuoteManager->GetMarketData(code, quote);
 }
 
 int CFramework::GetNextGuid(int kind) { return m_pDataBaseProxy->GetNextGuid(kind); }

@@ -84,7 +84,7 @@ class CFramework : public Dealcore::CFrameworkBase {
   Util::CTimePoint GetLocalTime();
   Util::CTimePoint GetExchangeTime();
   Dealcore::CDepthMarketData* GetMarketData(int instrumentId);
-  // The stored quote of the instrument, straight from the database.
+  // The stored quote of the instrument (the quote manager asks the database).
   bool GetMarketData(Dealcore::CInstrumentLongCode& code, Dealcore::CDepthMarketData& quote);
   // The second argument is not used.
   Dealcore::CBarData* GetBarData(int instrumentId, int);
