@@ -7,6 +7,7 @@
 
 #include "Dealcore/provider/Provider.h"
 #include "Dealcore/util/Common.h"
+#include "Venuelink/trade/TradeApi.h"
 #include "wincompat/Assert.h"
 
 namespace Zelv::Venuelink {
@@ -38,8 +39,9 @@ bool QuoteOf(Cursor<CInstrumentTable>& instrument, QuotePrices& quote) {
 void SetTradeApiCommissionReader(TradeApiCommissionReader reader) { g_commissionReader.store(reader); }
 
 Dealcore::CCommissionProvider* GetTradeApiCommissionProvider(const CTradeApi* pApi) {
-  TradeApiCommissionReader reader = g_commissionReader.load();
-  return (pApi != nullptr && reader != nullptr) ? reader(pApi) : nullptr;
+  if (pApi == nullptr) return nullptr;
+  if (TradeApiCommissionReader reader = g_commissionReader.load()) return reader(pApi);
+  return pApi->m_pCommissionProvider;
 }
 
 bool IsPricePresent(double price) { return !Zelv::Util::Is_nan(price) && std::fabs(price) > DBL_MIN; }

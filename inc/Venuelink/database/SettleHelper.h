@@ -16,10 +16,11 @@ namespace Zelv::Venuelink {
 class CDataBase;
 class CDBCommon;
 
-// The commission calculator a trade adapter keeps for the settlement. The
-// account row of a trade connection names its adapter (m_nApiData); the
-// adapter's code installs the reader that answers the adapter's calculator.
-// Without a reader no adapter has one.
+// The commission calculator a trade adapter keeps for the settlement (its
+// m_pCommissionProvider). The account row of a trade connection names its
+// adapter (m_nApiData). A reader installed in place of the adapter's field is
+// the seam by which tests stand in an adapter of their own; null restores
+// the field.
 using TradeApiCommissionReader = Dealcore::CCommissionProvider* (*)(const CTradeApi* pApi);
 void SetTradeApiCommissionReader(TradeApiCommissionReader reader);
 Dealcore::CCommissionProvider* GetTradeApiCommissionProvider(const CTradeApi* pApi);
