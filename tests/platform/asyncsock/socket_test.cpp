@@ -161,8 +161,13 @@ TEST(AsyncSocket, BlockingSendGivesUpWhenThePeerDoesNotRead) {
   std::string big(8 << 20, 'z');
   EXPECT_EQ(p.SendAll(big.data(), static_cast<int>(big.size()), 0), -1);
   EXPECT_EQ(p.GetLastError(), kWouldBlock);
-  EXPECT_EQ(p.Send(big.data(), 1 << 20), -1);
-  EXPECT_EQ(p.GetLastError(), kWouldBlock);
+  // The kernel may still take a little more after the bounded send gave up,
+  // but never the whole megabyte: a plain send is refused or partial.
+  int n = p.Send(big.data(), 1 << 20);
+  if (n == -1)
+    EXPECT_EQ(p.GetLastError(), kWouldBlock);
+  else
+    EXPECT_LT(n, 1 << 20);
 }
 
 TEST(AsyncSocket, CallsOnAClosedSocketFail) {
