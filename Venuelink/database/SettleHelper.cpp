@@ -53,12 +53,15 @@ CSettleHelper::~CSettleHelper() = default;
 
 double CSettleHelper::CalcMargin(int direction, double price, double volume, Cursor<CInstrumentTable>& instrument) {
   if (instrument.isEmpty() || !instrument->m_refMarginRate) return 0;
-  Cursor<CMarginRateTable> rate(instrument.database());
-  if (!rate.setCurrent(instrument->m_refMarginRate)) return 0;
-  const double multiplier = instrument->m_dFactor;
-  if (direction == Dealcore::posLong)
-    return price * volume * multiplier * rate->m_dLongMarginRatioByMoney + volume * rate->m_dLongMarginRatioByVolume;
-  return price * volume * multiplier * rate->m_dShortMarginRatioByMoney + volume * rate->m_dShortMarginRatioByVolume;
+  // The two ratios of the direction are read alone (once per lot per pass).
+  memdb::Database& db = instrument.database();
+  const auto ref = instrument->m_refMarginRate;
+  const bool isLong = direction == Dealcore::posLong;
+  const auto money = isLong ? &CMarginRateTable::m_dLongMarginRatioByMoney : &CMarginRateTable::m_dShortMarginRatioByMoney;
+  const auto perLot = isLong ? &CMarginRateTable::m_dLongMarginRatioByVolume : &CMarginRateTable::m_dShortMarginRatioByVolume;
+  double byMoney = 0, byVolume = 0;
+  if (!db.readColumn(ref, money, byMoney) || !db.readColumn(ref, perLot, byVolume)) return 0;
+  return price * volume * instrument->m_dFactor * byMoney + volume * byVolume;
 }
 
 double CSettleHelper::GetMarginPrice(int marginPriceType, Cursor<CInstrumentTable>& instrument, double givenPrice,
