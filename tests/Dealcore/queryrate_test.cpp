@@ -117,18 +117,18 @@ TEST(QueryRate, CommissionDeleteByCodeOrByProduct) {
 TEST(QueryRate, MarginSameCodeWithAnotherHedgeFlag) {
   RecordingApi api;
   CQueryMarginRate* q = api.GetQueryMarginRate();
-  CQueryMarginRateItem spec("rb1705", '1'), hedge("rb1705", '3'), other("ag1706", '1');
-  EXPECT_TRUE(q->AddItem(spec));
+  CQueryMarginRateItem plain("rb1705", '1'), hedge("rb1705", '3'), other("ag1706", '1');
+  EXPECT_TRUE(q->AddItem(plain));
   EXPECT_TRUE(q->AddItem(hedge));  // the same item: nothing changes, still true
   EXPECT_TRUE(q->AddItem(other));
   q->DelItem(hedge);  // the pending one has flag '1': nothing removed
   auto sent = api.DrainMargin();
   EXPECT_EQ(sent, (std::vector<std::pair<std::string, int>>{{"ag1706", '1'}, {"rb1705", '1'}}));
 
-  EXPECT_TRUE(q->AddItem(spec));
+  EXPECT_TRUE(q->AddItem(plain));
   EXPECT_TRUE(q->AddItem(other));
-  q->DelItem(spec);
-  q->DelItem(spec);
+  q->DelItem(plain);
+  q->DelItem(plain);
   EXPECT_EQ(api.DrainMargin(), (std::vector<std::pair<std::string, int>>{{"ag1706", '1'}}));
   EXPECT_FALSE(q->QueryNext());
 }

@@ -199,15 +199,15 @@ void EventLoop::ArmTimerFd() {
     for (auto& [id, t] : timers_)
       if (next < 0 || t.due < next) next = t.due;
   }
-  itimerspec spec{};
+  itimerspec due{};
   if (next >= 0) {
     std::int64_t wait = next - NowMs();
     if (wait < 1) wait = 1;
     if (wait > 86'400'000) wait = 86'400'000;
-    spec.it_value.tv_sec = wait / 1000;
-    spec.it_value.tv_nsec = (wait % 1000) * 1'000'000;
+    due.it_value.tv_sec = wait / 1000;
+    due.it_value.tv_nsec = (wait % 1000) * 1'000'000;
   }
-  ::timerfd_settime(timerfd_, 0, &spec, nullptr);
+  ::timerfd_settime(timerfd_, 0, &due, nullptr);
 }
 
 std::uint64_t EventLoop::Register(int fd, std::uint32_t events, IoHandler* handler) {
