@@ -39,10 +39,19 @@ class CRuntimeDateTime;
 
 namespace Zelv::Plotwork {
 
+class CInnerFunc;
+class CInstrumentManager;
+class CMarketDataProviderManager;
 class CMsgBuffer;
 class CMsgBus;
 class CMsgDispatch;
 class CMsgManager;
+class COrderManager;
+class CParkedOrderManager;
+class CPortfolioManager;
+class CStrategySessionManager;
+class CSubscriptionManager;
+class CTradeProviderManager;
 
 class CFramework : public Dealcore::CFrameworkBase {
  public:
@@ -122,10 +131,19 @@ class CFramework : public Dealcore::CFrameworkBase {
   CMsgManager* m_pMsgManager = nullptr;   // owned
   CMsgBuffer* m_pMsgBuffer = nullptr;     // owned
   Venuelink::CDataBaseProxy* m_pDataBaseProxy = nullptr;  // owned
+  CTradeProviderManager* m_pTradeProviderManager = nullptr;            // owned
+  CMarketDataProviderManager* m_pMarketDataProviderManager = nullptr;  // owned
   Tickhall::CQuoteManager* m_pQuoteManager = nullptr;  // owned
+  CStrategySessionManager* m_pStrategySessionManager = nullptr;  // owned
+  CSubscriptionManager* m_pSubscriptionManager = nullptr;        // owned
+  COrderManager* m_pOrderManager = nullptr;                      // owned
+  CInstrumentManager* m_pInstrumentManager = nullptr;            // owned
+  CPortfolioManager* m_pPortfolioManager = nullptr;              // owned
+  CParkedOrderManager* m_pParkedOrderManager = nullptr;          // owned
   Tickhall::CRuntimeDateTime* m_pLocalTime = nullptr;     // owned
   Tickhall::CRuntimeDateTime* m_pExchangeTime = nullptr;  // owned
   Config::CGlobalSetting* m_pSetting = nullptr;           // owned
+  CInnerFunc* m_pInnerFunc = nullptr;                      // owned
 
  private:
   void IdleProcessThread();
