@@ -18,6 +18,8 @@ class CSettleHelper;
 class CFrozenHelper;
 class CPrepareFrozenHelper;
 class CAccountDataTable;
+class CDatabaseHelperBase;
+class CExecutionReportProcess;
 
 class CDataBase {
  public:
@@ -33,6 +35,14 @@ class CDataBase {
   static CDataBase* AcquireFacade();
   static void ReleaseFacade();
 
+  // The record writer of a broker (client type): each per-broker writer's
+  // source registers its factory (a static registrar); the database creates
+  // one writer per registered type at construction and deletes them before
+  // it writes the rate cache files and closes. Registering again replaces.
+  using HelperFactory = CDatabaseHelperBase* (*)(CDataBase* pDataBase, CSettleHelper* pSettleHelper,
+                                                 CFrozenHelper* pFrozenHelper, CDBCommon* pDBCommon);
+  static void RegisterHelperFactory(int clientType, HelperFactory factory);
+
   // Makes the next construction fail to open "Trader" (tests of the
   // failure road: the database stays without helpers and timer).
   static void FailNextOpen();
@@ -47,6 +57,13 @@ class CDataBase {
   CSettleHelper* GetSettleHelper() const { return m_pSettleHelper; }
   CFrozenHelper* GetFrozenHelper() const { return m_pFrozenHelper; }
   CPrepareFrozenHelper* GetPrepareFrozenHelper() const { return m_pPrepareFrozenHelper; }
+  // The writer of a client type (null: none registered).
+  CDatabaseHelperBase* GetHelper(int clientType) const;
+  CExecutionReportProcess* GetExecutionReportProcess() const { return m_pExecutionReportProcess; }
+
+  // Writes the rate cache file of every trade account when rates changed
+  // since the last load (run by the destructor after the writers are gone).
+  void SaveCommissionMargin();
 
   // The time of the last quote handed to a record writer (seconds since
   // 1970 from the clock seam); 0 before the first quote.
@@ -75,6 +92,9 @@ class CDataBase {
   CFrozenHelper* m_pFrozenHelper = nullptr;
   CPrepareFrozenHelper* m_pPrepareFrozenHelper = nullptr;
   CDBCommon* m_pDBCommon = nullptr;
+  CExecutionReportProcess* m_pExecutionReportProcess = nullptr;
+  static constexpr int kHelperSlots = 8;  // client types 0-7
+  CDatabaseHelperBase* m_pHelpers[kHelperSlots] = {};
   std::thread m_timerThread;
   bool m_bTimerStarted = false;
   std::atomic<int> m_tLastMarketData{0};
