@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Dealcore/basedata/Codes.h"
+#include "Venuelink/Primitive/ctp/CtpMarketDataApi.h"
 #include "Venuelink/quote/MarketDataApi.h"
 #include "wincompat/Assert.h"
 
@@ -19,7 +20,10 @@ CMarketDataApiProxy::AdapterFactory CMarketDataApiProxy::SetAdapterFactory(Adapt
 CMarketDataApi* CMarketDataApiProxy::CreateAdapter(int clientType) {
   if (AdapterFactory f = g_factory.load()) return f(clientType);
   // The broker adapters register themselves here as they are built.
-  (void)clientType;
+  switch (clientType) {
+    case Dealcore::ctCtp: return new CCtpMarketDataApi();
+    default: break;
+  }
   return nullptr;
 }
 

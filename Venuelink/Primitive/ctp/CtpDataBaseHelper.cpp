@@ -1,0 +1,391 @@
+#include "Venuelink/Primitive/ctp/CtpDataBaseHelper.h"
+
+#include <cstdint>
+
+#include "Dealcore/basedata/Account.h"
+#include "Dealcore/util/Msg.h"
+#include "Venuelink/database/DBCommon.h"
+#include "Venuelink/database/DataBase.h"
+#include "Venuelink/quote/MarketDataApi.h"
+#include "Venuelink/trade/TradeApi.h"
+#include "wincompat/Clock.h"
+
+namespace Zelv::Venuelink {
+
+using namespace Dealcore;
+using Util::CMsg;
+
+namespace {
+
+CDatabaseHelperBase* MakeCtpHelper(CDataBase* pDataBase, CSettleHelper* pSettleHelper, CFrozenHelper* pFrozenHelper,
+                                   CDBCommon* pDBCommon) {
+  return new CCtpDataBaseHelper(pDataBase, pSettleHelper, pFrozenHelper, pDBCommon);
+}
+
+// The database creates the CTP writer with every instance.
+struct CtpHelperRegistrar {
+  CtpHelperRegistrar() { CDataBase::RegisterHelperFactory(ctCtp, &MakeCtpHelper); }
+} g_ctpHelperRegistrar;
+
+template <class T>
+T* RecordOf(CMsg* msg) {
+  return reinterpret_cast<T*>(msg->GetData());
+}
+
+bool IsError(const CThostFtdcRspInfoField* pInfo) { return pInfo && pInfo->ErrorID != 0; }
+
+}  // namespace
+
+CCtpDataBaseHelper::CCtpDataBaseHelper(CDataBase* pDataBase, CSettleHelper* pSettleHelper,
+                                       CFrozenHelper* pFrozenHelper, CDBCommon* pDBCommon)
+    : CDatabaseHelperBase(pDataBase, pSettleHelper, pFrozenHelper, pDBCommon) {}
+
+CCtpDataBaseHelper::~CCtpDataBaseHelper() = default;
+
+CCtpDataBaseHelper* CCtpDataBaseHelper::Of(CDataBase* pDataBase) {
+  return pDataBase ? dynamic_cast<CCtpDataBaseHelper*>(pDataBase->GetHelper(ctCtp)) : nullptr;
+}
+
+bool CCtpDataBaseHelper::FindInputOrder(CTradeApi* pApi, const std::string& orderRef,
+                                        memdb::Cursor<CInputOrderTable>& cursor) {
+  if (!pApi) return false;
+  memdb::Query<CInputOrderTable> q;
+  q.eq(&CInputOrderTable::m_nSessionId, pApi->m_nSessionId)
+      .eq(&CInputOrderTable::m_nFrontId, pApi->m_nFrontId)
+      .eq(&CInputOrderTable::m_strOrigOrdId, orderRef)
+      .eq(&CInputOrderTable::m_nProviderId, pApi->m_nProviderId);
+  if (cursor.select(q) == 0) return false;
+  // The last one written: a cancel writes a further row with the same
+  // reference.
+  memdb::Ref<CInputOrderTable> last = cursor.currentId();
+  while (cursor.next()) last = cursor.currentId();
+  return cursor.setCurrent(last);
+}
+
+bool CCtpDataBaseHelper::FindRejectedOrder(CTradeApi* pApi, COrder* pOrder, memdb::Cursor<COrderTable>& cursor) {
+  if (!pApi || !pOrder) return false;
+  memdb::Query<COrderTable> q;
+  q.eq(&COrderTable::m_nSessionId, pApi->m_nSessionId)
+      .eq(&COrderTable::m_nFrontId, pApi->m_nFrontId)
+      .eq(&COrderTable::m_strOrigOrdId, pOrder->m_strOrigOrdId)
+      .eq(&COrderTable::m_nProviderId, pApi->m_nProviderId);
+  return cursor.select(q) > 0;
+}
+
+CMsg* CCtpDataBaseHelper::WriteError(CDataApi* pApi, const CThostFtdcRspInfoField* pInfo) {
+  if (!pApi || !IsError(pInfo) || !IsOpen()) return nullptr;
+  CMsg* msg = NewRecordMsg<CErrorMsgTable>(kMsgErrorRsp, pApi);
+  auto* rec = RecordOf<CErrorMsgTable>(msg);
+  rec->m_nProviderId = pApi->m_nProviderId;
+  rec->m_nErrorID = pInfo->ErrorID;
+  rec->m_strErrorMsg = CtpText(pInfo->ErrorMsg);
+  rec->m_nApiType = pApi->m_nApiType;
+  rec->m_nType = pApi->m_nClientType;
+  rec->m_time = static_cast<std::int32_t>(wincompat::NowSeconds());
+  memdb::AttachScope attach(Db());
+  Db().insert(*rec);
+  return msg;
+}
+
+CMsg* CCtpDataBaseHelper::WriteLogin(CTradeApi* pApi, const CThostFtdcRspUserLoginField* pLogin) {
+  if (!pApi || !pLogin) return nullptr;
+  CMsg* msg = NewRecordMsg<CAccountDataTable>(kMsgUserLogin, pApi);
+  auto* rec = RecordOf<CAccountDataTable>(msg);
+  rec->m_nProviderId = pApi->m_nProviderId;
+  rec->m_nClientType = ctCtp;
+  rec->m_tradingDay = CtpText(pLogin->TradingDay);
+  rec->m_strBrokerID = CtpText(pLogin->BrokerID);
+  rec->m_strInvestorID = CtpText(pLogin->UserID);
+  rec->m_strUserID = CtpText(pLogin->UserID);
+  rec->m_strLogintime = CtpText(pLogin->LoginTime);
+  rec->m_arrExchangeTime[0] = CtpText(pLogin->SHFETime);
+  rec->m_arrExchangeTime[1] = CtpText(pLogin->DCETime);
+  rec->m_arrExchangeTime[2] = CtpText(pLogin->CZCETime);
+  rec->m_arrExchangeTime[3] = CtpText(pLogin->FFEXTime);
+  rec->m_arrExchangeTime[4] = CtpText(pLogin->INETime);
+  rec->m_nApiType = pApi->m_nApiType;
+  rec->m_nApiData = reinterpret_cast<std::intptr_t>(pApi);
+  rec->m_pConnectionInfo = pApi->GetConnectionInfo();
+  if (!SaveAccountData(rec)) {
+    delete msg;
+    return nullptr;
+  }
+  return msg;
+}
+
+CMsg* CCtpDataBaseHelper::WriteMdLogin(CMarketDataApi* pApi, const CThostFtdcRspUserLoginField* pLogin) {
+  if (!pApi || !pLogin) return nullptr;
+  CMsg* msg = NewRecordMsg<CAccountDataTable>(kMsgMarketDataLogin, pApi);
+  auto* rec = RecordOf<CAccountDataTable>(msg);
+  CConnectionInfo* info = pApi->GetConnectionInfo();
+  rec->m_nProviderId = pApi->m_nProviderId;
+  rec->m_nClientType = ctCtp;
+  rec->m_tradingDay = CtpText(pLogin->TradingDay);
+  if (info) {
+    rec->m_strBrokerID = info->GetBrokerID();
+    rec->m_strInvestorID = info->m_strUserID;
+    rec->m_strUserID = info->m_strUserID;
+  }
+  rec->m_nApiType = pApi->m_nApiType;
+  rec->m_nApiData = reinterpret_cast<std::intptr_t>(pApi);
+  rec->m_pConnectionInfo = info;
+  if (!SaveAccountData(rec)) {
+    delete msg;
+    return nullptr;
+  }
+  return msg;
+}
+
+CMsg* CCtpDataBaseHelper::WriteTradingParams(CTradeApi* pApi, const CThostFtdcBrokerTradingParamsField* pParams) {
+  if (!pApi) return nullptr;
+  CMsg* msg = NewRecordMsg<CTradingParamTable>(kMsgTradingParams, pApi);
+  auto* rec = RecordOf<CTradingParamTable>(msg);
+  if (pParams) {
+    m_convert.Convert(*pParams, *rec);
+  } else {
+    rec->m_strBrokerID = pApi->GetBrokerID();
+    rec->m_strInvestorID = pApi->GetInvestorID();
+    rec->m_nAlgorithm = '1';
+    rec->m_strCurrencyID = "1";
+    rec->m_nMarginPriceType = '4';
+    rec->m_nAvailIncludeCloseProfit = '0';
+  }
+  rec->m_nProviderId = pApi->m_nProviderId;
+  if (!IsOpen()) return msg;
+  memdb::AttachScope attach(Db());
+  memdb::Query<CAccountDataTable> q;
+  q.eq(&CAccountDataTable::m_nProviderId, pApi->m_nProviderId);
+  memdb::Cursor<CAccountDataTable> account(Db());
+  if (account.select(q) > 0) rec->m_refAccountData = account.currentId();
+  Db().insert(*rec);
+  return msg;
+}
+
+CMsg* CCtpDataBaseHelper::WriteInstrument(CTradeApi* pApi, const CThostFtdcInstrumentField* pInstrument, bool bFirst,
+                                          bool bLast) {
+  if (!pApi || !pInstrument) {
+    if (pApi && IsOpen()) CAnswerScope scope(this, pApi, akInstrument, bFirst, bLast);
+    return nullptr;
+  }
+  CMsg* msg = NewRecordMsg<CInstrumentTable>(kMsgInstrument, pApi);
+  auto* rec = RecordOf<CInstrumentTable>(msg);
+  rec->m_nProviderId = pApi->m_nProviderId;
+  m_convert.Convert(*pInstrument, *rec);
+  if (!SaveInstrument(pApi, rec, bFirst, bLast)) {
+    delete msg;
+    return nullptr;
+  }
+  return msg;
+}
+
+CMsg* CCtpDataBaseHelper::WriteMarginRate(CTradeApi* pApi, const CThostFtdcInstrumentMarginRateField* pRate) {
+  if (!pApi || !pRate || !IsOpen()) return nullptr;
+  CMsg* msg = NewRecordMsg<CMarginRateTable>(kMsgMarginRate, pApi);
+  auto* rec = RecordOf<CMarginRateTable>(msg);
+  rec->m_nProviderId = pApi->m_nProviderId;
+  m_convert.Convert(*pRate, *rec);
+  memdb::AttachScope attach(Db());
+  if (!SaveMarginRate(pApi, rec)) {
+    delete msg;
+    return nullptr;
+  }
+  return msg;
+}
+
+CMsg* CCtpDataBaseHelper::WriteCommissionRate(CTradeApi* pApi, const CThostFtdcInstrumentCommissionRateField* pRate) {
+  if (!pApi || !pRate || !IsOpen()) return nullptr;
+  CMsg* msg = NewRecordMsg<CCommissionRateTable>(kMsgCommissionRate, pApi);
+  auto* rec = RecordOf<CCommissionRateTable>(msg);
+  rec->m_nProviderId = pApi->m_nProviderId;
+  m_convert.Convert(*pRate, *rec);
+  memdb::AttachScope attach(Db());
+  if (!SaveCommissionRate(pApi, rec)) {
+    delete msg;
+    return nullptr;
+  }
+  return msg;
+}
+
+CMsg* CCtpDataBaseHelper::WritePosition(CTradeApi* pApi, const CThostFtdcInvestorPositionField* pPosition,
+                                        bool bFirst, bool bLast) {
+  if (!pApi || !pPosition) {
+    if (pApi && IsOpen()) CAnswerScope scope(this, pApi, akPosition, bFirst, bLast);
+    return nullptr;
+  }
+  CMsg* msg = NewRecordMsg<CPositionTable>(kMsgPosition, pApi);
+  auto* rec = RecordOf<CPositionTable>(msg);
+  rec->m_nProviderId = pApi->m_nProviderId;
+  m_convert.Convert(*pPosition, *rec);
+  if (!SavePosition(pApi, rec, bFirst, bLast, false)) {
+    delete msg;
+    return nullptr;
+  }
+  return msg;
+}
+
+CMsg* CCtpDataBaseHelper::WritePositionDetail(CTradeApi* pApi, const CThostFtdcInvestorPositionDetailField* pDetail,
+                                              bool bFirst, bool bLast) {
+  if (!pApi || !pDetail) {
+    if (pApi && IsOpen()) CAnswerScope scope(this, pApi, akPositionDetail, bFirst, bLast);
+    return nullptr;
+  }
+  CMsg* msg = NewRecordMsg<CPositionDetailTable>(kMsgPositionDetail, pApi);
+  auto* rec = RecordOf<CPositionDetailTable>(msg);
+  rec->m_nProviderId = pApi->m_nProviderId;
+  m_convert.Convert(*pDetail, *rec);
+  if (!SavePositionDetail(pApi, rec, bFirst, bLast) || rec->m_dVolume <= 0) {
+    delete msg;
+    return nullptr;
+  }
+  return msg;
+}
+
+CMsg* CCtpDataBaseHelper::WriteOrderInsertError(CTradeApi* pApi, const CThostFtdcInputOrderField* pInput,
+                                                const CThostFtdcRspInfoField* pInfo) {
+  if (!pApi || !pInput || !IsError(pInfo)) return nullptr;
+  CMsg* msg = NewRecordMsg<COrderTable>(kMsgOrderInsertError, pApi);
+  auto* rec = RecordOf<COrderTable>(msg);
+  rec->m_nProviderId = pApi->m_nProviderId;
+  m_convert.Convert(*pInput, *rec);
+  if (!SaveOrderError(pApi, rec, pInfo->ErrorID, CtpText(pInfo->ErrorMsg))) {
+    delete msg;
+    return nullptr;
+  }
+  return msg;
+}
+
+CMsg* CCtpDataBaseHelper::WriteOrder(CTradeApi* pApi, const CThostFtdcOrderField* pOrder, bool bFirst, bool bLast) {
+  if (!pApi || !pOrder || pOrder->InstrumentID[0] == '\0') {
+    if (pApi && IsOpen()) CAnswerScope scope(this, pApi, akOrder, bFirst, bLast);
+    return nullptr;
+  }
+  CMsg* msg = NewRecordMsg<COrderTable>(kMsgOrder, pApi);
+  auto* rec = RecordOf<COrderTable>(msg);
+  rec->m_nProviderId = pApi->m_nProviderId;
+  m_convert.Convert(*pOrder, *rec);
+  if (!SaveOrderRecord(pApi, rec, bFirst, bLast)) {
+    delete msg;
+    return nullptr;
+  }
+  return msg;
+}
+
+CMsg* CCtpDataBaseHelper::WriteTrade(CTradeApi* pApi, const CThostFtdcTradeField* pTrade, bool bFirst, bool bLast) {
+  if (!pApi || !pTrade) {
+    if (pApi && IsOpen()) CAnswerScope scope(this, pApi, akTrade, bFirst, bLast);
+    return nullptr;
+  }
+  CMsg* msg = NewRecordMsg<CTradeTable>(kMsgTrade, pApi);
+  auto* rec = RecordOf<CTradeTable>(msg);
+  rec->m_nProviderId = pApi->m_nProviderId;
+  m_convert.Convert(*pTrade, *rec);
+  if (!SaveTradeRecord(pApi, rec, bFirst, bLast)) {
+    delete msg;
+    return nullptr;
+  }
+  return msg;
+}
+
+CMsg* CCtpDataBaseHelper::WriteOrderReturn(CTradeApi* pApi, const CThostFtdcOrderField* pOrder) {
+  if (!pApi || !pOrder) return nullptr;
+  COrderTable order;
+  order.m_nProviderId = pApi->m_nProviderId;
+  m_convert.Convert(*pOrder, order);
+  return OnRtnOrder(pApi, &order);
+}
+
+bool CCtpDataBaseHelper::HasTrade(int providerId, const std::string& tradeId, const std::string& instrumentId) {
+  if (!IsOpen()) return false;
+  memdb::AttachScope attach(Db());
+  memdb::Query<CTradeTable> q;
+  q.eq(&CTradeTable::m_strTradeID, tradeId)
+      .eq(&CTradeTable::m_nProviderId, providerId)
+      .eq(&CTradeTable::m_strInstrumentID, instrumentId);
+  memdb::Cursor<CTradeTable> c(Db());
+  return c.select(q) > 0;
+}
+
+CMsg* CCtpDataBaseHelper::WriteTradeReturn(CTradeApi* pApi, const CThostFtdcTradeField* pTrade) {
+  if (!pApi || !pTrade) return nullptr;
+  CTradeTable trade;
+  trade.m_nProviderId = pApi->m_nProviderId;
+  m_convert.Convert(*pTrade, trade);
+  // A fill the trade query already delivered is not applied twice.
+  if (HasTrade(trade.m_nProviderId, trade.m_strTradeID, trade.m_strInstrumentID)) return nullptr;
+  return OnRtnTrade(pApi, &trade);
+}
+
+CMsg* CCtpDataBaseHelper::WriteTradingAccount(CTradeApi* pApi, const CThostFtdcTradingAccountField* pAccount) {
+  if (!pApi || !pAccount || pAccount->AccountID[0] == '\0') return nullptr;
+  CMsg* msg = NewRecordMsg<CTradingAccountTable>(kMsgTradingAccount, pApi);
+  auto* rec = RecordOf<CTradingAccountTable>(msg);
+  rec->m_nProviderId = pApi->m_nProviderId;
+  m_convert.Convert(*pAccount, *rec);
+  if (!SaveTradingAccount(pApi, rec)) {
+    delete msg;
+    return nullptr;
+  }
+  return msg;
+}
+
+CMsg* CCtpDataBaseHelper::WriteInstrumentStatus(CTradeApi* pApi, const CThostFtdcInstrumentStatusField* pStatus) {
+  if (!pApi || !pStatus || !IsOpen()) return nullptr;
+  CMsg* msg = NewRecordMsg<CExchangeStatusTable>(kMsgExchangeStatus, pApi);
+  auto* rec = RecordOf<CExchangeStatusTable>(msg);
+  rec->m_nProviderId = pApi->m_nProviderId;
+  m_convert.Convert(*pStatus, *rec);
+  memdb::AttachScope attach(Db());
+  if (!SaveExchangeStatus(pApi, rec)) {
+    delete msg;
+    return nullptr;
+  }
+  return msg;
+}
+
+CMsg* CCtpDataBaseHelper::WriteMaxOrderVolume(CTradeApi* pApi, const CThostFtdcQueryMaxOrderVolumeField* pVolume) {
+  if (!pApi || !pVolume || !IsOpen()) return nullptr;
+  CMsg* msg = NewRecordMsg<CTradingMaxVolumeTable>(kMsgMaxOrderVolume, pApi);
+  auto* rec = RecordOf<CTradingMaxVolumeTable>(msg);
+  rec->m_nProviderId = pApi->m_nProviderId;
+  m_convert.Convert(*pVolume, *rec);
+  memdb::AttachScope attach(Db());
+  if (!SaveTradingMaxVolume(rec)) {
+    delete msg;
+    return nullptr;
+  }
+  return msg;
+}
+
+CMsg* CCtpDataBaseHelper::WriteExchange(CTradeApi* pApi, const CThostFtdcExchangeField* pExchange) {
+  if (!pApi || !pExchange) return nullptr;
+  return SaveExchange(pApi, CtpText(pExchange->ExchangeID), CtpText(pExchange->ExchangeName));
+}
+
+void CCtpDataBaseHelper::WriteSettlementInfo(CTradeApi* pApi, const CThostFtdcSettlementInfoField* pInfo, bool bFirst,
+                                             bool) {
+  if (!pApi || !IsOpen()) return;
+  // One attachment per record: an answer cut by a disconnection leaves no
+  // lock behind.
+  memdb::AttachScope attach(Db());
+  if (bFirst && m_pDBCommon) m_pDBCommon->ClearSettlementInfo(pApi->m_nProviderId);
+  if (!pInfo) return;
+  CSettlementInfoTable row;
+  m_convert.Convert(*pInfo, row);
+  row.m_nProviderId = pApi->m_nProviderId;
+  Db().insert(row);
+}
+
+CMsg* CCtpDataBaseHelper::WriteDepthMarketData(CMarketDataApi* pApi, const CThostFtdcDepthMarketDataField* pQuote) {
+  if (!pApi || !pQuote) return nullptr;
+  CMsg* msg = CMsg::Emplace<CDepthMarketDataTable>(kMsgDepthMarketData, 0);
+  auto* rec = RecordOf<CDepthMarketDataTable>(msg);
+  rec->m_nProviderId = pApi->m_nProviderId;
+  m_convert.Convert(*pQuote, *rec);
+  if (!SaveDepthMarketData(pApi, rec)) {
+    delete msg;
+    return nullptr;
+  }
+  return msg;
+}
+
+}  // namespace Zelv::Venuelink

@@ -1,0 +1,202 @@
+#include "Venuelink/Primitive/ctp/CtpMarketDataApi.h"
+
+#include <cstring>
+#include <memory>
+
+#include "Dealcore/basedata/Account.h"
+#include "Dealcore/util/Common.h"
+#include "Dealcore/util/Msg.h"
+#include "Venuelink/Primitive/ctp/CtpDataBaseHelper.h"
+#include "Venuelink/database/DataBase.h"
+#include "Venuelink/trade/ApiText.h"
+#include "wincompat/Assert.h"
+#include "wincompat/SafeName.h"
+
+namespace Zelv::Venuelink {
+
+using namespace Dealcore;
+using Util::CMsg;
+
+namespace {
+bool IsError(const CThostFtdcRspInfoField* pInfo) { return pInfo && pInfo->ErrorID != 0; }
+
+void Wipe(void* p, std::size_t n) {
+  volatile unsigned char* b = static_cast<volatile unsigned char*>(p);
+  for (std::size_t i = 0; i < n; ++i) b[i] = 0;
+}
+}  // namespace
+
+// ---- callbacks ---------------------------------------------------------------
+
+CCtpMarketDataSpiImpl::CCtpMarketDataSpiImpl(CCtpMarketDataApi* pApi)
+    : m_pDataBase(CDataBase::GetInstance()), m_pApi(pApi), m_pCtpHelper(CCtpDataBaseHelper::Of(m_pDataBase)) {
+  ZELV_ASSERT(m_pDataBase && m_pCtpHelper);
+}
+
+CCtpMarketDataSpiImpl::~CCtpMarketDataSpiImpl() = default;
+
+void CCtpMarketDataSpiImpl::OnFrontConnected() {
+  if (m_pApi->IsLoginFailed()) return;
+  m_pApi->ReqUserLogin();
+}
+
+void CCtpMarketDataSpiImpl::OnFrontDisconnected(int) {
+  m_pApi->m_nConnStatus = csDisconnected;
+  if (m_pCtpHelper) m_pApi->AddMarketDataMsg(m_pCtpHelper->OnFrontDisconnected(m_pApi));
+}
+
+void CCtpMarketDataSpiImpl::OnRspUserLogin(CThostFtdcRspUserLoginField* pRspUserLogin,
+                                           CThostFtdcRspInfoField* pRspInfo, int, bool bIsLast) {
+  if (!bIsLast) return;
+  if (IsError(pRspInfo)) {
+    m_pApi->SetLoginFailed();
+    m_pApi->m_nConnStatus = csDisconnected;
+    if (m_pCtpHelper) m_pApi->AddMarketDataMsg(m_pCtpHelper->WriteError(m_pApi, pRspInfo));
+    return;
+  }
+  m_pApi->m_nConnStatus = csReady;
+  if (m_pCtpHelper) {
+    CMsg* msg = m_pCtpHelper->WriteMdLogin(m_pApi, pRspUserLogin);
+    if (msg) msg->m_bLast = true;
+    m_pApi->AddMarketDataMsg(msg);
+  }
+  m_pApi->ReSubscribe();
+}
+
+void CCtpMarketDataSpiImpl::OnRspError(CThostFtdcRspInfoField* pRspInfo, int, bool bIsLast) {
+  if (!IsError(pRspInfo) || !m_pCtpHelper) return;
+  CMsg* msg = m_pCtpHelper->WriteError(m_pApi, pRspInfo);
+  if (msg) msg->m_bLast = bIsLast;
+  m_pApi->AddMarketDataMsg(msg);
+}
+
+void CCtpMarketDataSpiImpl::OnRtnDepthMarketData(CThostFtdcDepthMarketDataField* pDepthMarketData) {
+  if (!m_pCtpHelper) return;
+  CMsg* msg = m_pCtpHelper->WriteDepthMarketData(m_pApi, pDepthMarketData);
+  if (msg) msg->m_bLast = true;
+  m_pApi->AddMarketDataMsg(msg);
+}
+
+// ---- adapter -------------------------------------------------------------------
+
+CCtpMarketDataApi::CCtpMarketDataApi() : CMarketDataApi(ctCtp), m_pSpi(nullptr), m_pMdApi(nullptr) {}
+
+CCtpMarketDataApi::~CCtpMarketDataApi() {
+  Destory();
+  delete static_cast<CSpiImplBase*>(m_pSpi);
+  m_pSpi = nullptr;
+}
+
+void CCtpMarketDataApi::Log(const std::string& text) {
+  if (m_pLogger) m_pLogger->OnLog(text);
+}
+
+int CCtpMarketDataApi::Init(MarketDataApiConnParam& param) {
+  CConnectionInfo* info = param.m_pConnInfo;
+  if (!info || !info->m_pBroker) return -1;
+  m_pConnectionInfo = info;
+  std::string folder = "log/md/" + wincompat::SafeFileName(info->m_strUserID);
+  if (!Util::CFileSystem::CreateCurrentSubDir(folder)) return -1;
+  m_strFlowPath = folder + "/";
+  // The queue is there before the vendor API starts: nothing it delivers
+  // is lost.
+  if (param.m_pMsgQueue) SetMsgQueue(param.m_pMsgQueue);
+  CThostFtdcMdApi* api = CThostFtdcMdApi::CreateFtdcMdApi(m_strFlowPath.c_str(), false, false);
+  if (!api) return -1;
+  m_pSpi = new CCtpMarketDataSpiImpl(this);
+  api->RegisterSpi(m_pSpi);
+  for (const std::string& front : info->m_pBroker->m_vecQuoteFront) {
+    std::string address = front;
+    api->RegisterFront(address.data());
+  }
+  {
+    std::lock_guard<std::mutex> lk(m_apiLock);
+    m_pMdApi = api;
+  }
+  api->Init();
+  return 0;
+}
+
+void CCtpMarketDataApi::Destory() {
+  CThostFtdcMdApi* api = nullptr;
+  {
+    // Waits for a subscription or login call in progress; later ones find
+    // no API.
+    std::lock_guard<std::mutex> lk(m_apiLock);
+    api = m_pMdApi;
+    m_pMdApi = nullptr;
+  }
+  if (api) {
+    api->RegisterSpi(nullptr);
+    api->Release();
+  }
+  delete static_cast<CSpiImplBase*>(m_pSpi);
+  m_pSpi = nullptr;
+}
+
+int CCtpMarketDataApi::ReqUserLogin() {
+  CConnectionInfo* info = m_pConnectionInfo;
+  if (!info) return -1;
+  CThostFtdcReqUserLoginField f;
+  std::memset(&f, 0, sizeof f);
+  CopyGbkText(f.BrokerID, sizeof f.BrokerID, info->GetBrokerID());
+  CopyGbkText(f.UserID, sizeof f.UserID, info->m_strUserID);
+  CopyGbkText(f.Password, sizeof f.Password, info->m_strPassword);
+  int result = -1;
+  {
+    std::lock_guard<std::mutex> lk(m_apiLock);
+    if (m_pMdApi) result = m_pMdApi->ReqUserLogin(&f, m_nRequestId.fetch_add(1));
+  }
+  Wipe(&f, sizeof f);
+  return result;
+}
+
+int CCtpMarketDataApi::ReqUserLogOut() {
+  CConnectionInfo* info = m_pConnectionInfo;
+  if (!info) return -1;
+  CThostFtdcUserLogoutField f;
+  std::memset(&f, 0, sizeof f);
+  CopyGbkText(f.BrokerID, sizeof f.BrokerID, info->GetBrokerID());
+  CopyGbkText(f.UserID, sizeof f.UserID, info->m_strUserID);
+  std::lock_guard<std::mutex> lk(m_apiLock);
+  return m_pMdApi ? m_pMdApi->ReqUserLogout(&f, m_nRequestId.fetch_add(1)) : -1;
+}
+
+bool CCtpMarketDataApi::SendIds(std::vector<std::string>& ids, bool subscribe) {
+  if (ids.empty()) return false;
+  std::vector<char> buffers(ids.size() * kIdSize, '\0');
+  std::vector<char*> ptrs;
+  ptrs.reserve(ids.size());
+  for (const std::string& id : ids) {
+    char* slot = buffers.data() + ptrs.size() * kIdSize;
+    if (id.empty() || id.size() >= kIdSize) {
+      // Never cut into another instrument's id.
+      Log("subscription id refused (empty or longer than 31 characters): " + id.substr(0, 64));
+      continue;
+    }
+    std::memcpy(slot, id.data(), id.size());
+    ptrs.push_back(slot);
+  }
+  if (ptrs.empty()) return true;
+  std::lock_guard<std::mutex> lk(m_apiLock);
+  if (!m_pMdApi) return true;
+  if (subscribe) {
+    m_pMdApi->SubscribeMarketData(ptrs.data(), static_cast<int>(ptrs.size()));
+  } else {
+    m_pMdApi->UnSubscribeMarketData(ptrs.data(), static_cast<int>(ptrs.size()));
+  }
+  return true;
+}
+
+bool CCtpMarketDataApi::SubscribeMarketData(std::vector<std::string>& ids) { return SendIds(ids, true); }
+
+bool CCtpMarketDataApi::UnSubscribeMarketData(std::vector<std::string>& ids) { return SendIds(ids, false); }
+
+bool CCtpMarketDataApi::Subscribe(CSubscribeInstrument* pSet) {
+  if (!pSet) return false;
+  std::vector<std::string> ids;
+  pSet->GetSubscribe(ids);
+  return SubscribeMarketData(ids);
+}
+
+}  // namespace Zelv::Venuelink
