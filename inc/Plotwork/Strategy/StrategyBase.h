@@ -239,6 +239,9 @@ class CStrategyBase {
   void SetMarketDataProvider(Dealcore::CMarketDataProvider* pProvider);
   // Whether this strategy's own Connect call brought the provider up.
   bool ConnectedByThisStrategy(int nProviderId) const;
+  // A provider that is going away: cleared wherever this strategy and its
+  // descendants hold it as their own trade or market-data provider.
+  void ForgetProvider(Dealcore::CProvider* pProvider);
 
   // --- children and stops -------------------------------------------------------
   // The child takes this strategy's session, parent and run state; it is
@@ -370,6 +373,12 @@ class CStrategyBase {
   bool GetNoTradeCloseOrder(int nInstrumentId, std::vector<Dealcore::COrder>& orders);
   bool GetNoTradeCloseTodayOrder(int nInstrumentId, std::vector<Dealcore::COrder>& orders);
 
+  // The handlers of messages 54 (pending new) and 62 (order failed) tell the
+  // strategy base about every order on the sending thread, before the
+  // strategy lookup; an order function that sent an automatic open/close
+  // order learns from them which parts reached the trade provider.
+  static void NoteSendEvent(int nType, Dealcore::COrder* pOrder);
+
   // --- data --------------------------------------------------------------------------
   int m_nStrategyId;
   std::atomic<int> m_nStatus;
@@ -417,8 +426,8 @@ class CStrategyBase {
   // Connects a provider that is neither logged in nor connected, recording
   // that this strategy brought it up.
   void ConnectIfNeeded(Dealcore::CProvider* pProvider, bool bTrade);
-  // Clears a removed provider from this strategy and its descendants.
-  void ForgetProvider(Dealcore::CProvider* pProvider);
+  // Releases an own provider on Stop (see Stop).
+  void ReleaseOwnProvider(Dealcore::CProvider* pProvider, bool bTrade);
   void SubscribeForStrategy(CStrategyBase* pStrategy, Dealcore::CInstrument* pInstrument);
   Dealcore::COrder* BuildOrder(int providerId, const std::string& exchangeId, const std::string& instrumentId,
                                int side, double qty, int openClose, int priceType, double price, double stopPrice,
@@ -431,6 +440,10 @@ class CStrategyBase {
   Dealcore::CInstrument* InstrumentById(int nInstrumentId) const;
   CPortfolioPosition* PositionOf(int nInstrumentId) const;
   std::vector<CStrategyBase*> ChildrenSnapshot() const;
+  std::vector<CStop*> StopsSnapshot(int nInstrumentId) const;
+  // The gate and forwarding shared by the order events.
+  template <class OnFn, class DoFn, class... Args>
+  void OrderEvent(Dealcore::COrder* pOrder, OnFn onFn, DoFn doFn, Args... args);
 
   mutable std::mutex m_mapMutex;        // guards the maps and m_setConnectedByMe
   std::set<int> m_setConnectedByMe;     // provider ids this strategy's Connect brought up
