@@ -5,6 +5,7 @@
 
 #include "Dealcore/basedata/Account.h"
 #include "Dealcore/util/Msg.h"
+#include "Venuelink/Primitive/ctp/CtpTradeApi.h"
 #include "Venuelink/database/DataTable.h"
 #include "Venuelink/trade/TradeApi.h"
 #include "memdb/Memdb.h"
@@ -42,7 +43,10 @@ CTradeApi* CTradeApiProxy::CreateAdapter(int clientType) {
   if (AdapterFactory f = g_factory.load()) return f(clientType);
   // The broker adapters register themselves here as they are built; until
   // then no client type has one.
-  (void)clientType;
+  switch (clientType) {
+    case ctCtp: return new CCtpTradeApi();
+    default: break;
+  }
   return nullptr;
 }
 

@@ -135,6 +135,10 @@ struct FreshDatabase {
     db = CDataBase::GetInstance();
   }
   ~FreshDatabase() { CDataBase::ReleaseInstance(); }
+  void Reset() {
+    CDataBase::ReleaseInstance();
+    db = CDataBase::GetInstance();
+  }
   memdb::Database& Db() { return db->GetDatabase(); }
   template <class T>
   std::vector<T> Rows(int provider) {

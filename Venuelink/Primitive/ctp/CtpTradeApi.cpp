@@ -1,0 +1,462 @@
+#include "Venuelink/Primitive/ctp/CtpTradeApi.h"
+
+#include <cinttypes>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "Dealcore/basedata/Account.h"
+#include "Dealcore/basedata/Order.h"
+#include "Dealcore/util/Common.h"
+#include "Dealcore/util/Msg.h"
+#include "Dealcore/util/MsgQueue.h"
+#include "Venuelink/Primitive/ctp/CtpDataBaseHelper.h"
+#include "Venuelink/database/DataBase.h"
+#include "Venuelink/trade/ApiText.h"
+#include "wincompat/Assert.h"
+#include "wincompat/SafeName.h"
+
+namespace Zelv::Venuelink {
+
+using namespace Dealcore;
+using Util::CMsg;
+
+namespace {
+template <std::size_t N>
+void Put(char (&dst)[N], const std::string& text) {
+  CopyGbkText(dst, N, text);
+}
+}  // namespace
+
+CCtpTradeApi::CCtpTradeApi() : CTradeApi(ctCtp), m_pSpi(nullptr), m_pTraderApi(nullptr) {}
+
+CCtpTradeApi::~CCtpTradeApi() {
+  // The request thread ends before anything it calls goes away.
+  StopThread();
+  {
+    std::lock_guard<std::mutex> lk(GetOrderMutex());
+    Destory();
+  }
+}
+
+int CCtpTradeApi::Init(TradeApiConnParam& param) {
+  CConnectionInfo* info = param.m_pConnInfo;
+  if (!info || !info->m_pBroker) {
+    m_pConnectionInfo = nullptr;
+    return -1;
+  }
+  m_pCommissionProvider = param.m_pCommissionProvider;
+  m_pConnectionInfo = info;
+  std::string folder = "log/" + wincompat::SafeFileName(info->m_strUserID);
+  if (!Util::CFileSystem::CreateCurrentSubDir(folder)) return -1;
+  m_strFlowPath = folder + "/";
+  CDataBase* db = CDataBase::GetInstance();
+  if (!GetDatabase() && db) SetDatabase(&db->GetDatabase());
+  // The result queue is in place before the vendor API can call back.
+  SetResultQueue(param.m_pMsgQueue);
+  CThostFtdcTraderApi* api = CThostFtdcTraderApi::CreateFtdcTraderApi(m_strFlowPath.c_str());
+  if (!api) return -1;
+  m_pSpi = new CCtpTradeSpiImpl(this);
+  m_pTraderApi = api;
+  api->RegisterSpi(m_pSpi);
+  for (const std::string& front : info->m_pBroker->m_vecTradeFront) {
+    std::string address = front;
+    api->RegisterFront(address.data());
+  }
+  api->SubscribePublicTopic(THOST_TERT_QUICK);
+  api->SubscribePrivateTopic(THOST_TERT_QUICK);
+  api->Init();
+  return 0;
+}
+
+void CCtpTradeApi::Destory() {
+  if (m_pTraderApi) {
+    m_pTraderApi->RegisterSpi(nullptr);
+    m_pTraderApi->Release();  // no callback runs after it
+    m_pTraderApi = nullptr;
+  }
+  delete static_cast<CSpiImplBase*>(m_pSpi);
+  m_pSpi = nullptr;
+}
+
+template <class R>
+R* CCtpTradeApi::NewRequest(int nType, CMsg*& pMsg) {
+  pMsg = NewRequestMsg(nType, static_cast<int>(sizeof(R)));
+  return reinterpret_cast<R*>(pMsg->GetData());
+}
+
+// ---- queued requests ----------------------------------------------------------
+
+int CCtpTradeApi::ReqUserLogin() {
+  CMsg* msg;
+  auto* r = NewRequest<CThostFtdcReqUserLoginField>(rtUserLogin, msg);
+  Put(r->BrokerID, GetBrokerID());
+  Put(r->UserID, GetInvestorID());
+  if (m_pConnectionInfo) Put(r->Password, m_pConnectionInfo->m_strPassword);
+  AddRequestMsg(msg);
+  return 0;
+}
+
+int CCtpTradeApi::ReqUserLogOut() {
+  CMsg* msg;
+  auto* r = NewRequest<CThostFtdcUserLogoutField>(rtUserLogout, msg);
+  Put(r->BrokerID, GetBrokerID());
+  Put(r->UserID, GetInvestorID());
+  AddRequestMsg(msg);
+  return 0;
+}
+
+int CCtpTradeApi::ReqQryOrder() {
+  CMsg* msg;
+  auto* r = NewRequest<CThostFtdcQryOrderField>(rtQryOrder, msg);
+  Put(r->BrokerID, GetBrokerID());
+  Put(r->InvestorID, GetInvestorID());
+  AddRequestMsg(msg);
+  return 0;
+}
+
+int CCtpTradeApi::ReqQryTrade() {
+  CMsg* msg;
+  auto* r = NewRequest<CThostFtdcQryTradeField>(rtQryTrade, msg);
+  Put(r->BrokerID, GetBrokerID());
+  Put(r->InvestorID, GetInvestorID());
+  AddRequestMsg(msg);
+  return 0;
+}
+
+int CCtpTradeApi::ReqQryExchange(std::string exchangeId) {
+  CMsg* msg;
+  auto* r = NewRequest<CThostFtdcQryExchangeField>(rtQryExchange, msg);
+  if (!exchangeId.empty()) Put(r->ExchangeID, exchangeId);
+  AddRequestMsg(msg);
+  return 0;
+}
+
+int CCtpTradeApi::ReqQryDepthMarketData(std::string instrumentId) {
+  CMsg* msg;
+  auto* r = NewRequest<CThostFtdcQryDepthMarketDataField>(rtQryDepthMarketData, msg);
+  Put(r->InstrumentID, instrumentId);
+  AddRequestMsg(msg);
+  return 0;
+}
+
+int CCtpTradeApi::ReqQrySettlementInfo(std::string tradingDay) {
+  CMsg* msg;
+  auto* r = NewRequest<CThostFtdcQrySettlementInfoField>(rtQrySettlementInfo, msg);
+  Put(r->BrokerID, GetBrokerID());
+  Put(r->InvestorID, GetInvestorID());
+  if (!tradingDay.empty()) Put(r->TradingDay, tradingDay);
+  AddRequestMsg(msg);
+  return 0;
+}
+
+int CCtpTradeApi::ReqSettlementInfoConfirm() {
+  CMsg* msg;
+  auto* r = NewRequest<CThostFtdcSettlementInfoConfirmField>(rtSettlementInfoConfirm, msg);
+  Put(r->BrokerID, GetBrokerID());
+  Put(r->InvestorID, GetInvestorID());
+  AddRequestMsg(msg);
+  return 0;
+}
+
+int CCtpTradeApi::ReqQrySettlementInfoConfirm() {
+  CMsg* msg;
+  auto* r = NewRequest<CThostFtdcQrySettlementInfoConfirmField>(rtQrySettlementInfoConfirm, msg);
+  Put(r->BrokerID, GetBrokerID());
+  Put(r->InvestorID, GetInvestorID());
+  AddRequestMsg(msg);
+  return 0;
+}
+
+int CCtpTradeApi::ReqQryInvestorPosition(std::string instrumentId) {
+  CMsg* msg;
+  auto* r = NewRequest<CThostFtdcQryInvestorPositionField>(rtQryInvestorPosition, msg);
+  Put(r->BrokerID, GetBrokerID());
+  Put(r->InvestorID, GetInvestorID());
+  if (!instrumentId.empty()) Put(r->InstrumentID, instrumentId);
+  AddRequestMsg(msg);
+  return 0;
+}
+
+int CCtpTradeApi::ReqQryInvestorPositionDetail(std::string instrumentId) {
+  CMsg* msg;
+  auto* r = NewRequest<CThostFtdcQryInvestorPositionDetailField>(rtQryInvestorPositionDetail, msg);
+  Put(r->BrokerID, GetBrokerID());
+  Put(r->InvestorID, GetInvestorID());
+  if (!instrumentId.empty()) Put(r->InstrumentID, instrumentId);
+  AddRequestMsg(msg);
+  return 0;
+}
+
+int CCtpTradeApi::ReqQryTradingAccount() {
+  CMsg* msg;
+  auto* r = NewRequest<CThostFtdcQryTradingAccountField>(rtQryTradingAccount, msg);
+  Put(r->BrokerID, GetBrokerID());
+  Put(r->InvestorID, GetInvestorID());
+  AddRequestMsg(msg);
+  return 0;
+}
+
+int CCtpTradeApi::ReqQryInstrument(std::string instrumentId) {
+  CMsg* msg;
+  auto* r = NewRequest<CThostFtdcQryInstrumentField>(rtQryInstrument, msg);
+  if (!instrumentId.empty()) Put(r->InstrumentID, instrumentId);
+  AddRequestMsg(msg);
+  return 0;
+}
+
+int CCtpTradeApi::ReqQryNotice() {
+  CMsg* msg;
+  auto* r = NewRequest<CThostFtdcQryNoticeField>(rtQryNotice, msg);
+  Put(r->BrokerID, GetBrokerID());
+  AddRequestMsg(msg);
+  return 0;
+}
+
+int CCtpTradeApi::ReqQryInvestorPositionCombineDetail(std::string instrumentId) {
+  CMsg* msg;
+  auto* r = NewRequest<CThostFtdcQryInvestorPositionCombineDetailField>(rtQryInvestorPositionCombineDetail, msg);
+  Put(r->BrokerID, GetBrokerID());
+  Put(r->InvestorID, GetInvestorID());
+  if (!instrumentId.empty()) Put(r->CombInstrumentID, instrumentId);
+  AddRequestMsg(msg);
+  return 0;
+}
+
+int CCtpTradeApi::ReqQryInstrumentMarginRate(std::string instrumentId, char hedgeFlag) {
+  CMsg* msg;
+  auto* r = NewRequest<CThostFtdcQryInstrumentMarginRateField>(rtQryInstrumentMarginRate, msg);
+  Put(r->BrokerID, GetBrokerID());
+  Put(r->InvestorID, GetInvestorID());
+  Put(r->InstrumentID, instrumentId);
+  r->HedgeFlag = hedgeFlag;
+  AddRequestMsg(msg);
+  return 0;
+}
+
+int CCtpTradeApi::ReqQryInstrumentCommissionRate(std::string instrumentId) {
+  CMsg* msg;
+  auto* r = NewRequest<CThostFtdcQryInstrumentCommissionRateField>(rtQryInstrumentCommissionRate, msg);
+  Put(r->BrokerID, GetBrokerID());
+  Put(r->InvestorID, GetInvestorID());
+  Put(r->InstrumentID, instrumentId);
+  AddRequestMsg(msg);
+  return 0;
+}
+
+int CCtpTradeApi::ReqQueryMaxOrderVolume() {
+  CMsg* msg;
+  auto* r = NewRequest<CThostFtdcQueryMaxOrderVolumeField>(rtQueryMaxOrderVolume, msg);
+  Put(r->BrokerID, GetBrokerID());
+  Put(r->InvestorID, GetInvestorID());
+  AddRequestMsg(msg);
+  return 0;
+}
+
+int CCtpTradeApi::ReqQryBrokerTradingParams() {
+  CMsg* msg;
+  auto* r = NewRequest<CThostFtdcQryBrokerTradingParamsField>(rtQryBrokerTradingParams, msg);
+  Put(r->BrokerID, GetBrokerID());
+  Put(r->InvestorID, GetInvestorID());
+  AddRequestMsg(msg);
+  return 0;
+}
+
+int CCtpTradeApi::ReqQryBrokerTradingAlgos(std::string exchangeId, std::string instrumentId) {
+  CMsg* msg;
+  auto* r = NewRequest<CThostFtdcQryBrokerTradingAlgosField>(rtQryBrokerTradingAlgos, msg);
+  Put(r->BrokerID, GetBrokerID());
+  if (!exchangeId.empty()) Put(r->ExchangeID, exchangeId);
+  if (!instrumentId.empty()) Put(r->InstrumentID, instrumentId);
+  AddRequestMsg(msg);
+  return 0;
+}
+
+int CCtpTradeApi::ReqQryInvestor() {
+  CMsg* msg;
+  auto* r = NewRequest<CThostFtdcQryInvestorField>(rtQryInvestor, msg);
+  Put(r->BrokerID, GetBrokerID());
+  Put(r->InvestorID, GetInvestorID());
+  AddRequestMsg(msg);
+  return 0;
+}
+
+int CCtpTradeApi::ReqQryTradingCode() {
+  CMsg* msg;
+  auto* r = NewRequest<CThostFtdcQryTradingCodeField>(rtQryTradingCode, msg);
+  Put(r->BrokerID, GetBrokerID());
+  Put(r->InvestorID, GetInvestorID());
+  AddRequestMsg(msg);
+  return 0;
+}
+
+int CCtpTradeApi::ReqParkedOrderInsert(COrder*) { return 0; }
+int CCtpTradeApi::ReqParkedOrderAction() { return 0; }
+int CCtpTradeApi::ReqQryComplianceParam(std::string) { return 0; }
+
+int CCtpTradeApi::ProcessRequestMsg(CMsg* pMsg) {
+  if (!pMsg) return 0;
+  CThostFtdcTraderApi* api = m_pTraderApi;
+  if (!api) return -1;
+  char* d = pMsg->GetData();
+  int id = m_nRequestId.fetch_add(1);
+  auto fits = [&](std::size_t size) { return d && pMsg->GetDataLen() >= static_cast<int>(size); };
+#define ZELV_CTP_SEND(type, Rec, call)                                   \
+  case type:                                                            \
+    if (!fits(sizeof(Rec))) return 0;                                   \
+    return api->call(reinterpret_cast<Rec*>(d), id);
+  switch (pMsg->GetType()) {
+    ZELV_CTP_SEND(rtUserLogin, CThostFtdcReqUserLoginField, ReqUserLogin)
+    ZELV_CTP_SEND(rtUserLogout, CThostFtdcUserLogoutField, ReqUserLogout)
+    ZELV_CTP_SEND(rtQryOrder, CThostFtdcQryOrderField, ReqQryOrder)
+    ZELV_CTP_SEND(rtQryTrade, CThostFtdcQryTradeField, ReqQryTrade)
+    ZELV_CTP_SEND(rtQryExchange, CThostFtdcQryExchangeField, ReqQryExchange)
+    ZELV_CTP_SEND(rtQrySettlementInfo, CThostFtdcQrySettlementInfoField, ReqQrySettlementInfo)
+    ZELV_CTP_SEND(rtSettlementInfoConfirm, CThostFtdcSettlementInfoConfirmField, ReqSettlementInfoConfirm)
+    ZELV_CTP_SEND(rtQrySettlementInfoConfirm, CThostFtdcQrySettlementInfoConfirmField, ReqQrySettlementInfoConfirm)
+    ZELV_CTP_SEND(rtQryInvestorPosition, CThostFtdcQryInvestorPositionField, ReqQryInvestorPosition)
+    ZELV_CTP_SEND(rtQryInvestorPositionDetail, CThostFtdcQryInvestorPositionDetailField,
+                  ReqQryInvestorPositionDetail)
+    ZELV_CTP_SEND(rtQryInvestorPositionCombineDetail, CThostFtdcQryInvestorPositionCombineDetailField,
+                  ReqQryInvestorPositionCombineDetail)
+    ZELV_CTP_SEND(rtQryNotice, CThostFtdcQryNoticeField, ReqQryNotice)
+    ZELV_CTP_SEND(rtQryTradingAccount, CThostFtdcQryTradingAccountField, ReqQryTradingAccount)
+    ZELV_CTP_SEND(rtQryInstrument, CThostFtdcQryInstrumentField, ReqQryInstrument)
+    ZELV_CTP_SEND(rtQryInstrumentMarginRate, CThostFtdcQryInstrumentMarginRateField, ReqQryInstrumentMarginRate)
+    ZELV_CTP_SEND(rtQryInstrumentCommissionRate, CThostFtdcQryInstrumentCommissionRateField,
+                  ReqQryInstrumentCommissionRate)
+    ZELV_CTP_SEND(rtQueryMaxOrderVolume, CThostFtdcQueryMaxOrderVolumeField, ReqQueryMaxOrderVolume)
+    ZELV_CTP_SEND(rtQryTradingCode, CThostFtdcQryTradingCodeField, ReqQryTradingCode)
+    ZELV_CTP_SEND(rtQryBrokerTradingParams, CThostFtdcQryBrokerTradingParamsField, ReqQryBrokerTradingParams)
+    ZELV_CTP_SEND(rtQryBrokerTradingAlgos, CThostFtdcQryBrokerTradingAlgosField, ReqQryBrokerTradingAlgos)
+    ZELV_CTP_SEND(rtQryInvestor, CThostFtdcQryInvestorField, ReqQryInvestor)
+    default:
+      // The depth-market-data query and unknown types are not sent.
+      return 0;
+  }
+#undef ZELV_CTP_SEND
+}
+
+// ---- orders --------------------------------------------------------------------
+
+void CCtpTradeApi::SetOrderRefFromLogin(const char* text, std::size_t size) {
+  std::size_t n = strnlen(text, size);
+  std::int64_t v = 0;
+  bool ok = true;
+  for (std::size_t i = 0; i < n; ++i) {
+    char c = text[i];
+    if (c == ' ' && v == 0) continue;  // a right-aligned number
+    if (c < '0' || c > '9' || v > kMaxOrderRef) {
+      ok = false;
+      break;
+    }
+    v = v * 10 + (c - '0');
+  }
+  // An empty reference: no order yet today.
+  m_nOrderRef.store(ok && v <= kMaxOrderRef ? v : -1);
+  if (!ok || v > kMaxOrderRef) {
+    AddErrorLog("%s", "largest order reference of the login is not a number of twelve digits: orders are refused");
+  }
+}
+
+std::int64_t CCtpTradeApi::TakeOrderRef() {
+  std::int64_t cur = m_nOrderRef.load();
+  while (cur >= 0 && cur <= kMaxOrderRef) {
+    if (m_nOrderRef.compare_exchange_weak(cur, cur + 1)) return cur;
+  }
+  return -1;
+}
+
+std::string CCtpTradeApi::GetOrderUserID() const {
+  if (!m_pConnectionInfo) return {};
+  return m_pConnectionInfo->m_strExtra2.empty() ? m_pConnectionInfo->m_strUserID : m_pConnectionInfo->m_strExtra2;
+}
+
+int CCtpTradeApi::ReqOrderInsert(COrder* pOrder) {
+  std::lock_guard<std::mutex> lk(GetOrderMutex());
+  ZELV_ASSERT(pOrder && pOrder->m_nProviderId == m_nProviderId);
+  if (!pOrder || pOrder->m_nProviderId != m_nProviderId || !m_pTraderApi || !m_pSpi) return -1;
+  CCtpDataBaseHelper* helper = m_pSpi->m_pCtpHelper;
+  std::int64_t ref = TakeOrderRef();
+  if (ref < 0) {
+    AddErrorLog("%s", "order refused: no order reference left");
+    return -1;
+  }
+  pOrder->m_nSessionId = m_nSessionId;
+  pOrder->m_nFrontId = m_nFrontId;
+  CThostFtdcInputOrderField f;
+  std::memset(&f, 0, sizeof f);
+  Put(f.BrokerID, GetBrokerID());
+  Put(f.InvestorID, GetInvestorID());
+  Put(f.InstrumentID, pOrder->m_strInstrumentID);
+  char refText[24];
+  std::snprintf(refText, sizeof refText, "%012" PRId64, ref);
+  Put(f.OrderRef, refText);
+  pOrder->m_strOrigOrdId = refText;
+  Put(f.UserID, GetOrderUserID());
+  f.OrderPriceType = static_cast<char>(pOrder->m_nOrderPriceType);
+  f.Direction = static_cast<char>(pOrder->m_nSide);
+  f.CombOffsetFlag[0] = static_cast<char>(pOrder->m_nOpenClose);
+  f.CombHedgeFlag[0] = static_cast<char>(pOrder->m_nHedgeFlag);
+  f.LimitPrice = pOrder->m_dPrice;
+  f.VolumeTotalOriginal = pOrder->m_nQty;
+  f.TimeCondition = static_cast<char>(pOrder->m_nTimeInForce);
+  f.VolumeCondition = static_cast<char>(pOrder->m_nVolumeCondition);
+  f.MinVolume = 1;
+  f.ContingentCondition = '1';
+  f.ForceCloseReason = '0';
+  f.RequestID = m_nRequestId.fetch_add(1);
+  pOrder->m_nSubmitStatus = ossInsertHanded;
+  CSavedOrderRows rows;
+  if (helper) rows = helper->SaveOrder(pOrder, false);
+  int result = m_pTraderApi->ReqOrderInsert(&f, f.RequestID);
+  if (result != 0 && helper) helper->RemoveOrderRows(rows);
+  return result;
+}
+
+int CCtpTradeApi::ReqOrderAction(COrder& order) {
+  std::lock_guard<std::mutex> lk(GetOrderMutex());
+  ZELV_ASSERT(order.m_nProviderId == m_nProviderId);
+  if (order.m_nProviderId != m_nProviderId || !m_pTraderApi || !m_pSpi) return -1;
+  CCtpDataBaseHelper* helper = m_pSpi->m_pCtpHelper;
+  std::int64_t ref = TakeOrderRef();
+  if (ref < 0) {
+    AddErrorLog("%s", "cancel refused: no order reference left");
+    return -1;
+  }
+  CThostFtdcInputOrderActionField f;
+  std::memset(&f, 0, sizeof f);
+  Put(f.BrokerID, GetBrokerID());
+  Put(f.InvestorID, GetInvestorID());
+  f.OrderActionRef = ref <= INT_MAX ? static_cast<int>(ref) : 0;
+  Put(f.OrderRef, order.m_strOrigOrdId);
+  f.FrontID = order.m_nFrontId;
+  f.SessionID = order.m_nSessionId;
+  Put(f.ExchangeID, order.m_strExchangeID);
+  Put(f.OrderSysID, order.m_strConfirmId);
+  f.ActionFlag = '0';
+  Put(f.InstrumentID, order.m_strInstrumentID);
+  order.m_nSubmitStatus = ossCancelHanded;
+  CSavedOrderRows rows;
+  if (helper) rows = helper->SaveOrder(&order, true);
+  int result = m_pTraderApi->ReqOrderAction(&f, m_nRequestId.fetch_add(1));
+  // Only the cancel's own rows go; the insert's stay.
+  if (result != 0 && helper) helper->RemoveOrderRows(rows);
+  return result;
+}
+
+void CCtpTradeApi::DeliverSettlementText(char* pText) {
+  if (!pText) return;
+  CMsg* msg = NewStampedMsg(kMsgSettlementText, static_cast<int>(sizeof(char*)), m_pConnectionInfo);
+  std::memcpy(msg->GetData(), &pText, sizeof pText);
+  msg->m_bLast = true;
+  if (m_pMsgQueue && GetApiStatus() >= 0) {
+    m_pMsgQueue->Push(msg);
+  } else {
+    delete[] pText;
+    delete msg;
+  }
+}
+
+}  // namespace Zelv::Venuelink

@@ -1,0 +1,176 @@
+// The CTP trade adapter (client type 2): logs one account in to a CTP trade
+// front, drives the start-up chain of queries that fills the trading
+// database with the account's day, sends orders and cancels at once under the
+// order mutex and queues every other request on the request thread.
+//
+// Start-up chain (each answer queues the next request while logged in):
+// login -> trading parameters -> instruments (skipped once the list is
+// complete) -> settlement-confirmation query -> [settlement information ->
+// confirmation] -> position details -> positions -> combined details ->
+// orders -> trades -> trading account -> exchanges -> ready (connection
+// status 4, API status 14). The start-up statuses are stored only while the
+// connection is logged in (status 3); a later answer leaves the status alone.
+//
+// Order references: the counter starts at the login answer's largest order
+// reference and is formatted "%012lld"; a reference that is not a number, or
+// one that would need more than twelve digits, refuses orders (-1, a log
+// line). The order's user id is the connection's fourth text when it is set,
+// else its first text.
+//
+// Returns: order returns are processed once the order query was answered,
+// trade returns once the trade query was answered (a trade already stored is
+// skipped), so a fill during the last steps of the start-up is not lost.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "Venuelink/Primitive/ctp/SpiImplBase.h"
+#include "Venuelink/trade/TradeApi.h"
+#include "ctp/CtpApi.h"
+
+namespace Zelv::Venuelink {
+
+class CDataBase;
+class CCtpDataBaseHelper;
+class CCtpTradeApi;
+
+class CCtpTradeSpiImpl : public CThostFtdcTraderSpi, public CSpiImplBase {
+ public:
+  explicit CCtpTradeSpiImpl(CCtpTradeApi* pApi);
+  ~CCtpTradeSpiImpl() override;
+
+  void OnFrontConnected() override;
+  void OnFrontDisconnected(int nReason) override;
+  void OnRspUserLogin(CThostFtdcRspUserLoginField* pRspUserLogin, CThostFtdcRspInfoField* pRspInfo, int nRequestID,
+                      bool bIsLast) override;
+  void OnRspUserLogout(CThostFtdcUserLogoutField* pUserLogout, CThostFtdcRspInfoField* pRspInfo, int nRequestID,
+                       bool bIsLast) override;
+  void OnRspOrderInsert(CThostFtdcInputOrderField* pInputOrder, CThostFtdcRspInfoField* pRspInfo, int nRequestID,
+                        bool bIsLast) override;
+  void OnRspOrderAction(CThostFtdcInputOrderActionField* pInputOrderAction, CThostFtdcRspInfoField* pRspInfo,
+                        int nRequestID, bool bIsLast) override;
+  void OnRspQueryMaxOrderVolume(CThostFtdcQueryMaxOrderVolumeField* pQueryMaxOrderVolume,
+                                CThostFtdcRspInfoField* pRspInfo, int nRequestID, bool bIsLast) override;
+  void OnRspSettlementInfoConfirm(CThostFtdcSettlementInfoConfirmField* pSettlementInfoConfirm,
+                                  CThostFtdcRspInfoField* pRspInfo, int nRequestID, bool bIsLast) override;
+  void OnRspQryOrder(CThostFtdcOrderField* pOrder, CThostFtdcRspInfoField* pRspInfo, int nRequestID,
+                     bool bIsLast) override;
+  void OnRspQryTrade(CThostFtdcTradeField* pTrade, CThostFtdcRspInfoField* pRspInfo, int nRequestID,
+                     bool bIsLast) override;
+  void OnRspQryInvestorPosition(CThostFtdcInvestorPositionField* pInvestorPosition, CThostFtdcRspInfoField* pRspInfo,
+                                int nRequestID, bool bIsLast) override;
+  void OnRspQryTradingAccount(CThostFtdcTradingAccountField* pTradingAccount, CThostFtdcRspInfoField* pRspInfo,
+                              int nRequestID, bool bIsLast) override;
+  void OnRspQryInstrumentMarginRate(CThostFtdcInstrumentMarginRateField* pInstrumentMarginRate,
+                                    CThostFtdcRspInfoField* pRspInfo, int nRequestID, bool bIsLast) override;
+  void OnRspQryInstrumentCommissionRate(CThostFtdcInstrumentCommissionRateField* pInstrumentCommissionRate,
+                                        CThostFtdcRspInfoField* pRspInfo, int nRequestID, bool bIsLast) override;
+  void OnRspQryExchange(CThostFtdcExchangeField* pExchange, CThostFtdcRspInfoField* pRspInfo, int nRequestID,
+                        bool bIsLast) override;
+  void OnRspQryInstrument(CThostFtdcInstrumentField* pInstrument, CThostFtdcRspInfoField* pRspInfo, int nRequestID,
+                          bool bIsLast) override;
+  void OnRspQrySettlementInfo(CThostFtdcSettlementInfoField* pSettlementInfo, CThostFtdcRspInfoField* pRspInfo,
+                              int nRequestID, bool bIsLast) override;
+  void OnRspQryInvestorPositionDetail(CThostFtdcInvestorPositionDetailField* pInvestorPositionDetail,
+                                      CThostFtdcRspInfoField* pRspInfo, int nRequestID, bool bIsLast) override;
+  void OnRspQrySettlementInfoConfirm(CThostFtdcSettlementInfoConfirmField* pSettlementInfoConfirm,
+                                     CThostFtdcRspInfoField* pRspInfo, int nRequestID, bool bIsLast) override;
+  void OnRspQryInvestorPositionCombineDetail(CThostFtdcInvestorPositionCombineDetailField* pDetail,
+                                             CThostFtdcRspInfoField* pRspInfo, int nRequestID, bool bIsLast) override;
+  void OnRspQryBrokerTradingParams(CThostFtdcBrokerTradingParamsField* pBrokerTradingParams,
+                                   CThostFtdcRspInfoField* pRspInfo, int nRequestID, bool bIsLast) override;
+  void OnRspError(CThostFtdcRspInfoField* pRspInfo, int nRequestID, bool bIsLast) override;
+  void OnRtnOrder(CThostFtdcOrderField* pOrder) override;
+  void OnRtnTrade(CThostFtdcTradeField* pTrade) override;
+  void OnErrRtnOrderInsert(CThostFtdcInputOrderField* pInputOrder, CThostFtdcRspInfoField* pRspInfo) override;
+  void OnErrRtnOrderAction(CThostFtdcOrderActionField* pOrderAction, CThostFtdcRspInfoField* pRspInfo) override;
+  void OnRtnInstrumentStatus(CThostFtdcInstrumentStatusField* pInstrumentStatus) override;
+
+  bool m_bFirstInstrument = true;
+  bool m_bFirstPositionDetail = true;
+  bool m_bFirstPosition = true;
+  bool m_bFirstCombineDetail = true;
+  bool m_bFirstOrder = true;
+  bool m_bFirstTrade = true;
+  bool m_bFirstSettlementInfo = true;
+  bool m_bAutoConfirm = false;
+  CCtpTradeApi* m_pApi;
+  CDataBase* m_pDataBase;
+  CCtpDataBaseHelper* m_pCtpHelper;
+  // Returns are processed from these answers on (cleared by a disconnection).
+  std::atomic<bool> m_bOrdersAnswered{false};
+  std::atomic<bool> m_bTradesAnswered{false};
+
+ private:
+  bool LoggedIn() const;
+  // A start-up status: stored only while logged in.
+  void SetChainStatus(Dealcore::ETradeApiStatus status);
+  // Pushes the error message (24); true when the answer carried an error.
+  bool ReportError(CThostFtdcRspInfoField* pRspInfo, bool bLast = true);
+  // A message carrying the provider id (29, 31).
+  void PushProviderMsg(int nType);
+};
+
+class CCtpTradeApi : public CTradeApi {
+ public:
+  CCtpTradeApi();
+  ~CCtpTradeApi() override;
+
+  int Init(TradeApiConnParam& param) override;
+  void Destory() override;
+  int ReqUserLogin() override;
+  int ReqUserLogOut() override;
+  int ReqQryOrder() override;
+  int ReqQryTrade() override;
+  int ReqQryExchange(std::string exchangeId) override;
+  int ReqQryDepthMarketData(std::string instrumentId) override;
+  int ReqQrySettlementInfo(std::string tradingDay) override;
+  int ReqSettlementInfoConfirm() override;
+  int ReqQrySettlementInfoConfirm() override;
+  int ReqQryInvestorPosition(std::string instrumentId) override;
+  int ReqQryInvestorPositionDetail(std::string instrumentId) override;
+  int ReqQryTradingAccount() override;
+  int ReqQryInstrument(std::string instrumentId) override;
+  int ReqQryNotice() override;
+  int ReqQryInvestorPositionCombineDetail(std::string instrumentId) override;
+  int ReqQryInstrumentMarginRate(std::string instrumentId, char hedgeFlag) override;
+  int ReqQryInstrumentCommissionRate(std::string instrumentId) override;
+  int ReqQueryMaxOrderVolume() override;
+  int ReqQryBrokerTradingParams() override;
+  int ReqQryBrokerTradingAlgos(std::string exchangeId, std::string instrumentId) override;
+  int ReqQryInvestor() override;
+  int ReqParkedOrderInsert(Dealcore::COrder* pOrder) override;
+  int ReqParkedOrderAction() override;
+  int ReqQryTradingCode() override;
+  int ReqQryComplianceParam(std::string text) override;
+  int ReqOrderInsert(Dealcore::COrder* pOrder) override;
+  int ReqOrderAction(Dealcore::COrder& order) override;
+  int ProcessRequestMsg(Util::CMsg* pMsg) override;
+
+  // The largest order reference of the login answer: the next reference is
+  // that number itself; not a number: orders are refused.
+  void SetOrderRefFromLogin(const char* text, std::size_t size);
+  // Delivers message 34 holding a new settlement text; frees the text with
+  // the message when it cannot be delivered.
+  void DeliverSettlementText(char* pText);
+  // The user id orders carry: the fourth text when set, else the first.
+  std::string GetOrderUserID() const;
+  const std::string& GetFlowPath() const { return m_strFlowPath; }
+
+  CCtpTradeSpiImpl* m_pSpi;            // owned
+  CThostFtdcTraderApi* m_pTraderApi;   // released by Destory
+
+  static constexpr std::int64_t kMaxOrderRef = 999999999999LL;  // twelve digits
+
+ private:
+  // Takes the next order reference; -1 when none is left or the login's was
+  // not a number.
+  std::int64_t TakeOrderRef();
+  template <class R>
+  R* NewRequest(int nType, Util::CMsg*& pMsg);
+
+  std::string m_strFlowPath;
+};
+
+}  // namespace Zelv::Venuelink
