@@ -132,4 +132,134 @@ TEST_F(CtpTrade, StartUpChainVariantsReachReady) {
   }
 }
 
+
+// ---- orders ------------------------------------------------------------------
+
+struct OrderCase {
+  const char* name;
+  simbroker::Rule rule;   // kind Any: no rule
+  int side, openClose;
+  double price;
+  int qty;
+  bool cancel;            // cancel once accepted
+  int sendResult;
+  std::vector<int> reports;  // execution-report types, in order
+  std::size_t trades;        // trade rows afterwards
+};
+
+simbroker::Rule InsertRule(std::function<void(simbroker::Rule&)> edit) {
+  simbroker::Rule r;
+  r.kind = simbroker::Req::OrderInsert;
+  edit(r);
+  return r;
+}
+
+TEST_F(CtpTrade, OrdersReportsAndRows) {
+  EditAccount([](simbroker::Account& a) {
+    a.confirmDate = "20250610";
+    a.maxOrderRef = 100;
+  });
+  info.m_strExtra2.clear();
+  ASSERT_TRUE(Connect());
+  ASSERT_TRUE(WaitReady());
+  std::vector<OrderCase> cases = {
+      {"accepted (returns before the call returns), then canceled",
+       InsertRule([](simbroker::Rule& r) { r.deliverBeforeReturn = true; }), '0', '0', 3400, 2, true, 0, {2, 8}, 0},
+      {"two partial fills, then all traded", InsertRule([](simbroker::Rule& r) { r.fills = {1, 2}; }), '0', '0',
+       3400, 3, false, 0, {2, 4, 5}, 2},
+      {"trade return before the order return", InsertRule([](simbroker::Rule& r) {
+         r.fills = {2};
+         r.tradeFirst = true;
+       }),
+       '0', '0', 3400, 2, false, 0, {2, 5}, 3},
+      {"rejected by a return", InsertRule([](simbroker::Rule& r) { r.reject = simbroker::Reject::Return; }), '0',
+       '0', 3400, 1, false, 0, {3}, 3},
+      {"rejected in the answer", InsertRule([](simbroker::Rule& r) { r.reject = simbroker::Reject::Answer; }), '0',
+       '0', 3400, 1, false, 0, {}, 3},
+      {"refused closing order", InsertRule([](simbroker::Rule& r) { r.refuse = -2; }), '1', '1', 3600, 1, false,
+       -2, {}, 3},
+  };
+  long expectRef = 100;
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    reader.Clear();
+    world.engine->ClearRules();
+    world.engine->AddRule(c.rule);
+    world.engine->ClearRequestLog();
+    COrder order(3, 1, "rb2510", "SHFE", -1, c.side, c.openClose, '1', c.price, c.qty, '2', "", 0, 0);
+    order.m_nTimeInForce = '3';
+    order.m_nVolumeCondition = '1';
+    order.m_nID = static_cast<int>(expectRef);
+    EXPECT_EQ(c.sendResult, proxy->SendOrder(&order));
+    char ref[16];
+    std::snprintf(ref, sizeof ref, "%012ld", expectRef++);
+    EXPECT_EQ(ref, order.m_strOrigOrdId);
+    auto sent = world.engine->RequestLog();
+    ASSERT_FALSE(sent.empty());
+    auto input = sent.front().As<CThostFtdcInputOrderField>();
+    EXPECT_STREQ(ref, input.OrderRef);
+    EXPECT_STREQ(simtest::kUser, input.UserID);
+    if (c.sendResult != 0) {
+      // The refused insert left no rows behind and the road is ready again.
+      EXPECT_EQ(tasIdle, proxy->GetApiStatus());
+      auto inputs = fresh.Rows<CInputOrderTable>(3);
+      EXPECT_TRUE(std::none_of(inputs.begin(), inputs.end(),
+                               [&](const CInputOrderTable& r) { return r.m_strOrigOrdId == ref; }));
+      EXPECT_TRUE(fresh.Rows<CPrepareForzen>(3).empty());
+      continue;
+    }
+    if (c.reports.empty()) {
+      ASSERT_TRUE(reader.WaitType(kMsgOrderInsertError));
+      EXPECT_GE(reader.Count(kMsgErrorRsp), 1u);
+      EXPECT_EQ(0u, reader.Count(kMsgExecutionReport));
+      continue;
+    }
+    std::size_t before = c.cancel ? 1 : c.reports.size();
+    ASSERT_TRUE(reader.WaitType(kMsgExecutionReport, before)) << ::testing::PrintToString(reader.Types()) << (reader.Find(24) ? reader.Find(24)->text : "");
+    if (c.cancel) {
+      COrderTable row;
+      for (auto& r : fresh.Rows<COrderTable>(3))
+        if (r.m_strOrigOrdId == ref) row = r;
+      ASSERT_FALSE(row.m_strConfirmId.empty());
+      world.engine->ClearRequestLog();
+      EXPECT_EQ(0, proxy->SendOrderAction(row));
+      ++expectRef;  // a cancel takes a reference too
+      auto action = world.engine->RequestLog().front().As<CThostFtdcInputOrderActionField>();
+      EXPECT_EQ(expectRef - 1, action.OrderActionRef);
+      EXPECT_STREQ(ref, action.OrderRef);
+      ASSERT_TRUE(reader.WaitType(kMsgExecutionReport, c.reports.size()));
+      EXPECT_EQ(tasIdle, proxy->GetApiStatus());
+    }
+    ASSERT_TRUE(world.engine->WaitIdle());
+    reader.Drain();
+    std::vector<int> got;
+    for (auto& e : reader.seen)
+      if (e.type == kMsgExecutionReport) {
+        got.push_back(e.number);
+        EXPECT_EQ(ref, e.text);
+      }
+    EXPECT_EQ(c.reports, got);
+    EXPECT_EQ(c.trades, fresh.Rows<CTradeTable>(3).size());
+  }
+  // Fills of the buys: the position grew by 5 lots (3 + 2) over the 2 held.
+  auto positions = fresh.Rows<CPositionTable>(3);
+  ASSERT_EQ(1u, positions.size());
+  EXPECT_EQ(7, positions[0].m_nTotalPosition);
+}
+
+TEST_F(CtpTrade, OrderUserIdIsTheFourthTextWhenSet) {
+  EditAccount([](simbroker::Account& a) { a.confirmDate = "20250610"; });
+  info.m_strExtra2 = "trader-2";
+  ASSERT_TRUE(Connect());
+  ASSERT_TRUE(WaitReady());
+  world.engine->ClearRequestLog();
+  COrder order(3, 1, "rb2510", "SHFE", -1, '0', '0', '1', 3400, 1, '2', "", 0, 0);
+  order.m_nTimeInForce = '3';
+  order.m_nVolumeCondition = '1';
+  proxy->SendOrder(&order);
+  auto log = world.engine->RequestLog();
+  ASSERT_FALSE(log.empty());
+  EXPECT_STREQ("trader-2", log.front().As<CThostFtdcInputOrderField>().UserID);
+}
+
 }  // namespace
