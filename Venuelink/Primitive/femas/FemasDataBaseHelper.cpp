@@ -1,0 +1,309 @@
+#include "Venuelink/Primitive/femas/FemasDataBaseHelper.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "Dealcore/basedata/Account.h"
+#include "Dealcore/util/Msg.h"
+#include "Venuelink/database/DBCommon.h"
+#include "Venuelink/database/DataBase.h"
+#include "Venuelink/database/FrozenHelper.h"
+#include "Venuelink/quote/MarketDataApi.h"
+#include "Venuelink/trade/TradeApi.h"
+#include "wincompat/Clock.h"
+
+namespace Zelv::Venuelink {
+
+using namespace Dealcore;
+using Util::CMsg;
+
+namespace {
+
+CDatabaseHelperBase* MakeFemasHelper(CDataBase* pDataBase, CSettleHelper* pSettleHelper,
+                                     CFrozenHelper* pFrozenHelper, CDBCommon* pDBCommon) {
+  return new CFemasDataBaseHelper(pDataBase, pSettleHelper, pFrozenHelper, pDBCommon);
+}
+
+// The database creates the Femas writer with every instance.
+struct FemasHelperRegistrar {
+  FemasHelperRegistrar() { CDataBase::RegisterHelperFactory(ctFemas, &MakeFemasHelper); }
+} g_femasHelperRegistrar;
+
+template <class T>
+T* RecordOf(CMsg* msg) {
+  return reinterpret_cast<T*>(msg->GetData());
+}
+
+template <std::size_t N>
+std::string Text(const char (&field)[N]) {
+  return std::string(field, strnlen(field, N));
+}
+
+bool IsError(const CUstpFtdcRspInfoField* pInfo) { return pInfo && pInfo->ErrorID != 0; }
+
+}  // namespace
+
+CFemasDataBaseHelper::CFemasDataBaseHelper(CDataBase* pDataBase, CSettleHelper* pSettleHelper,
+                                           CFrozenHelper* pFrozenHelper, CDBCommon* pDBCommon)
+    : CDatabaseHelperBase(pDataBase, pSettleHelper, pFrozenHelper, pDBCommon) {}
+
+CFemasDataBaseHelper::~CFemasDataBaseHelper() = default;
+
+CFemasDataBaseHelper* CFemasDataBaseHelper::Of(CDataBase* pDataBase) {
+  return pDataBase ? dynamic_cast<CFemasDataBaseHelper*>(pDataBase->GetHelper(ctFemas)) : nullptr;
+}
+
+bool CFemasDataBaseHelper::FindInputOrder(CTradeApi* pApi, const std::string& orderRef,
+                                          memdb::Cursor<CInputOrderTable>& cursor) {
+  if (!pApi || orderRef.empty()) return false;
+  memdb::Query<CInputOrderTable> q;
+  q.eq(&CInputOrderTable::m_nProviderId, pApi->m_nProviderId).eq(&CInputOrderTable::m_strOrigOrdId, orderRef);
+  if (cursor.select(q) == 0) return false;
+  memdb::Ref<CInputOrderTable> last = cursor.currentId();
+  while (cursor.next()) last = cursor.currentId();
+  return cursor.setCurrent(last);
+}
+
+bool CFemasDataBaseHelper::FindRejectedOrder(CTradeApi* pApi, COrder* pOrder, memdb::Cursor<COrderTable>& cursor) {
+  if (!pApi || !pOrder || pOrder->m_strOrigOrdId.empty()) return false;
+  memdb::Query<COrderTable> q;
+  q.eq(&COrderTable::m_nProviderId, pApi->m_nProviderId).eq(&COrderTable::m_strOrigOrdId, pOrder->m_strOrigOrdId);
+  return cursor.select(q) > 0;
+}
+
+CMsg* CFemasDataBaseHelper::WriteError(CDataApi* pApi, const CUstpFtdcRspInfoField* pInfo) {
+  if (!pApi || !IsError(pInfo) || !IsOpen()) return nullptr;
+  CMsg* msg = NewRecordMsg<CErrorMsgTable>(kMsgError, pApi);
+  auto* rec = RecordOf<CErrorMsgTable>(msg);
+  rec->m_nProviderId = pApi->m_nProviderId;
+  rec->m_nErrorID = pInfo->ErrorID;
+  rec->m_strErrorMsg = Text(pInfo->ErrorMsg);
+  rec->m_nApiType = pApi->m_nApiType;
+  rec->m_nType = pApi->m_nClientType;
+  rec->m_time = static_cast<std::int32_t>(wincompat::NowSeconds());
+  memdb::AttachScope attach(Db());
+  Db().insert(*rec);
+  return msg;
+}
+
+CMsg* CFemasDataBaseHelper::WriteLogin(CTradeApi* pApi, const CUstpFtdcRspUserLoginField* pLogin) {
+  if (!pApi || !pLogin) return nullptr;
+  CMsg* msg = NewRecordMsg<CAccountDataTable>(kMsgUserLogin, pApi);
+  auto* rec = RecordOf<CAccountDataTable>(msg);
+  rec->m_nProviderId = pApi->m_nProviderId;
+  rec->m_nClientType = ctFemas;
+  rec->m_tradingDay = Text(pLogin->TradingDay);
+  rec->m_strBrokerID = pApi->GetBrokerID();
+  rec->m_strInvestorID = Text(pLogin->UserID);
+  rec->m_strUserID = rec->m_strInvestorID;
+  rec->m_strLogintime = Text(pLogin->LoginTime);
+  rec->m_nApiType = pApi->m_nApiType;
+  rec->m_nApiData = reinterpret_cast<std::intptr_t>(pApi);
+  rec->m_pConnectionInfo = pApi->GetConnectionInfo();
+  if (!SaveAccountData(rec)) {
+    delete msg;
+    return nullptr;
+  }
+  return msg;
+}
+
+CMsg* CFemasDataBaseHelper::WriteMdLogin(CMarketDataApi* pApi, const CUstpFtdcRspUserLoginField* pLogin) {
+  if (!pApi || !pLogin) return nullptr;
+  CMsg* msg = CMsg::Emplace<CAccountDataTable>(kMsgMarketDataLogin, 0);
+  auto* rec = RecordOf<CAccountDataTable>(msg);
+  CConnectionInfo* info = pApi->GetConnectionInfo();
+  rec->m_nProviderId = pApi->m_nProviderId;
+  rec->m_nClientType = ctFemas;
+  rec->m_tradingDay = Text(pLogin->TradingDay);
+  if (info) {
+    rec->m_strBrokerID = info->GetBrokerID();
+    rec->m_strInvestorID = info->m_strUserID;
+    rec->m_strUserID = info->m_strUserID;
+  }
+  rec->m_nApiType = pApi->m_nApiType;
+  rec->m_pConnectionInfo = info;
+  if (!SaveAccountData(rec)) {
+    delete msg;
+    return nullptr;
+  }
+  return msg;
+}
+
+CMsg* CFemasDataBaseHelper::WriteInstrument(CTradeApi* pApi, const CUstpFtdcRspInstrumentField* pInstrument,
+                                            bool bFirst, bool bLast) {
+  if (!pApi || !pInstrument) {
+    if (pApi && IsOpen()) CAnswerScope scope(this, pApi, akInstrument, bFirst, bLast);
+    return nullptr;
+  }
+  CMsg* msg = NewRecordMsg<CInstrumentTable>(kMsgInstrument, pApi);
+  auto* rec = RecordOf<CInstrumentTable>(msg);
+  rec->m_nProviderId = pApi->m_nProviderId;
+  m_convert.Convert(*pInstrument, *rec);
+  if (!SaveInstrument(pApi, rec, bFirst, bLast)) {
+    delete msg;
+    return nullptr;
+  }
+  return msg;
+}
+
+CMsg* CFemasDataBaseHelper::WritePosition(CTradeApi* pApi, const CUstpFtdcRspInvestorPositionField* pPosition,
+                                          bool bFirst, bool bLast) {
+  if (!pApi || !pPosition || pPosition->InstrumentID[0] == '\0') {
+    if (pApi && IsOpen()) CAnswerScope scope(this, pApi, akPosition, bFirst, bLast);
+    return nullptr;
+  }
+  CMsg* msg = NewRecordMsg<CPositionTable>(kMsgPosition, pApi);
+  auto* rec = RecordOf<CPositionTable>(msg);
+  rec->m_nProviderId = pApi->m_nProviderId;
+  m_convert.Convert(*pPosition, *rec);
+  if (!SavePosition(pApi, rec, bFirst, bLast, true)) {
+    delete msg;
+    return nullptr;
+  }
+  return msg;
+}
+
+CMsg* CFemasDataBaseHelper::WriteOrder(CTradeApi* pApi, const CUstpFtdcOrderField* pOrder, bool bFirst, bool bLast) {
+  if (!pApi || !pOrder || pOrder->InstrumentID[0] == '\0') {
+    if (pApi && IsOpen()) CAnswerScope scope(this, pApi, akOrder, bFirst, bLast);
+    return nullptr;
+  }
+  CMsg* msg = NewRecordMsg<COrderTable>(kMsgOrder, pApi);
+  auto* rec = RecordOf<COrderTable>(msg);
+  rec->m_nProviderId = pApi->m_nProviderId;
+  m_convert.Convert(*pOrder, *rec);
+  if (!SaveOrderRecord(pApi, rec, bFirst, bLast)) {
+    delete msg;
+    return nullptr;
+  }
+  return msg;
+}
+
+CMsg* CFemasDataBaseHelper::WriteTrade(CTradeApi* pApi, const CUstpFtdcTradeField* pTrade, bool bFirst, bool bLast) {
+  if (!pApi || !pTrade) {
+    if (pApi && IsOpen()) CAnswerScope scope(this, pApi, akTrade, bFirst, bLast);
+    return nullptr;
+  }
+  CMsg* msg = NewRecordMsg<CTradeTable>(kMsgTrade, pApi);
+  auto* rec = RecordOf<CTradeTable>(msg);
+  rec->m_nProviderId = pApi->m_nProviderId;
+  m_convert.Convert(*pTrade, *rec);
+  if (!SaveTradeRecord(pApi, rec, bFirst, bLast)) {
+    delete msg;
+    return nullptr;
+  }
+  return msg;
+}
+
+CMsg* CFemasDataBaseHelper::WriteTradingAccount(CTradeApi* pApi, const CUstpFtdcRspInvestorAccountField* pAccount) {
+  if (!pApi || !pAccount || pAccount->AccountID[0] == '\0' || !IsOpen()) return nullptr;
+  CMsg* msg = NewRecordMsg<CTradingAccountTable>(kMsgTradingAccount, pApi);
+  auto* rec = RecordOf<CTradingAccountTable>(msg);
+  rec->m_nProviderId = pApi->m_nProviderId;
+  m_convert.Convert(*pAccount, *rec);
+  memdb::AttachScope attach(Db());
+  if (!SaveTradingAccount(pApi, rec)) {
+    delete msg;
+    return nullptr;
+  }
+  return msg;
+}
+
+CMsg* CFemasDataBaseHelper::WriteDepthMarketData(CMarketDataApi* pApi, const CUstpFtdcDepthMarketDataField* pQuote) {
+  if (!pApi || !pQuote || !IsOpen()) return nullptr;
+  CMsg* msg = CMsg::Emplace<CDepthMarketDataTable>(kMsgDepthMarketData, 0);
+  auto* rec = RecordOf<CDepthMarketDataTable>(msg);
+  rec->m_nProviderId = pApi->m_nProviderId;
+  m_convert.Convert(*pQuote, *rec);
+  memdb::AttachScope attach(Db());
+  if (!SaveDepthMarketData(pApi, rec)) {
+    delete msg;
+    return nullptr;
+  }
+  return msg;
+}
+
+void CFemasDataBaseHelper::RekeyWaitingOrder(CTradeApi* pApi, const COrderTable& order) {
+  if (order.m_nSpecialKey < 0 || order.m_strOrigOrdId.empty()) return;
+  memdb::Query<COrderTable> q;
+  q.eq(&COrderTable::m_nProviderId, pApi->m_nProviderId)
+      .eq(&COrderTable::m_nSpecialKey, CFemasConvert::LocalOrderKey(order.m_strOrigOrdId))
+      .eq(&COrderTable::m_strOrigOrdId, order.m_strOrigOrdId);
+  memdb::Cursor<COrderTable> c(Db(), memdb::Access::ForUpdate);
+  if (c.select(q) == 0) return;
+  c->m_nSpecialKey = order.m_nSpecialKey;
+  c.update();
+}
+
+CMsg* CFemasDataBaseHelper::WriteOrderReturn(CTradeApi* pApi, const CUstpFtdcOrderField* pOrder) {
+  if (!pApi || !pOrder || !IsOpen()) return nullptr;
+  COrderTable order;
+  order.m_nProviderId = pApi->m_nProviderId;
+  m_convert.Convert(*pOrder, order);
+  memdb::AttachScope attach(Db());
+  RekeyWaitingOrder(pApi, order);
+  return OnRtnOrder(pApi, &order);
+}
+
+CMsg* CFemasDataBaseHelper::WriteTradeReturn(CTradeApi* pApi, const CUstpFtdcTradeField* pTrade) {
+  if (!pApi || !pTrade || !IsOpen()) return nullptr;
+  CTradeTable trade;
+  trade.m_nProviderId = pApi->m_nProviderId;
+  m_convert.Convert(*pTrade, trade);
+  memdb::AttachScope attach(Db());
+  {
+    // A fill the trade query already stored is not applied twice.
+    memdb::Query<CTradeTable> q;
+    q.eq(&CTradeTable::m_strTradeID, trade.m_strTradeID)
+        .eq(&CTradeTable::m_nProviderId, trade.m_nProviderId)
+        .eq(&CTradeTable::m_strInstrumentID, trade.m_strInstrumentID);
+    memdb::Cursor<CTradeTable> c(Db());
+    if (!trade.m_strTradeID.empty() && c.select(q) > 0) return nullptr;
+  }
+  return OnRtnTrade(pApi, &trade);
+}
+
+CMsg* CFemasDataBaseHelper::WriteOrderInsertError(CTradeApi* pApi, const CUstpFtdcInputOrderField* pInput,
+                                                  const CUstpFtdcRspInfoField* pInfo) {
+  if (!pApi || !pInput || !IsError(pInfo) || !IsOpen()) return nullptr;
+  CMsg* msg = NewRecordMsg<COrderTable>(kMsgOrderInsertError, pApi);
+  auto* rec = RecordOf<COrderTable>(msg);
+  rec->m_nProviderId = pApi->m_nProviderId;
+  rec->m_strInstrumentID = Text(pInput->InstrumentID);
+  rec->m_strExchangeID = Text(pInput->ExchangeID);
+  rec->m_strOrigOrdId = Text(pInput->UserOrderLocalID);
+  rec->m_nSpecialKey = CFemasConvert::LocalOrderKey(rec->m_strOrigOrdId);
+  rec->m_nOrderPriceType = static_cast<unsigned char>(pInput->OrderPriceType);
+  rec->m_nSide = static_cast<unsigned char>(pInput->Direction);
+  rec->m_nOpenClose = static_cast<unsigned char>(pInput->OffsetFlag);
+  rec->m_nHedgeFlag = static_cast<unsigned char>(pInput->HedgeFlag);
+  rec->m_dPrice = pInput->LimitPrice;
+  rec->m_nQty = pInput->Volume;
+  rec->m_nTimeInForce = static_cast<unsigned char>(pInput->TimeCondition);
+  rec->m_nVolumeCondition = static_cast<unsigned char>(pInput->VolumeCondition);
+  memdb::AttachScope attach(Db());
+  // The order as it was sent from here: its local ids let the framework find
+  // it, and its reserved lots are released even when the broker never sent
+  // an order return for it.
+  int sentId = -1;
+  {
+    memdb::Cursor<CInputOrderTable> input(Db());
+    if (FindInputOrder(pApi, rec->m_strOrigOrdId, input)) {
+      static_cast<COrder&>(*rec).CopyIDFrom(static_cast<COrder&>(*input));
+      sentId = input->m_nID;
+    }
+  }
+  if (!SaveOrderError(pApi, rec, pInfo->ErrorID, Text(pInfo->ErrorMsg))) {
+    delete msg;
+    return nullptr;
+  }
+  if (sentId >= 0) {
+    memdb::Cursor<COrderTable> row(Db());
+    if (!FindRejectedOrder(pApi, rec, row)) {
+      if (auto* p = m_pDataBase->GetPrepareFrozenHelper()) p->RemovePrepareFrozen(sentId);
+    }
+  }
+  return msg;
+}
+
+}  // namespace Zelv::Venuelink

@@ -1,0 +1,634 @@
+#include "Venuelink/Primitive/femas/FemasTradeApi.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+#include "Dealcore/basedata/Account.h"
+#include "Dealcore/basedata/Order.h"
+#include "Dealcore/util/Common.h"
+#include "Dealcore/util/Msg.h"
+#include "Venuelink/Primitive/femas/FemasDataBaseHelper.h"
+#include "Venuelink/database/DataBase.h"
+#include "Venuelink/trade/ApiText.h"
+#include "ctp/CtpRecords.h"
+#include "wincompat/Assert.h"
+#include "wincompat/SafeName.h"
+
+namespace Zelv::Venuelink {
+
+using namespace Dealcore;
+using Util::CMsg;
+
+namespace {
+
+constexpr int kMsgInstrumentsBegin = 29;
+constexpr int kMsgInstrumentsEnd = 31;
+constexpr std::int64_t kMaxOrderRef = 999999999999LL;  // twelve digits
+
+template <std::size_t N>
+void Put(char (&field)[N], const std::string& text) {
+  CopyGbkText(field, N, text);
+}
+
+template <class R>
+R* RecordOf(CMsg* msg) {
+  return reinterpret_cast<R*>(msg->GetData());
+}
+
+// Rate queries travel in the common rate-query layout (instrument id and
+// hedge flag), so that a query dropped at a disconnection goes back to the
+// pending queues with its instrument; the Femas record is built when sent.
+using MarginQuery = CThostFtdcQryInstrumentMarginRateField;
+using CommissionQuery = CThostFtdcQryInstrumentCommissionRateField;
+
+}  // namespace
+
+// ---- adapter -------------------------------------------------------------------------
+
+CFemasTradeApi::CFemasTradeApi()
+    : CTradeApi(ctFemas), m_pSpi(nullptr), m_pTraderApi(nullptr), m_strDefaultExchange(kFemasExchange) {}
+
+CFemasTradeApi::~CFemasTradeApi() {
+  // The proxy destroys the vendor API first; this is the last resort.
+  if (m_pTraderApi || m_pSpi) {
+    StopThread();
+    std::lock_guard<std::mutex> lk(GetOrderMutex());
+    Destory();
+  }
+}
+
+int CFemasTradeApi::Init(TradeApiConnParam& param) {
+  CConnectionInfo* info = param.m_pConnInfo;
+  if (!info || !info->m_pBroker) {
+    m_pConnectionInfo = nullptr;
+    return -1;
+  }
+  m_pCommissionProvider = param.m_pCommissionProvider;
+  m_pConnectionInfo = info;
+  std::string folder = "log/" + wincompat::SafeFileName(info->m_strUserID);
+  if (!Util::CFileSystem::CreateCurrentSubDir(folder)) return -1;
+  m_strFlowPath = folder + "/";
+  CDataBase* db = CDataBase::GetInstance();
+  if (!CFemasDataBaseHelper::Of(db)) return -1;
+  if (!GetDatabase()) SetDatabase(&db->GetDatabase());
+  m_pTraderApi = CUstpFtdcTraderApi::CreateFtdcTraderApi(m_strFlowPath.c_str());
+  if (!m_pTraderApi) return -1;
+  m_pSpi = new CFemasTradeSpiImpl(this, db);
+  m_pTraderApi->RegisterSpi(m_pSpi);
+  for (const std::string& front : info->m_pBroker->m_vecTradeFront) {
+    std::string address = front;
+    m_pTraderApi->RegisterFront(address.data());
+  }
+  m_pTraderApi->SubscribePublicTopic(USTP_TERT_QUICK);
+  m_pTraderApi->SubscribePrivateTopic(USTP_TERT_QUICK);
+  SetResultQueue(param.m_pMsgQueue);
+  m_pTraderApi->Init();
+  return 0;
+}
+
+void CFemasTradeApi::Destory() {
+  if (m_pTraderApi) {
+    m_pTraderApi->RegisterSpi(nullptr);
+    m_pTraderApi->Release();
+    m_pTraderApi = nullptr;
+  }
+  delete m_pSpi;
+  m_pSpi = nullptr;
+}
+
+std::string CFemasTradeApi::GetFemasInvestorID() const {
+  {
+    std::lock_guard<std::mutex> lk(m_investorLock);
+    if (!m_strInvestorID.empty()) return m_strInvestorID;
+  }
+  return GetInvestorID();
+}
+
+void CFemasTradeApi::SetFemasInvestorID(const std::string& investorId) {
+  std::lock_guard<std::mutex> lk(m_investorLock);
+  m_strInvestorID = investorId;
+}
+
+std::string CFemasTradeApi::GetFemasUserID() const {
+  return m_pConnectionInfo ? m_pConnectionInfo->m_strExtra2 : std::string();
+}
+
+void CFemasTradeApi::SetMaxOrderRef(const std::string& maxLocalId) {
+  std::size_t i = 0;
+  while (i < maxLocalId.size() && maxLocalId[i] == ' ') ++i;
+  std::size_t end = maxLocalId.size();
+  while (end > i && maxLocalId[end - 1] == ' ') --end;
+  std::int64_t n = 0;
+  bool ok = true;
+  if (i == end) {
+    n = 0;  // nothing used today yet
+  } else {
+    for (std::size_t k = i; k < end; ++k) {
+      char c = maxLocalId[k];
+      if (c < '0' || c > '9' || n > kMaxOrderRef) {
+        ok = false;
+        break;
+      }
+      n = n * 10 + (c - '0');
+    }
+  }
+  if (!ok || n > kMaxOrderRef) {
+    m_nOrderRef.store(-1);
+    AddErrorLog("%s", ("Femas login: the largest local order id \"" + maxLocalId +
+                       "\" is not a number of at most 12 digits; orders are refused")
+                          .c_str());
+    return;
+  }
+  m_nOrderRef.store(n);
+}
+
+bool CFemasTradeApi::NextOrderRef(std::string& ref) {
+  std::int64_t n = m_nOrderRef.load();
+  if (n < 0 || n > kMaxOrderRef) {
+    AddErrorLog("%s", "Femas order refused: no usable order reference (the next one would need more than 12 digits "
+                      "or the broker's largest local order id was not a number)");
+    return false;
+  }
+  m_nOrderRef.store(n + 1);
+  char text[24];
+  std::snprintf(text, sizeof text, "%012lld", static_cast<long long>(n));
+  ref = text;
+  return true;
+}
+
+int CFemasTradeApi::ReqOrderInsert(COrder* pOrder) {
+  ZELV_ASSERT(pOrder && pOrder->m_nProviderId == m_nProviderId);
+  ZELV_ASSERT(pOrder && !pOrder->m_strExchangeID.empty());
+  if (!pOrder || pOrder->m_nProviderId != m_nProviderId || pOrder->m_strExchangeID.empty()) return -1;
+  std::lock_guard<std::mutex> lk(GetOrderMutex());
+  if (!m_pTraderApi || !m_pSpi) return -1;
+  std::string ref;
+  if (!NextOrderRef(ref)) return -1;
+  CUstpFtdcInputOrderField f;
+  std::memset(&f, 0, sizeof f);
+  Put(f.BrokerID, GetBrokerID());
+  Put(f.InvestorID, GetFemasInvestorID());
+  Put(f.UserID, GetFemasUserID());
+  Put(f.InstrumentID, pOrder->m_strInstrumentID);
+  Put(f.ExchangeID, pOrder->m_strExchangeID);
+  Put(f.UserOrderLocalID, ref);
+  pOrder->m_strOrigOrdId = ref;
+  f.OrderPriceType = static_cast<char>(pOrder->m_nOrderPriceType);
+  f.Direction = static_cast<char>(pOrder->m_nSide);
+  f.OffsetFlag = static_cast<char>(pOrder->m_nOpenClose);
+  f.HedgeFlag = static_cast<char>(pOrder->m_nHedgeFlag);
+  f.LimitPrice = pOrder->m_dPrice;
+  f.Volume = pOrder->m_nQty;
+  f.TimeCondition = static_cast<char>(pOrder->m_nTimeInForce);
+  f.VolumeCondition = static_cast<char>(pOrder->m_nVolumeCondition);
+  f.MinVolume = 1;
+  f.StopPrice = 0;
+  f.ForceCloseReason = '0';
+  f.IsAutoSuspend = 0;
+  pOrder->m_nSubmitStatus = 'n';
+  CSavedOrderRows rows = m_pSpi->m_pFemasHelper->SaveOrder(pOrder, false);
+  int result = m_pTraderApi->ReqOrderInsert(&f, m_nRequestId.fetch_add(1));
+  if (result != 0) m_pSpi->m_pFemasHelper->RemoveOrderRows(rows);
+  return result;
+}
+
+int CFemasTradeApi::ReqOrderAction(COrder& order) {
+  ZELV_ASSERT(order.m_nProviderId == m_nProviderId);
+  ZELV_ASSERT(!order.m_strExchangeID.empty());
+  if (order.m_nProviderId != m_nProviderId || order.m_strExchangeID.empty()) return -1;
+  std::lock_guard<std::mutex> lk(GetOrderMutex());
+  if (!m_pTraderApi || !m_pSpi) return -1;
+  std::string ref;
+  if (!NextOrderRef(ref)) return -1;
+  CUstpFtdcOrderActionField f;
+  std::memset(&f, 0, sizeof f);
+  f.ActionFlag = '0';
+  Put(f.BrokerID, GetBrokerID());
+  Put(f.InvestorID, GetFemasInvestorID());
+  Put(f.UserID, GetFemasUserID());
+  Put(f.ExchangeID, order.m_strExchangeID);
+  Put(f.OrderSysID, order.m_strConfirmId);
+  Put(f.UserOrderActionLocalID, ref);
+  Put(f.UserOrderLocalID, order.m_strOrigOrdId);
+  f.LimitPrice = 0;
+  f.VolumeChange = 0;
+  order.m_nSubmitStatus = 'o';
+  m_pSpi->m_pFemasHelper->SaveOrder(&order, true);
+  // A refused cancel keeps the rows of its order.
+  return m_pTraderApi->ReqOrderAction(&f, m_nRequestId.fetch_add(1));
+}
+
+// ---- queued requests -----------------------------------------------------------------
+
+template <class R>
+static CMsg* NewRequest(const CTradeApi* api, int type, CConnectionInfo* info) {
+  (void)api;
+  return NewStampedMsg(type, static_cast<int>(sizeof(R)), info);
+}
+
+int CFemasTradeApi::ReqUserLogin() {
+  if (!m_pConnectionInfo || IsLoginFailed()) return 0;
+  CMsg* msg = NewRequest<CUstpFtdcReqUserLoginField>(this, rtUserLogin, m_pConnectionInfo);
+  auto* f = RecordOf<CUstpFtdcReqUserLoginField>(msg);
+  Put(f->UserID, m_pConnectionInfo->m_strUserID);
+  Put(f->BrokerID, GetBrokerID());
+  Put(f->Password, m_pConnectionInfo->m_strPassword);
+  Put(f->UserProductInfo, m_pConnectionInfo->m_strExtra3);
+  AddRequestMsg(msg);
+  return 0;
+}
+
+int CFemasTradeApi::ReqUserLogOut() {
+  if (!m_pConnectionInfo) return 0;
+  CMsg* msg = NewRequest<CUstpFtdcReqUserLogoutField>(this, rtUserLogout, m_pConnectionInfo);
+  auto* f = RecordOf<CUstpFtdcReqUserLogoutField>(msg);
+  Put(f->BrokerID, GetBrokerID());
+  Put(f->UserID, GetFemasUserID());
+  AddRequestMsg(msg);
+  return 0;
+}
+
+int CFemasTradeApi::ReqQryOrder() {
+  if (!m_pConnectionInfo) return 0;
+  CMsg* msg = NewRequest<CUstpFtdcQryOrderField>(this, rtQryOrder, m_pConnectionInfo);
+  auto* f = RecordOf<CUstpFtdcQryOrderField>(msg);
+  Put(f->BrokerID, GetBrokerID());
+  Put(f->UserID, GetFemasUserID());
+  Put(f->InvestorID, GetFemasInvestorID());
+  AddRequestMsg(msg);
+  return 0;
+}
+
+int CFemasTradeApi::ReqQryTrade() {
+  if (!m_pConnectionInfo) return 0;
+  CMsg* msg = NewRequest<CUstpFtdcQryTradeField>(this, rtQryTrade, m_pConnectionInfo);
+  auto* f = RecordOf<CUstpFtdcQryTradeField>(msg);
+  Put(f->BrokerID, GetBrokerID());
+  Put(f->UserID, GetFemasUserID());
+  Put(f->InvestorID, GetFemasInvestorID());
+  AddRequestMsg(msg);
+  return 0;
+}
+
+int CFemasTradeApi::ReqQryExchange(std::string exchangeId) {
+  CMsg* msg = NewRequest<CUstpFtdcQryExchangeField>(this, rtQryExchange, m_pConnectionInfo);
+  if (!exchangeId.empty()) Put(RecordOf<CUstpFtdcQryExchangeField>(msg)->ExchangeID, exchangeId);
+  AddRequestMsg(msg);
+  return 0;
+}
+
+int CFemasTradeApi::ReqQryInvestorPosition(std::string instrumentId) {
+  if (!m_pConnectionInfo) return 0;
+  CMsg* msg = NewRequest<CUstpFtdcQryInvestorPositionField>(this, rtQryInvestorPosition, m_pConnectionInfo);
+  auto* f = RecordOf<CUstpFtdcQryInvestorPositionField>(msg);
+  Put(f->BrokerID, GetBrokerID());
+  Put(f->UserID, GetFemasUserID());
+  Put(f->ExchangeID, m_strDefaultExchange);
+  Put(f->InvestorID, GetFemasInvestorID());
+  if (!instrumentId.empty()) Put(f->InstrumentID, instrumentId);
+  AddRequestMsg(msg);
+  return 0;
+}
+
+int CFemasTradeApi::ReqQryTradingAccount() {
+  if (!m_pConnectionInfo) return 0;
+  CMsg* msg = NewRequest<CUstpFtdcQryInvestorAccountField>(this, rtQryTradingAccount, m_pConnectionInfo);
+  auto* f = RecordOf<CUstpFtdcQryInvestorAccountField>(msg);
+  Put(f->BrokerID, GetBrokerID());
+  Put(f->UserID, GetFemasUserID());
+  Put(f->InvestorID, GetFemasInvestorID());
+  AddRequestMsg(msg);
+  return 0;
+}
+
+int CFemasTradeApi::ReqQryInstrument(std::string instrumentId) {
+  CMsg* msg = NewRequest<CUstpFtdcQryInstrumentField>(this, rtQryInstrument, m_pConnectionInfo);
+  auto* f = RecordOf<CUstpFtdcQryInstrumentField>(msg);
+  Put(f->ExchangeID, m_strDefaultExchange);
+  if (!instrumentId.empty()) Put(f->InstrumentID, instrumentId);
+  AddRequestMsg(msg);
+  return 0;
+}
+
+int CFemasTradeApi::ReqQryInstrumentMarginRate(std::string instrumentId, char hedgeFlag) {
+  CMsg* msg = NewRequest<MarginQuery>(this, rtQryInstrumentMarginRate, m_pConnectionInfo);
+  auto* f = RecordOf<MarginQuery>(msg);
+  Put(f->InstrumentID, instrumentId);
+  f->HedgeFlag = hedgeFlag;
+  AddRequestMsg(msg);
+  return 0;
+}
+
+int CFemasTradeApi::ReqQryInstrumentCommissionRate(std::string instrumentId) {
+  CMsg* msg = NewRequest<CommissionQuery>(this, rtQryInstrumentCommissionRate, m_pConnectionInfo);
+  Put(RecordOf<CommissionQuery>(msg)->InstrumentID, instrumentId);
+  AddRequestMsg(msg);
+  return 0;
+}
+
+int CFemasTradeApi::ReqQryTradingCode() {
+  if (!m_pConnectionInfo) return 0;
+  CMsg* msg = NewRequest<CUstpFtdcQryTradingCodeField>(this, rtQryTradingCode, m_pConnectionInfo);
+  auto* f = RecordOf<CUstpFtdcQryTradingCodeField>(msg);
+  Put(f->BrokerID, GetBrokerID());
+  Put(f->UserID, GetFemasUserID());
+  Put(f->InvestorID, GetFemasInvestorID());
+  Put(f->ExchangeID, m_strDefaultExchange);
+  AddRequestMsg(msg);
+  return 0;
+}
+
+int CFemasTradeApi::ReqQryInvestor() {
+  if (!m_pConnectionInfo) return 0;
+  CMsg* msg = NewRequest<CUstpFtdcQryUserInvestorField>(this, rtQryInvestor, m_pConnectionInfo);
+  auto* f = RecordOf<CUstpFtdcQryUserInvestorField>(msg);
+  Put(f->BrokerID, GetBrokerID());
+  Put(f->UserID, GetFemasUserID());
+  AddRequestMsg(msg);
+  return 0;
+}
+
+int CFemasTradeApi::ReqQryComplianceParam(std::string text) {
+  if (!m_pConnectionInfo) return 0;
+  CMsg* msg = NewRequest<CUstpFtdcQryComplianceParamField>(this, rtQryComplianceParam, m_pConnectionInfo);
+  auto* f = RecordOf<CUstpFtdcQryComplianceParamField>(msg);
+  Put(f->BrokerID, GetBrokerID());
+  Put(f->UserID, GetFemasUserID());
+  Put(f->InvestorID, GetFemasInvestorID());
+  Put(f->ExchangeID, text.empty() ? m_strDefaultExchange : text);
+  AddRequestMsg(msg);
+  return 0;
+}
+
+// Not offered by the Femas API: nothing is queued.
+int CFemasTradeApi::ReqQryDepthMarketData(std::string) { return 0; }
+int CFemasTradeApi::ReqQrySettlementInfo(std::string) { return 0; }
+int CFemasTradeApi::ReqSettlementInfoConfirm() { return 0; }
+int CFemasTradeApi::ReqQrySettlementInfoConfirm() { return 0; }
+int CFemasTradeApi::ReqQryInvestorPositionDetail(std::string) { return 0; }
+int CFemasTradeApi::ReqQryNotice() { return 0; }
+int CFemasTradeApi::ReqQryInvestorPositionCombineDetail(std::string) { return 0; }
+int CFemasTradeApi::ReqQueryMaxOrderVolume() { return 0; }
+int CFemasTradeApi::ReqQryBrokerTradingParams() { return 0; }
+int CFemasTradeApi::ReqQryBrokerTradingAlgos(std::string, std::string) { return 0; }
+int CFemasTradeApi::ReqParkedOrderInsert(COrder*) { return 0; }
+int CFemasTradeApi::ReqParkedOrderAction() { return 0; }
+
+int CFemasTradeApi::ProcessRequestMsg(CMsg* pMsg) {
+  if (!pMsg || !m_pTraderApi) return 0;
+  char* data = pMsg->GetData();
+  auto fits = [pMsg](std::size_t size) { return pMsg->GetDataLen() >= static_cast<int>(size); };
+  int id = m_nRequestId.fetch_add(1);
+  switch (pMsg->GetType()) {
+    case rtUserLogin:
+      if (!fits(sizeof(CUstpFtdcReqUserLoginField))) return 0;
+      return m_pTraderApi->ReqUserLogin(reinterpret_cast<CUstpFtdcReqUserLoginField*>(data), id);
+    case rtUserLogout:
+      if (!fits(sizeof(CUstpFtdcReqUserLogoutField))) return 0;
+      return m_pTraderApi->ReqUserLogout(reinterpret_cast<CUstpFtdcReqUserLogoutField*>(data), id);
+    case rtQryOrder:
+      if (!fits(sizeof(CUstpFtdcQryOrderField))) return 0;
+      return m_pTraderApi->ReqQryOrder(reinterpret_cast<CUstpFtdcQryOrderField*>(data), id);
+    case rtQryTrade:
+      if (!fits(sizeof(CUstpFtdcQryTradeField))) return 0;
+      return m_pTraderApi->ReqQryTrade(reinterpret_cast<CUstpFtdcQryTradeField*>(data), id);
+    case rtQryExchange:
+      if (!fits(sizeof(CUstpFtdcQryExchangeField))) return 0;
+      return m_pTraderApi->ReqQryExchange(reinterpret_cast<CUstpFtdcQryExchangeField*>(data), id);
+    case rtQryInvestorPosition:
+      if (!fits(sizeof(CUstpFtdcQryInvestorPositionField))) return 0;
+      return m_pTraderApi->ReqQryInvestorPosition(reinterpret_cast<CUstpFtdcQryInvestorPositionField*>(data), id);
+    case rtQryTradingAccount:
+      if (!fits(sizeof(CUstpFtdcQryInvestorAccountField))) return 0;
+      return m_pTraderApi->ReqQryInvestorAccount(reinterpret_cast<CUstpFtdcQryInvestorAccountField*>(data), id);
+    case rtQryInstrument:
+      if (!fits(sizeof(CUstpFtdcQryInstrumentField))) return 0;
+      return m_pTraderApi->ReqQryInstrument(reinterpret_cast<CUstpFtdcQryInstrumentField*>(data), id);
+    case rtQryInstrumentMarginRate:
+    case rtQryInstrumentCommissionRate: {
+      if (!fits(sizeof(MarginQuery)) && !fits(sizeof(CommissionQuery))) return 0;
+      const auto* q = reinterpret_cast<const CommissionQuery*>(data);
+      CUstpFtdcQryInvestorMarginField f;
+      std::memset(&f, 0, sizeof f);
+      Put(f.BrokerID, GetBrokerID());
+      Put(f.UserID, GetFemasUserID());
+      Put(f.InvestorID, GetFemasInvestorID());
+      Put(f.ExchangeID, m_strDefaultExchange);
+      Put(f.InstrumentID, std::string(q->InstrumentID, strnlen(q->InstrumentID, sizeof q->InstrumentID)));
+      if (pMsg->GetType() == rtQryInstrumentMarginRate) return m_pTraderApi->ReqQryInvestorMargin(&f, id);
+      return m_pTraderApi->ReqQryInvestorFee(&f, id);
+    }
+    case rtQryTradingCode:
+      if (!fits(sizeof(CUstpFtdcQryTradingCodeField))) return 0;
+      return m_pTraderApi->ReqQryTradingCode(reinterpret_cast<CUstpFtdcQryTradingCodeField*>(data), id);
+    case rtQryInvestor:
+      if (!fits(sizeof(CUstpFtdcQryUserInvestorField))) return 0;
+      return m_pTraderApi->ReqQryUserInvestor(reinterpret_cast<CUstpFtdcQryUserInvestorField*>(data), id);
+    case rtQryComplianceParam:
+      if (!fits(sizeof(CUstpFtdcQryComplianceParamField))) return 0;
+      return m_pTraderApi->ReqQryComplianceParam(reinterpret_cast<CUstpFtdcQryComplianceParamField*>(data), id);
+    default:
+      return 0;
+  }
+}
+
+// ---- callbacks -----------------------------------------------------------------------
+
+CFemasTradeSpiImpl::CFemasTradeSpiImpl(CFemasTradeApi* pAdapter, CDataBase* pDataBase)
+    : m_bFirstInstrument(true),
+      m_bFirstPosition(true),
+      m_bFirstOrder(true),
+      m_bFirstTrade(true),
+      m_pAdapter(pAdapter),
+      m_pDataBase(pDataBase),
+      m_pFemasHelper(CFemasDataBaseHelper::Of(pDataBase)) {
+  ZELV_ASSERT(m_pDataBase && m_pFemasHelper);
+}
+
+CFemasTradeSpiImpl::~CFemasTradeSpiImpl() = default;
+
+bool CFemasTradeSpiImpl::LoggedIn() const { return m_pAdapter->m_nConnStatus.load() == csLoggedIn; }
+
+void CFemasTradeSpiImpl::ResetFirstFlags() {
+  m_bFirstInstrument = m_bFirstPosition = m_bFirstOrder = m_bFirstTrade = true;
+}
+
+bool CFemasTradeSpiImpl::Error(CUstpFtdcRspInfoField* pRspInfo) {
+  if (!pRspInfo || pRspInfo->ErrorID == 0) return false;
+  m_pAdapter->AddTradeMsg(m_pFemasHelper->WriteError(m_pAdapter, pRspInfo), true);
+  return true;
+}
+
+void CFemasTradeSpiImpl::OnFrontConnected() {
+  // A refused login is final: no automatic login on reconnection.
+  if (m_pAdapter->IsLoginFailed()) return;
+  m_pAdapter->ReqUserLogin();
+}
+
+void CFemasTradeSpiImpl::OnFrontDisconnected(int) {
+  if (m_pAdapter->IsLoginFailed()) return;
+  m_pAdapter->m_nConnStatus = csDisconnected;
+  m_pAdapter->SetApiStatus(tasFrontDisconnected);
+  m_pAdapter->DropQueuedRequests();
+  ResetFirstFlags();
+  m_pAdapter->AddTradeMsg(m_pFemasHelper->OnFrontDisconnected(m_pAdapter), true);
+}
+
+void CFemasTradeSpiImpl::OnRspError(CUstpFtdcRspInfoField* pRspInfo, int, bool) { Error(pRspInfo); }
+
+void CFemasTradeSpiImpl::OnRspUserLogin(CUstpFtdcRspUserLoginField* pRspUserLogin, CUstpFtdcRspInfoField* pRspInfo,
+                                        int, bool bIsLast) {
+  if (!bIsLast) return;
+  int conn = m_pAdapter->m_nConnStatus.load();
+  bool live = conn == csLoggedIn || conn == csReady;
+  if (Error(pRspInfo)) {
+    // An error to a second login on a live session is only reported.
+    if (live) return;
+    m_pAdapter->m_nConnStatus = csDisconnected;
+    m_pAdapter->SetApiStatus(tasLoginFailed);
+    return;
+  }
+  if (!pRspUserLogin) return;
+  m_pAdapter->m_nConnStatus = csLoggedIn;
+  m_pAdapter->SetMaxOrderRef(
+      std::string(pRspUserLogin->MaxOrderLocalID, strnlen(pRspUserLogin->MaxOrderLocalID, sizeof pRspUserLogin->MaxOrderLocalID)));
+  m_pAdapter->SetTradingDay(
+      std::string(pRspUserLogin->TradingDay, strnlen(pRspUserLogin->TradingDay, sizeof pRspUserLogin->TradingDay)));
+  m_pAdapter->AddTradeMsg(m_pFemasHelper->WriteLogin(m_pAdapter, pRspUserLogin), true);
+  m_pAdapter->ReqQryInvestor();
+}
+
+void CFemasTradeSpiImpl::OnRspQryUserInvestor(CUstpFtdcRspUserInvestorField* pRspUserInvestor,
+                                              CUstpFtdcRspInfoField* pRspInfo, int, bool bIsLast) {
+  if (!bIsLast) return;
+  if (Error(pRspInfo)) return;
+  if (pRspUserInvestor && pRspUserInvestor->InvestorID[0]) {
+    m_pAdapter->SetFemasInvestorID(
+        std::string(pRspUserInvestor->InvestorID, strnlen(pRspUserInvestor->InvestorID, sizeof pRspUserInvestor->InvestorID)));
+  }
+  m_pAdapter->ReqQryExchange("");
+}
+
+void CFemasTradeSpiImpl::OnRspQryExchange(CUstpFtdcRspExchangeField* pRspExchange, CUstpFtdcRspInfoField* pRspInfo,
+                                          int, bool bIsLast) {
+  if (Error(pRspInfo)) return;
+  if (pRspExchange) {
+    m_pAdapter->AddTradeMsg(
+        m_pFemasHelper->SaveExchange(
+            m_pAdapter, std::string(pRspExchange->ExchangeID, strnlen(pRspExchange->ExchangeID, sizeof pRspExchange->ExchangeID)),
+            std::string(pRspExchange->ExchangeName, strnlen(pRspExchange->ExchangeName, sizeof pRspExchange->ExchangeName))),
+        bIsLast);
+  }
+  if (bIsLast && LoggedIn()) m_pAdapter->ReqQryInstrument("");
+}
+
+void CFemasTradeSpiImpl::OnRspQryInstrument(CUstpFtdcRspInstrumentField* pRspInstrument,
+                                            CUstpFtdcRspInfoField* pRspInfo, int, bool bIsLast) {
+  if (Error(pRspInfo)) return;
+  bool first = m_bFirstInstrument;
+  if (first) {
+    CMsg* begin = NewStampedMsg(kMsgInstrumentsBegin, 4, m_pAdapter->GetConnectionInfo());
+    std::memcpy(begin->GetData(), &m_pAdapter->m_nProviderId, 4);
+    m_pAdapter->AddTradeMsg(begin, true);
+  }
+  m_bFirstInstrument = false;
+  m_pAdapter->AddTradeMsg(m_pFemasHelper->WriteInstrument(m_pAdapter, pRspInstrument, first, bIsLast), bIsLast);
+  if (!bIsLast) return;
+  m_bFirstInstrument = true;
+  CMsg* end = NewStampedMsg(kMsgInstrumentsEnd, 4, m_pAdapter->GetConnectionInfo());
+  std::memcpy(end->GetData(), &m_pAdapter->m_nProviderId, 4);
+  m_pAdapter->AddTradeMsg(end, true);
+  if (LoggedIn()) m_pAdapter->ReqQryInvestorPosition("");
+}
+
+void CFemasTradeSpiImpl::OnRspQryInvestorPosition(CUstpFtdcRspInvestorPositionField* pRspInvestorPosition,
+                                                  CUstpFtdcRspInfoField* pRspInfo, int, bool bIsLast) {
+  if (Error(pRspInfo)) return;
+  bool first = m_bFirstPosition;
+  m_bFirstPosition = false;
+  m_pAdapter->AddTradeMsg(m_pFemasHelper->WritePosition(m_pAdapter, pRspInvestorPosition, first, bIsLast), bIsLast);
+  if (!bIsLast) return;
+  m_bFirstPosition = true;
+  if (LoggedIn()) m_pAdapter->ReqQryOrder();
+}
+
+void CFemasTradeSpiImpl::OnRspQryOrder(CUstpFtdcOrderField* pOrder, CUstpFtdcRspInfoField* pRspInfo, int,
+                                       bool bIsLast) {
+  if (Error(pRspInfo)) return;
+  bool first = m_bFirstOrder;
+  m_bFirstOrder = false;
+  m_pAdapter->AddTradeMsg(m_pFemasHelper->WriteOrder(m_pAdapter, pOrder, first, bIsLast), bIsLast);
+  if (!bIsLast) return;
+  m_bFirstOrder = true;
+  if (LoggedIn()) m_pAdapter->ReqQryTrade();
+}
+
+void CFemasTradeSpiImpl::OnRspQryTrade(CUstpFtdcTradeField* pTrade, CUstpFtdcRspInfoField* pRspInfo, int,
+                                       bool bIsLast) {
+  if (Error(pRspInfo)) return;
+  bool first = m_bFirstTrade;
+  m_bFirstTrade = false;
+  m_pAdapter->AddTradeMsg(m_pFemasHelper->WriteTrade(m_pAdapter, pTrade, first, bIsLast), bIsLast);
+  if (!bIsLast) return;
+  m_bFirstTrade = true;
+  if (LoggedIn()) m_pAdapter->ReqQryTradingAccount();
+}
+
+void CFemasTradeSpiImpl::OnRspQryInvestorAccount(CUstpFtdcRspInvestorAccountField* pRspInvestorAccount,
+                                                 CUstpFtdcRspInfoField* pRspInfo, int, bool bIsLast) {
+  if (!bIsLast) return;
+  if (Error(pRspInfo)) return;
+  m_pAdapter->AddTradeMsg(m_pFemasHelper->WriteTradingAccount(m_pAdapter, pRspInvestorAccount), bIsLast);
+  if (LoggedIn()) {
+    m_pAdapter->OnTradeConnected();
+    m_pAdapter->SetApiStatus(tasIdle);
+  }
+}
+
+void CFemasTradeSpiImpl::OnRtnOrder(CUstpFtdcOrderField* pOrder) {
+  if (m_pAdapter->m_nConnStatus.load() != csReady) return;
+  m_pAdapter->SetApiStatus(tasIdle);
+  m_pAdapter->AddTradeMsg(m_pFemasHelper->WriteOrderReturn(m_pAdapter, pOrder), true);
+}
+
+void CFemasTradeSpiImpl::OnRtnTrade(CUstpFtdcTradeField* pTrade) {
+  if (m_pAdapter->m_nConnStatus.load() != csReady) return;
+  m_pAdapter->SetApiStatus(tasIdle);
+  m_pAdapter->AddTradeMsg(m_pFemasHelper->WriteTradeReturn(m_pAdapter, pTrade), true);
+}
+
+void CFemasTradeSpiImpl::InsertRejected(CUstpFtdcInputOrderField* pInputOrder, CUstpFtdcRspInfoField* pRspInfo) {
+  if (!pRspInfo || pRspInfo->ErrorID == 0) return;
+  m_pAdapter->SetApiStatus(tasIdle);
+  Error(pRspInfo);
+  if (!pInputOrder) return;
+  // The broker answers a refused insert and sends an error return for it:
+  // the order is reported rejected once.
+  std::string ref(pInputOrder->UserOrderLocalID, strnlen(pInputOrder->UserOrderLocalID, sizeof pInputOrder->UserOrderLocalID));
+  if (!m_rejected.insert(ref).second) return;
+  m_pAdapter->AddTradeMsg(m_pFemasHelper->WriteOrderInsertError(m_pAdapter, pInputOrder, pRspInfo), true);
+}
+
+void CFemasTradeSpiImpl::OnRspOrderInsert(CUstpFtdcInputOrderField* pInputOrder, CUstpFtdcRspInfoField* pRspInfo,
+                                          int, bool) {
+  InsertRejected(pInputOrder, pRspInfo);
+}
+
+void CFemasTradeSpiImpl::OnErrRtnOrderInsert(CUstpFtdcInputOrderField* pInputOrder,
+                                             CUstpFtdcRspInfoField* pRspInfo) {
+  InsertRejected(pInputOrder, pRspInfo);
+}
+
+void CFemasTradeSpiImpl::OnRspOrderAction(CUstpFtdcOrderActionField*, CUstpFtdcRspInfoField* pRspInfo, int,
+                                          bool bIsLast) {
+  if (bIsLast) m_pAdapter->SetApiStatus(tasIdle);
+  Error(pRspInfo);
+}
+
+void CFemasTradeSpiImpl::OnErrRtnOrderAction(CUstpFtdcOrderActionField*, CUstpFtdcRspInfoField* pRspInfo) {
+  m_pAdapter->SetApiStatus(tasIdle);
+  Error(pRspInfo);
+}
+
+}  // namespace Zelv::Venuelink

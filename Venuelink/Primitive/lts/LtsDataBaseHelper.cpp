@@ -1,0 +1,255 @@
+#include "Venuelink/Primitive/lts/LtsDataBaseHelper.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "Dealcore/basedata/Account.h"
+#include "Dealcore/util/Msg.h"
+#include "Venuelink/database/DataBase.h"
+#include "Venuelink/quote/MarketDataApi.h"
+#include "Venuelink/trade/TradeApi.h"
+#include "wincompat/Clock.h"
+
+namespace Zelv::Venuelink {
+
+using namespace Dealcore;
+using Util::CMsg;
+
+namespace {
+
+CDatabaseHelperBase* MakeLtsHelper(CDataBase* pDataBase, CSettleHelper* pSettleHelper, CFrozenHelper* pFrozenHelper,
+                                   CDBCommon* pDBCommon) {
+  return new CLtsDataBaseHelper(pDataBase, pSettleHelper, pFrozenHelper, pDBCommon);
+}
+
+// The database creates the LTS writer with every instance.
+struct LtsHelperRegistrar {
+  LtsHelperRegistrar() { CDataBase::RegisterHelperFactory(ctLts, &MakeLtsHelper); }
+} g_ltsHelperRegistrar;
+
+template <class T>
+T* RecordOf(CMsg* msg) {
+  return reinterpret_cast<T*>(msg->GetData());
+}
+
+template <std::size_t N>
+std::string Text(const char (&field)[N]) {
+  return std::string(field, strnlen(field, N));
+}
+
+bool IsError(const CSecurityFtdcRspInfoField* pInfo) { return pInfo && pInfo->ErrorID != 0; }
+
+}  // namespace
+
+CLtsDataBaseHelper::CLtsDataBaseHelper(CDataBase* pDataBase, CSettleHelper* pSettleHelper,
+                                       CFrozenHelper* pFrozenHelper, CDBCommon* pDBCommon)
+    : CDatabaseHelperBase(pDataBase, pSettleHelper, pFrozenHelper, pDBCommon) {}
+
+CLtsDataBaseHelper::~CLtsDataBaseHelper() = default;
+
+CLtsDataBaseHelper* CLtsDataBaseHelper::Of(CDataBase* pDataBase) {
+  return pDataBase ? dynamic_cast<CLtsDataBaseHelper*>(pDataBase->GetHelper(ctLts)) : nullptr;
+}
+
+bool CLtsDataBaseHelper::FindInputOrder(CTradeApi* pApi, const std::string& orderRef,
+                                        memdb::Cursor<CInputOrderTable>& cursor) {
+  if (!pApi) return false;
+  memdb::Query<CInputOrderTable> q;
+  q.eq(&CInputOrderTable::m_nSessionId, pApi->m_nSessionId)
+      .eq(&CInputOrderTable::m_nFrontId, pApi->m_nFrontId)
+      .eq(&CInputOrderTable::m_strOrigOrdId, orderRef)
+      .eq(&CInputOrderTable::m_nProviderId, pApi->m_nProviderId);
+  if (cursor.select(q) == 0) return false;
+  memdb::Ref<CInputOrderTable> last = cursor.currentId();
+  while (cursor.next()) last = cursor.currentId();
+  return cursor.setCurrent(last);
+}
+
+bool CLtsDataBaseHelper::FindRejectedOrder(CTradeApi*, COrder*, memdb::Cursor<COrderTable>&) { return false; }
+
+CMsg* CLtsDataBaseHelper::WriteError(CDataApi* pApi, const CSecurityFtdcRspInfoField* pInfo) {
+  if (!pApi || !IsError(pInfo) || !IsOpen()) return nullptr;
+  CMsg* msg = NewRecordMsg<CErrorMsgTable>(kMsgError, pApi);
+  auto* rec = RecordOf<CErrorMsgTable>(msg);
+  rec->m_nProviderId = pApi->m_nProviderId;
+  rec->m_nErrorID = pInfo->ErrorID;
+  rec->m_strErrorMsg = Text(pInfo->ErrorMsg);
+  rec->m_nApiType = pApi->m_nApiType;
+  rec->m_nType = pApi->m_nClientType;
+  rec->m_time = static_cast<std::int32_t>(wincompat::NowSeconds());
+  memdb::AttachScope attach(Db());
+  Db().insert(*rec);
+  return msg;
+}
+
+CMsg* CLtsDataBaseHelper::WriteLogin(CTradeApi* pApi, const CSecurityFtdcRspUserLoginField* pLogin) {
+  if (!pApi || !pLogin) return nullptr;
+  CMsg* msg = NewRecordMsg<CAccountDataTable>(kMsgUserLogin, pApi);
+  auto* rec = RecordOf<CAccountDataTable>(msg);
+  rec->m_nProviderId = pApi->m_nProviderId;
+  rec->m_nClientType = ctLts;
+  rec->m_tradingDay = Text(pLogin->TradingDay);
+  rec->m_strBrokerID = pApi->GetBrokerID();
+  rec->m_strInvestorID = Text(pLogin->UserID);
+  rec->m_strUserID = rec->m_strInvestorID;
+  rec->m_strLogintime = Text(pLogin->LoginTime);
+  rec->m_nApiType = pApi->m_nApiType;
+  rec->m_nApiData = reinterpret_cast<std::intptr_t>(pApi);
+  rec->m_pConnectionInfo = pApi->GetConnectionInfo();
+  if (!SaveAccountData(rec)) {
+    delete msg;
+    return nullptr;
+  }
+  return msg;
+}
+
+CMsg* CLtsDataBaseHelper::WriteMdLogin(CMarketDataApi* pApi, const CSecurityFtdcRspUserLoginField* pLogin) {
+  if (!pApi || !pLogin) return nullptr;
+  CMsg* msg = CMsg::Emplace<CAccountDataTable>(kMsgMarketDataLogin, 0);
+  auto* rec = RecordOf<CAccountDataTable>(msg);
+  CConnectionInfo* info = pApi->GetConnectionInfo();
+  rec->m_nProviderId = pApi->m_nProviderId;
+  rec->m_nClientType = ctLts;
+  rec->m_tradingDay = Text(pLogin->TradingDay);
+  if (info) {
+    rec->m_strBrokerID = info->GetBrokerID();
+    rec->m_strInvestorID = info->m_strUserID;
+    rec->m_strUserID = info->m_strUserID;
+  }
+  rec->m_nApiType = pApi->m_nApiType;
+  rec->m_pConnectionInfo = info;
+  if (!SaveAccountData(rec)) {
+    delete msg;
+    return nullptr;
+  }
+  return msg;
+}
+
+CMsg* CLtsDataBaseHelper::WriteInstrument(CTradeApi* pApi, const CSecurityFtdcInstrumentField* pInstrument,
+                                          bool bFirst, bool bLast) {
+  if (!pApi || !pInstrument) {
+    if (pApi && IsOpen()) CAnswerScope scope(this, pApi, akInstrument, bFirst, bLast);
+    return nullptr;
+  }
+  CMsg* msg = NewRecordMsg<CInstrumentTable>(kMsgInstrument, pApi);
+  auto* rec = RecordOf<CInstrumentTable>(msg);
+  rec->m_nProviderId = pApi->m_nProviderId;
+  m_convert.Convert(*pInstrument, *rec);
+  if (!SaveInstrument(pApi, rec, bFirst, bLast)) {
+    delete msg;
+    return nullptr;
+  }
+  return msg;
+}
+
+CMsg* CLtsDataBaseHelper::WritePosition(CTradeApi* pApi, const CSecurityFtdcInvestorPositionField* pPosition,
+                                        bool bFirst, bool bLast) {
+  if (!pApi || !pPosition || pPosition->InstrumentID[0] == '\0') {
+    if (pApi && IsOpen()) CAnswerScope scope(this, pApi, akPosition, bFirst, bLast);
+    return nullptr;
+  }
+  CMsg* msg = NewRecordMsg<CPositionTable>(kMsgPosition, pApi);
+  auto* rec = RecordOf<CPositionTable>(msg);
+  rec->m_nProviderId = pApi->m_nProviderId;
+  m_convert.Convert(*pPosition, *rec);
+  if (!SavePosition(pApi, rec, bFirst, bLast, false)) {
+    delete msg;
+    return nullptr;
+  }
+  return msg;
+}
+
+CMsg* CLtsDataBaseHelper::WriteOrder(CTradeApi* pApi, const CSecurityFtdcOrderField* pOrder, bool bFirst, bool bLast) {
+  if (!pApi || !pOrder || pOrder->InstrumentID[0] == '\0') {
+    if (pApi && IsOpen()) CAnswerScope scope(this, pApi, akOrder, bFirst, bLast);
+    return nullptr;
+  }
+  CMsg* msg = NewRecordMsg<COrderTable>(kMsgOrder, pApi);
+  auto* rec = RecordOf<COrderTable>(msg);
+  rec->m_nProviderId = pApi->m_nProviderId;
+  if (!m_convert.Convert(*pOrder, *rec)) Log(pApi, "LTS order " + rec->m_strOrigOrdId + ": price text \"" +
+                                                  Text(pOrder->LimitPrice) + "\" is not a number, stored as 0");
+  if (!SaveOrderRecord(pApi, rec, bFirst, bLast)) {
+    delete msg;
+    return nullptr;
+  }
+  return msg;
+}
+
+CMsg* CLtsDataBaseHelper::WriteTrade(CTradeApi* pApi, const CSecurityFtdcTradeField* pTrade, bool bFirst, bool bLast) {
+  if (!pApi || !pTrade) {
+    if (pApi && IsOpen()) CAnswerScope scope(this, pApi, akTrade, bFirst, bLast);
+    return nullptr;
+  }
+  CMsg* msg = NewRecordMsg<CTradeTable>(kMsgTrade, pApi);
+  auto* rec = RecordOf<CTradeTable>(msg);
+  rec->m_nProviderId = pApi->m_nProviderId;
+  if (!m_convert.Convert(*pTrade, *rec))
+    Log(pApi, "LTS trade " + rec->m_strTradeID + ": price text \"" + Text(pTrade->Price) +
+                  "\" is not a number, stored as 0");
+  if (!SaveTradeRecord(pApi, rec, bFirst, bLast)) {
+    delete msg;
+    return nullptr;
+  }
+  return msg;
+}
+
+CMsg* CLtsDataBaseHelper::WriteTradingAccount(CTradeApi* pApi, const CSecurityFtdcTradingAccountField* pAccount) {
+  if (!pApi || !pAccount || pAccount->AccountID[0] == '\0' || !IsOpen()) return nullptr;
+  CMsg* msg = NewRecordMsg<CTradingAccountTable>(kMsgTradingAccount, pApi);
+  auto* rec = RecordOf<CTradingAccountTable>(msg);
+  rec->m_nProviderId = pApi->m_nProviderId;
+  m_convert.Convert(*pAccount, *rec);
+  memdb::AttachScope attach(Db());
+  if (!SaveTradingAccount(pApi, rec)) {
+    delete msg;
+    return nullptr;
+  }
+  return msg;
+}
+
+CMsg* CLtsDataBaseHelper::WriteDepthMarketData(CMarketDataApi* pApi, const CSecurityFtdcDepthMarketDataField* pQuote) {
+  if (!pApi || !pQuote || !IsOpen()) return nullptr;
+  CMsg* msg = CMsg::Emplace<CDepthMarketDataTable>(kMsgDepthMarketData, 0);
+  auto* rec = RecordOf<CDepthMarketDataTable>(msg);
+  rec->m_nProviderId = pApi->m_nProviderId;
+  m_convert.Convert(*pQuote, *rec);
+  memdb::AttachScope attach(Db());
+  if (!SaveDepthMarketData(pApi, rec)) {
+    delete msg;
+    return nullptr;
+  }
+  return msg;
+}
+
+CMsg* CLtsDataBaseHelper::WriteOrderReturn(CTradeApi* pApi, const CSecurityFtdcOrderField* pOrder) {
+  if (!pApi || !pOrder || !IsOpen()) return nullptr;
+  COrderTable order;
+  order.m_nProviderId = pApi->m_nProviderId;
+  if (!m_convert.Convert(*pOrder, order))
+    Log(pApi, "LTS order return " + order.m_strOrigOrdId + ": price text \"" + Text(pOrder->LimitPrice) +
+                  "\" is not a number, stored as 0");
+  return OnRtnOrder(pApi, &order);
+}
+
+CMsg* CLtsDataBaseHelper::WriteTradeReturn(CTradeApi* pApi, const CSecurityFtdcTradeField* pTrade) {
+  if (!pApi || !pTrade || !IsOpen()) return nullptr;
+  CTradeTable trade;
+  trade.m_nProviderId = pApi->m_nProviderId;
+  if (!m_convert.Convert(*pTrade, trade))
+    Log(pApi, "LTS trade return " + trade.m_strTradeID + ": price text \"" + Text(pTrade->Price) +
+                  "\" is not a number, stored as 0");
+  memdb::AttachScope attach(Db());
+  {
+    // A fill the trade query already stored is not applied twice.
+    memdb::Query<CTradeTable> q;
+    q.eq(&CTradeTable::m_strTradeID, trade.m_strTradeID)
+        .eq(&CTradeTable::m_nProviderId, trade.m_nProviderId)
+        .eq(&CTradeTable::m_strInstrumentID, trade.m_strInstrumentID);
+    memdb::Cursor<CTradeTable> c(Db());
+    if (!trade.m_strTradeID.empty() && c.select(q) > 0) return nullptr;
+  }
+  return OnRtnTrade(pApi, &trade);
+}
+
+}  // namespace Zelv::Venuelink

@@ -1,0 +1,152 @@
+// The Femas trade adapter (client type 3): one futures account at a broker
+// offering the Femas API, China Financial Futures Exchange only ("CFFEX").
+// Start-up chain: front connected -> login -> user investor -> exchanges ->
+// instruments -> positions -> orders -> trades -> investor account ->
+// connected (connection status 4, API status 14). Orders and cancels go out
+// at once under the order mutex; every other request is queued for the
+// request thread.
+//
+// The broker's investor id (user-investor answer) is kept in a field of its
+// own: the connection's user id stays the login id (login, flow folder,
+// message stamp and account row use it) and the query records carry the
+// investor id once known.
+//
+// API status: 14 once connected and again after an order return, a trade
+// return, an insert error (answer or return) and a cancel answer; 2 at a
+// front disconnection; -2 when the login is refused, which is final until
+// the adapter is created again (no automatic login after it).
+#pragma once
+#include <cstdint>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "Venuelink/Primitive/ctp/SpiImplBase.h"
+#include "Venuelink/trade/TradeApi.h"
+#include "femas/FemasApi.h"
+
+namespace Zelv::Venuelink {
+
+class CDataBase;
+class CFemasDataBaseHelper;
+class CFemasTradeApi;
+
+class CFemasTradeSpiImpl : public CUstpFtdcTraderSpi, public CSpiImplBase {
+ public:
+  CFemasTradeSpiImpl(CFemasTradeApi* pAdapter, CDataBase* pDataBase);
+  ~CFemasTradeSpiImpl() override;
+
+  void OnFrontConnected() override;
+  void OnFrontDisconnected(int nReason) override;
+  void OnRspError(CUstpFtdcRspInfoField* pRspInfo, int nRequestID, bool bIsLast) override;
+  void OnRspUserLogin(CUstpFtdcRspUserLoginField* pRspUserLogin, CUstpFtdcRspInfoField* pRspInfo, int nRequestID,
+                      bool bIsLast) override;
+  void OnRspQryUserInvestor(CUstpFtdcRspUserInvestorField* pRspUserInvestor, CUstpFtdcRspInfoField* pRspInfo,
+                            int nRequestID, bool bIsLast) override;
+  void OnRspQryExchange(CUstpFtdcRspExchangeField* pRspExchange, CUstpFtdcRspInfoField* pRspInfo, int nRequestID,
+                        bool bIsLast) override;
+  void OnRspQryInstrument(CUstpFtdcRspInstrumentField* pRspInstrument, CUstpFtdcRspInfoField* pRspInfo,
+                          int nRequestID, bool bIsLast) override;
+  void OnRspQryInvestorPosition(CUstpFtdcRspInvestorPositionField* pRspInvestorPosition,
+                                CUstpFtdcRspInfoField* pRspInfo, int nRequestID, bool bIsLast) override;
+  void OnRspQryOrder(CUstpFtdcOrderField* pOrder, CUstpFtdcRspInfoField* pRspInfo, int nRequestID,
+                     bool bIsLast) override;
+  void OnRspQryTrade(CUstpFtdcTradeField* pTrade, CUstpFtdcRspInfoField* pRspInfo, int nRequestID,
+                     bool bIsLast) override;
+  void OnRspQryInvestorAccount(CUstpFtdcRspInvestorAccountField* pRspInvestorAccount,
+                               CUstpFtdcRspInfoField* pRspInfo, int nRequestID, bool bIsLast) override;
+  void OnRtnOrder(CUstpFtdcOrderField* pOrder) override;
+  void OnRtnTrade(CUstpFtdcTradeField* pTrade) override;
+  void OnRspOrderInsert(CUstpFtdcInputOrderField* pInputOrder, CUstpFtdcRspInfoField* pRspInfo, int nRequestID,
+                        bool bIsLast) override;
+  void OnErrRtnOrderInsert(CUstpFtdcInputOrderField* pInputOrder, CUstpFtdcRspInfoField* pRspInfo) override;
+  void OnRspOrderAction(CUstpFtdcOrderActionField* pOrderAction, CUstpFtdcRspInfoField* pRspInfo, int nRequestID,
+                        bool bIsLast) override;
+  void OnErrRtnOrderAction(CUstpFtdcOrderActionField* pOrderAction, CUstpFtdcRspInfoField* pRspInfo) override;
+
+  bool m_bFirstInstrument;
+  bool m_bFirstPosition;
+  bool m_bFirstOrder;
+  bool m_bFirstTrade;
+  CFemasTradeApi* m_pAdapter;  // not owned
+  CDataBase* m_pDataBase;      // the singleton
+  CFemasDataBaseHelper* m_pFemasHelper;
+
+ private:
+  // Message 24 for an error answer (delivered); true when it was one.
+  bool Error(CUstpFtdcRspInfoField* pRspInfo);
+  // An insert refused by the broker: 24, then the rejected order (48).
+  void InsertRejected(CUstpFtdcInputOrderField* pInputOrder, CUstpFtdcRspInfoField* pRspInfo);
+  bool LoggedIn() const;
+  void ResetFirstFlags();
+
+  std::set<std::string> m_rejected;  // local ids reported rejected (callback thread)
+};
+
+class CFemasTradeApi : public CTradeApi {
+ public:
+  CFemasTradeApi();
+  ~CFemasTradeApi() override;
+
+  int Init(TradeApiConnParam& param) override;
+  void Destory() override;
+  int ReqUserLogin() override;
+  int ReqUserLogOut() override;
+  int ReqQryOrder() override;
+  int ReqQryTrade() override;
+  int ReqQryExchange(std::string exchangeId) override;
+  int ReqQryDepthMarketData(std::string instrumentId) override;
+  int ReqQrySettlementInfo(std::string tradingDay) override;
+  int ReqSettlementInfoConfirm() override;
+  int ReqQrySettlementInfoConfirm() override;
+  int ReqQryInvestorPosition(std::string instrumentId) override;
+  int ReqQryInvestorPositionDetail(std::string instrumentId) override;
+  int ReqQryTradingAccount() override;
+  int ReqQryInstrument(std::string instrumentId) override;
+  int ReqQryNotice() override;
+  int ReqQryInvestorPositionCombineDetail(std::string instrumentId) override;
+  // The hedge flag is not sent.
+  int ReqQryInstrumentMarginRate(std::string instrumentId, char hedgeFlag) override;
+  int ReqQryInstrumentCommissionRate(std::string instrumentId) override;
+  int ReqQueryMaxOrderVolume() override;
+  int ReqQryBrokerTradingParams() override;
+  int ReqQryBrokerTradingAlgos(std::string exchangeId, std::string instrumentId) override;
+  int ReqQryInvestor() override;
+  int ReqParkedOrderInsert(Dealcore::COrder* pOrder) override;
+  int ReqParkedOrderAction() override;
+  int ReqQryTradingCode() override;
+  int ReqQryComplianceParam(std::string text) override;
+  // Under the order mutex: the next order reference ("%012lld") becomes the
+  // order's local id; the order row is written, then the vendor is called.
+  // -1 (and a log line) when the order reference is unusable; a refused
+  // call removes the rows written for it.
+  int ReqOrderInsert(Dealcore::COrder* pOrder) override;
+  int ReqOrderAction(Dealcore::COrder& order) override;
+  int ProcessRequestMsg(Util::CMsg* pMsg) override;
+
+  // The investor id the broker reported, else the connection's user id.
+  std::string GetFemasInvestorID() const;
+  void SetFemasInvestorID(const std::string& investorId);
+  // The connection's fourth text: the user id of the query records.
+  std::string GetFemasUserID() const;
+  // The order reference counter from the login answer's largest local
+  // order id; a text that is not a number makes orders refused.
+  void SetMaxOrderRef(const std::string& maxLocalId);
+  // The login was refused: final until the adapter is created again.
+  bool IsLoginFailed() const { return GetApiStatus() == Dealcore::tasLoginFailed; }
+  const std::string& GetFlowPath() const { return m_strFlowPath; }
+
+  CFemasTradeSpiImpl* m_pSpi;         // owned
+  CUstpFtdcTraderApi* m_pTraderApi;   // released by Destory
+  std::string m_strDefaultExchange;   // "CFFEX"
+
+ private:
+  // Takes the next order reference text; false when none can be given.
+  bool NextOrderRef(std::string& ref);
+
+  mutable std::mutex m_investorLock;
+  std::string m_strInvestorID;  // guarded by m_investorLock
+  std::string m_strFlowPath;
+};
+
+}  // namespace Zelv::Venuelink

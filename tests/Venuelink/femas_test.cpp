@@ -1,0 +1,284 @@
+// zelv-sanitize: asan tsan
+// The Femas trade and market-data adapters against the simulated broker
+// (exchange CFFEX): the start-up chain with the broker's own investor id,
+// an order with fills, a cancel, a rejected order, a disconnection with
+// reconnection, a refused login, quotes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "../platform/simbroker/SimTestKit.h"
+#include "Dealcore/basedata/Account.h"
+#include "Dealcore/basedata/Order.h"
+#include "Venuelink/Primitive/femas/FemasDataBaseHelper.h"
+#include "Venuelink/Primitive/femas/FemasMarketDataApi.h"
+#include "Venuelink/Primitive/femas/FemasTradeApi.h"
+#include "Venuelink/quote/MarketDataApiProxy.h"
+#include "Venuelink/trade/TradeApiProxy.h"
+#include "femaslts_kit.h"
+#include "wincompat/AssertRecorder.h"
+
+using namespace fltest;
+using Zelv::Dealcore::CConnectionInfo;
+using Zelv::Dealcore::COrder;
+
+namespace {
+
+constexpr const char* kFemasUser = "fu01";
+constexpr const char* kFemasInvestor = "80001";
+constexpr const char* kFemasPassword = "femas-pw-1";
+constexpr int kProvider = 11;
+
+CTradeApi* MakeFemas(int type) { return type == Zelv::Dealcore::ctFemas ? new CFemasTradeApi() : nullptr; }
+CMarketDataApi* MakeFemasMd(int type) { return type == Zelv::Dealcore::ctFemas ? new CFemasMarketDataApi() : nullptr; }
+
+class Femas : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    prevTrade = CTradeApiProxy::SetAdapterFactory(&MakeFemas);
+    prevMd = CMarketDataApiProxy::SetAdapterFactory(&MakeFemasMd);
+    simbroker::Account a;
+    a.brokerId = simtest::kBroker;
+    a.userId = kFemasUser;
+    a.investorId = kFemasInvestor;
+    a.password = kFemasPassword;
+    a.funds.preBalance = 2000000;
+    a.maxOrderRef = 41;
+    world.engine->AddAccount(a);
+    info.SetUser(kFemasUser, kFemasPassword, "");
+    info.m_strExtra2 = kFemasUser;  // the Femas user id of the query records
+    info.m_strExtra3 = "zelv";
+    info.SetBrokerInfo(simtest::kBroker, "SimBroker");
+    info.AddTradeFront(world.front);
+    info.AddQuoteFront(world.front);
+  }
+  void TearDown() override {
+    proxy.DestoryApi();
+    mdProxy.DestoryApi();
+    CTradeApiProxy::SetAdapterFactory(prevTrade);
+    CMarketDataApiProxy::SetAdapterFactory(prevMd);
+  }
+
+  CFemasTradeApi* Api() { return static_cast<CFemasTradeApi*>(proxy.GetApi()); }
+
+  // Connects and waits until the connection is ready.
+  void Connect() {
+    TradeApiConnParam p;
+    p.m_nProviderId = kProvider;
+    p.m_pConnInfo = &info;
+    p.m_pMsgQueue = &reader.queue;
+    ASSERT_TRUE(proxy.CreateApi(Zelv::Dealcore::ctFemas, p));
+    ASSERT_TRUE(reader.WaitType(49)) << Types();
+    ASSERT_TRUE(Eventually([&] { return Api()->GetApiStatus() == Zelv::Dealcore::tasIdle; }));
+  }
+  COrder Order(double price, int qty, int side = '0', int offset = '0') {
+    COrder o;
+    o.m_nID = 500;
+    o.m_nProviderId = kProvider;
+    o.m_strInstrumentID = "IF2507";
+    o.m_strExchangeID = "CFFEX";
+    o.m_nSide = side;
+    o.m_nOpenClose = offset;
+    o.m_nHedgeFlag = '1';
+    o.m_nOrderPriceType = '2';
+    o.m_dPrice = price;
+    o.m_nQty = qty;
+    o.m_nTimeInForce = '3';
+    o.m_nVolumeCondition = '1';
+    return o;
+  }
+  std::string Types() const {
+    std::string s;
+    for (int t : reader.ChainTypes()) s += std::to_string(t) + " ";
+    return s;
+  }
+  std::vector<simbroker::LogEntry> Requests(simbroker::Req kind) {
+    std::vector<simbroker::LogEntry> out;
+    for (auto& e : world.engine->RequestLog())
+      if (e.kind == kind && e.api == simbroker::Api::FemasTrader) out.push_back(e);
+    return out;
+  }
+
+  wincompat::AssertRecorder asserts;
+  simtest::SimWorld world;
+  FreshDatabase fresh;
+  CConnectionInfo info{Zelv::Dealcore::ctFemas};
+  QueueReader reader;
+  CTradeApiProxy proxy{&CDataBase::GetInstance()->GetDatabase()};
+  CMarketDataApiProxy mdProxy;
+  CTradeApiProxy::AdapterFactory prevTrade = nullptr;
+  CMarketDataApiProxy::AdapterFactory prevMd = nullptr;
+};
+
+TEST_F(Femas, StartUpChainKeepsTheLoginIdAndQueriesWithTheBrokersInvestorId) {
+  Connect();
+  // Login, exchanges, instruments, then positions, orders, trades, account.
+  std::vector<int> chain = reader.ChainTypes();
+  auto at = [&](int t) { return std::find(chain.begin(), chain.end(), t) - chain.begin(); };
+  EXPECT_LT(at(25), at(32));
+  EXPECT_LT(at(32), at(29));
+  EXPECT_LT(at(29), at(30));
+  EXPECT_LT(at(30), at(31));
+  EXPECT_LT(at(31), at(41));
+  EXPECT_LT(at(41), at(49));
+  EXPECT_EQ(Zelv::Dealcore::csReady, proxy.GetConnStatus());
+  EXPECT_EQ(Zelv::Dealcore::tasIdle, proxy.GetApiStatus());
+
+  // The connection's user id is still the login id; the queries after the
+  // user-investor answer carry the broker's investor id.
+  EXPECT_EQ(kFemasUser, info.m_strUserID);
+  EXPECT_EQ(kFemasInvestor, Api()->GetFemasInvestorID());
+  for (auto kind : {simbroker::Req::QryPosition, simbroker::Req::QryOrder, simbroker::Req::QryTrade,
+                    simbroker::Req::QryTradingAccount}) {
+    auto log = Requests(kind);
+    ASSERT_FALSE(log.empty()) << simbroker::ReqName(kind);
+    EXPECT_TRUE(simtest::Contains(log.back().record, kFemasInvestor)) << simbroker::ReqName(kind);
+  }
+  auto position = Requests(simbroker::Req::QryPosition).back().As<CUstpFtdcQryInvestorPositionField>();
+  EXPECT_STREQ("CFFEX", position.ExchangeID);
+  auto accounts = fresh.Rows<CAccountDataTable>(kProvider);
+  ASSERT_EQ(1u, accounts.size());
+  EXPECT_EQ(kFemasUser, accounts[0].m_strUserID);
+  // Only CFFEX instruments, and the instrument's margin query is pending.
+  auto instruments = fresh.Rows<CInstrumentTable>(kProvider);
+  ASSERT_FALSE(instruments.empty());
+  for (auto& i : instruments) EXPECT_EQ("CFFEX", i.m_strExchangeID);
+  EXPECT_TRUE(Api()->m_bInstrumentReady);
+  EXPECT_TRUE(Api()->GetFlowPath().find("log/fu01/") != std::string::npos);
+}
+
+TEST_F(Femas, OrderWithTwoFillsReportsPartThenAllTradedAndBooksThePosition) {
+  Connect();
+  simbroker::Rule fill;
+  fill.kind = simbroker::Req::OrderInsert;
+  fill.fills = {1, 1};
+  world.engine->AddRule(fill);
+  COrder order = Order(3950.2, 2);
+  ASSERT_EQ(0, proxy.SendOrder(&order));
+  // The login answer's largest local id (41) is the first order reference.
+  EXPECT_EQ("000000000041", order.m_strOrigOrdId);
+  ASSERT_TRUE(reader.WaitFor([](const std::vector<Seen>& s) {
+    return std::any_of(s.begin(), s.end(), [](const Seen& e) { return e.type == 69 && e.number == 5; });
+  })) << Types();
+  std::vector<int> fills;
+  for (auto* s : reader.All(69)) {
+    EXPECT_EQ("000000000041", s->text);
+    if (s->number == 4 || s->number == 5) fills.push_back(s->number);
+  }
+  EXPECT_EQ((std::vector<int>{4, 5}), fills);
+  EXPECT_EQ(2u, fresh.Rows<CTradeTable>(kProvider).size());
+  auto positions = fresh.Rows<CPositionTable>(kProvider);
+  ASSERT_EQ(1u, positions.size());
+  EXPECT_EQ(2, positions[0].m_nTotalPosition);
+  EXPECT_EQ(1u, fresh.Rows<COrderTable>(kProvider).size()) << "one row per order";
+  EXPECT_TRUE(Eventually([&] { return proxy.GetApiStatus() == Zelv::Dealcore::tasIdle; }));
+}
+
+TEST_F(Femas, CancelOfARestingOrderConsumesAReferenceAndReportsCanceled) {
+  Connect();
+  COrder order = Order(3800, 1);  // below the market: it rests
+  ASSERT_EQ(0, proxy.SendOrder(&order));
+  ASSERT_TRUE(Eventually([&] {
+    auto rows = fresh.Rows<COrderTable>(kProvider);
+    return !rows.empty() && !rows[0].m_strConfirmId.empty();
+  }));
+  order.m_strConfirmId = fresh.Rows<COrderTable>(kProvider)[0].m_strConfirmId;
+  ASSERT_EQ(0, proxy.SendOrderAction(order));
+  ASSERT_TRUE(reader.WaitFor([](const std::vector<Seen>& s) {
+    return std::any_of(s.begin(), s.end(), [](const Seen& e) { return e.type == 69 && e.number == 8; });
+  })) << Types();
+  auto action = Requests(simbroker::Req::OrderAction).back().As<CUstpFtdcOrderActionField>();
+  EXPECT_STREQ("000000000042", action.UserOrderActionLocalID);
+  EXPECT_STREQ("000000000041", action.UserOrderLocalID);
+  COrder next = Order(3800, 1);
+  ASSERT_EQ(0, proxy.SendOrder(&next));
+  EXPECT_EQ("000000000043", next.m_strOrigOrdId);
+  EXPECT_TRUE(Eventually([&] { return proxy.GetApiStatus() == Zelv::Dealcore::tasIdle; }));
+}
+
+TEST_F(Femas, RejectedInsertIsReportedOnceWithItsLocalIdAndTheStatusReturnsTo14) {
+  Connect();
+  simbroker::Rule reject;
+  reject.kind = simbroker::Req::OrderInsert;
+  reject.reject = simbroker::Reject::Answer;
+  reject.error = simbroker::Error{31, "no money"};
+  world.engine->AddRule(reject);
+  COrder order = Order(3950.2, 1);
+  ASSERT_EQ(0, proxy.SendOrder(&order));
+  ASSERT_TRUE(reader.WaitType(48)) << Types();
+  world.engine->WaitIdle();
+  reader.Drain();
+  EXPECT_EQ(1u, reader.Count(48));
+  EXPECT_GE(reader.Count(24), 1u);
+  EXPECT_EQ("000000000041", reader.All(48)[0]->text);
+  EXPECT_TRUE(Eventually([&] { return proxy.GetApiStatus() == Zelv::Dealcore::tasIdle; }));
+}
+
+TEST_F(Femas, DisconnectionStores2AndTheReconnectionRunsTheChainWithoutNewInstrumentRows) {
+  Connect();
+  std::size_t instruments = fresh.Rows<CInstrumentTable>(kProvider).size();
+  reader.Clear();
+  world.engine->Disconnect();
+  ASSERT_TRUE(reader.WaitType(52)) << Types();
+  EXPECT_EQ(Zelv::Dealcore::tasFrontDisconnected, proxy.GetApiStatus());
+  EXPECT_EQ(Zelv::Dealcore::csDisconnected, proxy.GetConnStatus());
+  world.clock.AdvanceMs(1500);
+  world.engine->Poll();
+  ASSERT_TRUE(reader.WaitType(49)) << Types();
+  EXPECT_TRUE(Eventually([&] { return proxy.GetApiStatus() == Zelv::Dealcore::tasIdle; }));
+  EXPECT_EQ(2u, Requests(simbroker::Req::Login).size());
+  EXPECT_EQ(instruments, fresh.Rows<CInstrumentTable>(kProvider).size());
+  EXPECT_EQ(1u, fresh.Rows<CAccountDataTable>(kProvider).size());
+}
+
+TEST_F(Femas, RefusedLoginIsFinalNoLoginAfterReconnection) {
+  simbroker::Rule refuse;
+  refuse.kind = simbroker::Req::Login;
+  refuse.api = simbroker::Api::FemasTrader;
+  refuse.times = 0;
+  refuse.error = simbroker::Error{3, "bad password"};
+  world.engine->AddRule(refuse);
+  TradeApiConnParam p;
+  p.m_nProviderId = kProvider;
+  p.m_pConnInfo = &info;
+  p.m_pMsgQueue = &reader.queue;
+  ASSERT_TRUE(proxy.CreateApi(Zelv::Dealcore::ctFemas, p));
+  ASSERT_TRUE(reader.WaitType(24));
+  ASSERT_TRUE(Eventually([&] { return proxy.GetApiStatus() == Zelv::Dealcore::tasLoginFailed; }));
+  world.engine->Disconnect();
+  world.clock.AdvanceMs(1500);
+  world.engine->Poll();
+  world.engine->WaitIdle();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(1u, Requests(simbroker::Req::Login).size());
+  EXPECT_EQ(Zelv::Dealcore::tasLoginFailed, proxy.GetApiStatus());
+}
+
+TEST_F(Femas, QuotesAreStoredUnderCffexAndResubscribedAfterReconnection) {
+  Connect();  // the instrument rows the quotes link to
+  QueueReader md;
+  MarketDataApiConnParam p;
+  p.m_nProviderId = kProvider + 1;
+  p.m_pConnInfo = &info;
+  p.m_pMsgQueue = &md.queue;
+  ASSERT_TRUE(mdProxy.CreateApi(Zelv::Dealcore::ctFemas, p));
+  ASSERT_TRUE(md.WaitType(50));
+  Zelv::Dealcore::CSubscribeInstrument set;
+  set.AddSubscribe(Zelv::Dealcore::CInstrumentLongCode("IF2507", "CFFEX"));
+  set.AddSubscribe(Zelv::Dealcore::CInstrumentLongCode("IF2507-but-far-too-long", "CFFEX"));
+  mdProxy.Subscribe(&set);
+  ASSERT_TRUE(md.WaitType(78)) << "quote";
+  auto quotes = fresh.Rows<CDepthMarketDataTable>(kProvider + 1);
+  ASSERT_EQ(1u, quotes.size());
+  EXPECT_EQ("CFFEX", quotes[0].m_strExchangeID);
+  md.Clear();
+  world.engine->Disconnect(0x1001, simbroker::Api::FemasMd);
+  ASSERT_TRUE(md.WaitType(51));
+  world.clock.AdvanceMs(1500);
+  world.engine->Poll();
+  ASSERT_TRUE(md.WaitType(50));
+  ASSERT_TRUE(md.WaitType(78)) << "quote after the re-subscription";
+  mdProxy.DestoryApi();
+}
+
+}  // namespace
