@@ -246,7 +246,7 @@ void CDBCommon::ResetInstrumentRefs(int provider) {
   c.select(q);
 }
 
-bool CDBCommon::ClearTradeData(int provider) {
+bool CDBCommon::ClearTradeData(int provider, bool keepRates) {
   CDatabaseAttach attach(m_pDataBase);
   if (!m_pDataBase->IsOpen()) return true;
   ClearPositionDetails(provider);
@@ -259,8 +259,10 @@ bool CDBCommon::ClearTradeData(int provider) {
   ResetInstrumentRefs(provider);
   ClearAccountData(provider);
   ClearInstrumentClasses(provider);
-  ClearMarginRates(provider);
-  ClearCommissionRates(provider);
+  if (!keepRates) {
+    ClearMarginRates(provider);
+    ClearCommissionRates(provider);
+  }
   ClearExchanges(provider);
   ClearInputOrders(provider);
   ClearExchangeStatus(provider);

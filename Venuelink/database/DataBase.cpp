@@ -7,6 +7,8 @@
 
 #include "Venuelink/database/DBCommon.h"
 #include "Venuelink/database/DataTable.h"
+#include "Venuelink/database/DatabaseHelperBase.h"
+#include "Venuelink/trade/ExecutionReportProcess.h"
 #include "Venuelink/database/FrozenHelper.h"
 #include "Venuelink/database/SettleHelper.h"
 #include "wincompat/Assert.h"
@@ -23,6 +25,18 @@ std::mutex g_instanceMutex;
 CDataBase* g_pInstance = nullptr;  // under g_instanceMutex
 int g_nFacades = 0;                // under g_instanceMutex
 std::atomic<bool> g_bFailNextOpen{false};
+
+// The per-broker writers' factories, by client type (filled by static
+// registrars while the library loads).
+constexpr int kFactorySlots = 8;
+std::mutex& FactoryMutex() {
+  static std::mutex m;
+  return m;
+}
+CDataBase::HelperFactory* Factories() {
+  static CDataBase::HelperFactory f[kFactorySlots] = {};
+  return f;
+}
 
 constexpr std::chrono::milliseconds kTimerStep(500);
 constexpr int kFreshSeconds = 10;
@@ -61,6 +75,46 @@ void CDataBase::ReleaseFacade() {
   g_pInstance = nullptr;
 }
 
+void CDataBase::RegisterHelperFactory(int clientType, HelperFactory factory) {
+  if (clientType < 0 || clientType >= kFactorySlots) return;
+  std::lock_guard<std::mutex> lock(FactoryMutex());
+  Factories()[clientType] = factory;
+}
+
+CDatabaseHelperBase* CDataBase::GetHelper(int clientType) const {
+  if (clientType < 0 || clientType >= kHelperSlots) return nullptr;
+  return m_pHelpers[clientType];
+}
+
+void CDataBase::EndAnswers(const Dealcore::CDataApi* pApi) {
+  for (CDatabaseHelperBase* h : m_pHelpers)
+    if (h) h->EndAnswers(pApi);
+}
+
+void CDataBase::MarkRatesChanged(int provider) {
+  m_bRateChanged.exchange(true);
+  std::lock_guard<std::mutex> lock(m_rateLock);
+  for (int p : m_rateChangedProviders)
+    if (p == provider) return;
+  m_rateChangedProviders.push_back(provider);
+}
+
+void CDataBase::ClearRatesChanged(int provider) {
+  m_bRateChanged.exchange(false);
+  TakeRatesChanged(provider);
+}
+
+bool CDataBase::TakeRatesChanged(int provider) {
+  std::lock_guard<std::mutex> lock(m_rateLock);
+  for (auto it = m_rateChangedProviders.begin(); it != m_rateChangedProviders.end(); ++it) {
+    if (*it == provider) {
+      m_rateChangedProviders.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
+
 void CDataBase::FailNextOpen() { g_bFailNextOpen.store(true); }
 
 CDataBase::CDataBase() {
@@ -77,6 +131,12 @@ CDataBase::CDataBase() {
   m_pSettleHelper = new CSettleHelper(this, m_pDBCommon);
   m_pFrozenHelper = new CFrozenHelper(this, m_pSettleHelper, m_pDBCommon);
   m_pPrepareFrozenHelper = new CPrepareFrozenHelper(this, m_pDBCommon);
+  m_pExecutionReportProcess = new CExecutionReportProcess;
+  {
+    std::lock_guard<std::mutex> lock(FactoryMutex());
+    for (int i = 0; i < kFactorySlots && i < kHelperSlots; ++i)
+      if (HelperFactory f = Factories()[i]) m_pHelpers[i] = f(this, m_pSettleHelper, m_pFrozenHelper, m_pDBCommon);
+  }
   m_timerThread = std::thread([this] { TimerThread(); });
   m_bTimerStarted = true;
 }
@@ -92,6 +152,12 @@ CDataBase::~CDataBase() {
     }
   }
   if (m_timerThread.joinable()) m_timerThread.join();
+  for (CDatabaseHelperBase*& h : m_pHelpers) {
+    delete h;
+    h = nullptr;
+  }
+  delete m_pExecutionReportProcess;
+  m_pExecutionReportProcess = nullptr;
   delete m_pSettleHelper;
   delete m_pFrozenHelper;
   delete m_pPrepareFrozenHelper;
@@ -100,6 +166,8 @@ CDataBase::~CDataBase() {
   m_pPrepareFrozenHelper = nullptr;
   delete m_pDBCommon;
   m_pDBCommon = nullptr;
+  // The rate cache files, before the database closes.
+  SaveCommissionMargin();
 }
 
 void CDataBase::MarkMarketData() { m_tLastMarketData.store(static_cast<int>(wincompat::NowSeconds())); }

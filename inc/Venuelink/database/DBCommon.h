@@ -82,7 +82,9 @@ class CDBCommon {
   bool ClearPrepareFrozen(int provider);
   void ResetInstrumentRefs(int provider);
   // Attach themselves: everything of a lost trade / market-data connection.
-  bool ClearTradeData(int provider);
+  // keepRates: the margin and commission rows stay (a front disconnection;
+  // they go with the adapter).
+  bool ClearTradeData(int provider, bool keepRates = false);
   bool ClearMarketData(int provider);
 
   // ---- read queries (attach themselves) ----

@@ -8,8 +8,13 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "memdb/Memdb.h"
+
+namespace Zelv::Dealcore {
+class CDataApi;
+}
 
 namespace Zelv::Venuelink {
 
@@ -61,9 +66,16 @@ class CDataBase {
   CDatabaseHelperBase* GetHelper(int clientType) const;
   CExecutionReportProcess* GetExecutionReportProcess() const { return m_pExecutionReportProcess; }
 
+  // Ends every answer of the adapter in progress in every writer.
+  void EndAnswers(const Dealcore::CDataApi* pApi);
+
   // Writes the rate cache file of every trade account when rates changed
   // since the last load (run by the destructor after the writers are gone).
   void SaveCommissionMargin();
+  // Writes one provider's cache file (its rate rows); false when it could not
+  // be written.
+  bool SaveProviderCommissionMargin(int provider, int clientType, const std::string& brokerId,
+                                    const std::string& userId, const std::string& tradingDay);
 
   // The time of the last quote handed to a record writer (seconds since
   // 1970 from the clock seam); 0 before the first quote.
@@ -73,6 +85,13 @@ class CDataBase {
 
   bool IsRateChanged() const { return m_bRateChanged.load(); }
   void SetRateChanged(bool changed) { m_bRateChanged.store(changed); }
+  // A rate of the provider was stored: the flag, and the provider's own mark.
+  void MarkRatesChanged(int provider);
+  // A cache load of the provider ended: the flag and its mark are cleared.
+  void ClearRatesChanged(int provider);
+  // Whether the provider's rates changed since its last load or write;
+  // clears its mark.
+  bool TakeRatesChanged(int provider);
 
   // One tick of the recalculation timer: false once the database is being
   // destroyed (the loop stops), else true; marks to market when the last
@@ -99,6 +118,8 @@ class CDataBase {
   bool m_bTimerStarted = false;
   std::atomic<int> m_tLastMarketData{0};
   std::atomic<bool> m_bRateChanged{false};
+  std::mutex m_rateLock;
+  std::vector<int> m_rateChangedProviders;  // under m_rateLock
   std::condition_variable m_cvTimerEnd;
   bool m_bTimerEnded = false;  // under m_mutex
   void* m_pIo = nullptr;       // the timer's event loop while it runs (under m_mutex)

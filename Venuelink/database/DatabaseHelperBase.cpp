@@ -1,0 +1,832 @@
+#include "Venuelink/database/DatabaseHelperBase.h"
+
+#include <cstring>
+
+#include "Dealcore/basedata/Account.h"
+#include "Dealcore/basedata/Codes.h"
+#include "Dealcore/basedata/ExecutionReport.h"
+#include "Dealcore/provider/Provider.h"
+#include "Dealcore/util/Common.h"
+#include "Dealcore/util/Msg.h"
+#include "Venuelink/database/DBCommon.h"
+#include "Venuelink/database/DataBase.h"
+#include "Venuelink/database/FrozenHelper.h"
+#include "Venuelink/database/SettleHelper.h"
+#include "Venuelink/trade/ApiText.h"
+#include "Venuelink/trade/ExecutionReportProcess.h"
+#include "Venuelink/trade/TradeApi.h"
+#include "wincompat/Assert.h"
+
+namespace Zelv::Venuelink {
+
+using Dealcore::CDataApi;
+using memdb::Access;
+using memdb::Cursor;
+using memdb::Query;
+using Util::CMsg;
+
+void StampMsg(CMsg* pMsg, const CDataApi* pApi) {
+  if (!pMsg || pMsg->GetExtDataLen() < kApiStampLen || !pMsg->GetExtData()) return;
+  FillApiStamp(pMsg->GetExtData(), pApi ? pApi->GetConnectionInfo() : nullptr);
+}
+
+// ---- attachment of answers ---------------------------------------------------
+
+CDatabaseHelperBase::CAnswerScope::CAnswerScope(CDatabaseHelperBase* pHelper, const CDataApi* pApi, EAnswerKind kind,
+                                                bool bFirst, bool bLast)
+    : m_pHelper(pHelper), m_pApi(pApi), m_kind(kind), m_bLast(bLast), m_bOk(false), m_bCallAttach(false) {
+  if (!m_pHelper->IsOpen()) {
+    wincompat::ReportAssert("m_pDataBase && m_pDataBase->IsOpen()", __FILE__, __LINE__);
+    return;
+  }
+  m_bOk = true;
+  m_pHelper->ReleaseAbandoned();
+  if (bFirst) m_pHelper->BeginAnswer(pApi, kind);
+  // The call's own attachment: a no-op inside the answer's, the only one
+  // when the answer's first record went missing (a disconnection cut it).
+  m_pHelper->Db().attach();
+  m_bCallAttach = true;
+}
+
+CDatabaseHelperBase::CAnswerScope::~CAnswerScope() {
+  if (m_bCallAttach) m_pHelper->Db().detach();
+  if (m_bOk && m_bLast) m_pHelper->FinishAnswer(m_pApi, m_kind);
+}
+
+bool CDatabaseHelperBase::BeginAnswer(const CDataApi* pApi, EAnswerKind kind) {
+  const auto self = std::this_thread::get_id();
+  {
+    std::lock_guard<std::mutex> lk(m_answerLock);
+    for (OpenAnswer& a : m_answers) {
+      if (a.pApi == pApi && a.kind == kind && !a.abandoned) {
+        // A first record while the answer is open: the same answer goes on.
+        if (a.thread == self) return false;
+        a.abandoned = true;
+      }
+    }
+  }
+  // Outside the answer lock: the attach may wait for the database.
+  Db().attach();
+  std::lock_guard<std::mutex> lk(m_answerLock);
+  m_answers.push_back(OpenAnswer{pApi, kind, self, false});
+  return true;
+}
+
+void CDatabaseHelperBase::FinishAnswer(const CDataApi* pApi, EAnswerKind kind) {
+  const auto self = std::this_thread::get_id();
+  int detach = 0;
+  {
+    std::lock_guard<std::mutex> lk(m_answerLock);
+    for (auto it = m_answers.begin(); it != m_answers.end();) {
+      if (it->pApi == pApi && it->kind == kind && !it->abandoned) {
+        if (it->thread == self) {
+          ++detach;
+          it = m_answers.erase(it);
+          continue;
+        }
+        it->abandoned = true;
+      }
+      ++it;
+    }
+  }
+  while (detach-- > 0) Db().detach();
+}
+
+void CDatabaseHelperBase::ReleaseAbandoned() {
+  const auto self = std::this_thread::get_id();
+  int detach = 0;
+  {
+    std::lock_guard<std::mutex> lk(m_answerLock);
+    for (auto it = m_answers.begin(); it != m_answers.end();) {
+      if (it->abandoned && it->thread == self) {
+        ++detach;
+        it = m_answers.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  while (detach-- > 0) Db().detach();
+}
+
+void CDatabaseHelperBase::EndAnswers(const CDataApi* pApi) {
+  const auto self = std::this_thread::get_id();
+  int detach = 0;
+  {
+    std::lock_guard<std::mutex> lk(m_answerLock);
+    for (auto it = m_answers.begin(); it != m_answers.end();) {
+      if (it->pApi == pApi && it->thread == self) {
+        ++detach;
+        it = m_answers.erase(it);
+        continue;
+      }
+      if (it->pApi == pApi) it->abandoned = true;
+      ++it;
+    }
+  }
+  if (IsOpen())
+    while (detach-- > 0) Db().detach();
+}
+
+bool CDatabaseHelperBase::IsAnswerOpen(const CDataApi* pApi, EAnswerKind kind) {
+  std::lock_guard<std::mutex> lk(m_answerLock);
+  for (const OpenAnswer& a : m_answers)
+    if (a.pApi == pApi && a.kind == kind && !a.abandoned) return true;
+  return false;
+}
+
+// ---- basics ------------------------------------------------------------------
+
+CDatabaseHelperBase::CDatabaseHelperBase(CDataBase* pDataBase, CSettleHelper* pSettleHelper,
+                                         CFrozenHelper* pFrozenHelper, CDBCommon* pDBCommon)
+    : m_pDataBase(pDataBase), m_pSettleHelper(pSettleHelper), m_pFrozenHelper(pFrozenHelper), m_pDBCommon(pDBCommon) {}
+
+CDatabaseHelperBase::~CDatabaseHelperBase() {
+  // Answers still open on this thread end with the writer.
+  const auto self = std::this_thread::get_id();
+  int detach = 0;
+  for (const OpenAnswer& a : m_answers)
+    if (a.thread == self) ++detach;
+  m_answers.clear();
+  if (IsOpen())
+    while (detach-- > 0) Db().detach();
+}
+
+memdb::Database& CDatabaseHelperBase::Db() { return m_pDataBase->GetDatabase(); }
+bool CDatabaseHelperBase::IsOpen() const { return m_pDataBase && m_pDataBase->IsOpen(); }
+CExecutionReportProcess* CDatabaseHelperBase::ReportProcess() const {
+  return m_pDataBase ? m_pDataBase->GetExecutionReportProcess() : nullptr;
+}
+
+void CDatabaseHelperBase::Deliver(CTradeApi* pApi, CMsg* pMsg, bool bLast) {
+  if (!pMsg) return;
+  if (pApi) {
+    pApi->AddTradeMsg(pMsg, bLast);
+  } else {
+    delete pMsg;
+  }
+}
+
+void CDatabaseHelperBase::Log(CTradeApi* pApi, const std::string& text) {
+  if (pApi) pApi->AddErrorLog("%s", text.c_str());
+}
+
+// ---- writers of broker answers ---------------------------------------------------
+
+CMsg* CDatabaseHelperBase::SaveExchange(CDataApi* pApi, const std::string& exchangeId, const std::string& name) {
+  if (!pApi || !IsOpen()) return nullptr;
+  CMsg* msg = NewRecordMsg<CExchangeTable>(kMsgExchange, pApi);
+  auto* rec = reinterpret_cast<CExchangeTable*>(msg->GetData());
+  rec->m_nProviderId = pApi->m_nProviderId;
+  rec->m_strExchangeID = exchangeId;
+  rec->m_strExchangeName = name;
+  CDatabaseAttach attach(m_pDataBase);
+  Db().insert(*rec);
+  return msg;
+}
+
+bool CDatabaseHelperBase::SaveAccountData(CAccountDataTable* pAccount) {
+  if (!pAccount || !IsOpen()) return false;
+  CDatabaseAttach attach(m_pDataBase);
+  Cursor<CAccountDataTable> c(Db(), Access::ForUpdate);
+  if (m_pDBCommon->SelectAccountData(pAccount->m_nProviderId, c)) {
+    // A login again (a reconnected adapter is a new object): the row follows
+    // the new session, its references stay.
+    c->m_nApiData = pAccount->m_nApiData;
+    c->m_tradingDay = pAccount->m_tradingDay;
+    c->m_strLogintime = pAccount->m_strLogintime;
+    c->m_pConnectionInfo = pAccount->m_pConnectionInfo;
+    c.update();
+    return true;
+  }
+  Db().insert(*pAccount);
+  return true;
+}
+
+bool CDatabaseHelperBase::SaveTradingMaxVolume(CTradingMaxVolumeTable* pVolume) {
+  if (!pVolume || !IsOpen()) return false;
+  CDatabaseAttach attach(m_pDataBase);
+  Query<CTradingMaxVolumeTable> q;
+  q.eq(&CTradingMaxVolumeTable::m_nProviderId, pVolume->m_nProviderId)
+      .eq(&CTradingMaxVolumeTable::m_strInstrumentId, pVolume->m_strInstrumentId)
+      .eq(&CTradingMaxVolumeTable::m_nSide, pVolume->m_nSide)
+      .eq(&CTradingMaxVolumeTable::m_nOpenClose, pVolume->m_nOpenClose)
+      .eq(&CTradingMaxVolumeTable::m_nHedgeFlag, pVolume->m_nHedgeFlag);
+  Cursor<CTradingMaxVolumeTable> c(Db());
+  if (c.select(q) == 0) Db().insert(*pVolume);
+  return true;
+}
+
+bool CDatabaseHelperBase::SaveInstrument(CTradeApi* pApi, CInstrumentTable* pInstrument, bool bFirst, bool bLast) {
+  if (!pApi) return false;
+  CAnswerScope scope(this, pApi, akInstrument, bFirst, bLast);
+  if (!scope.Ok() || !pInstrument) return false;
+  const int provider = pApi->m_nProviderId;
+  if (bFirst) m_pDBCommon->ResetInstrumentRefs(provider);
+  if (!pApi->m_bInstrumentReady) {
+    Cursor<CInstrumentTable> c(Db(), Access::ForUpdate);
+    Query<CInstrumentTable> q;
+    q.eq(&CInstrumentTable::m_nProviderId, provider)
+        .eq(&CInstrumentTable::m_strSymbol, pInstrument->m_strSymbol)
+        .eq(&CInstrumentTable::m_strExchangeID, pInstrument->m_strExchangeID);
+    if (c.select(q) > 0) {
+      // Instrument rows live as long as the process: a new adapter of the
+      // same provider refreshes its row rather than adding a second one.
+      CInstrumentTable& row = *c;
+      const int id = row.m_nID;
+      static_cast<Dealcore::CInstrument&>(row) = *pInstrument;
+      row.m_nID = id;
+      row.m_nProviderId = provider;
+      c.update();
+      pInstrument->m_nID = id;
+    } else {
+      pInstrument->m_nProviderId = provider;
+      const auto ref = Db().insert(*pInstrument);
+      if (c.setCurrent(ref)) pInstrument->m_nID = c->m_nID;
+    }
+  }
+  pApi->AddQueryMargin(pInstrument->m_strSymbol, Dealcore::hfSpeculation);
+  SaveInstrumentClass(pApi, pInstrument);
+  if (bLast) {
+    pApi->m_bInstrumentReady = true;
+    LoadCommissionMargin(pApi);
+  }
+  return true;
+}
+
+bool CDatabaseHelperBase::SaveInstrumentClass(CTradeApi* pApi, CInstrumentTable* pInstrument) {
+  if (!pApi || !pInstrument || !IsOpen()) return false;
+  CDatabaseAttach attach(m_pDataBase);
+  auto find = [&](int provider) {
+    Query<CInstrumentClassTable> q;
+    q.eq(&CInstrumentClassTable::m_nProviderId, provider)
+        .eq(&CInstrumentClassTable::m_nProductClass, pInstrument->m_nType)
+        .eq(&CInstrumentClassTable::m_strProductId, pInstrument->m_strProduct);
+    Cursor<CInstrumentClassTable> c(Db());
+    return c.select(q) > 0;
+  };
+  if (find(pApi->m_nProviderId)) return true;
+  CInstrumentClassTable row;
+  static_cast<Dealcore::CInstrumentClass&>(row) = Dealcore::CInstrumentClass(pInstrument);
+  row.m_nProviderId = pApi->m_nProviderId;
+  Db().insert(row);
+  pApi->AddQueryCommission(pInstrument->m_strSymbol);
+  constexpr int kCatalogue = 99999;
+  if (!find(kCatalogue)) {
+    row.m_nProviderId = kCatalogue;
+    Db().insert(row);
+  }
+  return true;
+}
+
+bool CDatabaseHelperBase::SavePosition(CTradeApi* pApi, CPositionTable* pPosition, bool bFirst, bool bLast,
+                                       bool bWithDetails) {
+  if (!pApi) return false;
+  // The scope comes first: a record that is not stored still ends the answer.
+  CAnswerScope scope(this, pApi, akPosition, bFirst, bLast);
+  if (!scope.Ok()) return false;
+  const int provider = pApi->m_nProviderId;
+  if (bFirst) {
+    m_pDBCommon->ClearPositions(provider);
+    if (bWithDetails) m_pDBCommon->ClearPositionDetails(provider);
+  }
+  if (!pPosition) return false;
+  if (pPosition->m_nTotalPosition <= 0 || (pPosition->m_nYdPosition == 0 && pPosition->m_nTodayPosition == 0))
+    return false;
+  pPosition->m_nProviderId = provider;
+  // The record's own lots, before it joins a row of the same key.
+  CPositionTable own(*pPosition);
+
+  Cursor<CPositionTable> pos(Db(), Access::ForUpdate);
+  Query<CPositionTable> q;
+  q.eq(&CPositionTable::m_nProviderId, provider)
+      .eq(&CPositionTable::m_strInstrumentId, pPosition->m_strInstrumentId)
+      .eq(&CPositionTable::m_nLongShort, pPosition->m_nLongShort);
+  if (pos.select(q) > 0) {
+    CPositionTable& row = *pos;
+    row.m_nYdPosition += pPosition->m_nYdPosition;
+    row.m_nTodayPosition += pPosition->m_nTodayPosition;
+    row.m_nTotalPosition += pPosition->m_nTotalPosition;
+    row.m_nOpenVolume += pPosition->m_nOpenVolume;
+    row.m_dCloseVolume += pPosition->m_dCloseVolume;
+    row.m_dOpenAmount += pPosition->m_dOpenAmount;
+    row.m_dCloseAmount += pPosition->m_dCloseAmount;
+    row.m_dMargin += pPosition->m_dMargin;
+    row.m_dCloseProfit += pPosition->m_dCloseProfit;
+    row.m_dPositionProfit += pPosition->m_dPositionProfit;
+    row.m_dCommission += pPosition->m_dCommission;
+    pos.update();
+    pPosition->m_nInstrumentId = row.m_nInstrumentId;
+  } else {
+    Cursor<CInstrumentTable> inst(Db());
+    if (m_pDBCommon->SelectInstrument(provider, pPosition->m_strInstrumentId, std::string(), inst)) {
+      pPosition->m_refCachedInstrument = inst.currentId();
+      pPosition->m_nInstrumentId = inst->m_nID;
+    } else {
+      Log(pApi, "持仓的合约不存在:" + pPosition->m_strInstrumentId);
+    }
+    Cursor<CAccountDataTable> account(Db());
+    if (m_pDBCommon->SelectAccountData(provider, account)) pPosition->m_refAccountData = account.currentId();
+    pos.setCurrent(Db().insert(*pPosition));
+  }
+  own.m_nInstrumentId = pPosition->m_nInstrumentId;
+  own.m_refCachedInstrument = pPosition->m_refCachedInstrument;
+  own.m_refAccountData = pos.isEmpty() ? memdb::Ref<CAccountDataTable>() : pos->m_refAccountData;
+  if (bWithDetails) {
+    std::vector<CPositionDetailTable> details;
+    own.CreateDetails(Db(), details);
+    for (CPositionDetailTable& d : details) SavePositionDetail(pApi, &d, false, false);
+  }
+  // Re-read: the details above changed the row's inverse array.
+  pos.setCurrent(pos.currentId());
+  m_pDBCommon->LinkPositionDetails(provider, pos);
+  return true;
+}
+
+bool CDatabaseHelperBase::SavePositionDetail(CTradeApi* pApi, CPositionDetailTable* pDetail, bool bFirst,
+                                             bool bLast) {
+  if (!pApi) return false;
+  CAnswerScope scope(this, pApi, akPositionDetail, bFirst, bLast);
+  if (!scope.Ok()) return false;
+  const int provider = pApi->m_nProviderId;
+  if (bFirst) m_pDBCommon->ClearPositionDetails(provider);
+  if (!pDetail) return false;
+  pDetail->m_nProviderId = provider;
+  Cursor<CAccountDataTable> account(Db());
+  if (m_pDBCommon->SelectAccountData(provider, account)) pDetail->m_refAccountData = account.currentId();
+  if (!pDetail->m_refCachedInstrument) {
+    Cursor<CInstrumentTable> inst(Db());
+    if (m_pDBCommon->SelectInstrument(provider, pDetail->m_strInstrumentId, std::string(), inst)) {
+      pDetail->m_refCachedInstrument = inst.currentId();
+      pDetail->m_nInstrumentId = inst->m_nID;
+    }
+  }
+  if (pDetail->m_dVolume <= 0) return true;
+  // A detail joins the position of its instrument, direction and hedge flag
+  // when the position is already there.
+  Query<CPositionTable> q;
+  q.eq(&CPositionTable::m_nProviderId, provider)
+      .eq(&CPositionTable::m_strInstrumentId, pDetail->m_strInstrumentId)
+      .eq(&CPositionTable::m_nLongShort, pDetail->m_nLongShort)
+      .eq(&CPositionTable::m_nHedgeFlag, pDetail->m_nHedgeFlag);
+  Cursor<CPositionTable> pos(Db());
+  if (pos.select(q) > 0) pDetail->m_refPosition = pos.currentId();
+  Db().insert(*pDetail);
+  return true;
+}
+
+bool CDatabaseHelperBase::SaveOrderRecord(CTradeApi* pApi, COrderTable* pOrder, bool bFirst, bool bLast) {
+  if (!pApi) return false;
+  CAnswerScope scope(this, pApi, akOrder, bFirst, bLast);
+  if (!scope.Ok()) return false;
+  const int provider = pApi->m_nProviderId;
+  if (bFirst) m_pDBCommon->ClearOrders(provider);
+  if (!pOrder) return false;
+  Cursor<CAccountDataTable> account(Db());
+  if (!m_pDBCommon->SelectAccountData(provider, account)) return false;
+  pOrder->m_nProviderId = provider;
+  pOrder->m_refAccountData = account.currentId();
+  pOrder->CalcFrozen(Db());
+  Db().insert(*pOrder);
+  return true;
+}
+
+bool CDatabaseHelperBase::SaveTradeRecord(CTradeApi* pApi, CTradeTable* pTrade, bool bFirst, bool bLast) {
+  if (!pApi) return false;
+  CAnswerScope scope(this, pApi, akTrade, bFirst, bLast);
+  if (!scope.Ok()) return false;
+  const int provider = pApi->m_nProviderId;
+  if (bFirst) m_pDBCommon->ClearTrades(provider);
+  if (!pTrade) return false;
+  Cursor<CAccountDataTable> account(Db());
+  if (!m_pDBCommon->SelectAccountData(provider, account)) return false;
+  pTrade->m_nProviderId = provider;
+  Cursor<CInstrumentTable> inst(Db());
+  pTrade->GetInstrument(inst);
+  pTrade->CalcCommission(Db(), pApi);
+  pTrade->m_refAccountData = account.currentId();
+  Db().insert(*pTrade);
+  return true;
+}
+
+bool CDatabaseHelperBase::SaveExchangeStatus(CDataApi* pApi, CExchangeStatusTable* pStatus) {
+  if (!pApi || !pStatus || !IsOpen()) return false;
+  CDatabaseAttach attach(m_pDataBase);
+  pStatus->m_nProviderId = pApi->m_nProviderId;
+  Cursor<CExchangeStatusTable> c(Db(), Access::ForUpdate);
+  Query<CExchangeStatusTable> q;
+  q.eq(&CExchangeStatusTable::m_nProviderId, pStatus->m_nProviderId)
+      .eq(&CExchangeStatusTable::m_strExchangeId, pStatus->m_strExchangeId)
+      .eq(&CExchangeStatusTable::m_strInstrumentId, pStatus->m_strInstrumentId);
+  if (c.select(q) > 0) {
+    if (c->m_nStatus == pStatus->m_nStatus) return false;
+    c->m_nStatus = pStatus->m_nStatus;
+    c->m_nEnterTime = pStatus->m_nEnterTime;
+    c->m_nEnterReason = pStatus->m_nEnterReason;
+    c.update();
+    return true;
+  }
+  Db().insert(*pStatus);
+  return true;
+}
+
+bool CDatabaseHelperBase::SaveMarginRate(CDataApi* pApi, CMarginRateTable* pRate) {
+  if (!pApi || !pRate || !IsOpen()) return false;
+  CDatabaseAttach attach(m_pDataBase);
+  const int provider = pApi->m_nProviderId;
+  Cursor<CInstrumentTable> inst(Db(), Access::ForUpdate);
+  if (!m_pDBCommon->SelectInstrument(provider, pRate->m_strInstrumentId, pRate->m_strExchangeId, inst)) return false;
+  pRate->m_nProviderId = provider;
+  pRate->m_nInstrumentId = inst->m_nID;
+  Cursor<CMarginRateTable> rate(Db(), Access::ForUpdate);
+  Query<CMarginRateTable> q;
+  q.eq(&CMarginRateTable::m_nProviderId, provider)
+      .eq(&CMarginRateTable::m_strInstrumentId, pRate->m_strInstrumentId)
+      .eq(&CMarginRateTable::m_nHedgeFlag, pRate->m_nHedgeFlag);
+  memdb::Ref<CMarginRateTable> ref;
+  if (rate.select(q) > 0) {
+    // The rate of the same key is replaced in place; its links stay.
+    CMarginRateTable& row = *rate;
+    const auto link = row.m_refInstrument;
+    static_cast<Dealcore::CMarginRate&>(row) = *pRate;
+    row.m_refInstrument = link ? link : inst.currentId();
+    rate.update();
+    ref = rate.currentId();
+  } else {
+    pRate->m_refInstrument = inst.currentId();
+    ref = Db().insert(*pRate);
+  }
+  inst.setCurrent(inst.currentId());
+  if (inst->m_refMarginRate != ref) {
+    inst->m_refMarginRate = ref;
+    inst.update();
+  }
+  m_pDataBase->MarkRatesChanged(provider);
+  return true;
+}
+
+bool CDatabaseHelperBase::SaveCommissionRate(CDataApi* pApi, CCommissionRateTable* pRate) {
+  if (!pApi || !pRate || !IsOpen()) return false;
+  CDatabaseAttach attach(m_pDataBase);
+  const int provider = pApi->m_nProviderId;
+  std::vector<memdb::Ref<CInstrumentTable>> matched;
+  if (!m_pDBCommon->SelectInstrumentsForRate(provider, pRate->m_strInstrumentId, pRate->m_strExchangeId, matched) ||
+      matched.empty())
+    return false;
+  pRate->m_nProviderId = provider;
+  Cursor<CCommissionRateTable> rate(Db(), Access::ForUpdate);
+  Query<CCommissionRateTable> q;
+  q.eq(&CCommissionRateTable::m_nProviderId, provider)
+      .eq(&CCommissionRateTable::m_strInstrumentId, pRate->m_strInstrumentId)
+      .eq(&CCommissionRateTable::m_strExchangeId, pRate->m_strExchangeId);
+  memdb::Ref<CCommissionRateTable> ref;
+  if (rate.select(q) > 0) {
+    CCommissionRateTable& row = *rate;
+    const auto links = row.m_refInstrument;
+    static_cast<Dealcore::CCommissionRate&>(row) = *pRate;
+    row.m_refInstrument = links;
+    rate.update();
+    ref = rate.currentId();
+  } else {
+    pRate->m_refInstrument.clear();
+    pRate->m_refInstrument.push_back(matched.front());
+    ref = Db().insert(*pRate);
+  }
+  Cursor<CInstrumentTable> inst(Db(), Access::ForUpdate);
+  for (const auto& r : matched) {
+    if (!inst.setCurrent(r) || inst->m_refCommissionRate == ref) continue;
+    inst->m_refCommissionRate = ref;
+    inst.update();
+  }
+  m_pDataBase->MarkRatesChanged(provider);
+  return true;
+}
+
+bool CDatabaseHelperBase::SaveTradingAccount(CDataApi* pApi, CTradingAccountTable* pAccount) {
+  if (!pApi || !pAccount || !IsOpen()) return false;
+  CDatabaseAttach attach(m_pDataBase);
+  const int provider = pApi->m_nProviderId;
+  m_pDBCommon->ClearTradingAccounts(provider);
+  Cursor<CAccountDataTable> account(Db(), Access::ForUpdate);
+  if (!m_pDBCommon->SelectAccountData(provider, account)) return false;
+  pAccount->m_nProviderId = provider;
+  pAccount->m_refAccountData = account.currentId();
+  Db().insert(*pAccount);
+  account.setCurrent(account.currentId());
+  m_pSettleHelper->RecalcAccountFrozen(account, true);
+  return true;
+}
+
+bool CDatabaseHelperBase::SaveDepthMarketData(CDataApi* pApi, Dealcore::CDepthMarketData* pQuote) {
+  if (!pApi || !pQuote || !IsOpen()) return false;
+  pQuote->FormatData();
+  pQuote->CalcExtData();
+  m_pDataBase->MarkMarketData();
+  if (pQuote->m_strInstrumentID.empty()) return false;
+  CDatabaseAttach attach(m_pDataBase);
+  const int provider = pApi->m_nProviderId;
+  Cursor<CDepthMarketDataTable> row(Db(), Access::ForUpdate);
+  Query<CDepthMarketDataTable> q;
+  q.eq(&CDepthMarketDataTable::m_strInstrumentID, pQuote->m_strInstrumentID)
+      .eq(&CDepthMarketDataTable::m_nProviderId, provider);
+  if (!pQuote->m_strExchangeID.empty()) q.eq(&CDepthMarketDataTable::m_strExchangeID, pQuote->m_strExchangeID);
+  if (row.select(q) > 0) {
+    const int instrumentId = row->m_nInstrumentID;
+    static_cast<Dealcore::CDepthMarketData&>(*row) = *pQuote;
+    row->m_nInstrumentID = instrumentId;
+    row->m_nProviderId = provider;
+    row.update();
+  } else {
+    CDepthMarketDataTable rec;
+    static_cast<Dealcore::CDepthMarketData&>(rec) = *pQuote;
+    rec.m_nProviderId = provider;
+    rec.m_nInstrumentID = -1;
+    row.setCurrent(Db().insert(rec));
+  }
+  if (!row->m_refInstrument || row->m_nInstrumentID < 0) {
+    // The quote links an instrument that has no quote yet; an instrument
+    // already quoted by another connection keeps its link (no flipping).
+    Cursor<CInstrumentTable> inst(Db(), Access::ForUpdate);
+    if (!m_pDBCommon->SelectInstrument(-1, pQuote->m_strInstrumentID, pQuote->m_strExchangeID, inst)) return false;
+    int firstId = -1;
+    bool linked = false;
+    do {
+      if (firstId < 0) firstId = inst->m_nID;
+      if (!linked && !inst->m_refMarketData) {
+        inst->m_refMarketData = row.currentId();
+        inst.update();
+        linked = true;
+        firstId = inst->m_nID;
+      }
+    } while (inst.next());
+    row.setCurrent(row.currentId());
+    row->m_nInstrumentID = firstId;
+    row.update();
+  }
+  pQuote->m_nInstrumentID = row->m_nInstrumentID;
+  return true;
+}
+
+bool CDatabaseHelperBase::SaveOrderError(CTradeApi* pApi, Dealcore::COrder* pOrder, int errorId,
+                                         const std::string& errorText) {
+  if (!pApi || !pOrder || !IsOpen()) return false;
+  pOrder->m_nErrorId = errorId;
+  pOrder->m_StatusMsg = errorText;
+  CDatabaseAttach attach(m_pDataBase);
+  Cursor<COrderTable> order(Db(), Access::ForUpdate);
+  if (FindRejectedOrder(pApi, pOrder, order) && !order.isEmpty()) {
+    Cursor<CTotalFrozenTable> total(Db(), Access::ForUpdate);
+    if (m_pDBCommon->SelectTotalFrozen(pApi->m_nProviderId, total)) m_pFrozenHelper->ReleaseOrderFrozen(order->m_nID, total);
+    if (auto* p = m_pDataBase->GetPrepareFrozenHelper()) p->RemovePrepareFrozen(order->m_nID);
+  }
+  return true;
+}
+
+// ---- order road --------------------------------------------------------------------
+
+CSavedOrderRows CDatabaseHelperBase::SaveOrder(Dealcore::COrder* pOrder, bool bCancel) {
+  (void)bCancel;  // a cancel is recorded the same way
+  CSavedOrderRows rows;
+  ZELV_ASSERT(pOrder);
+  if (!pOrder || !IsOpen()) return rows;
+  CDatabaseAttach attach(m_pDataBase);
+  CInputOrderTable input;
+  static_cast<Dealcore::COrder&>(input) = *pOrder;
+  Cursor<CInstrumentTable> inst(Db());
+  input.GetInstrument(inst);
+  rows.m_refInputOrder = Db().insert(input);
+  if (input.IsClose()) {
+    // The lots the order will close stay reserved until the broker answers.
+    CPrepareForzen reserve(&input);
+    rows.m_refPrepareFrozen = Db().insert(reserve);
+  }
+  return rows;
+}
+
+void CDatabaseHelperBase::RemoveOrderRows(const CSavedOrderRows& rows) {
+  if (rows.IsEmpty() || !IsOpen()) return;
+  CDatabaseAttach attach(m_pDataBase);
+  if (rows.m_refInputOrder) {
+    Cursor<CInputOrderTable> c(Db(), Access::ForUpdate);
+    if (c.setCurrent(rows.m_refInputOrder)) c.remove();
+  }
+  if (rows.m_refPrepareFrozen) {
+    Cursor<CPrepareForzen> c(Db(), Access::ForUpdate);
+    if (c.setCurrent(rows.m_refPrepareFrozen)) c.remove();
+  }
+}
+
+void CDatabaseHelperBase::UpdateOrderRow(Dealcore::COrder* pOrder, Cursor<COrderTable>& cursor, int& prevStatus) {
+  ZELV_ASSERT(pOrder && !cursor.isEmpty());
+  if (!pOrder || cursor.isEmpty()) return;
+  COrderTable& row = *cursor;
+  prevStatus = row.m_nStatus;
+  const std::string lastTrade = row.m_strLastTradeTime;
+  const double avg = row.m_dAvgPrice, margin = row.m_dFrozenMargin, commission = row.m_dFroZenCommision,
+               premium = row.m_dFrozenPremium;
+  static_cast<Dealcore::COrder&>(row) = *pOrder;
+  row.m_strLastTradeTime = lastTrade;
+  row.m_dAvgPrice = avg;
+  row.m_dFrozenMargin = margin;
+  row.m_dFroZenCommision = commission;
+  row.m_dFrozenPremium = premium;
+}
+
+void CDatabaseHelperBase::UpdateOrderFromTrades(Cursor<COrderTable>& cursor, Dealcore::CTrade* pTrade) {
+  if (cursor.isEmpty() || !pTrade) return;
+  cursor->m_strLastTradeTime = pTrade->m_strTransactTime;
+  double volume = 0, amount = 0;
+  Query<CTradeTable> q;
+  q.eq(&CTradeTable::m_strConfirmId, pTrade->m_strConfirmId);
+  Cursor<CTradeTable> t(cursor.database());
+  if (!pTrade->m_strConfirmId.empty() && t.select(q) > 0) {
+    do {
+      volume += t->m_nVolume;
+      amount += t->m_nVolume * t->m_dPrice;
+    } while (t.next());
+  }
+  cursor->m_dAvgPrice = volume < 1 ? 0 : amount / volume;
+}
+
+namespace {
+// The trades of an order row (provider, confirm id, instrument).
+Query<CTradeTable> TradesOfOrder(const COrderTable& order) {
+  Query<CTradeTable> q;
+  q.eq(&CTradeTable::m_strConfirmId, order.m_strConfirmId).eq(&CTradeTable::m_nProviderId, order.m_nProviderId);
+  if (!order.m_strInstrumentID.empty()) q.eq(&CTradeTable::m_strInstrumentID, order.m_strInstrumentID);
+  return q;
+}
+}  // namespace
+
+CMsg* CDatabaseHelperBase::OnRtnOrder(CTradeApi* pApi, COrderTable* pOrder) {
+  if (!pApi || !pOrder || !IsOpen()) return nullptr;
+  CDatabaseAttach attach(m_pDataBase);
+  if (pOrder->m_strInstrumentID.empty()) return nullptr;
+  const int provider = pApi->m_nProviderId;
+  Cursor<CAccountDataTable> account(Db(), Access::ForUpdate);
+  if (!m_pDBCommon->SelectAccountData(provider, account)) return nullptr;
+
+  Cursor<COrderTable> order(Db(), Access::ForUpdate);
+  int prevStatus = -1;
+  if (m_pDBCommon->SelectOrderBySpecialKey(provider, pOrder->m_nSpecialKey, order)) {
+    if (!order->m_refAccountData) order->m_refAccountData = account.currentId();
+    UpdateOrderRow(pOrder, order, prevStatus);
+  } else {
+    pOrder->m_refAccountData = account.currentId();
+    order.setCurrent(Db().insert(*pOrder));
+  }
+
+  Cursor<CInputOrderTable> input(Db());
+  if (FindInputOrder(pApi, order->m_strOrigOrdId, input) && !input.isEmpty()) {
+    order->CopyIDFrom(*input);
+    if (auto* p = m_pDataBase->GetPrepareFrozenHelper()) p->RemovePrepareFrozen(order->m_nID);
+  } else {
+    if (order->m_nProviderId < 0) order->m_nProviderId = provider;
+    if (order->m_InstrumentId < 0) {
+      Cursor<CInstrumentTable> inst(Db());
+      order->GetInstrument(inst);
+    }
+  }
+  order->CalcFrozen(Db());
+  order.update();
+  account.setCurrent(account.currentId());
+  m_pSettleHelper->RecalcAccountFrozen(account, false);
+
+  // Trades that came before their order row join it now; their fills are
+  // reported in the order they were recorded.
+  if (!order->m_strConfirmId.empty()) {
+    Cursor<CTradeTable> trades(Db(), Access::ForUpdate);
+    if (trades.select(TradesOfOrder(*order)) > 0) {
+      std::vector<memdb::Ref<CTradeTable>> joined;
+      do {
+        if (trades->m_nOrderId < 0) {
+          trades->m_nOrderId = order->m_nID;
+          trades.update();
+          joined.push_back(trades.currentId());
+        }
+      } while (trades.next());
+      if (!joined.empty() && ReportProcess()) {
+        for (const auto& ref : joined) {
+          trades.setCurrent(ref);
+          UpdateOrderFromTrades(order, trades.get());
+          order.update();
+          Deliver(pApi, ReportProcess()->ProcessTrade(trades, order), false);
+        }
+      }
+    }
+  }
+
+  CMsg* report = ReportProcess() ? ReportProcess()->ProcessOrder(order) : nullptr;
+  if (report && prevStatus >= 0) reinterpret_cast<Dealcore::CExecutionReport*>(report->GetData())->m_nLastStatus = prevStatus;
+  return report;
+}
+
+CMsg* CDatabaseHelperBase::OnRtnTrade(CTradeApi* pApi, CTradeTable* pTrade) {
+  if (!pApi || !pTrade || !IsOpen()) return nullptr;
+  CDatabaseAttach attach(m_pDataBase);
+  const int provider = pApi->m_nProviderId;
+  pTrade->m_nProviderId = provider;
+  Cursor<CInstrumentTable> inst(Db());
+  if (!pTrade->GetInstrument(inst)) {
+    Log(pApi, "成交回报的合约不存在," + pTrade->ToString());
+    return nullptr;
+  }
+  Cursor<CAccountDataTable> account(Db(), Access::ForUpdate);
+  if (!m_pDBCommon->SelectAccountData(provider, account)) return nullptr;
+  const std::string tradingDay = account->m_tradingDay;
+
+  Cursor<COrderTable> order(Db(), Access::ForUpdate);
+  const bool haveOrder = pTrade->SelectOrder(order);
+  if (haveOrder) {
+    pTrade->m_nOrderId = order->m_nID;
+  } else {
+    // The trade return came before its order return: the fill is kept and
+    // joins its order row when that arrives.
+    pTrade->m_nOrderId = -1;
+    Log(pApi, "成交回报先于报单回报," + pTrade->ToString());
+  }
+  pTrade->m_refAccountData = account.currentId();
+  Cursor<CTradeTable> trade(Db());
+  trade.setCurrent(Db().insert(*pTrade));
+  if (haveOrder) {
+    UpdateOrderFromTrades(order, pTrade);
+    order.update();
+  }
+
+  const bool closing = Util::IsClose(pTrade->m_nOpenClose);
+  Cursor<CPositionTable> pos(Db(), Access::ForUpdate);
+  const bool havePosition = m_pDBCommon->SelectPositionForTrade(provider, *pTrade, pos, closing);
+  if (!closing) {
+    CPositionDetailTable detail;
+    static_cast<Dealcore::CPositionDetail&>(detail) = Dealcore::CPositionDetail(*pTrade);
+    detail.m_nProviderId = provider;
+    detail.m_nInstrumentId = inst->m_nID;
+    detail.m_refAccountData = account.currentId();
+    Cursor<CPositionDetailTable> d(Db(), Access::ForUpdate);
+    d.setCurrent(Db().insert(detail));
+    m_pSettleHelper->CalcPositionProfitByDate(d, inst);
+    d.update();
+    if (!havePosition) {
+      CPositionTable row(pTrade);
+      row.m_nProviderId = provider;
+      row.m_nInstrumentId = inst->m_nID;
+      row.m_strExchangeId = inst->m_strExchangeID;
+      row.m_refCachedInstrument = inst.currentId();
+      row.m_refAccountData = account.currentId();
+      pos.setCurrent(Db().insert(row));
+    }
+    d.setCurrent(d.currentId());
+    d->m_refPosition = pos.currentId();
+    d.update();
+    pos.setCurrent(pos.currentId());
+    pos->AddDetail(d);
+    pos.update();
+  } else if (havePosition) {
+    if (!pos->CloseByTrade(pTrade, pos, tradingDay)) {
+      Log(pApi, std::string("错误:1,成交回报没有找到相关的持仓明细") + "," + pTrade->ToString());
+    }
+    pos.setCurrent(pos.currentId());
+    if (!pos.isEmpty() && pos->m_nTotalPosition < 1) pos.remove();
+  } else {
+    Log(pApi, std::string("错误:2,成交回报没有找到相关的持仓") + "," + pTrade->ToString());
+  }
+
+  if (haveOrder) {
+    order->CalcFrozen(Db());
+    order.update();
+  }
+  account.setCurrent(account.currentId());
+  m_pSettleHelper->RecalcAccountFrozen(account, false);
+  if (!haveOrder || !ReportProcess()) return nullptr;
+  return ReportProcess()->ProcessTrade(trade, order);
+}
+
+CMsg* CDatabaseHelperBase::OnFrontDisconnected(CDataApi* pApi) {
+  if (!pApi) return nullptr;
+  EndAnswers(pApi);
+  if (!IsOpen()) return nullptr;
+  const bool marketData = pApi->m_nApiType == Dealcore::atMarketData;
+  CMsg* msg = CMsg::Emplace<CAccountDataTable>(marketData ? kMsgMarketDataDisconnected : kMsgTradeDisconnected, 0);
+  auto* rec = reinterpret_cast<CAccountDataTable*>(msg->GetData());
+  {
+    CDatabaseAttach attach(m_pDataBase);
+    Cursor<CAccountDataTable> account(Db());
+    if (!m_pDBCommon->SelectAccountData(pApi->m_nProviderId, account)) {
+      delete msg;
+      return nullptr;
+    }
+    *rec = *account;
+  }
+  rec->m_nApiData = reinterpret_cast<std::intptr_t>(pApi);
+  if (marketData) {
+    m_pDBCommon->ClearMarketData(pApi->m_nProviderId);
+  } else {
+    // The rates stay: a reconnection does not query them again; they go
+    // with the adapter, after its cache file was written.
+    m_pDBCommon->ClearTradeData(pApi->m_nProviderId, true);
+  }
+  if (Dealcore::CConnectionInfo* info = pApi->GetConnectionInfo()) info->m_nDisconnected = 1;
+  return msg;
+}
+
+}  // namespace Zelv::Venuelink
