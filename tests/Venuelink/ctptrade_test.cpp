@@ -262,4 +262,101 @@ TEST_F(CtpTrade, OrderUserIdIsTheFourthTextWhenSet) {
   EXPECT_STREQ("trader-2", log.front().As<CThostFtdcInputOrderField>().UserID);
 }
 
+
+// ---- disconnections ------------------------------------------------------------
+
+std::size_t CountRequests(simbroker::Engine& e, simbroker::Req kind) {
+  std::size_t n = 0;
+  for (auto& l : e.RequestLog()) n += l.kind == kind && l.result == 0;
+  return n;
+}
+
+TEST_F(CtpTrade, DisconnectInTheMiddleOfAnAnswerThenReconnection) {
+  EditAccount([](simbroker::Account& a) { a.confirmDate = "20250610"; });
+  simbroker::Rule cut;
+  cut.kind = simbroker::Req::QryInstrument;
+  cut.cutAfter = 1;
+  world.engine->AddRule(cut);
+  ASSERT_TRUE(Connect());
+  ASSERT_TRUE(reader.WaitType(kMsgTradeDisconnected));
+  EXPECT_EQ(csDisconnected, proxy->GetConnStatus());
+  EXPECT_EQ(tasFrontDisconnected, proxy->GetApiStatus());
+  // The database is not left attached by the cut answer.
+  EXPECT_TRUE(fresh.Rows<CAccountDataTable>(3).empty());
+
+  world.clock.AdvanceMs(1500);
+  world.engine->Poll();
+  ASSERT_TRUE(WaitReady());
+  EXPECT_EQ(2u, CountRequests(*world.engine, simbroker::Req::Login));  // one per connection
+  EXPECT_EQ(2u, CountRequests(*world.engine, simbroker::Req::QryInstrument));
+  EXPECT_EQ(3u, fresh.Rows<CInstrumentTable>(3).size());
+  EXPECT_EQ(1u, fresh.Rows<CAccountDataTable>(3).size());
+  EXPECT_EQ(1u, fresh.Rows<CPositionDetailTable>(3).size());
+}
+
+TEST_F(CtpTrade, ReconnectionAfterFullStartUpSkipsInstrumentsAndTakesAFillDuringTheChain) {
+  EditAccount([](simbroker::Account& a) { a.confirmDate = "20250610"; });
+  ASSERT_TRUE(Connect());
+  ASSERT_TRUE(WaitReady());
+  // A margin rate, as the framework's idle thread would ask for it.
+  EXPECT_TRUE(proxy->QueryNextMargin());
+  ASSERT_TRUE(reader.WaitType(kMsgMarginRate));
+  COrder order(3, 1, "rb2510", "SHFE", -1, '0', '0', '1', 3400, 2, '2', "", 0, 0);
+  order.m_nTimeInForce = '3';
+  order.m_nVolumeCondition = '1';
+  ASSERT_EQ(0, proxy->SendOrder(&order));
+  ASSERT_TRUE(reader.WaitType(kMsgExecutionReport));
+  std::string sysId;
+  for (auto& r : fresh.Rows<COrderTable>(3)) sysId = r.m_strConfirmId;
+  ASSERT_FALSE(sysId.empty());
+
+  world.engine->Disconnect();
+  ASSERT_TRUE(reader.WaitType(kMsgTradeDisconnected));
+  EXPECT_EQ(1u, fresh.Rows<CMarginRateTable>(3).size());  // rates survive a front disconnection
+  reader.Clear();
+  world.engine->ClearRequestLog();
+  world.clock.AdvanceMs(1500);
+  world.engine->Poll();
+  // The order fills while the chain reads the day again.
+  ASSERT_TRUE(Eventually([&] { return CountRequests(*world.engine, simbroker::Req::QryTrade) > 0; }));
+  ASSERT_TRUE(world.engine->FillOrder(sysId, 1));
+  ASSERT_TRUE(WaitReady());
+  ASSERT_TRUE(reader.WaitType(kMsgExecutionReport));
+  EXPECT_EQ(0u, CountRequests(*world.engine, simbroker::Req::QryInstrument));
+  EXPECT_EQ((std::vector<int>{25, 28, 36, 37, 39, 41, 32, 49}), Runs([&] {
+              std::vector<int> t;
+              for (int x : reader.ChainTypes())
+                if (x != kMsgExecutionReport && x != kMsgTrade) t.push_back(x);
+              return t;
+            }()));
+  ASSERT_TRUE(world.engine->WaitIdle());
+  reader.Drain();
+  auto trades = fresh.Rows<CTradeTable>(3);
+  ASSERT_EQ(1u, trades.size());  // once, from the answer or from the return
+  EXPECT_EQ(1u, fresh.Rows<CMarginRateTable>(3).size());
+  auto orders = fresh.Rows<COrderTable>(3);
+  ASSERT_EQ(1u, orders.size());
+  EXPECT_EQ(1, orders[0].m_CumQty);
+}
+
+TEST_F(CtpTrade, TearDownWhileTheRequestThreadIsInsideAVendorCall) {
+  EditAccount([](simbroker::Account& a) { a.confirmDate = "20250610"; });
+  ASSERT_TRUE(Connect());
+  ASSERT_TRUE(WaitReady());
+  simbroker::Rule slow;
+  slow.kind = simbroker::Req::QryInvestor;
+  slow.deliverBeforeReturn = true;  // the call waits for its callbacks ...
+  world.engine->AddRule(slow);
+  world.engine->HoldCallbacks(true);  // ... which are held
+  proxy->Request(22, nullptr);
+  ASSERT_TRUE(Eventually([&] { return CountRequests(*world.engine, simbroker::Req::QryInvestor) > 0; }));
+  std::thread resume([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    world.engine->HoldCallbacks(false);
+  });
+  EXPECT_TRUE(proxy->DestoryApi());
+  resume.join();
+  EXPECT_EQ(tasStopped, proxy->GetApiStatus());
+}
+
 }  // namespace
