@@ -27,11 +27,39 @@ struct QuotePrices {
   double preSettlement = 0;
 };
 bool QuoteOf(Cursor<CInstrumentTable>& instrument, QuotePrices& quote) {
-  if (instrument.isEmpty() || !instrument->m_refMarketData) return false;
+  if (instrument.isEmpty()) return false;
   memdb::Database& db = instrument.database();
-  return db.readColumn(instrument->m_refMarketData, &CDepthMarketDataTable::m_dPrice, quote.last) &&
-         db.readColumn(instrument->m_refMarketData, &CDepthMarketDataTable::m_dPreSettlementPrice,
-                       quote.preSettlement);
+  if (instrument->m_refMarketData) {
+    return db.readColumn(instrument->m_refMarketData, &CDepthMarketDataTable::m_dPrice, quote.last) &&
+           db.readColumn(instrument->m_refMarketData, &CDepthMarketDataTable::m_dPreSettlementPrice,
+                         quote.preSettlement);
+  }
+  // One quote row links one instrument: another account's instrument of the
+  // same symbol is marked by the most recently updated quote of the symbol
+  // (and exchange, when both name one).
+  Cursor<CDepthMarketDataTable> q(db);
+  Query<CDepthMarketDataTable> byCode;
+  byCode.eq(&CDepthMarketDataTable::m_strInstrumentID, instrument->m_strSymbol);
+  if (q.select(byCode) == 0) return false;
+  const std::string& exchange = instrument->m_strExchangeID;
+  bool found = false;
+  std::string bestDay, bestTime;
+  int bestMs = 0;
+  do {
+    if (!exchange.empty() && !q->m_strExchangeID.empty() && q->m_strExchangeID != exchange) continue;
+    const bool later = !found || q->m_strTradingDay > bestDay ||
+                       (q->m_strTradingDay == bestDay &&
+                        (q->m_strUpdateTime > bestTime ||
+                         (q->m_strUpdateTime == bestTime && q->m_nUpdateMillisec >= bestMs)));
+    if (!later) continue;
+    found = true;
+    bestDay = q->m_strTradingDay;
+    bestTime = q->m_strUpdateTime;
+    bestMs = q->m_nUpdateMillisec;
+    quote.last = q->m_dPrice;
+    quote.preSettlement = q->m_dPreSettlementPrice;
+  } while (q.next());
+  return found;
 }
 
 }  // namespace

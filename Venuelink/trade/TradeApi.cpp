@@ -30,6 +30,7 @@ constexpr std::uint32_t kIdlePauseMs = 100;
 CTradeApi::CTradeApi(int clientType)
     : CDataApi(clientType),
       m_nOrderRef(0),
+      m_bOrderRefValid(true),
       m_tLastRequestTime(static_cast<std::int32_t>(wincompat::NowSeconds())),
       m_bInstrumentReady(false),
       m_nFrontId(0),
@@ -133,14 +134,65 @@ void CTradeApi::AddIdleMsg(CMsg* pMsg) {
   m_idleMsgQueue.push_back(pMsg);
 }
 
-void CTradeApi::AddTradeMsg(CMsg* pMsg, bool bLast) {
-  if (!pMsg) return;
+bool CTradeApi::AddTradeMsg(CMsg* pMsg, bool bLast) {
+  if (!pMsg) return false;
   if (m_pMsgQueue && m_nApiStatus.load() >= 0) {
     pMsg->m_bLast = bLast;
     m_pMsgQueue->Push(pMsg);
-  } else {
-    delete pMsg;
+    return true;
   }
+  delete pMsg;
+  return false;
+}
+
+bool CTradeApi::AddSettlementTextMsg(char* pText) {
+  if (!pText) return false;
+  if (!m_pMsgQueue || m_nApiStatus.load() < 0) {
+    delete[] pText;
+    return false;
+  }
+  CMsg* msg = NewStampedMsg(kMsgSettlementText, static_cast<int>(sizeof(char*)), m_pConnectionInfo);
+  std::memcpy(msg->GetData(), &pText, sizeof pText);
+  return AddTradeMsg(msg, true);
+}
+
+namespace {
+constexpr std::int64_t kMaxOrderRef = 999999999999LL;  // 12 digits
+}  // namespace
+
+bool CTradeApi::SetOrderRefFromMax(const std::string& maxOrderRef) {
+  // Blanks around the digits are the vendor's padding.
+  std::size_t b = maxOrderRef.find_first_not_of(' ');
+  std::size_t e = maxOrderRef.find_last_not_of(' ');
+  std::string digits = b == std::string::npos ? std::string() : maxOrderRef.substr(b, e - b + 1);
+  bool ok = !digits.empty() && digits.size() <= 12;
+  for (char c : digits) ok = ok && c >= '0' && c <= '9';
+  if (!ok) {
+    m_bOrderRefValid.store(false);
+    AddErrorLog("%s", ("最大报单引用不是数字,不能下单:" + maxOrderRef).c_str());
+    return false;
+  }
+  m_nOrderRef.store(std::stoll(digits));
+  m_bOrderRefValid.store(true);
+  return true;
+}
+
+int CTradeApi::TakeOrderRef(std::string& ref) {
+  if (!m_bOrderRefValid.load()) {
+    AddErrorLog("%s", "报单引用无效,报单被拒绝");
+    return -1;
+  }
+  std::int64_t cur = m_nOrderRef.load();
+  do {
+    if (cur < 0 || cur > kMaxOrderRef) {
+      AddErrorLog("%s", "报单引用超过12位,报单被拒绝");
+      return -1;
+    }
+  } while (!m_nOrderRef.compare_exchange_weak(cur, cur + 1));
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "%012lld", static_cast<long long>(cur));
+  ref = buf;
+  return 0;
 }
 
 void CTradeApi::AddErrorLog(const char* format, ...) {

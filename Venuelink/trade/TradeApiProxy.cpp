@@ -6,6 +6,8 @@
 #include "Dealcore/basedata/Account.h"
 #include "Dealcore/util/Msg.h"
 #include "Venuelink/Primitive/ctp/CtpTradeApi.h"
+#include "Venuelink/database/DBCommon.h"
+#include "Venuelink/database/DataBase.h"
 #include "Venuelink/database/DataTable.h"
 #include "Venuelink/trade/TradeApi.h"
 #include "memdb/Memdb.h"
@@ -50,6 +52,11 @@ CTradeApi* CTradeApiProxy::CreateAdapter(int clientType) {
   return nullptr;
 }
 
+CTradeApiProxy::CTradeApiProxy() : m_pApi(nullptr), m_pDb(nullptr) {
+  CDataBase* db = CDataBase::GetInstance();
+  if (db && db->IsOpen()) m_pDb = &db->GetDatabase();
+}
+
 CTradeApiProxy::CTradeApiProxy(memdb::Database* pDb) : m_pApi(nullptr), m_pDb(pDb) {}
 
 CTradeApiProxy::~CTradeApiProxy() { DestoryApi(); }
@@ -83,6 +90,30 @@ bool CTradeApiProxy::DestoryApi() {
   {
     std::lock_guard<std::mutex> lk(m_pApi->GetOrderMutex());
     m_pApi->Destory();
+  }
+  CDataBase* db = CDataBase::PeekInstance();
+  const int provider = m_pApi->m_nProviderId;
+  if (db && db->IsOpen() && m_pDb == &db->GetDatabase()) {
+    db->EndAnswers(m_pApi);
+    if (provider >= 0) {
+      if (db->TakeRatesChanged(provider)) {
+        Dealcore::CAccountData account;
+        bool haveAccount;
+        {
+          CDatabaseAttach attach(db);
+          haveAccount = db->GetDBCommon()->GetAccountData(provider, account);
+        }
+        if (haveAccount) {
+          db->SaveProviderCommissionMargin(provider, account.m_nClientType, account.m_strBrokerID,
+                                           account.m_strUserID, account.m_tradingDay);
+        } else {
+          db->SaveProviderCommissionMargin(provider, m_pApi->m_nClientType, m_pApi->GetBrokerID(),
+                                           m_pApi->GetInvestorID(), m_pApi->GetTradingDay());
+        }
+      }
+      // A later connection of the same provider starts clean.
+      db->GetDBCommon()->ClearTradeData(provider);
+    }
   }
   delete m_pApi;
   m_pApi = nullptr;

@@ -64,6 +64,7 @@ enum ERequestType {
 };
 
 // Message types the base delivers.
+constexpr int kMsgSettlementText = 34;  // data: a char* to a new[] text
 constexpr int kMsgTradeConnected = 49;  // the account row, connection ready
 constexpr int kMsgErrorLog = 92;        // 255 bytes of text
 constexpr int kErrorLogLen = 255;
@@ -125,8 +126,26 @@ class CTradeApi : public Dealcore::CDataApi {
   void AddRequestMsg(Util::CMsg* pMsg);
   void AddIdleMsg(Util::CMsg* pMsg);
   // Delivers a result when there is a result queue and the status is 0 or
-  // more; frees it otherwise.
-  void AddTradeMsg(Util::CMsg* pMsg, bool bLast);
+  // more; frees it otherwise. Answers whether it was delivered.
+  bool AddTradeMsg(Util::CMsg* pMsg, bool bLast);
+  // Message 34 whose data area holds the pointer to a new[] text (the
+  // receiver's from then on); a message that cannot be delivered frees the
+  // text with it.
+  bool AddSettlementTextMsg(char* pText);
+
+  // Order references: the login answer's largest reference (decimal text)
+  // starts the counter; a text that is not a number refuses every order
+  // until the next login (false and a log line).
+  bool SetOrderRefFromMax(const std::string& maxOrderRef);
+  // The next reference, "%012lld", counter incremented; -1 and a log line
+  // when the counter is refused or would need more than 12 digits.
+  int TakeOrderRef(std::string& ref);
+
+  // A login answered with an error while not logged in: -2, final for this
+  // adapter (call after message 24 went out). At -2 the adapters change no
+  // status on front-disconnected / front-connected and queue no login.
+  void SetLoginFailed() { m_nApiStatus.store(Dealcore::tasLoginFailed); }
+  bool IsLoginFailed() const { return m_nApiStatus.load() == Dealcore::tasLoginFailed; }
   // Message 92 with the formatted text (at most 254 characters). Call it as
   // AddErrorLog("%s", text): broker text is never a format.
   void AddErrorLog(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -173,6 +192,7 @@ class CTradeApi : public Dealcore::CDataApi {
   std::mutex& GetOrderMutex() { return m_orderMutex; }
 
   std::atomic<std::int64_t> m_nOrderRef;
+  std::atomic<bool> m_bOrderRefValid;
   std::atomic<std::int32_t> m_tLastRequestTime;
   bool m_bInstrumentReady;
   int m_nFrontId;

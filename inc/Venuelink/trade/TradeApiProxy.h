@@ -34,8 +34,10 @@ class CTradeApiProxy {
   // Creates the trade adapter of a client type (null: none).
   using AdapterFactory = CTradeApi* (*)(int clientType);
 
-  // pDb: the trading database (null: none).
-  explicit CTradeApiProxy(memdb::Database* pDb = nullptr);
+  // The trading database of the database singleton (created on first use).
+  CTradeApiProxy();
+  // pDb: a trading database of the caller's (null: none).
+  explicit CTradeApiProxy(memdb::Database* pDb);
   CTradeApiProxy(const CTradeApiProxy&) = delete;
   CTradeApiProxy& operator=(const CTradeApiProxy&) = delete;
   virtual ~CTradeApiProxy();
@@ -44,8 +46,10 @@ class CTradeApiProxy {
   // fails (the adapter stays for DestoryApi).
   bool CreateApi(int clientType, TradeApiConnParam& param);
   // Stops the request thread (waiting for a request in flight), then,
-  // under the adapter's order mutex, releases the vendor API; deletes the
-  // adapter.
+  // under the adapter's order mutex, releases the vendor API; then, on the
+  // singleton's database, writes the provider's rate cache file when its
+  // rates changed and clears the provider's trading rows (rates included);
+  // deletes the adapter.
   bool DestoryApi();
   void Login();
   void SetLogger(Util::CMsgLogger* pLogger);
