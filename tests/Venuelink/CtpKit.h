@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -22,6 +23,7 @@
 #include "Venuelink/database/DataBase.h"
 #include "Venuelink/database/DataTable.h"
 #include "memdb/Memdb.h"
+#include "wincompat/Sys.h"
 
 namespace ctptest {
 
@@ -73,11 +75,12 @@ class QueueReader {
     for (auto& e : seen) out.push_back(e.type);
     return out;
   }
-  // The types seen, without the log lines (92) and quotes (78).
+  // The types seen, without the log lines (92), quotes (78) and rates (44,
+  // 45: a rate cache file may deliver them at any point).
   std::vector<int> ChainTypes() const {
     std::vector<int> out;
     for (auto& e : seen)
-      if (e.type != 92 && e.type != 78) out.push_back(e.type);
+      if (e.type != 92 && e.type != 78 && e.type != 44 && e.type != 45) out.push_back(e.type);
     return out;
   }
   const Seen* Find(int type) const {
@@ -132,11 +135,13 @@ class QueueReader {
 struct FreshDatabase {
   FreshDatabase() {
     CDataBase::ReleaseInstance();
+    RemoveRateFiles();
     db = CDataBase::GetInstance();
   }
   ~FreshDatabase() { CDataBase::ReleaseInstance(); }
   void Reset() {
     CDataBase::ReleaseInstance();
+    RemoveRateFiles();
     db = CDataBase::GetInstance();
   }
   memdb::Database& Db() { return db->GetDatabase(); }
@@ -153,6 +158,16 @@ struct FreshDatabase {
     return out;
   }
   CDataBase* db = nullptr;
+
+  // Rate cache files an earlier test left in the program folder.
+  static void RemoveRateFiles() {
+    std::error_code ec;
+    std::filesystem::path dir = std::filesystem::path(wincompat::ProgramDir()) / "user";
+    for (auto& e : std::filesystem::directory_iterator(dir, ec)) {
+      std::string name = e.path().filename().string();
+      if (name.find("CommissionMargin.Dat") != std::string::npos) std::filesystem::remove(e.path(), ec);
+    }
+  }
 };
 
 // The connection description of the simulated broker's account.

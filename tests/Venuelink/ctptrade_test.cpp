@@ -299,8 +299,9 @@ TEST_F(CtpTrade, ReconnectionAfterFullStartUpSkipsInstrumentsAndTakesAFillDuring
   ASSERT_TRUE(Connect());
   ASSERT_TRUE(WaitReady());
   // A margin rate, as the framework's idle thread would ask for it.
-  EXPECT_TRUE(proxy->QueryNextMargin());
-  ASSERT_TRUE(reader.WaitType(kMsgMarginRate));
+  proxy->QueryNextMargin();
+  ASSERT_TRUE(Eventually([&] { return !fresh.Rows<CMarginRateTable>(3).empty(); }));
+  const std::size_t rates = fresh.Rows<CMarginRateTable>(3).size();
   COrder order(3, 1, "rb2510", "SHFE", -1, '0', '0', '1', 3400, 2, '2', "", 0, 0);
   order.m_nTimeInForce = '3';
   order.m_nVolumeCondition = '1';
@@ -312,7 +313,7 @@ TEST_F(CtpTrade, ReconnectionAfterFullStartUpSkipsInstrumentsAndTakesAFillDuring
 
   world.engine->Disconnect();
   ASSERT_TRUE(reader.WaitType(kMsgTradeDisconnected));
-  EXPECT_EQ(1u, fresh.Rows<CMarginRateTable>(3).size());  // rates survive a front disconnection
+  EXPECT_EQ(rates, fresh.Rows<CMarginRateTable>(3).size());  // rates survive a front disconnection
   reader.Clear();
   world.engine->ClearRequestLog();
   world.clock.AdvanceMs(1500);
@@ -333,7 +334,7 @@ TEST_F(CtpTrade, ReconnectionAfterFullStartUpSkipsInstrumentsAndTakesAFillDuring
   reader.Drain();
   auto trades = fresh.Rows<CTradeTable>(3);
   ASSERT_EQ(1u, trades.size());  // once, from the answer or from the return
-  EXPECT_EQ(1u, fresh.Rows<CMarginRateTable>(3).size());
+  EXPECT_EQ(rates, fresh.Rows<CMarginRateTable>(3).size());
   auto orders = fresh.Rows<COrderTable>(3);
   ASSERT_EQ(1u, orders.size());
   EXPECT_EQ(1, orders[0].m_CumQty);

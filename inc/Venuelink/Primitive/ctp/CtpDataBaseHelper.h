@@ -17,6 +17,7 @@
 
 #include "Venuelink/Primitive/ctp/CtpConvert.h"
 #include "Venuelink/database/DatabaseHelperBase.h"
+#include "Venuelink/trade/TradeApi.h"  // kMsgSettlementText
 #include "ctp/CtpRecords.h"
 
 namespace Zelv::Venuelink {
@@ -26,7 +27,6 @@ constexpr int kMsgErrorRsp = 24;
 constexpr int kMsgTradingParams = 28;
 constexpr int kMsgInstrumentsBegin = 29;
 constexpr int kMsgInstrumentsEnd = 31;
-constexpr int kMsgSettlementText = 34;
 constexpr int kMsgMaxOrderVolume = 43;
 constexpr int kMsgOrderInsertError = 48;
 
