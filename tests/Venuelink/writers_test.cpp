@@ -1,0 +1,488 @@
+// zelv-sanitize: asan
+// The record writer base on the database singleton: answers cut short by a
+// disconnection, rows replaced by key, the order road's rows, trade returns
+// building positions, a trade before its order, quote links, the execution
+// report types and the rate cache file's bytes.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Dealcore/basedata/Account.h"
+#include "Dealcore/basedata/ExecutionReport.h"
+#include "Dealcore/util/Msg.h"
+#include "Dealcore/util/MsgQueue.h"
+#include "Venuelink/database/CommissionMarginFile.h"
+#include "Venuelink/database/DBCommon.h"
+#include "Venuelink/database/DataBase.h"
+#include "Venuelink/database/DatabaseHelperBase.h"
+#include "Venuelink/trade/ExecutionReportProcess.h"
+#include "Venuelink/trade/TradeApi.h"
+#include "wincompat/Sys.h"
+
+namespace {
+
+using namespace Zelv::Venuelink;
+using Zelv::Util::CMsg;
+using memdb::Cursor;
+using memdb::Query;
+
+class WriterApi : public CTradeApi {
+ public:
+  WriterApi(int provider, Zelv::Dealcore::CConnectionInfo* info) : CTradeApi(2) {
+    m_nProviderId = provider;
+    m_pConnectionInfo = info;
+    SetResultQueue(&queue);
+  }
+  ~WriterApi() override {
+    StopThread();
+    while (CMsg* m = queue.Pop()) delete m;
+  }
+  int Init(TradeApiConnParam&) override { return 0; }
+  void Destory() override {}
+  int ReqUserLogin() override { return 0; }
+  int ReqUserLogOut() override { return 0; }
+  int ReqQryOrder() override { return 0; }
+  int ReqQryTrade() override { return 0; }
+  int ReqQryExchange(std::string) override { return 0; }
+  int ReqQryDepthMarketData(std::string) override { return 0; }
+  int ReqQrySettlementInfo(std::string) override { return 0; }
+  int ReqSettlementInfoConfirm() override { return 0; }
+  int ReqQrySettlementInfoConfirm() override { return 0; }
+  int ReqQryInvestorPosition(std::string) override { return 0; }
+  int ReqQryInvestorPositionDetail(std::string) override { return 0; }
+  int ReqQryTradingAccount() override { return 0; }
+  int ReqQryInstrument(std::string) override { return 0; }
+  int ReqQryNotice() override { return 0; }
+  int ReqQryInvestorPositionCombineDetail(std::string) override { return 0; }
+  int ReqQryInstrumentMarginRate(std::string id, char) override {
+    marginQueries.push_back(id);
+    return 0;
+  }
+  int ReqQryInstrumentCommissionRate(std::string) override { return 0; }
+  int ReqQueryMaxOrderVolume() override { return 0; }
+  int ReqQryBrokerTradingParams() override { return 0; }
+  int ReqQryBrokerTradingAlgos(std::string, std::string) override { return 0; }
+  int ReqQryInvestor() override { return 0; }
+  int ReqParkedOrderInsert(Zelv::Dealcore::COrder*) override { return 0; }
+  int ReqParkedOrderAction() override { return 0; }
+  int ReqQryTradingCode() override { return 0; }
+  int ReqQryComplianceParam(std::string) override { return 0; }
+  int ReqOrderInsert(Zelv::Dealcore::COrder*) override { return 0; }
+  int ReqOrderAction(Zelv::Dealcore::COrder&) override { return 0; }
+
+  // Messages of a type taken off the result queue (the rest stay freed).
+  std::vector<CMsg*> Take(int type) {
+    std::vector<CMsg*> out;
+    while (CMsg* m = queue.Pop()) {
+      if (m->GetType() == type) {
+        out.push_back(m);
+      } else {
+        delete m;
+      }
+    }
+    return out;
+  }
+
+  Zelv::Util::CMsgQueue queue;
+  std::vector<std::string> marginQueries;
+};
+
+class TestHelper : public CDatabaseHelperBase {
+ public:
+  using CDatabaseHelperBase::CDatabaseHelperBase;
+  bool FindInputOrder(CTradeApi* pApi, const std::string& ref, Cursor<CInputOrderTable>& c) override {
+    Query<CInputOrderTable> q;
+    q.eq(&CInputOrderTable::m_nProviderId, pApi->m_nProviderId).eq(&CInputOrderTable::m_strOrigOrdId, ref);
+    if (ref.empty() || c.select(q) == 0) return false;
+    while (c.next()) {
+    }
+    return true;
+  }
+  bool FindRejectedOrder(CTradeApi*, Zelv::Dealcore::COrder*, Cursor<COrderTable>&) override { return false; }
+};
+
+class Writers : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CDataBase::ReleaseInstance();
+    db_ = CDataBase::GetInstance();
+    helper_ = new TestHelper(db_, db_->GetSettleHelper(), db_->GetFrozenHelper(), db_->GetDBCommon());
+    info_.SetUser(user_, "secret", "");
+    info_.SetBrokerInfo("9999", "sim");
+    api_ = new WriterApi(7, &info_);
+  }
+  void TearDown() override {
+    delete api_;
+    delete helper_;
+    CDataBase::ReleaseInstance();
+    std::remove((CommissionMarginFolder() + CommissionMarginFileName(2, "9999", user_)).c_str());
+  }
+  memdb::Database& Db() { return db_->GetDatabase(); }
+  template <class T>
+  std::size_t Rows(int provider) {
+    memdb::AttachScope a(Db());
+    Cursor<T> c(Db());
+    Query<T> q;
+    q.eq(&T::m_nProviderId, provider);
+    return c.select(q);
+  }
+  void Login(WriterApi* api, const std::string& day = "20250110") {
+    CAccountDataTable a;
+    a.m_nProviderId = api->m_nProviderId;
+    a.m_nClientType = 2;
+    a.m_nApiType = 0;
+    a.m_tradingDay = day;
+    a.m_strBrokerID = "9999";
+    a.m_strUserID = user_;
+    a.m_nApiData = reinterpret_cast<std::intptr_t>(api);
+    ASSERT_TRUE(helper_->SaveAccountData(&a));
+  }
+  void AddInstrument(WriterApi* api, const std::string& symbol, bool first = true, bool last = true) {
+    CInstrumentTable i;
+    i.m_strSymbol = symbol;
+    i.m_strExchangeID = "shfe";
+    i.m_strProduct = symbol.substr(0, 2);
+    i.m_nType = '1';
+    i.m_dFactor = 10;
+    ASSERT_TRUE(helper_->SaveInstrument(api, &i, first, last));
+  }
+  CTradeTable Trade(const std::string& confirm, int volume, int openClose = '0') {
+    CTradeTable t;
+    t.m_strInstrumentID = "cu2501";
+    t.m_strConfirmId = confirm;
+    t.m_strTradeID = "T" + confirm + std::to_string(volume);
+    t.m_nVolume = volume;
+    t.m_dPrice = 70000;
+    t.m_nSide = '0';
+    t.m_nOpenClose = openClose;
+    t.m_nHedgeFlag = '1';
+    return t;
+  }
+  COrderTable Order(const std::string& confirm, int status, int qty) {
+    COrderTable o;
+    o.m_strInstrumentID = "cu2501";
+    o.m_strConfirmId = confirm;
+    o.m_nSpecialKey = 41;
+    o.m_nStatus = status;
+    o.m_nQty = qty;
+    o.m_nSide = '0';
+    o.m_nOpenClose = '0';
+    o.m_nHedgeFlag = '1';
+    return o;
+  }
+
+  std::string user_ = "writer-user";
+  Zelv::Dealcore::CConnectionInfo info_{2};
+  CDataBase* db_ = nullptr;
+  TestHelper* helper_ = nullptr;
+  WriterApi* api_ = nullptr;
+};
+
+TEST_F(Writers, AnAnswerCutByADisconnectionReleasesTheDatabase) {
+  Login(api_);
+  AddInstrument(api_, "cu2501");
+  CPositionTable p;
+  p.m_strInstrumentId = "cu2501";
+  p.m_nLongShort = '2';
+  p.m_nHedgeFlag = '1';
+  p.m_nTodayPosition = p.m_nTotalPosition = 3;
+  ASSERT_TRUE(helper_->SavePosition(api_, &p, true, false, false));
+  EXPECT_TRUE(Db().isAttached()) << "one answer, one attachment";
+  EXPECT_TRUE(helper_->IsAnswerOpen(api_, akPosition));
+
+  CMsg* msg = helper_->OnFrontDisconnected(api_);
+  ASSERT_NE(msg, nullptr);
+  EXPECT_EQ(msg->GetType(), kMsgTradeDisconnected);
+  delete msg;
+  EXPECT_FALSE(Db().isAttached());
+  EXPECT_FALSE(helper_->IsAnswerOpen(api_, akPosition));
+  EXPECT_EQ(Rows<CPositionTable>(7), 0u);
+  EXPECT_EQ(Rows<CInstrumentTable>(7), 1u) << "instrument rows stay for the process";
+
+  // The rest of the cut answer after a reconnection: no attachment leaks.
+  ASSERT_TRUE(helper_->SavePosition(api_, &p, false, true, false) || true);
+  EXPECT_FALSE(Db().isAttached());
+}
+
+TEST_F(Writers, RecordsThatAreNotStoredStillEndTheirAnswer) {
+  Login(api_);
+  CPositionTable zero;
+  zero.m_strInstrumentId = "cu2501";
+  EXPECT_FALSE(helper_->SavePosition(api_, &zero, true, true, true));
+  EXPECT_FALSE(Db().isAttached());
+  EXPECT_FALSE(helper_->SavePositionDetail(api_, nullptr, true, false));
+  EXPECT_TRUE(Db().isAttached());
+  EXPECT_FALSE(helper_->SavePositionDetail(api_, nullptr, false, true)) << "an empty last record";
+  EXPECT_FALSE(Db().isAttached());
+}
+
+TEST_F(Writers, InstrumentAndAccountRowsAreRefreshedNotDuplicated) {
+  Login(api_, "20250110");
+  AddInstrument(api_, "cu2501");
+  int firstId;
+  {
+    memdb::AttachScope a(Db());
+    Cursor<CInstrumentTable> c(Db());
+    ASSERT_TRUE(db_->GetDBCommon()->SelectInstrument(7, "cu2501", "shfe", c));
+    firstId = c->m_nID;
+  }
+  WriterApi again(7, &info_);  // a reconnected adapter is a new object
+  Login(&again, "20250113");
+  AddInstrument(&again, "cu2501");
+  EXPECT_EQ(Rows<CInstrumentTable>(7), 1u);
+  EXPECT_EQ(Rows<CAccountDataTable>(7), 1u);
+  memdb::AttachScope a(Db());
+  Cursor<CInstrumentTable> c(Db());
+  ASSERT_TRUE(db_->GetDBCommon()->SelectInstrument(7, "cu2501", "shfe", c));
+  EXPECT_EQ(c->m_nID, firstId);
+  Cursor<CAccountDataTable> acc(Db());
+  ASSERT_TRUE(db_->GetDBCommon()->SelectAccountData(7, acc));
+  EXPECT_EQ(acc->m_tradingDay, "20250113");
+  EXPECT_EQ(acc->m_nApiData, reinterpret_cast<std::intptr_t>(&again));
+}
+
+TEST_F(Writers, RefusedSendRemovesExactlyTheRowsItsSaveInserted) {
+  Login(api_);
+  AddInstrument(api_, "cu2501");
+  Zelv::Dealcore::COrder close;
+  close.m_nProviderId = 7;
+  close.m_strInstrumentID = "cu2501";
+  close.m_nOpenClose = '1';
+  close.m_nSide = '1';
+  close.m_nHedgeFlag = '1';
+  close.m_nQty = 2;
+  close.m_nID = 5;
+  close.m_strOrigOrdId = "000000000005";
+  CSavedOrderRows insert = helper_->SaveOrder(&close, false);
+  CSavedOrderRows cancel = helper_->SaveOrder(&close, true);
+  EXPECT_EQ(Rows<CInputOrderTable>(7), 2u);
+  EXPECT_EQ(Rows<CPrepareForzen>(7), 2u);
+  helper_->RemoveOrderRows(cancel);  // a refused cancel
+  EXPECT_EQ(Rows<CInputOrderTable>(7), 1u);
+  EXPECT_EQ(Rows<CPrepareForzen>(7), 1u);
+  helper_->RemoveOrderRows(insert);
+  EXPECT_EQ(Rows<CInputOrderTable>(7), 0u);
+  EXPECT_EQ(Rows<CPrepareForzen>(7), 0u);
+
+  Zelv::Dealcore::COrder open = close;
+  open.m_nOpenClose = '0';
+  CSavedOrderRows rows = helper_->SaveOrder(&open, false);
+  EXPECT_TRUE(rows.m_refInputOrder);
+  EXPECT_FALSE(rows.m_refPrepareFrozen) << "an opening order reserves no lots";
+}
+
+TEST_F(Writers, OpeningTradeBuildsALinkedPosition) {
+  Login(api_);
+  AddInstrument(api_, "cu2501");
+  COrderTable o = Order("C1", '0', 2);
+  delete helper_->OnRtnOrder(api_, &o);
+  CTradeTable t = Trade("C1", 2);
+  CMsg* report = helper_->OnRtnTrade(api_, &t);
+  ASSERT_NE(report, nullptr);
+  EXPECT_EQ(reinterpret_cast<Zelv::Dealcore::CExecutionReport*>(report->GetData())->m_nType,
+            Zelv::Dealcore::ertAllTraded);
+  delete report;
+
+  memdb::AttachScope a(Db());
+  Cursor<CPositionTable> pos(Db());
+  Query<CPositionTable> q;
+  q.eq(&CPositionTable::m_nProviderId, 7);
+  ASSERT_EQ(pos.select(q), 1u);
+  EXPECT_EQ(pos->m_nTotalPosition, 2);
+  EXPECT_TRUE(pos->m_refAccountData) << "closes of the position need its account";
+  ASSERT_EQ(pos->m_arrRefPositionDetail.size(), 1u);
+  Cursor<CAccountDataTable> acc(Db());
+  ASSERT_TRUE(db_->GetDBCommon()->SelectAccountData(7, acc));
+  EXPECT_EQ(acc->m_arrRefPosition.size(), 1u);
+}
+
+TEST_F(Writers, TradeBeforeItsOrderIsKeptAndReportedWhenTheOrderComes) {
+  Login(api_);
+  AddInstrument(api_, "cu2501");
+  api_->Take(0);
+  CTradeTable t = Trade("C9", 3);
+  EXPECT_EQ(helper_->OnRtnTrade(api_, &t), nullptr);
+  EXPECT_EQ(Rows<CTradeTable>(7), 1u) << "the fill is not lost";
+  EXPECT_EQ(Rows<CPositionTable>(7), 1u) << "and the position has it";
+
+  COrderTable o = Order("C9", '0', 3);
+  CMsg* orderReport = helper_->OnRtnOrder(api_, &o);
+  delete orderReport;  // all traded: the order return itself reports nothing new
+  std::vector<CMsg*> reports = api_->Take(kMsgExecutionReport);
+  ASSERT_EQ(reports.size(), 1u);
+  auto* r = reinterpret_cast<Zelv::Dealcore::CExecutionReport*>(reports[0]->GetData());
+  EXPECT_EQ(r->m_nType, Zelv::Dealcore::ertAllTraded);
+  EXPECT_EQ(r->m_dTradeVolume, 3);
+  for (CMsg* m : reports) delete m;
+  memdb::AttachScope a(Db());
+  Cursor<CTradeTable> tc(Db());
+  Query<CTradeTable> q;
+  q.eq(&CTradeTable::m_strConfirmId, std::string("C9"));
+  ASSERT_EQ(tc.select(q), 1u);
+  EXPECT_GE(tc->m_nOrderId, -1);
+  Cursor<COrderTable> oc(Db());
+  ASSERT_TRUE(db_->GetDBCommon()->SelectOrderBySpecialKey(7, 41, oc));
+  EXPECT_EQ(tc->m_nOrderId, oc->m_nID);
+  EXPECT_DOUBLE_EQ(oc->m_dAvgPrice, 70000);
+}
+
+TEST(ExecutionReportTypes, OrderStatusBySubmitStatusAndTradeVolumes) {
+  struct Case {
+    int status, submit, type;
+  } orders[] = {
+      {'3', '3', 2},  {'4', '3', 6},  {'5', '4', 3},  {'5', '5', 11}, {'5', '6', 12},
+      {'5', '3', 8},  {'0', '3', -1}, {'1', '3', -1}, {'a', '0', -1}, {'c', '0', -1},
+  };
+  for (const Case& c : orders)
+    EXPECT_EQ(CExecutionReportProcess::OrderReportType(c.status, c.submit), c.type) << char(c.status);
+  struct Fill {
+    int status;
+    double traded, qty;
+    int type;
+  } fills[] = {
+      {'0', 0, 5, 5}, {'1', 0, 5, 4}, {'2', 5, 5, 4},
+      // the trade came first: the volumes decide
+      {'3', 2, 5, 4}, {'3', 5, 5, 5}, {'a', 6, 5, 5},
+  };
+  for (const Fill& f : fills)
+    EXPECT_EQ(CExecutionReportProcess::TradeReportType(f.status, f.traded, f.qty), f.type) << char(f.status);
+}
+
+TEST_F(Writers, SecondQuoteConnectionDoesNotFlipTheInstrumentsQuote) {
+  Login(api_);
+  AddInstrument(api_, "cu2501");
+  WriterApi md1(20, nullptr), md2(21, nullptr);
+  Zelv::Dealcore::CDepthMarketData q;
+  q.m_strInstrumentID = "cu2501";
+  q.m_dPrice = 1;
+  ASSERT_TRUE(helper_->SaveDepthMarketData(&md1, &q));
+  q.m_dPrice = 2;
+  ASSERT_TRUE(helper_->SaveDepthMarketData(&md2, &q));
+  EXPECT_GE(q.m_nInstrumentID, 0) << "the second connection's quote still names the instrument";
+  memdb::AttachScope a(Db());
+  Cursor<CInstrumentTable> c(Db());
+  ASSERT_TRUE(db_->GetDBCommon()->SelectInstrument(7, "cu2501", "", c));
+  Cursor<CDepthMarketDataTable> quote(Db());
+  ASSERT_TRUE(quote.setCurrent(c->m_refMarketData));
+  EXPECT_EQ(quote->m_nProviderId, 20);
+}
+
+// ---- the rate cache file ------------------------------------------------------
+
+std::vector<unsigned char> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+
+TEST(CommissionMarginFile, BytesAreThoseOfTheStoredFormat) {
+  CCommissionRateTable c;
+  c.m_strInstrumentId = "cu";
+  c.m_strExchangeId = "shfe";
+  c.m_dBuyOpenRatioByVolume = 3;  // a whole number stays a 0xCB double
+  CMarginRateTable m;
+  m.m_strInstrumentId = "cu2501";
+  m.m_nHedgeFlag = '1';
+  m.m_dLongMarginRatioByMoney = 0.1;
+  const std::vector<unsigned char> b = Bytes(PackCommissionMargin("20250110", {c, c}, {m}));
+  ASSERT_GT(b.size(), 20u);
+  EXPECT_EQ(b[0], 0xA8);
+  EXPECT_EQ(std::string(b.begin() + 1, b.begin() + 9), "20250110");
+  EXPECT_EQ(b[9], 0x92);
+  EXPECT_EQ(b[10], 0xDC);
+  EXPECT_EQ(b[11], 0x00);
+  EXPECT_EQ(b[12], 0x12);
+  EXPECT_EQ(b[13], 0xA2);  // "cu"
+  // the third member (a double): 0xCB then the IEEE bytes of 0.0
+  const std::size_t firstDouble = 13 + 3 + 5;
+  EXPECT_EQ(b[firstDouble], 0xCB);
+  const std::vector<unsigned char> three = {0xCB, 0x40, 0x08, 0, 0, 0, 0, 0, 0};
+  EXPECT_TRUE(std::equal(three.begin(), three.end(), b.begin() + firstDouble + 9));
+  const std::size_t commissionLen = 3 + 3 + 5 + 16 * 9;
+  const std::size_t margins = 10 + 2 * commissionLen;
+  EXPECT_EQ(b[margins], 0x91);
+  EXPECT_EQ(b[margins + 1], 0x96);
+  EXPECT_EQ(b[margins + 2], 0xA6);
+  EXPECT_EQ(b[margins + 9], 0x31) << "hedge flag '1' is the single byte 0x31";
+  EXPECT_EQ(b.size(), margins + 2 + 7 + 1 + 4 * 9);
+
+  std::vector<CCommissionRateTable> sixteen(16, c);
+  const std::vector<unsigned char> s = Bytes(PackCommissionMargin("", sixteen, {}));
+  EXPECT_EQ(s[0], 0xA0);
+  EXPECT_EQ(s[1], 0xDC);
+  EXPECT_EQ(s[2], 0x00);
+  EXPECT_EQ(s[3], 0x10);
+  EXPECT_EQ(Bytes(PackCommissionMargin("", {}, {})), (std::vector<unsigned char>{0xA0, 0x90, 0x90}));
+}
+
+TEST(CommissionMarginFile, RoundTripAndBadFilesLoadNothing) {
+  CCommissionRateTable c;
+  c.m_strInstrumentId = "cu";
+  c.m_dSellReserve2 = -1.5;
+  CMarginRateTable m;
+  m.m_strInstrumentId = "cu2501";
+  m.m_nHedgeFlag = '1';
+  m.m_dShortMarginRatioByVolume = 12.25;
+  const std::string bytes = PackCommissionMargin("20250110", {c}, {m});
+  std::string day;
+  std::vector<CCommissionRateTable> cs;
+  std::vector<CMarginRateTable> ms;
+  ASSERT_TRUE(UnpackCommissionMargin(bytes.data(), bytes.size(), day, cs, ms));
+  EXPECT_EQ(day, "20250110");
+  ASSERT_EQ(cs.size(), 1u);
+  ASSERT_EQ(ms.size(), 1u);
+  EXPECT_EQ(cs[0].m_strInstrumentId, "cu");
+  EXPECT_EQ(cs[0].m_dSellReserve2, -1.5);
+  EXPECT_EQ(ms[0].m_nHedgeFlag, '1');
+  EXPECT_EQ(ms[0].m_dShortMarginRatioByVolume, 12.25);
+
+  const std::string bad[] = {
+      bytes.substr(0, bytes.size() - 3),                        // truncated
+      bytes.substr(0, 9),                                       // one object only
+      std::string("\xA0\xDD\xFF\xFF\xFF\xF0\x90", 7),           // a corrupt count
+      std::string("\xA0\x91\x92\xC0\xC0\x90", 6),               // an id that is not a string
+      std::string("\x01\x90\x90", 3),                           // no trading day
+  };
+  for (const std::string& b : bad) {
+    std::vector<CCommissionRateTable> c2(1);
+    EXPECT_FALSE(UnpackCommissionMargin(b.data(), b.size(), day, c2, ms));
+    EXPECT_EQ(c2.size(), 1u) << "nothing is filled";
+  }
+  // Fewer members fill only the leading ones.
+  const std::string ids("\xA0\x91\x92\xA2" "cu" "\xA0\x90", 9);
+  ASSERT_TRUE(UnpackCommissionMargin(ids.data(), ids.size(), day, cs, ms));
+  EXPECT_EQ(cs[0].m_strInstrumentId, "cu");
+  EXPECT_EQ(cs[0].m_dBuyOpenRatioByMoney, 0);
+}
+
+TEST(CommissionMarginFile, BrokerPartsCannotLeaveTheFolder) {
+  const std::string name = CommissionMarginFileName(2, "../..", "a/b");
+  EXPECT_EQ(name.find('/'), std::string::npos) << name;
+  EXPECT_EQ(CommissionMarginFileName(2, "9999", "0001"), "2-9999-0001-CommissionMargin.Dat");
+}
+
+TEST_F(Writers, CachedRatesLoadAtTheLastInstrumentAndSurviveADisconnection) {
+  Login(api_);
+  CMarginRateTable m;
+  m.m_strInstrumentId = "cu2501";
+  m.m_nHedgeFlag = '1';
+  m.m_dLongMarginRatioByMoney = 0.07;
+  ASSERT_TRUE(wincompat::CreateDirectories(CommissionMarginFolder()));
+  ASSERT_TRUE(WriteFileReplacing(CommissionMarginFolder() + CommissionMarginFileName(2, "9999", user_),
+                                 PackCommissionMargin("20250109", {}, {m})));
+  AddInstrument(api_, "cu2501");
+  EXPECT_EQ(Rows<CMarginRateTable>(7), 1u);
+  EXPECT_EQ(api_->Take(kMsgMarginRate).size(), 1u) << "a cached rate is delivered as an answer";
+  EXPECT_FALSE(api_->QueryNextMargin()) << "its pending query was answered by the file";
+  EXPECT_FALSE(db_->IsRateChanged());
+
+  // Stored again from the broker: replaced in place, not added.
+  m.m_dLongMarginRatioByMoney = 0.08;
+  ASSERT_TRUE(helper_->SaveMarginRate(api_, &m));
+  EXPECT_EQ(Rows<CMarginRateTable>(7), 1u);
+  EXPECT_TRUE(db_->TakeRatesChanged(7));
+
+  delete helper_->OnFrontDisconnected(api_);
+  EXPECT_EQ(Rows<CMarginRateTable>(7), 1u) << "a reconnection does not query rates again";
+  EXPECT_EQ(Rows<CAccountDataTable>(7), 0u);
+}
+
+}  // namespace
