@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Plotwork/Manager/ParkedOrderManager.h"
+#include "Plotwork/Manager/PortfolioManager.h"
 #include "Plotwork/RealTime/MsgBuffer.h"
 #include "Plotwork/RealTime/MsgBus.h"
 #include "Plotwork/RealTime/MsgData.h"
@@ -59,6 +61,8 @@ CFramework::CFramework(std::string name, int mode) : m_strName(std::move(name)),
   m_pDataBaseProxy = new Venuelink::CDataBaseProxy;
   // The provider registries come here, before the quote manager.
   m_pQuoteManager = new Tickhall::CQuoteManager(m_pDataBaseProxy);
+  m_pParkedOrderManager = new CParkedOrderManager(this);
+  m_pPortfolioManager = new CPortfolioManager(this);
   // Running before the thread exists: the destructor's stop cannot be lost.
   m_nIdleState.store(1);
   m_pIdleThread = new std::thread(&CFramework::IdleProcessThread, this);
@@ -85,6 +89,10 @@ CFramework::~CFramework() {
   m_pExchangeTime = nullptr;
   delete m_pQuoteManager;
   m_pQuoteManager = nullptr;
+  delete m_pParkedOrderManager;
+  m_pParkedOrderManager = nullptr;
+  delete m_pPortfolioManager;
+  m_pPortfolioManager = nullptr;
   delete m_pSetting;
   m_pSetting = nullptr;
   delete m_pDataBaseProxy;
@@ -139,6 +147,7 @@ void CFramework::Clear() {
   m_pMsgManager->ClearBus();
   // The instrument, subscription, order and portfolio managers are cleared
   // here, before message 86.
+  if (m_pPortfolioManager != nullptr) m_pPortfolioManager->Clear();
   m_pMsgBuffer->EmitClear();
 }
 
@@ -225,6 +234,16 @@ int CFramework::GetClosePosition(int provider, int instrumentId, const std::stri
                                  int hedgeFlag, int openClose) {
   return m_pDataBaseProxy->GetClosePosition(provider, instrumentId, instrumentText, direction, hedgeFlag,
                                             openClose);
+}
+
+void CFramework::GetLocalConditionOrder(int instrumentId, std::vector<Dealcore::CParkedOrder>& orders) {
+  if (m_pParkedOrderManager != nullptr) m_pParkedOrderManager->GetLocalConditionOrder(instrumentId, orders);
+}
+
+bool CFramework::AddNewParkedOrder(Dealcore::COrder* pOrder, int nType, int nUnused,
+                                   Dealcore::COrderCondition* pCondition) {
+  return m_pParkedOrderManager != nullptr &&
+         m_pParkedOrderManager->AddNewParkedOrder(pOrder, nType, nUnused, pCondition);
 }
 
 }  // namespace Zelv::Plotwork

@@ -7,6 +7,7 @@
 #include "Dealcore/quotedata/BarData.h"
 #include "Dealcore/quotedata/DepthMarketData.h"
 #include "Plotwork/Component/MsgDispatch.h"
+#include "Plotwork/Manager/PortfolioManager.h"
 #include "Plotwork/RealTime/Framework.h"
 #include "Plotwork/RealTime/MsgBuffer.h"
 #include "Plotwork/RealTime/MsgBus.h"
@@ -62,6 +63,9 @@ void CMsgHandler::OnExecutionReport(CMsg* pMsg) {
   // The order manager, the report's portfolio and the strategy sessions see
   // the report here, in that order, with the order events they raise held.
   buffer->BeginReport();
+  // The report's portfolio (its trade and position events go out at once),
+  // then the strategy sessions' OnExecutionReport.
+  if (m_pFramework->m_pPortfolioManager != nullptr) m_pFramework->m_pPortfolioManager->OnExecutionReport(report);
   buffer->EndReport();
   buffer->Flush();
 }

@@ -23,6 +23,8 @@ class CDepthMarketData;
 class CExchange;
 class CInstrument;
 class CInstrumentLongCode;
+class COrderCondition;
+class CParkedOrder;
 class COrder;
 class CPosition;
 class CPositionDetail;
@@ -122,6 +124,12 @@ class CFramework : public Dealcore::CFrameworkBase {
                      bool withRates);
   int GetClosePosition(int provider, int instrumentId, const std::string& instrumentText, int direction,
                        int hedgeFlag, int openClose);
+
+  // Forwards to the parked-order manager: copies of the instrument's waiting
+  // local conditional orders; a new parked order (the order stays the
+  // caller's).
+  void GetLocalConditionOrder(int instrumentId, std::vector<Dealcore::CParkedOrder>& orders);
+  bool AddNewParkedOrder(Dealcore::COrder* pOrder, int nType, int nUnused, Dealcore::COrderCondition* pCondition);
 
   std::string m_strName;
   std::atomic<int> m_nMode;
