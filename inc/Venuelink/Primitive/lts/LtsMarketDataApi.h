@@ -1,0 +1,70 @@
+// The LTS securities market-data adapter (client type 5): logs in to the
+// broker's quote fronts and subscribes instrument ids exchange by exchange
+// (one vendor call per exchange with its own ids); every quote becomes a
+// stored quote and a message 78. After a reconnection the login subscribes
+// the whole set again. The id-list operations do nothing: the API needs the
+// exchange of every id.
+#pragma once
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Venuelink/Primitive/ctp/SpiImplBase.h"
+#include "Venuelink/quote/MarketDataApi.h"
+#include "lts/LtsApi.h"
+
+namespace Zelv::Venuelink {
+
+class CDataBase;
+class CLtsDataBaseHelper;
+class CLtsMarketDataApi;
+
+class CLtsMarketDataSpiImpl : public CSecurityFtdcMdSpi, public CSpiImplBase {
+ public:
+  CLtsMarketDataSpiImpl(CDataBase* pDataBase, CLtsDataBaseHelper* pLtsHelper, CLtsMarketDataApi* pAdapter);
+  ~CLtsMarketDataSpiImpl() override;
+
+  void OnFrontConnected() override;
+  void OnFrontDisconnected(int nReason) override;
+  void OnRspError(CSecurityFtdcRspInfoField* pRspInfo, int nRequestID, bool bIsLast) override;
+  void OnRspUserLogin(CSecurityFtdcRspUserLoginField* pRspUserLogin, CSecurityFtdcRspInfoField* pRspInfo,
+                      int nRequestID, bool bIsLast) override;
+  void OnRtnDepthMarketData(CSecurityFtdcDepthMarketDataField* pDepthMarketData) override;
+
+  CDataBase* m_pDataBase;
+  CLtsDataBaseHelper* m_pLtsHelper;
+  CLtsMarketDataApi* m_pAdapter;  // not owned
+};
+
+class CLtsMarketDataApi : public CMarketDataApi {
+ public:
+  static constexpr std::size_t kIdSize = 20;
+
+  CLtsMarketDataApi();
+  ~CLtsMarketDataApi() override;
+
+  int Init(MarketDataApiConnParam& param) override;
+  void Destory() override;
+  int ReqUserLogin() override;
+  int ReqUserLogOut() override;
+  // Nothing is sent: false.
+  bool SubscribeMarketData(std::vector<std::string>& ids) override;
+  bool UnSubscribeMarketData(std::vector<std::string>& ids) override;
+  // One vendor call per exchange of the set; an id longer than 19
+  // characters is refused with a log line. False for a null set.
+  bool Subscribe(Dealcore::CSubscribeInstrument* pSet) override;
+
+  bool IsLoginFailed() const { return m_bLoginFailed.load(); }
+  void SetLoginFailed() { m_bLoginFailed.store(true); }
+  void Log(const std::string& text);
+
+  CLtsMarketDataSpiImpl* m_pSpi;  // owned
+  CSecurityFtdcMdApi* m_pMdApi;   // guarded by m_apiLock
+
+ private:
+  std::mutex m_apiLock;
+  std::atomic<bool> m_bLoginFailed{false};
+};
+
+}  // namespace Zelv::Venuelink

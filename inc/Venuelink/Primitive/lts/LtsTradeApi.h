@@ -1,0 +1,128 @@
+// The LTS securities trade adapter (client type 5). Start-up chain: front
+// connected -> login -> trading account -> exchanges -> instruments ->
+// positions -> orders -> trades -> connected (connection status 4, API
+// status 14). Orders go out at once under the order mutex, their limit price
+// as a decimal text with the instrument's decimals; the broker API sends no
+// cancels, so a cancel answers -1 with a log line. Order and trade returns
+// go through the shared return writers while the connection is ready.
+//
+// API status: 14 once connected, after an order or trade return and when an
+// insert call returns; 2 at a front disconnection; -2 for a refused login,
+// final until the adapter is created again.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "Venuelink/Primitive/ctp/SpiImplBase.h"
+#include "Venuelink/trade/TradeApi.h"
+#include "lts/LtsApi.h"
+
+namespace Zelv::Dealcore {
+class CInstrument;
+}
+
+namespace Zelv::Venuelink {
+
+class CDataBase;
+class CLtsDataBaseHelper;
+class CLtsTradeApi;
+
+class CLtsTradeSpiImpl : public CSecurityFtdcTraderSpi, public CSpiImplBase {
+ public:
+  CLtsTradeSpiImpl(CLtsTradeApi* pAdapter, CDataBase* pDataBase);
+  ~CLtsTradeSpiImpl() override;
+
+  void OnFrontConnected() override;
+  void OnFrontDisconnected(int nReason) override;
+  void OnRspError(CSecurityFtdcRspInfoField* pRspInfo, int nRequestID, bool bIsLast) override;
+  void OnRspUserLogin(CSecurityFtdcRspUserLoginField* pRspUserLogin, CSecurityFtdcRspInfoField* pRspInfo,
+                      int nRequestID, bool bIsLast) override;
+  void OnRspQryTradingAccount(CSecurityFtdcTradingAccountField* pTradingAccount, CSecurityFtdcRspInfoField* pRspInfo,
+                              int nRequestID, bool bIsLast) override;
+  void OnRspQryExchange(CSecurityFtdcExchangeField* pExchange, CSecurityFtdcRspInfoField* pRspInfo, int nRequestID,
+                        bool bIsLast) override;
+  void OnRspQryInstrument(CSecurityFtdcInstrumentField* pInstrument, CSecurityFtdcRspInfoField* pRspInfo,
+                          int nRequestID, bool bIsLast) override;
+  void OnRspQryInvestorPosition(CSecurityFtdcInvestorPositionField* pInvestorPosition,
+                                CSecurityFtdcRspInfoField* pRspInfo, int nRequestID, bool bIsLast) override;
+  void OnRspQryOrder(CSecurityFtdcOrderField* pOrder, CSecurityFtdcRspInfoField* pRspInfo, int nRequestID,
+                     bool bIsLast) override;
+  void OnRspQryTrade(CSecurityFtdcTradeField* pTrade, CSecurityFtdcRspInfoField* pRspInfo, int nRequestID,
+                     bool bIsLast) override;
+  void OnRtnOrder(CSecurityFtdcOrderField* pOrder) override;
+  void OnRtnTrade(CSecurityFtdcTradeField* pTrade) override;
+  void OnErrRtnOrderInsert(CSecurityFtdcInputOrderField* pInputOrder, CSecurityFtdcRspInfoField* pRspInfo) override;
+
+  bool m_bFirstInstrument;
+  bool m_bFirstPosition;
+  bool m_bFirstOrder;
+  bool m_bFirstTrade;
+  CLtsTradeApi* m_pAdapter;  // not owned
+  CDataBase* m_pDataBase;    // the singleton
+  CLtsDataBaseHelper* m_pLtsHelper;
+
+ private:
+  bool Error(CSecurityFtdcRspInfoField* pRspInfo);
+  bool LoggedIn() const;
+  void ResetFirstFlags();
+};
+
+class CLtsTradeApi : public CTradeApi {
+ public:
+  CLtsTradeApi();
+  ~CLtsTradeApi() override;
+
+  int Init(TradeApiConnParam& param) override;
+  void Destory() override;
+  int ReqUserLogin() override;
+  int ReqUserLogOut() override;
+  int ReqQryOrder() override;
+  int ReqQryTrade() override;
+  int ReqQryExchange(std::string exchangeId) override;
+  // Queued, then dropped by the request thread (the API has no such query).
+  int ReqQryDepthMarketData(std::string instrumentId) override;
+  int ReqQrySettlementInfo(std::string tradingDay) override;
+  int ReqSettlementInfoConfirm() override;
+  int ReqQrySettlementInfoConfirm() override;
+  int ReqQryInvestorPosition(std::string instrumentId) override;
+  int ReqQryInvestorPositionDetail(std::string instrumentId) override;
+  int ReqQryTradingAccount() override;
+  int ReqQryInstrument(std::string instrumentId) override;
+  int ReqQryNotice() override;
+  int ReqQryInvestorPositionCombineDetail(std::string instrumentId) override;
+  int ReqQryInstrumentMarginRate(std::string instrumentId, char hedgeFlag) override;
+  int ReqQryInstrumentCommissionRate(std::string instrumentId) override;
+  int ReqQueryMaxOrderVolume() override;
+  int ReqQryBrokerTradingParams() override;
+  int ReqQryBrokerTradingAlgos(std::string exchangeId, std::string instrumentId) override;
+  int ReqQryInvestor() override;
+  int ReqParkedOrderInsert(Dealcore::COrder* pOrder) override;
+  int ReqParkedOrderAction() override;
+  int ReqQryTradingCode() override;
+  int ReqQryComplianceParam(std::string text) override;
+  // Under the order mutex: the next order reference ("%012lld") becomes the
+  // order's reference, the order row is written, the vendor is called; -1
+  // with a log line when no reference can be given or the price has no
+  // text; a refused call removes the rows written for it.
+  int ReqOrderInsert(Dealcore::COrder* pOrder) override;
+  // The broker API sends no cancels: -1 and a log line.
+  int ReqOrderAction(Dealcore::COrder& order) override;
+  int ProcessRequestMsg(Util::CMsg* pMsg) override;
+
+  // The limit-price text of an order: the instrument's FormatPrice, with 4
+  // decimals when the instrument's decimal count is 0 for a tick below 1,
+  // and 4 decimals without an instrument.
+  static std::string PriceText(const Dealcore::CInstrument* pInstrument, double price);
+  void SetMaxOrderRef(const std::string& maxOrderRef);
+  bool IsLoginFailed() const { return GetApiStatus() == Dealcore::tasLoginFailed; }
+  const std::string& GetFlowPath() const { return m_strFlowPath; }
+
+  CLtsTradeSpiImpl* m_pSpi;              // owned
+  CSecurityFtdcTraderApi* m_pTraderApi;  // released by Destory
+
+ private:
+  bool NextOrderRef(std::string& ref);
+  std::string m_strFlowPath;
+};
+
+}  // namespace Zelv::Venuelink
