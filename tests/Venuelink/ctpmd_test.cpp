@@ -69,8 +69,11 @@ TEST_F(CtpMarketData, LoginSubscribeAndQuotesReachQueueAndTable) {
   ASSERT_TRUE(reader.WaitType(kMsgDepthMarketData));
   world.engine->SetMarket("rb2510", 3510, 3509, 3511);
   ASSERT_TRUE(reader.WaitType(kMsgDepthMarketData, 2));
-  for (auto& s : reader.seen)
-    if (s.type == kMsgDepthMarketData) EXPECT_EQ("rb2510", s.text);
+  for (auto& s : reader.seen) {
+    if (s.type == kMsgDepthMarketData) {
+      EXPECT_EQ("rb2510", s.text);
+    }
+  }
 
   auto quotes = fresh.Rows<CDepthMarketDataTable>(7);
   ASSERT_EQ(1u, quotes.size());

@@ -191,7 +191,7 @@ TEST_F(CtpTrade, OrdersReportsAndRows) {
     order.m_nVolumeCondition = '1';
     order.m_nID = static_cast<int>(expectRef);
     EXPECT_EQ(c.sendResult, proxy->SendOrder(&order));
-    char ref[16];
+    char ref[24];
     std::snprintf(ref, sizeof ref, "%012ld", expectRef++);
     EXPECT_EQ(ref, order.m_strOrigOrdId);
     auto sent = world.engine->RequestLog();
