@@ -5,6 +5,13 @@
 
 #include "Plotwork/Manager/ParkedOrderManager.h"
 #include "Plotwork/Manager/PortfolioManager.h"
+#include "Dealcore/basedata/Account.h"
+#include "Dealcore/basedata/Instrument.h"
+#include "Dealcore/provider/Provider.h"
+#include "Plotwork/Component/DurozEvovar.h"
+#include "Plotwork/Component/InnerFunc.h"
+#include "Plotwork/Manager/ProviderManager.h"
+#include "Plotwork/Manager/SubscriptionManager.h"
 #include "Plotwork/RealTime/MsgBuffer.h"
 #include "Plotwork/RealTime/MsgBus.h"
 #include "Plotwork/RealTime/MsgData.h"
@@ -13,6 +20,7 @@
 #include "Venuelink/database/DataBaseProxy.h"
 #include "Tickhall/RuntimeDateTime.h"
 #include "prefstore/GlobalSetting.h"
+#include "wincompat/Assert.h"
 #include "wincompat/Clock.h"
 
 namespace Zelv::Dealcore {
@@ -59,8 +67,15 @@ CFramework::CFramework(std::string name, int mode) : m_strName(std::move(name)),
   m_pMsgBuffer = new CMsgBuffer(this);
   m_pMsgManager = new CMsgManager(this, m_pMsgBus);
   m_pDataBaseProxy = new Venuelink::CDataBaseProxy;
-  // The provider registries come here, before the quote manager.
+  m_pTradeProviderManager = new CTradeProviderManager(this);
+  m_pMarketDataProviderManager = new CMarketDataProviderManager(this);
   m_pQuoteManager = new Tickhall::CQuoteManager(m_pDataBaseProxy);
+  // The strategy-session manager comes here, before the subscription
+  // manager.
+  m_pSubscriptionManager = new CSubscriptionManager(this);
+  // The order, parked-order, instrument and portfolio managers come here,
+  // before the inner functions.
+  m_pInnerFunc = new CInnerFunc(this);
   m_pParkedOrderManager = new CParkedOrderManager(this);
   m_pPortfolioManager = new CPortfolioManager(this);
   // Running before the thread exists: the destructor's stop cannot be lost.
@@ -76,7 +91,11 @@ CFramework::~CFramework() {
     m_pIdleThread = nullptr;
   }
   m_pMsgManager->Stop();
+  // The clients leave the bus's pipes before the bus is cleared.
+  RemoveAllProvider();
   Clear();
+  delete m_pInnerFunc;
+  m_pInnerFunc = nullptr;
   delete m_pMsgBuffer;
   m_pMsgBuffer = nullptr;
   delete m_pMsgManager;
@@ -87,8 +106,16 @@ CFramework::~CFramework() {
   m_pLocalTime = nullptr;
   delete m_pExchangeTime;
   m_pExchangeTime = nullptr;
+  delete m_pTradeProviderManager;
+  m_pTradeProviderManager = nullptr;
+  delete m_pMarketDataProviderManager;
+  m_pMarketDataProviderManager = nullptr;
   delete m_pQuoteManager;
   m_pQuoteManager = nullptr;
+  // The strategy-session manager is deleted here, before the subscription
+  // manager.
+  delete m_pSubscriptionManager;
+  m_pSubscriptionManager = nullptr;
   delete m_pParkedOrderManager;
   m_pParkedOrderManager = nullptr;
   delete m_pPortfolioManager;
@@ -102,10 +129,110 @@ CFramework::~CFramework() {
 void CFramework::IdleProcessThread() {
   while (m_nIdleState.load() == 1) {
     Sleep(100);
-    // Each ready trade client of the trade-provider registry gets its next
-    // commission or margin query here.
+    // A provider removed meanwhile is deleted only after this turn.
+    std::lock_guard<std::mutex> turn(m_idleTurnLock);
+    if (m_nIdleState.load() != 1) break;
+    const long now = static_cast<long>(wincompat::NowSeconds());
+    // Each ready trade client gets at most one rate query per turn, none
+    // within a second of its adapter's previous request; commission rates
+    // before margin rates.
+    for (Dealcore::CTradeProvider* provider : m_pTradeProviderManager->GetTradeProviders()) {
+      auto* client = dynamic_cast<CDurozEvovar*>(provider);
+      if (client == nullptr || !client->IsWorking()) continue;
+      const long last = client->GetLastRequestTime();
+      if (now - last < 1 && last - now < 1) continue;
+      if (!client->QueryNextCommission()) client->QueryNextMargin();
+    }
   }
   m_nIdleState.store(-1);
+}
+
+void CFramework::WaitThreadTurns() {
+  if (m_pIdleThread == nullptr || m_pIdleThread->get_id() != std::this_thread::get_id()) {
+    std::lock_guard<std::mutex> turn(m_idleTurnLock);
+  }
+  if (m_pMsgManager != nullptr) m_pMsgManager->WaitTurn();
+}
+
+void CFramework::ForgetProvider(Dealcore::CProvider* pProvider) {
+  if (pProvider == nullptr) return;
+  if (m_pSubscriptionManager != nullptr && dynamic_cast<Dealcore::CMarketDataProvider*>(pProvider) != nullptr)
+    m_pSubscriptionManager->UnSubscribe(pProvider->m_nProviderId, false);
+}
+
+void CFramework::SetMode(int nMode) {
+  if (nMode == m_nMode.load()) return;
+  m_pTradeProviderManager->RemoveAllProvider();
+  m_pMarketDataProviderManager->RemoveAllProvider();
+  m_nMode.store(nMode);
+}
+
+void CFramework::RemoveAllProvider() {
+  m_pMarketDataProviderManager->RemoveAllProvider();
+  m_pTradeProviderManager->RemoveAllProvider();
+}
+
+Dealcore::CTradeProvider* CFramework::GetTradeProvider(int nId) {
+  return m_pTradeProviderManager->GetProviderByID(nId);
+}
+
+Dealcore::CTradeProvider* CFramework::GetFirstTradeProvider() { return m_pTradeProviderManager->GetFirstProvider(); }
+
+Dealcore::CTradeProvider* CFramework::GetTradeProviderByAccount(const std::string& userId,
+                                                                const std::string& brokerId) {
+  return m_pTradeProviderManager->GetProviderByAccount(userId, brokerId);
+}
+
+void CFramework::GetTradeProvider(std::vector<Dealcore::CTradeProvider*>& providers, bool bOnlyTrading) {
+  m_pTradeProviderManager->GetTradingProvider(providers, bOnlyTrading);
+}
+
+void CFramework::GetTradingProvider(std::vector<int>& ids) {
+  ids.clear();
+  std::vector<Dealcore::CTradeProvider*> providers;
+  m_pTradeProviderManager->GetTradingProvider(providers, true);
+  for (Dealcore::CTradeProvider* p : providers) ids.push_back(p->m_nProviderId);
+}
+
+Dealcore::CConnectionInfo* CFramework::GetConnInfoById(int nId) {
+  Dealcore::CTradeProvider* p = m_pTradeProviderManager->GetProviderByID(nId);
+  return p != nullptr ? p->GetConnectionInfo() : nullptr;
+}
+
+Dealcore::CMarketDataProvider* CFramework::GetFirstMarketDataProvider() {
+  return m_pMarketDataProviderManager->GetFirstProvider();
+}
+
+Dealcore::CMarketDataProvider* CFramework::GetMarketDataProviderByType(int nType) {
+  return m_pMarketDataProviderManager->GetProviderByType(nType);
+}
+
+Dealcore::CMarketDataProvider* CFramework::GetMarketDataProvider(int nId) {
+  return m_pMarketDataProviderManager->GetProviderById(nId);
+}
+
+bool CFramework::Subscribe(Dealcore::CInstrument* pInstrument) {
+  if (pInstrument == nullptr || pInstrument->m_nProviderId < 0) return false;
+  Dealcore::CTradeProvider* trade = m_pTradeProviderManager->GetProviderByID(pInstrument->m_nProviderId);
+  if (trade == nullptr) return false;
+  Dealcore::CConnectionInfo* pInfo = trade->GetConnectionInfo();
+  ZELV_ASSERT(pInfo != NULL);
+  Dealcore::CMarketDataProvider* md = m_pMarketDataProviderManager->GetMarketDataProvider(pInfo);
+  if (md == nullptr) return false;
+  md->Subscribe(pInstrument);
+  return true;
+}
+
+void CFramework::AddQryMargin(Dealcore::CInstrument* pInstrument, int hedgeFlag) {
+  if (pInstrument == nullptr || pInstrument->m_nProviderId < 0) return;
+  if (Dealcore::CTradeProvider* p = m_pTradeProviderManager->GetProviderByID(pInstrument->m_nProviderId))
+    p->AddQueryMargin(pInstrument->m_strSymbol, hedgeFlag);
+}
+
+void CFramework::AddQryCommission(Dealcore::CInstrument* pInstrument) {
+  if (pInstrument == nullptr || pInstrument->m_nProviderId < 0) return;
+  if (Dealcore::CTradeProvider* p = m_pTradeProviderManager->GetProviderByID(pInstrument->m_nProviderId))
+    p->AddQueryCommission(pInstrument->m_strSymbol);
 }
 
 void CFramework::LoadDefaultSetting() {
@@ -145,8 +272,9 @@ void CFramework::AddLogV(const char* format, va_list args) {
 
 void CFramework::Clear() {
   m_pMsgManager->ClearBus();
-  // The instrument, subscription, order and portfolio managers are cleared
-  // here, before message 86.
+  // The instrument manager is cleared here, before the subscriptions.
+  if (m_pSubscriptionManager != nullptr) m_pSubscriptionManager->Clear();
+  // The order and portfolio managers are cleared here, before message 86.
   if (m_pPortfolioManager != nullptr) m_pPortfolioManager->Clear();
   m_pMsgBuffer->EmitClear();
 }

@@ -160,7 +160,10 @@ void CMsgManager::ProcessThread() {
       std::lock_guard<std::mutex> lock(m_mutex);
       if (m_nStatus.load() == msRunning) {
         if (CMsg* msg = m_pMsgBus->Pop()) {
+          m_bInDispatch.store(true);
           DispatchAndRelease(msg);
+          m_nDispatched.fetch_add(1);
+          m_bInDispatch.store(false);
           handled = true;
         }
       }
@@ -219,6 +222,13 @@ void CMsgManager::Stop() {
   CMsg* msg = new CMsg(mtStop, kEventDataLen, false, 0);
   std::memset(msg->GetData(), 0, kEventDataLen);
   DispatchAndRelease(msg);
+}
+
+void CMsgManager::WaitTurn() {
+  if (IsManagerThread() || !m_bInDispatch.load()) return;
+  // The message being handled now is done once the count moves on.
+  const std::uint64_t handled = m_nDispatched.load();
+  while (m_bInDispatch.load() && m_nDispatched.load() == handled) Sleep(1);
 }
 
 void CMsgManager::ClearBus() {

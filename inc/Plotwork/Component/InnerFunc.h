@@ -9,6 +9,7 @@
 #include <vector>
 
 namespace Zelv::Dealcore {
+class CInstrument;
 class COrder;
 }
 
@@ -59,6 +60,9 @@ class CInnerFunc {
   // (negative once passed); -1 without the instrument or a valid date.
   int GetExpireDateById(int instrumentId);
   int GetExpireDateBySymbol(int providerId, std::string symbol);
+  // The days from today (local) to the instrument's maturity: -1 unless it
+  // is a date of exactly 8 digits "YYYYMMDD".
+  static int DaysToExpiry(const Dealcore::CInstrument& instrument);
 
   static bool SendOrder(std::string, std::string, int, std::string, double, int, int, int) { return false; }
   static bool LimitOrder(std::string, std::string, std::string, double, int, int, int) { return false; }

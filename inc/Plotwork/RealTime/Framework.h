@@ -5,6 +5,7 @@
 #pragma once
 #include <atomic>
 #include <cstdarg>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,16 +20,20 @@ class CGlobalSetting;
 namespace Zelv::Dealcore {
 class CAccountData;
 class CBarData;
+class CConnectionInfo;
 class CDepthMarketData;
 class CExchange;
 class CInstrument;
 class CInstrumentLongCode;
+class CMarketDataProvider;
 class COrderCondition;
 class CParkedOrder;
 class COrder;
 class CPosition;
 class CPositionDetail;
+class CProvider;
 class CTrade;
+class CTradeProvider;
 class CTradingAccount;
 }
 namespace Zelv::Venuelink {
@@ -91,6 +96,40 @@ class CFramework : public Dealcore::CFrameworkBase {
   void ClearAccountData(Dealcore::CAccountData*) {}
 
   int GetMode() const { return m_nMode.load(); }
+  // Another mode: every trade provider, then every market-data provider is
+  // removed, and the mode stored. The same mode does nothing.
+  void SetMode(int nMode);
+  // Every market-data provider, then every trade provider.
+  void RemoveAllProvider();
+
+  // Trade providers (the trade-provider registry).
+  Dealcore::CTradeProvider* GetTradeProvider(int nId);
+  Dealcore::CTradeProvider* GetFirstTradeProvider();
+  Dealcore::CTradeProvider* GetTradeProviderByAccount(const std::string& userId, const std::string& brokerId);
+  void GetTradeProvider(std::vector<Dealcore::CTradeProvider*>& providers, bool bOnlyTrading);
+  // Cleared, then the ids of the connected trade providers that trade.
+  void GetTradingProvider(std::vector<int>& ids);
+  // The connection information of the trade provider with that id, or null.
+  Dealcore::CConnectionInfo* GetConnInfoById(int nId);
+  // Market-data providers (the market-data-provider registry).
+  Dealcore::CMarketDataProvider* GetFirstMarketDataProvider();
+  Dealcore::CMarketDataProvider* GetMarketDataProviderByType(int nType);
+  Dealcore::CMarketDataProvider* GetMarketDataProvider(int nId);
+  // The instrument's trade provider's connection's market-data provider
+  // subscribes it; false for null, a negative provider id, or a missing
+  // provider.
+  bool Subscribe(Dealcore::CInstrument* pInstrument);
+  // The instrument's trade provider queues a margin (commission) rate query
+  // for the instrument's symbol; nothing without one.
+  void AddQryMargin(Dealcore::CInstrument* pInstrument, int hedgeFlag);
+  void AddQryCommission(Dealcore::CInstrument* pInstrument);
+
+  // Returns once the idle and the message-manager threads are outside the
+  // turn they are in (not waiting for the calling thread's own turn).
+  void WaitThreadTurns();
+  // A provider leaving its registry: its subscriptions are forgotten and
+  // the strategy sessions, scenarios and strategies let go of it.
+  void ForgetProvider(Dealcore::CProvider* pProvider);
   const std::string& GetName() const { return m_strName; }
   Util::CTimePoint GetLocalTime();
   Util::CTimePoint GetExchangeTime();
@@ -155,6 +194,8 @@ class CFramework : public Dealcore::CFrameworkBase {
 
  private:
   void IdleProcessThread();
+
+  std::mutex m_idleTurnLock;  // held by the idle thread for each turn
 };
 
 }  // namespace Zelv::Plotwork

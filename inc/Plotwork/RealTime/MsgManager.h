@@ -4,6 +4,7 @@
 // and frees it by the ownership rule.
 #pragma once
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -88,6 +89,11 @@ class CMsgManager : public CMsgHandler {
   void SetMsgDispatch(CMsgDispatch* pDispatch) { m_pMsgDispatch.store(pDispatch); }
   CMsgDispatch* GetMsgDispatch() const { return m_pMsgDispatch.load(); }
 
+  // Returns once the thread is outside the message it is handling, if any
+  // (at once when called on the thread itself): what it looked up while
+  // handling it may then be freed.
+  void WaitTurn();
+
   int GetStatus() const { return m_nStatus.load(); }
   int GetThreadState() const { return m_nThreadState.load(); }
   bool HasHandler(int nType) const { return m_mapHandler.count(nType) != 0; }
@@ -103,6 +109,8 @@ class CMsgManager : public CMsgHandler {
   std::map<int, Handler> m_mapHandler;
   std::atomic<int> m_nStatus{msStopped};
   std::atomic<bool> m_bStopRequested{false};
+  std::atomic<bool> m_bInDispatch{false};       // the thread handles a message
+  std::atomic<std::uint64_t> m_nDispatched{0};  // messages the thread handled
 };
 
 }  // namespace Zelv::Plotwork
