@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Plotwork/Manager/InstrumentManager.h"
+#include "Plotwork/Manager/OrderManager.h"
 #include "Plotwork/Manager/ParkedOrderManager.h"
 #include "Plotwork/Manager/PortfolioManager.h"
 #include "Dealcore/basedata/Account.h"
@@ -76,7 +78,9 @@ CFramework::CFramework(std::string name, int mode) : m_strName(std::move(name)),
   // The order, parked-order, instrument and portfolio managers come here,
   // before the inner functions.
   m_pInnerFunc = new CInnerFunc(this);
+  m_pOrderManager = new COrderManager(this);
   m_pParkedOrderManager = new CParkedOrderManager(this);
+  m_pInstrumentManager = new CInstrumentManager(this);
   m_pPortfolioManager = new CPortfolioManager(this);
   // Running before the thread exists: the destructor's stop cannot be lost.
   m_nIdleState.store(1);
@@ -116,8 +120,12 @@ CFramework::~CFramework() {
   // manager.
   delete m_pSubscriptionManager;
   m_pSubscriptionManager = nullptr;
+  delete m_pOrderManager;
+  m_pOrderManager = nullptr;
   delete m_pParkedOrderManager;
   m_pParkedOrderManager = nullptr;
+  delete m_pInstrumentManager;
+  m_pInstrumentManager = nullptr;
   delete m_pPortfolioManager;
   m_pPortfolioManager = nullptr;
   delete m_pSetting;
@@ -272,9 +280,11 @@ void CFramework::AddLogV(const char* format, va_list args) {
 
 void CFramework::Clear() {
   m_pMsgManager->ClearBus();
-  // The instrument manager is cleared here, before the subscriptions.
+  if (m_pInstrumentManager != nullptr) m_pInstrumentManager->RemoveAllInstrument();
   if (m_pSubscriptionManager != nullptr) m_pSubscriptionManager->Clear();
-  // The order and portfolio managers are cleared here, before message 86.
+  // The order manager forgets its id index and cancels in flight; its ids
+  // keep counting.
+  if (m_pOrderManager != nullptr) m_pOrderManager->Clear();
   if (m_pPortfolioManager != nullptr) m_pPortfolioManager->Clear();
   m_pMsgBuffer->EmitClear();
 }
@@ -372,6 +382,31 @@ bool CFramework::AddNewParkedOrder(Dealcore::COrder* pOrder, int nType, int nUnu
                                    Dealcore::COrderCondition* pCondition) {
   return m_pParkedOrderManager != nullptr &&
          m_pParkedOrderManager->AddNewParkedOrder(pOrder, nType, nUnused, pCondition);
+}
+
+}  // namespace Zelv::Plotwork
+
+namespace Zelv::Plotwork {
+
+Dealcore::CInstrument* CFramework::GetInstrumentById(int id) {
+  return m_pInstrumentManager != nullptr ? m_pInstrumentManager->GetInstrumentById(id) : nullptr;
+}
+
+Dealcore::CInstrument* CFramework::GetInstrumentBySymbol(int providerId, const std::string& symbol) {
+  return m_pInstrumentManager != nullptr ? m_pInstrumentManager->GetInstrumentBySymbol(providerId, symbol) : nullptr;
+}
+
+std::string CFramework::FormatOrderPrice(Dealcore::COrder* pOrder) {
+  if (pOrder == nullptr || m_pOrderManager == nullptr) return std::string();
+  return m_pOrderManager->FormatOrderPrice(pOrder->m_InstrumentId, pOrder->m_dPrice, nullptr);
+}
+
+void CFramework::CreateOrderList(int strategyId, double price, int side, bool bAutomatic, int openClose, int qty,
+                                 Dealcore::CInstrument* pInstrument, bool bFlag, int hedgeFlag, int nUnused,
+                                 int priceType, std::vector<int>& providers, std::vector<Dealcore::COrder*>& orders) {
+  if (m_pOrderManager == nullptr) return;
+  m_pOrderManager->CreateOrderList(strategyId, price, side, bAutomatic, openClose, qty, pInstrument, bFlag, hedgeFlag,
+                                   nUnused, priceType, providers, orders);
 }
 
 }  // namespace Zelv::Plotwork

@@ -3,10 +3,13 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "Dealcore/basedata/Account.h"
 #include "Dealcore/basedata/ExecutionReport.h"
 #include "Dealcore/quotedata/BarData.h"
 #include "Dealcore/quotedata/DepthMarketData.h"
 #include "Plotwork/Component/MsgDispatch.h"
+#include "Plotwork/Manager/InstrumentManager.h"
+#include "Plotwork/Manager/OrderManager.h"
 #include "Plotwork/Manager/PortfolioManager.h"
 #include "Plotwork/RealTime/Framework.h"
 #include "Plotwork/RealTime/MsgBuffer.h"
@@ -63,6 +66,7 @@ void CMsgHandler::OnExecutionReport(CMsg* pMsg) {
   // The order manager, the report's portfolio and the strategy sessions see
   // the report here, in that order, with the order events they raise held.
   buffer->BeginReport();
+  if (m_pFramework->m_pOrderManager != nullptr) m_pFramework->m_pOrderManager->ProcessExecutionReport(report);
   // The report's portfolio (its trade and position events go out at once),
   // then the strategy sessions' OnExecutionReport.
   if (m_pFramework->m_pPortfolioManager != nullptr) m_pFramework->m_pPortfolioManager->OnExecutionReport(report);
@@ -115,6 +119,21 @@ CMsgManager::CMsgManager(CFramework* pFramework, CMsgBus* pMsgBus) : CMsgHandler
                    80, 91})
     m_mapHandler[type] = nothing;
   m_mapHandler[mtExecutionReport] = [this](CMsg* m) { OnExecutionReport(m); };
+  m_mapHandler[mtInstrumentEnd] = [this](CMsg* m) {
+    int providerId = -1;
+    if (m == nullptr || m->GetData() == nullptr || m->GetDataLen() < static_cast<int>(sizeof(int))) return;
+    std::memcpy(&providerId, m->GetData(), sizeof(int));
+    if (m_pFramework != nullptr && m_pFramework->m_pInstrumentManager != nullptr)
+      m_pFramework->m_pInstrumentManager->OnInstrumentEnd(providerId);
+    // The strategy sessions' OnInstrumentEnd comes here.
+  };
+  m_mapHandler[mtTradeDisconnected] = [this](CMsg* m) {
+    Dealcore::CAccountData* account = RecordOf<Dealcore::CAccountData>(m);
+    if (account == nullptr || m_pFramework == nullptr) return;
+    // The provider's pending replacements and cancels in flight are dropped.
+    if (m_pFramework->m_pOrderManager != nullptr) m_pFramework->m_pOrderManager->OnTradeDisconnected(account);
+    // The strategy sessions' OnTradeDisconnected comes here.
+  };
   m_mapHandler[mtTimer] = [this](CMsg* m) { OnTimer(m); };
   m_mapHandler[mtDepthMarketData] = [this](CMsg* m) { OnMarketData(m); };
   m_mapHandler[mtBar] = [this](CMsg* m) { OnBar(m); };

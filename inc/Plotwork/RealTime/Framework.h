@@ -164,6 +164,17 @@ class CFramework : public Dealcore::CFrameworkBase {
   int GetClosePosition(int provider, int instrumentId, const std::string& instrumentText, int direction,
                        int hedgeFlag, int openClose);
 
+  // Forwards to the instrument manager and the order manager.
+  Dealcore::CInstrument* GetInstrumentById(int id);
+  Dealcore::CInstrument* GetInstrumentBySymbol(int providerId, const std::string& symbol);
+  // The order's price with its instrument's decimals (empty without one).
+  std::string FormatOrderPrice(Dealcore::COrder* pOrder);
+  // The orders (the caller's) of the quantity on each connected provider of
+  // the list.
+  void CreateOrderList(int strategyId, double price, int side, bool bAutomatic, int openClose, int qty,
+                       Dealcore::CInstrument* pInstrument, bool bFlag, int hedgeFlag, int nUnused, int priceType,
+                       std::vector<int>& providers, std::vector<Dealcore::COrder*>& orders);
+
   // Forwards to the parked-order manager: copies of the instrument's waiting
   // local conditional orders; a new parked order (the order stays the
   // caller's).
