@@ -4,6 +4,8 @@
 
 #include "Dealcore/basedata/Codes.h"
 #include "Venuelink/Primitive/ctp/CtpMarketDataApi.h"
+#include "Venuelink/Primitive/femas/FemasMarketDataApi.h"
+#include "Venuelink/Primitive/lts/LtsMarketDataApi.h"
 #include "Venuelink/quote/MarketDataApi.h"
 #include "wincompat/Assert.h"
 
@@ -22,6 +24,8 @@ CMarketDataApi* CMarketDataApiProxy::CreateAdapter(int clientType) {
   // The broker adapters register themselves here as they are built.
   switch (clientType) {
     case Dealcore::ctCtp: return new CCtpMarketDataApi();
+    case Dealcore::ctFemas: return new CFemasMarketDataApi();
+    case Dealcore::ctLts: return new CLtsMarketDataApi();
     default: break;
   }
   return nullptr;

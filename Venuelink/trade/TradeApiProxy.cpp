@@ -6,6 +6,8 @@
 #include "Dealcore/basedata/Account.h"
 #include "Dealcore/util/Msg.h"
 #include "Venuelink/Primitive/ctp/CtpTradeApi.h"
+#include "Venuelink/Primitive/femas/FemasTradeApi.h"
+#include "Venuelink/Primitive/lts/LtsTradeApi.h"
 #include "Venuelink/database/DBCommon.h"
 #include "Venuelink/database/DataBase.h"
 #include "Venuelink/database/DataTable.h"
@@ -47,6 +49,8 @@ CTradeApi* CTradeApiProxy::CreateAdapter(int clientType) {
   // then no client type has one.
   switch (clientType) {
     case ctCtp: return new CCtpTradeApi();
+    case ctFemas: return new CFemasTradeApi();
+    case ctLts: return new CLtsTradeApi();
     default: break;
   }
   return nullptr;
