@@ -3,16 +3,17 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Plotwork/Manager/InstrumentManager.h"
-#include "Plotwork/Manager/OrderManager.h"
-#include "Plotwork/Manager/ParkedOrderManager.h"
-#include "Plotwork/Manager/PortfolioManager.h"
 #include "Dealcore/basedata/Account.h"
 #include "Dealcore/basedata/Instrument.h"
 #include "Dealcore/provider/Provider.h"
 #include "Plotwork/Component/DurozEvovar.h"
 #include "Plotwork/Component/InnerFunc.h"
+#include "Plotwork/Manager/InstrumentManager.h"
+#include "Plotwork/Manager/OrderManager.h"
+#include "Plotwork/Manager/ParkedOrderManager.h"
+#include "Plotwork/Manager/PortfolioManager.h"
 #include "Plotwork/Manager/ProviderManager.h"
+#include "Plotwork/Manager/StrategySessionManager.h"
 #include "Plotwork/Manager/SubscriptionManager.h"
 #include "Plotwork/RealTime/MsgBuffer.h"
 #include "Plotwork/RealTime/MsgBus.h"
@@ -72,16 +73,13 @@ CFramework::CFramework(std::string name, int mode) : m_strName(std::move(name)),
   m_pTradeProviderManager = new CTradeProviderManager(this);
   m_pMarketDataProviderManager = new CMarketDataProviderManager(this);
   m_pQuoteManager = new Tickhall::CQuoteManager(m_pDataBaseProxy);
-  // The strategy-session manager comes here, before the subscription
-  // manager.
+  m_pStrategySessionManager = new CStrategySessionManager(this);
   m_pSubscriptionManager = new CSubscriptionManager(this);
-  // The order, parked-order, instrument and portfolio managers come here,
-  // before the inner functions.
-  m_pInnerFunc = new CInnerFunc(this);
   m_pOrderManager = new COrderManager(this);
   m_pParkedOrderManager = new CParkedOrderManager(this);
   m_pInstrumentManager = new CInstrumentManager(this);
   m_pPortfolioManager = new CPortfolioManager(this);
+  m_pInnerFunc = new CInnerFunc(this);
   // Running before the thread exists: the destructor's stop cannot be lost.
   m_nIdleState.store(1);
   m_pIdleThread = new std::thread(&CFramework::IdleProcessThread, this);
@@ -116,8 +114,8 @@ CFramework::~CFramework() {
   m_pMarketDataProviderManager = nullptr;
   delete m_pQuoteManager;
   m_pQuoteManager = nullptr;
-  // The strategy-session manager is deleted here, before the subscription
-  // manager.
+  delete m_pStrategySessionManager;
+  m_pStrategySessionManager = nullptr;
   delete m_pSubscriptionManager;
   m_pSubscriptionManager = nullptr;
   delete m_pOrderManager;
@@ -164,6 +162,7 @@ void CFramework::WaitThreadTurns() {
 
 void CFramework::ForgetProvider(Dealcore::CProvider* pProvider) {
   if (pProvider == nullptr) return;
+  if (m_pStrategySessionManager != nullptr) m_pStrategySessionManager->ForgetProvider(pProvider);
   if (m_pSubscriptionManager != nullptr && dynamic_cast<Dealcore::CMarketDataProvider*>(pProvider) != nullptr)
     m_pSubscriptionManager->UnSubscribe(pProvider->m_nProviderId, false);
 }
@@ -374,16 +373,6 @@ int CFramework::GetClosePosition(int provider, int instrumentId, const std::stri
                                             openClose);
 }
 
-void CFramework::GetLocalConditionOrder(int instrumentId, std::vector<Dealcore::CParkedOrder>& orders) {
-  if (m_pParkedOrderManager != nullptr) m_pParkedOrderManager->GetLocalConditionOrder(instrumentId, orders);
-}
-
-bool CFramework::AddNewParkedOrder(Dealcore::COrder* pOrder, int nType, int nUnused,
-                                   Dealcore::COrderCondition* pCondition) {
-  return m_pParkedOrderManager != nullptr &&
-         m_pParkedOrderManager->AddNewParkedOrder(pOrder, nType, nUnused, pCondition);
-}
-
 }  // namespace Zelv::Plotwork
 
 namespace Zelv::Plotwork {
@@ -407,6 +396,20 @@ void CFramework::CreateOrderList(int strategyId, double price, int side, bool bA
   if (m_pOrderManager == nullptr) return;
   m_pOrderManager->CreateOrderList(strategyId, price, side, bAutomatic, openClose, qty, pInstrument, bFlag, hedgeFlag,
                                    nUnused, priceType, providers, orders);
+}
+
+void CFramework::GetLocalConditionOrder(int instrumentId, std::vector<Dealcore::CParkedOrder>& orders) {
+  if (m_pParkedOrderManager != nullptr) m_pParkedOrderManager->GetLocalConditionOrder(instrumentId, orders);
+}
+
+bool CFramework::AddNewParkedOrder(Dealcore::COrder* pOrder, int nType, int nUnused,
+                                   Dealcore::COrderCondition* pCondition) {
+  return m_pParkedOrderManager != nullptr &&
+         m_pParkedOrderManager->AddNewParkedOrder(pOrder, nType, nUnused, pCondition);
+}
+
+CStrategyBase* CFramework::GetStrategyByName(const std::string& name) {
+  return m_pStrategySessionManager != nullptr ? m_pStrategySessionManager->GetStrategyByName(name) : nullptr;
 }
 
 }  // namespace Zelv::Plotwork

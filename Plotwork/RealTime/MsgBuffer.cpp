@@ -11,11 +11,11 @@ using Dealcore::COrder;
 using Dealcore::CReplaceOrder;
 using Util::CMsg;
 
-CMsgBuffer::CMsgBuffer(CFramework* pFramework) : m_pFramework(pFramework), m_pMsgQueue(new Util::CMsgQueue) {}
+CMsgBuffer::CMsgBuffer(CFramework* pFramework) : m_pFramework(pFramework) {}
 
 CMsgBuffer::~CMsgBuffer() {
-  while (CMsg* msg = m_pMsgQueue->Pop()) DeleteMsg(msg);
-  delete m_pMsgQueue;
+  for (CMsg* msg : m_held) DeleteMsg(msg);
+  m_held.clear();
 }
 
 void CMsgBuffer::Dispatch(CMsg* pMsg) {
@@ -28,13 +28,31 @@ void CMsgBuffer::Dispatch(CMsg* pMsg) {
   manager->DispatchAndRelease(pMsg);
 }
 
-void CMsgBuffer::Flush() {
-  while (CMsg* msg = m_pMsgQueue->Pop()) Dispatch(msg);
+void CMsgBuffer::Flush() { Flush(0); }
+
+void CMsgBuffer::Flush(std::size_t nFrom) {
+  for (;;) {
+    CMsg* msg = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(m_heldMutex);
+      if (m_held.size() <= nFrom) return;
+      msg = m_held[nFrom];
+      m_held.erase(m_held.begin() + static_cast<std::ptrdiff_t>(nFrom));
+    }
+    Dispatch(msg);
+  }
 }
 
-void CMsgBuffer::BeginReport() {
+std::size_t CMsgBuffer::BeginReport() {
   m_reportThread.store(std::this_thread::get_id());
   ++m_nReportDepth;
+  std::lock_guard<std::mutex> lock(m_heldMutex);
+  return m_held.size();
+}
+
+unsigned CMsgBuffer::GetHeldCount() const {
+  std::lock_guard<std::mutex> lock(m_heldMutex);
+  return static_cast<unsigned>(m_held.size());
 }
 
 void CMsgBuffer::EndReport() {
@@ -50,9 +68,10 @@ bool CMsgBuffer::IsHolding() const { return m_reportThread.load() == std::this_t
 void CMsgBuffer::Emit(int nType, const void* p, bool bHold) {
   if (p == nullptr) return;
   CMsg* msg = NewPointerMsg(nType, p);
-  if (bHold && IsHolding())
-    m_pMsgQueue->Push(msg);
-  else
+  if (bHold && IsHolding()) {
+    std::lock_guard<std::mutex> lock(m_heldMutex);
+    m_held.push_back(msg);
+  } else
     Dispatch(msg);
 }
 

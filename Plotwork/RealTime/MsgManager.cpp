@@ -4,6 +4,9 @@
 #include <initializer_list>
 
 #include "Dealcore/basedata/Account.h"
+#include "Dealcore/basedata/Exchange.h"
+#include "Dealcore/basedata/Position.h"
+#include "Dealcore/provider/Provider.h"
 #include "Dealcore/basedata/ExecutionReport.h"
 #include "Dealcore/quotedata/BarData.h"
 #include "Dealcore/quotedata/DepthMarketData.h"
@@ -11,10 +14,14 @@
 #include "Plotwork/Manager/InstrumentManager.h"
 #include "Plotwork/Manager/OrderManager.h"
 #include "Plotwork/Manager/PortfolioManager.h"
+#include "Plotwork/Manager/ProviderManager.h"
+#include "Plotwork/Manager/StrategySessionManager.h"
+#include "Plotwork/Manager/SubscriptionManager.h"
 #include "Plotwork/RealTime/Framework.h"
 #include "Plotwork/RealTime/MsgBuffer.h"
 #include "Plotwork/RealTime/MsgBus.h"
 #include "Plotwork/RealTime/MsgData.h"
+#include "Plotwork/Strategy/StrategyRoutes.h"
 #include "Tickhall/BarFactory.h"
 #include "Tickhall/QuoteManager.h"
 #include "Tickhall/RuntimeDateTime.h"
@@ -65,13 +72,17 @@ void CMsgHandler::OnExecutionReport(CMsg* pMsg) {
   if (buffer == nullptr) return;
   // The order manager, the report's portfolio and the strategy sessions see
   // the report here, in that order, with the order events they raise held.
-  buffer->BeginReport();
+  const std::size_t mark = buffer->BeginReport();
   if (m_pFramework->m_pOrderManager != nullptr) m_pFramework->m_pOrderManager->ProcessExecutionReport(report);
   // The report's portfolio (its trade and position events go out at once),
   // then the strategy sessions' OnExecutionReport.
   if (m_pFramework->m_pPortfolioManager != nullptr) m_pFramework->m_pPortfolioManager->OnExecutionReport(report);
+  if (m_pFramework->m_pStrategySessionManager != nullptr)
+    m_pFramework->m_pStrategySessionManager->OnExecutionReport(report);
   buffer->EndReport();
-  buffer->Flush();
+  // Only this report's events: a report handled inside another report's
+  // handling leaves the outer report's events held.
+  buffer->Flush(mark);
 }
 
 void CMsgHandler::OnTimer(CMsg* pMsg) {
@@ -97,6 +108,7 @@ void CMsgHandler::OnMarketData(CMsg* pMsg) {
   m_pBarFactory->OnMarketData(tick);
   if (m_pFramework->m_pQuoteManager != nullptr) m_pFramework->m_pQuoteManager->OnMarketData(tick);
   // The strategy sessions get the tick last.
+  if (m_pFramework->m_pStrategySessionManager != nullptr) m_pFramework->m_pStrategySessionManager->OnMarketData(tick);
 }
 
 void CMsgHandler::OnBar(CMsg* pMsg) {
@@ -104,10 +116,74 @@ void CMsgHandler::OnBar(CMsg* pMsg) {
   if (bar == nullptr || m_pFramework == nullptr) return;
   if (bar->m_nState == Dealcore::bsFinished) {
     if (m_pFramework->m_pQuoteManager != nullptr) m_pFramework->m_pQuoteManager->OnBar(bar);
-    // The strategy sessions' OnBar comes here, before the slice factory.
+    if (m_pFramework->m_pStrategySessionManager != nullptr) m_pFramework->m_pStrategySessionManager->OnBar(bar);
     if (bar->m_nBarType == Dealcore::btTime) m_pBarSliceFactory->OnBarOpen(bar);
   }
-  // An opened or updated bar goes to the strategy sessions' OnBarOpen.
+  // An opened or updated bar goes to the strategy sessions' OnBarOpen (the
+  // slice factory answers every bar as open).
+  else if (m_pFramework->m_pStrategySessionManager != nullptr) {
+    m_pFramework->m_pStrategySessionManager->OnBarOpen(bar);
+  }
+}
+
+// The rows whose target is the strategy-session manager (and the market-data
+// rows 50 and 51, which tell the subscription manager first).
+void CMsgManager::AddSessionHandlers() {
+  auto sessions = [this]() -> CStrategySessionManager* {
+    return m_pFramework != nullptr ? m_pFramework->m_pStrategySessionManager : nullptr;
+  };
+  auto intOf = [](CMsg* m, int& out) {
+    if (m == nullptr || m->GetData() == nullptr || m->GetDataLen() < static_cast<int>(sizeof(int))) return false;
+    std::memcpy(&out, m->GetData(), sizeof(int));
+    return true;
+  };
+  m_mapHandler[mtError] = [sessions](CMsg* m) {
+    if (auto* s = sessions()) s->OnError(RecordOf<Dealcore::CErrorMsg>(m));
+  };
+  m_mapHandler[mtLoginSuccess] = [sessions](CMsg* m) {
+    // A login starts the provider's position answers afresh.
+    Dealcore::CAccountData* account = RecordOf<Dealcore::CAccountData>(m);
+    if (auto* s = sessions(); s != nullptr && account != nullptr) s->ResetPositionAnswer(account->m_nProviderId);
+  };
+  m_mapHandler[mtInstrumentBegin] = [sessions, intOf](CMsg* m) {
+    int providerId = -1;
+    if (!intOf(m, providerId)) return;
+    if (auto* s = sessions()) s->OnInstrumentBegin(providerId);
+  };
+  m_mapHandler[mtPosition] = [sessions](CMsg* m) {
+    Dealcore::CPosition* position = RecordOf<Dealcore::CPosition>(m);
+    auto* s = sessions();
+    if (position == nullptr || s == nullptr) return;
+    const bool opens = s->NotePositionMessage(position->m_nProviderId, m->m_bLast);
+    s->OnRspPosition(position, opens);
+  };
+  m_mapHandler[mtTradeConnected] = [sessions](CMsg* m) {
+    if (auto* s = sessions()) s->OnTradeConnected(RecordOf<Dealcore::CAccountData>(m));
+  };
+  m_mapHandler[mtMarketDataConnected] = [this, sessions](CMsg* m) {
+    Dealcore::CAccountData* account = RecordOf<Dealcore::CAccountData>(m);
+    if (account == nullptr || account->m_pConnectionInfo == nullptr || m_pFramework == nullptr) return;
+    CMarketDataProviderManager* providers = m_pFramework->m_pMarketDataProviderManager;
+    if (providers == nullptr || providers->GetMarketDataProvider(account->m_pConnectionInfo) == nullptr) return;
+    if (m_pFramework->m_pSubscriptionManager != nullptr)
+      m_pFramework->m_pSubscriptionManager->OnConnected(account->m_nProviderId);
+    if (auto* s = sessions()) s->OnMarketDataConnected(account);
+  };
+  m_mapHandler[mtMarketDataDisconnected] = [this, sessions](CMsg* m) {
+    Dealcore::CAccountData* account = RecordOf<Dealcore::CAccountData>(m);
+    if (account == nullptr || m_pFramework == nullptr) return;
+    if (m_pFramework->m_pSubscriptionManager != nullptr)
+      m_pFramework->m_pSubscriptionManager->UnSubscribe(account->m_nProviderId, false);
+    if (auto* s = sessions()) s->OnMarketDataDisconnected(account);
+    CMarketDataProviderManager* providers = m_pFramework->m_pMarketDataProviderManager;
+    if (providers != nullptr) {
+      if (Dealcore::CMarketDataProvider* provider = providers->GetProviderById(account->m_nProviderId))
+        provider->OnDisconnect(account);
+    }
+  };
+  m_mapHandler[mtExchangeStatus] = [sessions](CMsg* m) {
+    if (auto* s = sessions()) s->OnExchangeStatusChange(RecordOf<Dealcore::CExchangeStatus>(m));
+  };
 }
 
 // --- CMsgManager --------------------------------------------------------------
@@ -119,21 +195,27 @@ CMsgManager::CMsgManager(CFramework* pFramework, CMsgBus* pMsgBus) : CMsgHandler
                    80, 91})
     m_mapHandler[type] = nothing;
   m_mapHandler[mtExecutionReport] = [this](CMsg* m) { OnExecutionReport(m); };
+  // Order events (48, 53-63), the trade event (67) and the position events
+  // (71-73) go to their strategy.
+  AddStrategyRoutes(m_mapHandler, pFramework);
   m_mapHandler[mtInstrumentEnd] = [this](CMsg* m) {
     int providerId = -1;
     if (m == nullptr || m->GetData() == nullptr || m->GetDataLen() < static_cast<int>(sizeof(int))) return;
     std::memcpy(&providerId, m->GetData(), sizeof(int));
     if (m_pFramework != nullptr && m_pFramework->m_pInstrumentManager != nullptr)
       m_pFramework->m_pInstrumentManager->OnInstrumentEnd(providerId);
-    // The strategy sessions' OnInstrumentEnd comes here.
+    if (m_pFramework != nullptr && m_pFramework->m_pStrategySessionManager != nullptr)
+      m_pFramework->m_pStrategySessionManager->OnInstrumentEnd(providerId);
   };
   m_mapHandler[mtTradeDisconnected] = [this](CMsg* m) {
     Dealcore::CAccountData* account = RecordOf<Dealcore::CAccountData>(m);
     if (account == nullptr || m_pFramework == nullptr) return;
     // The provider's pending replacements and cancels in flight are dropped.
     if (m_pFramework->m_pOrderManager != nullptr) m_pFramework->m_pOrderManager->OnTradeDisconnected(account);
-    // The strategy sessions' OnTradeDisconnected comes here.
+    if (m_pFramework->m_pStrategySessionManager != nullptr)
+      m_pFramework->m_pStrategySessionManager->OnTradeDisconnected(account);
   };
+  AddSessionHandlers();
   m_mapHandler[mtTimer] = [this](CMsg* m) { OnTimer(m); };
   m_mapHandler[mtDepthMarketData] = [this](CMsg* m) { OnMarketData(m); };
   m_mapHandler[mtBar] = [this](CMsg* m) { OnBar(m); };

@@ -137,6 +137,28 @@ TEST_F(MsgBufferTest, ClearGoesOutAndIsFreedEvenWithADispatcher) {
   fw_->SetMsgDispatch(nullptr);
 }
 
+// A report handled inside another report's handling (a sell-side strategy's
+// report) delivers its own events only; the outer report's stay held.
+TEST_F(MsgBufferTest, ANestedReportFlushesOnlyItsOwnEvents) {
+  COrder inner;
+  const std::size_t outer = Buffer().BeginReport();
+  Buffer().EmitNewOrder(&order_);
+  const std::size_t nested = Buffer().BeginReport();
+  EXPECT_EQ(nested, 1u);
+  Buffer().EmitNewOrder(&inner);
+  Buffer().EmitOrderTraded(&inner);
+  Buffer().EndReport();
+  Buffer().Flush(nested);
+  EXPECT_EQ(journal_.Types(), (std::vector<int>{55, 59}));
+  EXPECT_EQ(Buffer().GetHeldCount(), 1u);
+  Buffer().EmitOrderDone(&order_);  // still inside the outer report: held
+  Buffer().EndReport();
+  journal_.Clear();
+  Buffer().Flush(outer);
+  EXPECT_EQ(journal_.Types(), (std::vector<int>{55, 58}));
+  EXPECT_EQ(Buffer().GetHeldCount(), 0u);
+}
+
 TEST_F(MsgBufferTest, HeldMessagesAreFreedWithTheBuffer) {
   Buffer().BeginReport();
   Buffer().EmitNewOrder(&order_);

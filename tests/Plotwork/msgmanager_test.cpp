@@ -25,6 +25,7 @@ using Zelv::Dealcore::CBarData;
 using Zelv::Dealcore::CExecutionReport;
 using Zelv::Dealcore::COrder;
 using Zelv::Plotwork::CFramework;
+using Zelv::Plotwork::CMsgBuffer;
 using Zelv::Plotwork::CMsgBus;
 using Zelv::Plotwork::CMsgDispatch;
 using Zelv::Plotwork::CMsgManager;
@@ -180,13 +181,17 @@ TEST(MsgManagerThread, ConstructAndDestroyAtOnce) {
   for (int i = 0; i < 5; ++i) CFramework fw("DurozEvovar", 2);
 }
 
-TEST_F(FrameworkTest, ExecutionReportFlushesHeldEventsAfterItsHandler) {
+// The report's handling flushes only the events held since it began: events
+// an outer report's handling holds (a report handled inside another) stay
+// held for that outer report.
+TEST_F(FrameworkTest, ExecutionReportFlushesOnlyItsOwnHeldEvents) {
   MakeFramework(2);
   clock_.Set(t0_ + 42 * kSec);
   COrder order;
-  // Two events already held when the report's handling ends.
-  fw_->m_pMsgBuffer->m_pMsgQueue->Push(NewPointerMsg(55, &order));
-  fw_->m_pMsgBuffer->m_pMsgQueue->Push(NewPointerMsg(59, &order));
+  CMsgBuffer* buffer = fw_->m_pMsgBuffer;
+  const std::size_t outer = buffer->BeginReport();
+  buffer->EmitNewOrder(&order);
+  buffer->EmitOrderTraded(&order);
   CMsg* report = CMsg::Emplace<CExecutionReport>(69, 0, 5);
   CExecutionReport* r = Zelv::Plotwork::RecordOf<CExecutionReport>(report);
   r->m_time = TicksAt(0);
@@ -200,8 +205,17 @@ TEST_F(FrameworkTest, ExecutionReportFlushesHeldEventsAfterItsHandler) {
   } timeLogger(journal_);
   fw_->SetLogger(&timeLogger);
   fw_->m_pMsgManager->DispatchAndRelease(report);
-  EXPECT_EQ(journal_.Types(), (std::vector<int>{55, 59, 69}));
+  // Whatever the report itself raised went out before the logger saw it.
+  std::vector<int> seen = journal_.Types();
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back(), 69);
   EXPECT_EQ(timeLogger.seen, t0_ + 42 * kSec);  // real time: the local clock's time
+  EXPECT_EQ(buffer->GetHeldCount(), 2u);  // the outer report's two events
+  buffer->EndReport();
+  buffer->Flush(outer);
+  seen.push_back(55);
+  seen.push_back(59);
+  EXPECT_EQ(journal_.Types(), seen);
   fw_->SetLogger(&logger_);
 }
 

@@ -8,11 +8,15 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+namespace Zelv::Util {
+class CMsgQueue;
+}
 namespace Zelv::Dealcore {
 class CAccountData;
 class CBarData;
@@ -26,6 +30,7 @@ class CInstrumentLongCode;
 class CMarketDataProvider;
 class COrder;
 class CPosition;
+class CProvider;
 class CReplaceOrder;
 class CSubscribeInstrument;
 class CTrade;
@@ -83,6 +88,8 @@ class CStrategySession {
   bool ContainTradeProvider(int nId);
   bool ContainMarketDataProvider(int nId);
   Dealcore::CMarketDataProvider* GetMarketDataByUser(Dealcore::CConnectionInfo* pInfo);
+  // A provider that is going away leaves the maps (and the default).
+  void ForgetProvider(Dealcore::CProvider* pProvider);
   // A new trade client connected with a copy of the info; not entered in the
   // session's maps. Null when the client could not connect.
   Dealcore::CTradeProvider* ConnectDurozEvovar(Dealcore::CConnectionInfo* pInfo);
@@ -140,6 +147,17 @@ class CStrategySessionManager {
   CStrategyBase* GetStrategyByName(const std::string& name);
   // Registered sessions in ascending id.
   std::vector<CStrategySession*> GetSessions();
+  // A provider that is going away leaves every registered session.
+  void ForgetProvider(Dealcore::CProvider* pProvider);
+  // The bus's service pipe's first queue; when the pipe holds none, one is
+  // created, registered there and kept (this manager frees it).
+  Util::CMsgQueue* GetServiceQueue();
+
+  // Position answers (message 37): notes one message of the provider and
+  // answers whether it opens an answer (the first after a message with the
+  // last flag, or after a login or a disconnection).
+  bool NotePositionMessage(int nProviderId, bool bLast);
+  void ResetPositionAnswer(int nProviderId);
 
   // Fan-out to running sessions (null arguments do nothing).
   void OnMarketData(Dealcore::CDepthMarketData* pData);
@@ -154,6 +172,9 @@ class CStrategySessionManager {
   void OnInstrumentBegin(int nProviderId);
   void OnInstrumentEnd(int nProviderId);
   void OnRspPosition(Dealcore::CPosition* pPosition);
+  // With bOpensAnswer the position is the first of a broker answer: the
+  // portfolios forget the provider's earlier snapshot first.
+  void OnRspPosition(Dealcore::CPosition* pPosition, bool bOpensAnswer);
   void OnError(Dealcore::CErrorMsg* pError);
 
   // Order events: to the strategy of the order's strategy id.
@@ -171,7 +192,7 @@ class CStrategySessionManager {
   void OnOrderError(Dealcore::COrder* pOrder);
   void OnTrade(Dealcore::COrder* pOrder, Dealcore::CTrade* pTrade);
   void OnNewReplaceOrder(Dealcore::CReplaceOrder* pReplace);
-  void OnReplaceOrderCanceled(Dealcore::CReplaceOrder* pReplace);
+  void OnReplaceOrderCanceled(Dealcore::COrder* pOrder);
   void OnReplaceSendNewOrder(Dealcore::COrder* pOrder);
 
   // Position events: to the strategy of the position's portfolio while it
@@ -189,6 +210,8 @@ class CStrategySessionManager {
   void ForEachRunning(Fn&& fn);
   template <class Fn>
   void WithStrategy(int nStrategyId, Fn&& fn);
+  template <class Fn>
+  void WithPositionStrategy(CPortfolioPosition* pPosition, Fn&& fn);
   bool Pin(int nId, CStrategySession* pSession);
   void Unpin(CStrategySession* pSession);
 
@@ -196,6 +219,8 @@ class CStrategySessionManager {
   std::condition_variable m_cvPins;
   // Sessions a fan-out is inside, with the thread that is.
   std::vector<std::pair<CStrategySession*, std::thread::id>> m_vecPinned;
+  std::set<int> m_setPositionAnswer;  // providers in the middle of a position answer
+  Util::CMsgQueue* m_pServiceQueue = nullptr;  // owned, when this manager made it
 };
 
 }  // namespace Zelv::Plotwork

@@ -25,9 +25,9 @@ class CDepthMarketData;
 class CExchange;
 class CInstrument;
 class CInstrumentLongCode;
-class CMarketDataProvider;
 class COrderCondition;
 class CParkedOrder;
+class CMarketDataProvider;
 class COrder;
 class CPosition;
 class CPositionDetail;
@@ -56,6 +56,7 @@ class CMsgManager;
 class COrderManager;
 class CParkedOrderManager;
 class CPortfolioManager;
+class CStrategyBase;
 class CStrategySessionManager;
 class CSubscriptionManager;
 class CTradeProviderManager;
@@ -130,6 +131,8 @@ class CFramework : public Dealcore::CFrameworkBase {
   // A provider leaving its registry: its subscriptions are forgotten and
   // the strategy sessions, scenarios and strategies let go of it.
   void ForgetProvider(Dealcore::CProvider* pProvider);
+  // The strategy-session manager's strategy of that name.
+  CStrategyBase* GetStrategyByName(const std::string& name);
   const std::string& GetName() const { return m_strName; }
   Util::CTimePoint GetLocalTime();
   Util::CTimePoint GetExchangeTime();
@@ -164,6 +167,12 @@ class CFramework : public Dealcore::CFrameworkBase {
   int GetClosePosition(int provider, int instrumentId, const std::string& instrumentText, int direction,
                        int hedgeFlag, int openClose);
 
+  // Forwards to the parked-order manager: copies of the instrument's waiting
+  // local conditional orders; a new parked order (the order stays the
+  // caller's).
+  void GetLocalConditionOrder(int instrumentId, std::vector<Dealcore::CParkedOrder>& orders);
+  bool AddNewParkedOrder(Dealcore::COrder* pOrder, int nType, int nUnused, Dealcore::COrderCondition* pCondition);
+
   // Forwards to the instrument manager and the order manager.
   Dealcore::CInstrument* GetInstrumentById(int id);
   Dealcore::CInstrument* GetInstrumentBySymbol(int providerId, const std::string& symbol);
@@ -174,12 +183,6 @@ class CFramework : public Dealcore::CFrameworkBase {
   void CreateOrderList(int strategyId, double price, int side, bool bAutomatic, int openClose, int qty,
                        Dealcore::CInstrument* pInstrument, bool bFlag, int hedgeFlag, int nUnused, int priceType,
                        std::vector<int>& providers, std::vector<Dealcore::COrder*>& orders);
-
-  // Forwards to the parked-order manager: copies of the instrument's waiting
-  // local conditional orders; a new parked order (the order stays the
-  // caller's).
-  void GetLocalConditionOrder(int instrumentId, std::vector<Dealcore::CParkedOrder>& orders);
-  bool AddNewParkedOrder(Dealcore::COrder* pOrder, int nType, int nUnused, Dealcore::COrderCondition* pCondition);
 
   std::string m_strName;
   std::atomic<int> m_nMode;

@@ -3,6 +3,9 @@
 // being handled and sent when its handling ends.
 #pragma once
 #include <atomic>
+#include <cstddef>
+#include <deque>
+#include <mutex>
 #include <thread>
 
 #include "Dealcore/util/Msg.h"
@@ -52,19 +55,27 @@ class CMsgBuffer {
   void Dispatch(Util::CMsg* pMsg);
   // Sends every held message, oldest first.
   void Flush();
+  // Sends, oldest first, only the messages held after the first nFrom ones
+  // (nFrom is what BeginReport answered): a report handled inside another
+  // report's handling delivers its own events and leaves the outer report's
+  // events held. Events held while these go out go out with them.
+  void Flush(std::size_t nFrom);
 
   // The calling thread handles an execution report from now until the
   // matching EndReport; held events raised on it meanwhile are held.
-  void BeginReport();
+  // Answers the number of messages already held (the mark for Flush).
+  std::size_t BeginReport();
   void EndReport();
   bool IsHolding() const;
-  unsigned GetHeldCount() const { return m_pMsgQueue->GetSize(); }
+  unsigned GetHeldCount() const;
 
   CFramework* m_pFramework;    // lent
-  Util::CMsgQueue* m_pMsgQueue;  // owned
 
  private:
   void Emit(int nType, const void* p, bool bHold);
+
+  mutable std::mutex m_heldMutex;
+  std::deque<Util::CMsg*> m_held;  // owned; the held event messages in arrival order
 
   std::atomic<std::thread::id> m_reportThread{};
   int m_nReportDepth = 0;  // touched only by the report thread

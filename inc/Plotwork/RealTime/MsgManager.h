@@ -101,6 +101,7 @@ class CMsgManager : public CMsgHandler {
 
  private:
   void ProcessThread();
+  void AddSessionHandlers();
 
   std::mutex m_mutex;                   // held by the thread for each turn
   std::thread* m_pThread = nullptr;     // owned
