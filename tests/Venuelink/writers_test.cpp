@@ -470,7 +470,9 @@ TEST_F(Writers, CachedRatesLoadAtTheLastInstrumentAndSurviveADisconnection) {
                                  PackCommissionMargin("20250109", {}, {m})));
   AddInstrument(api_, "cu2501");
   EXPECT_EQ(Rows<CMarginRateTable>(7), 1u);
-  EXPECT_EQ(api_->Take(kMsgMarginRate).size(), 1u) << "a cached rate is delivered as an answer";
+  std::vector<CMsg*> delivered = api_->Take(kMsgMarginRate);
+  EXPECT_EQ(delivered.size(), 1u) << "a cached rate is delivered as an answer";
+  for (CMsg* msg : delivered) delete msg;
   EXPECT_FALSE(api_->QueryNextMargin()) << "its pending query was answered by the file";
   EXPECT_FALSE(db_->IsRateChanged());
 
