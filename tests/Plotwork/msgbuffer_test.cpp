@@ -10,6 +10,7 @@
 #include "Dealcore/basedata/ExecutionReport.h"
 #include "Dealcore/basedata/Order.h"
 #include "PlotworkTestSupport.h"
+#include "Plotwork/Manager/PortfolioManager.h"
 #include "Plotwork/RealTime/MsgData.h"
 #include "Plotwork/RealTime/MsgManager.h"
 
@@ -31,8 +32,9 @@ class MsgBufferTest : public FrameworkFixture {
   COrder order_;
   CExecutionReport report_{5};
   CReplaceOrder replace_;
-  // Portfolio positions are opaque to the buffer: any address will do.
-  CPortfolioPosition* position_ = reinterpret_cast<CPortfolioPosition*>(&order_);
+  // A position of no portfolio: the position rows find no strategy for it.
+  CPortfolioPosition positionRecord_{nullptr, 0, 0};
+  CPortfolioPosition* position_ = &positionRecord_;
 };
 
 struct EmitCase {

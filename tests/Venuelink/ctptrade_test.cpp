@@ -200,8 +200,10 @@ TEST_F(CtpTrade, OrdersReportsAndRows) {
     EXPECT_STREQ(ref, input.OrderRef);
     EXPECT_STREQ(simtest::kUser, input.UserID);
     if (c.sendResult != 0) {
-      // The refused insert left no rows behind and the road is ready again.
-      EXPECT_EQ(tasIdle, proxy->GetApiStatus());
+      // The refused insert left no rows behind and the road is ready again
+      // (once the previous order's return, which may still be on its way,
+      // has brought the status back from 15).
+      EXPECT_TRUE(Eventually([&] { return proxy->GetApiStatus() == tasIdle; }));
       auto inputs = fresh.Rows<CInputOrderTable>(3);
       EXPECT_TRUE(std::none_of(inputs.begin(), inputs.end(),
                                [&](const CInputOrderTable& r) { return r.m_strOrigOrdId == ref; }));
