@@ -24,6 +24,14 @@ std::string UndecorateStdcall(const std::string& name) {
 
 std::string LastDynLibError() { return t_lastError; }
 
+HMODULE LoadLibraryKeep(const char* path) {
+  if (!path || !*path) return nullptr;
+  dlerror();
+  void* h = dlopen(path, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  if (!h) Remember();
+  return h;
+}
+
 }  // namespace wincompat
 
 HMODULE LoadLibraryA(const char* path) {

@@ -171,6 +171,16 @@ TEST(DynLib, LoadsLooksUpAndFrees) {
   EXPECT_EQ(LoadLibraryA("/nonexistent/module.so"), nullptr);
 }
 
+TEST(DynLib, KeptLibraryStaysMappedAfterFree) {
+  HMODULE m = LoadLibraryKeep(TESTMOD_PATH);
+  ASSERT_NE(m, nullptr) << LastDynLibError();
+  auto fn = reinterpret_cast<int (*)(void*)>(GetProcAddress(m, "_StrategyInfo@4"));
+  ASSERT_NE(fn, nullptr);
+  EXPECT_TRUE(FreeLibrary(m));
+  EXPECT_EQ(fn(nullptr), 42);  // still mapped
+  EXPECT_EQ(LoadLibraryKeep(""), nullptr);
+}
+
 TEST(SafeName, KeepsPlainTextAndEncodesTheRest) {
   struct Case { std::string in, out; } cases[] = {
       {"00012345", "00012345"}, {"a.b_c-D", "a.b_c-D"}, {"", "%"},          {".", "%2E"},

@@ -16,6 +16,10 @@ bool FreeLibrary(HMODULE module);
 namespace wincompat {
 // The undecorated name that GetProcAddress asks for.
 std::string UndecorateStdcall(const std::string& name);
+// Like LoadLibraryA, with RTLD_NODELETE: FreeLibrary releases the handle but
+// the code stays mapped for the life of the process, so objects and function
+// pointers the library made stay valid after it was freed.
+HMODULE LoadLibraryKeep(const char* path);
 // The last dynamic-loading error text of this thread (empty if none).
 std::string LastDynLibError();
 }  // namespace wincompat
