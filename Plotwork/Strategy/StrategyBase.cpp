@@ -18,6 +18,10 @@
 #include "Plotwork/Strategy/Strategy.h"
 #include "Plotwork/Strategy/StrategyInfo.h"
 #include "wincompat/Assert.h"
+#if __has_include("Plotwork/Strategy/Stop.h")
+#include "Plotwork/Strategy/Stop.h"
+#define ZELV_STRATEGY_BASE_HAS_STOP 1
+#endif
 
 namespace Zelv::Plotwork {
 
@@ -97,13 +101,19 @@ CStrategyBase::~CStrategyBase() {
   delete m_pStrategyInstrument;
   m_pStrategyInstrument = nullptr;
   std::map<std::string, CStrategyParameterInfo*> parameters;
+  std::map<int, std::list<CStop*>> stops;
   {
     std::lock_guard<std::mutex> lock(m_mapMutex);
     parameters.swap(m_mapParameter);
-    m_mapStop.clear();
+    stops.swap(m_mapStop);
     m_mapPendingInstrument.clear();
   }
   for (auto& [name, parameter] : parameters) delete parameter;
+#ifdef ZELV_STRATEGY_BASE_HAS_STOP
+  // Stops outliving the strategy keep no pointer to it.
+  for (auto& [id, list] : stops)
+    for (CStop* stop : list) stop->DetachStrategy(this);
+#endif
   if (m_pPortfolio != nullptr) {
     // The message-69 handler must not find a freed portfolio.
     if (m_pPortfolio->m_nPortfolioId >= 0 && m_pFramework != nullptr && m_pFramework->m_pPortfolioManager != nullptr &&
@@ -197,8 +207,16 @@ void CStrategyBase::StrategyStop() {
 
 void CStrategyBase::Stop() {
   DoStop();
-  ReleaseOwnProvider(m_pTradeProvider, true);
-  ReleaseOwnProvider(m_pMarketDataProvider, false);
+  CProvider* trade = nullptr;
+  CProvider* md = nullptr;
+  {
+    // The provider pointers change on the thread removing a provider.
+    std::lock_guard<std::mutex> lock(m_mapMutex);
+    trade = m_pTradeProvider;
+    md = m_pMarketDataProvider;
+  }
+  ReleaseOwnProvider(trade, true);
+  ReleaseOwnProvider(md, false);
 }
 
 void CStrategyBase::ReleaseOwnProvider(CProvider* pProvider, bool bTrade) {
@@ -226,12 +244,12 @@ void CStrategyBase::ReleaseOwnProvider(CProvider* pProvider, bool bTrade) {
 
 void CStrategyBase::ForgetProvider(CProvider* pProvider) {
   if (pProvider == nullptr) return;
-  if (m_pTradeProvider != nullptr && static_cast<CProvider*>(m_pTradeProvider) == pProvider)
-    m_pTradeProvider = nullptr;
-  if (m_pMarketDataProvider != nullptr && static_cast<CProvider*>(m_pMarketDataProvider) == pProvider)
-    m_pMarketDataProvider = nullptr;
   {
     std::lock_guard<std::mutex> lock(m_mapMutex);
+    if (m_pTradeProvider != nullptr && static_cast<CProvider*>(m_pTradeProvider) == pProvider)
+      m_pTradeProvider = nullptr;
+    if (m_pMarketDataProvider != nullptr && static_cast<CProvider*>(m_pMarketDataProvider) == pProvider)
+      m_pMarketDataProvider = nullptr;
     m_setConnectedByMe.erase(pProvider->GetProviderId());
   }
   for (CStrategyBase* child : ChildrenSnapshot()) child->ForgetProvider(pProvider);
@@ -440,13 +458,22 @@ void CStrategyBase::SubscribeAll(int nProviderId) {
 // --- providers ---------------------------------------------------------------------------
 
 CTradeProvider* CStrategyBase::GetTradeProvider() {
-  if (m_pTradeProvider != nullptr && static_cast<CProvider*>(m_pTradeProvider)->IsConnected()) return m_pTradeProvider;
+  CTradeProvider* own = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(m_mapMutex);
+    own = m_pTradeProvider;
+  }
+  if (own != nullptr && static_cast<CProvider*>(own)->IsConnected()) return own;
   return m_pStrategySession != nullptr ? m_pStrategySession->GetTradeProvider(-1) : nullptr;
 }
 
 CMarketDataProvider* CStrategyBase::GetMarketDataProvider() {
-  if (m_pMarketDataProvider != nullptr && static_cast<CProvider*>(m_pMarketDataProvider)->IsConnected())
-    return m_pMarketDataProvider;
+  CMarketDataProvider* own = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(m_mapMutex);
+    own = m_pMarketDataProvider;
+  }
+  if (own != nullptr && static_cast<CProvider*>(own)->IsConnected()) return own;
   if (m_pStrategySession == nullptr) return nullptr;
   if (CTradeProvider* trade = GetTradeProvider()) {
     if (CMarketDataProvider* md =
@@ -472,7 +499,10 @@ int CStrategyBase::GetMarketDataProviderId(int nId) {
 }
 
 void CStrategyBase::SetTradeProvider(CTradeProvider* pProvider) {
-  m_pTradeProvider = pProvider;
+  {
+    std::lock_guard<std::mutex> lock(m_mapMutex);
+    m_pTradeProvider = pProvider;
+  }
   if (pProvider != nullptr && m_pStrategySession != nullptr) m_pStrategySession->AddTradeProvider(pProvider, false, false);
   for (CStrategyBase* child : ChildrenSnapshot()) child->SetTradeProvider(pProvider);
   if (pProvider != nullptr && m_pFramework != nullptr && m_pFramework->m_pTradeProviderManager != nullptr)
@@ -480,7 +510,10 @@ void CStrategyBase::SetTradeProvider(CTradeProvider* pProvider) {
 }
 
 void CStrategyBase::SetMarketDataProvider(CMarketDataProvider* pProvider) {
-  m_pMarketDataProvider = pProvider;
+  {
+    std::lock_guard<std::mutex> lock(m_mapMutex);
+    m_pMarketDataProvider = pProvider;
+  }
   if (pProvider != nullptr && m_pStrategySession != nullptr) m_pStrategySession->AddMarketDataProvider(pProvider, false);
   for (CStrategyBase* child : ChildrenSnapshot()) child->SetMarketDataProvider(pProvider);
   if (pProvider != nullptr && m_pFramework != nullptr && m_pFramework->m_pMarketDataProviderManager != nullptr)

@@ -96,6 +96,21 @@ void CStrategyBase::AddStop(CStop* pStop) {
 #endif
 }
 
+void CStrategyBase::RemoveStop(CStop* pStop) {
+  if (pStop == nullptr) return;
+  std::lock_guard<std::mutex> lock(m_mapMutex);
+  for (auto it = m_mapStop.begin(); it != m_mapStop.end();) {
+    it->second.remove(pStop);
+    it = it->second.empty() ? m_mapStop.erase(it) : std::next(it);
+  }
+}
+
+bool CStrategyBase::HasStop(int nInstrumentId, CStop* pStop) const {
+  std::lock_guard<std::mutex> lock(m_mapMutex);
+  auto it = m_mapStop.find(nInstrumentId);
+  return it != m_mapStop.end() && std::find(it->second.begin(), it->second.end(), pStop) != it->second.end();
+}
+
 void CStrategyBase::PrintLine(std::string text) {
   if (m_pFramework != nullptr) m_pFramework->AddLog("%s", text.c_str());
 }
@@ -179,7 +194,7 @@ void CStrategyBase::DoMarketData(CDepthMarketData* pTick) {
   if (m_bEnabled && m_pStrategyInstrument->Contains(id)) OnMarketData(pTick);
 #ifdef ZELV_STRATEGY_HAS_STOP
   for (CStop* stop : StopsSnapshot(id))
-    if (stop->m_bConnected) stop->OnNewMarketData(pTick);
+    if (HasStop(id, stop) && stop->m_bConnected) stop->OnNewMarketData(pTick);
 #endif
   for (CStrategyBase* strategy : GetInstrumentStrategies(id)) strategy->DoMarketData(pTick);
 }
@@ -190,7 +205,7 @@ void CStrategyBase::DoBar(CBarData* pBar) {
   if (m_bEnabled && m_pStrategyInstrument->Contains(id)) OnBar(pBar);
 #ifdef ZELV_STRATEGY_HAS_STOP
   for (CStop* stop : StopsSnapshot(id))
-    if (stop->m_bConnected) stop->OnBar(pBar);
+    if (HasStop(id, stop) && stop->m_bConnected) stop->OnBar(pBar);
 #endif
   for (CStrategyBase* strategy : GetInstrumentStrategies(id)) strategy->DoBar(pBar);
 }

@@ -251,6 +251,9 @@ class CStrategyBase {
   void AddStrategy(CStrategyBase* pChild, bool bStart);
   // Not owned. A null stop or one without an instrument: "false".
   void AddStop(CStop* pStop);
+  // Takes every entry of the stop out of the registry (a stop's destructor
+  // calls it); walks under way skip it from then on.
+  void RemoveStop(CStop* pStop);
   // Registered strategies for an instrument (snapshot, for tests and tools).
   std::vector<CStrategyBase*> GetInstrumentStrategies(int nInstrumentId) const;
   std::vector<CStrategyBase*> GetChildren() const;
@@ -441,6 +444,8 @@ class CStrategyBase {
   CPortfolioPosition* PositionOf(int nInstrumentId) const;
   std::vector<CStrategyBase*> ChildrenSnapshot() const;
   std::vector<CStop*> StopsSnapshot(int nInstrumentId) const;
+  // Whether the stop is still registered for the instrument.
+  bool HasStop(int nInstrumentId, CStop* pStop) const;
   // The gate and forwarding shared by the order events.
   template <class OnFn, class DoFn, class... Args>
   void OrderEvent(Dealcore::COrder* pOrder, OnFn onFn, DoFn doFn, Args... args);
