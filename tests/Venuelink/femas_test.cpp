@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 
 #include "../platform/simbroker/SimTestKit.h"
 #include "Dealcore/basedata/Account.h"
@@ -282,3 +284,46 @@ TEST_F(Femas, QuotesAreStoredUnderCffexAndResubscribedAfterReconnection) {
 }
 
 }  // namespace
+
+// An error answer in the middle of a multi-part answer ends that answer: the
+// database attachment its first part took is released (other threads would
+// otherwise wait for it) and the next answer starts afresh.
+TEST_F(Femas, AnErrorInsideAMultiPartAnswerEndsTheAnswer) {
+  Connect();
+  CDataBase* db = CDataBase::GetInstance();
+  CFemasDataBaseHelper* helper = CFemasDataBaseHelper::Of(db);
+  ASSERT_NE(nullptr, helper);
+  CFemasTradeSpiImpl spi(Api(), db);
+  CUstpFtdcRspInfoField error{};
+  error.ErrorID = 90;
+  std::snprintf(error.ErrorMsg, sizeof error.ErrorMsg, "query cut");
+
+  CUstpFtdcRspInstrumentField instrument{};
+  std::snprintf(instrument.ExchangeID, sizeof instrument.ExchangeID, "CFFEX");
+  std::snprintf(instrument.InstrumentID, sizeof instrument.InstrumentID, "IF2509");
+  CUstpFtdcOrderField order{};
+  std::snprintf(order.ExchangeID, sizeof order.ExchangeID, "CFFEX");
+  std::snprintf(order.InstrumentID, sizeof order.InstrumentID, "IF2507");
+  std::snprintf(order.OrderSysID, sizeof order.OrderSysID, "77");
+  struct Case {
+    Zelv::Venuelink::EAnswerKind kind;
+    std::function<void(CUstpFtdcRspInfoField*, bool)> answer;
+  } cases[] = {
+      {Zelv::Venuelink::akInstrument,
+       [&](CUstpFtdcRspInfoField* e, bool last) { spi.OnRspQryInstrument(e ? nullptr : &instrument, e, 0, last); }},
+      {Zelv::Venuelink::akOrder,
+       [&](CUstpFtdcRspInfoField* e, bool last) { spi.OnRspQryOrder(e ? nullptr : &order, e, 0, last); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    reader.Clear();
+    c.answer(nullptr, false);
+    EXPECT_TRUE(helper->IsAnswerOpen(Api(), c.kind));
+    c.answer(&error, true);
+    EXPECT_FALSE(helper->IsAnswerOpen(Api(), c.kind));
+    EXPECT_TRUE(reader.WaitType(24)) << Types();
+    // The next answer of the kind opens and closes normally.
+    c.answer(nullptr, true);
+    EXPECT_FALSE(helper->IsAnswerOpen(Api(), c.kind));
+  }
+}

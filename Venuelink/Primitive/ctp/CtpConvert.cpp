@@ -9,13 +9,11 @@
 #include "Dealcore/basedata/Trade.h"
 #include "Dealcore/quotedata/DepthMarketData.h"
 #include "Dealcore/util/Common.h"
-#include "Venuelink/Primitive/ctp/SpiImplBase.h"
 
 namespace Zelv::Venuelink {
 
 using namespace Dealcore;
 
-CSpiImplBase::~CSpiImplBase() = default;
 CCtpConvert::~CCtpConvert() = default;
 
 int CCtpConvert::LeadingNumber(const char* text, std::size_t size) {

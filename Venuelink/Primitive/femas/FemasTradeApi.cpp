@@ -525,53 +525,43 @@ void CFemasTradeSpiImpl::OnRspQryExchange(CUstpFtdcRspExchangeField* pRspExchang
 
 void CFemasTradeSpiImpl::OnRspQryInstrument(CUstpFtdcRspInstrumentField* pRspInstrument,
                                             CUstpFtdcRspInfoField* pRspInfo, int, bool bIsLast) {
-  if (Error(pRspInfo)) return;
-  bool first = m_bFirstInstrument;
-  if (first) {
-    CMsg* begin = NewStampedMsg(kMsgInstrumentsBegin, 4, m_pAdapter->GetConnectionInfo());
-    std::memcpy(begin->GetData(), &m_pAdapter->m_nProviderId, 4);
-    m_pAdapter->AddTradeMsg(begin, true);
-  }
-  m_bFirstInstrument = false;
-  m_pAdapter->AddTradeMsg(m_pFemasHelper->WriteInstrument(m_pAdapter, pRspInstrument, first, bIsLast), bIsLast);
-  if (!bIsLast) return;
-  m_bFirstInstrument = true;
-  CMsg* end = NewStampedMsg(kMsgInstrumentsEnd, 4, m_pAdapter->GetConnectionInfo());
-  std::memcpy(end->GetData(), &m_pAdapter->m_nProviderId, 4);
-  m_pAdapter->AddTradeMsg(end, true);
+  const bool error = Error(pRspInfo);
+  if (!error && m_bFirstInstrument) PushProviderMsg(m_pAdapter, kMsgInstrumentsBegin);
+  if (!AnswerPart(m_pAdapter, m_bFirstInstrument, pRspInstrument, bIsLast, error, [this](auto* r, bool f, bool l) {
+        return m_pFemasHelper->WriteInstrument(m_pAdapter, r, f, l);
+      }))
+    return;
+  PushProviderMsg(m_pAdapter, kMsgInstrumentsEnd);
   if (LoggedIn()) m_pAdapter->ReqQryInvestorPosition("");
 }
 
 void CFemasTradeSpiImpl::OnRspQryInvestorPosition(CUstpFtdcRspInvestorPositionField* pRspInvestorPosition,
                                                   CUstpFtdcRspInfoField* pRspInfo, int, bool bIsLast) {
-  if (Error(pRspInfo)) return;
-  bool first = m_bFirstPosition;
-  m_bFirstPosition = false;
-  m_pAdapter->AddTradeMsg(m_pFemasHelper->WritePosition(m_pAdapter, pRspInvestorPosition, first, bIsLast), bIsLast);
-  if (!bIsLast) return;
-  m_bFirstPosition = true;
+  const bool error = Error(pRspInfo);
+  if (!AnswerPart(m_pAdapter, m_bFirstPosition, pRspInvestorPosition, bIsLast, error, [this](auto* r, bool f, bool l) {
+        return m_pFemasHelper->WritePosition(m_pAdapter, r, f, l);
+      }))
+    return;
   if (LoggedIn()) m_pAdapter->ReqQryOrder();
 }
 
 void CFemasTradeSpiImpl::OnRspQryOrder(CUstpFtdcOrderField* pOrder, CUstpFtdcRspInfoField* pRspInfo, int,
                                        bool bIsLast) {
-  if (Error(pRspInfo)) return;
-  bool first = m_bFirstOrder;
-  m_bFirstOrder = false;
-  m_pAdapter->AddTradeMsg(m_pFemasHelper->WriteOrder(m_pAdapter, pOrder, first, bIsLast), bIsLast);
-  if (!bIsLast) return;
-  m_bFirstOrder = true;
+  const bool error = Error(pRspInfo);
+  if (!AnswerPart(m_pAdapter, m_bFirstOrder, pOrder, bIsLast, error, [this](auto* r, bool f, bool l) {
+        return m_pFemasHelper->WriteOrder(m_pAdapter, r, f, l);
+      }))
+    return;
   if (LoggedIn()) m_pAdapter->ReqQryTrade();
 }
 
 void CFemasTradeSpiImpl::OnRspQryTrade(CUstpFtdcTradeField* pTrade, CUstpFtdcRspInfoField* pRspInfo, int,
                                        bool bIsLast) {
-  if (Error(pRspInfo)) return;
-  bool first = m_bFirstTrade;
-  m_bFirstTrade = false;
-  m_pAdapter->AddTradeMsg(m_pFemasHelper->WriteTrade(m_pAdapter, pTrade, first, bIsLast), bIsLast);
-  if (!bIsLast) return;
-  m_bFirstTrade = true;
+  const bool error = Error(pRspInfo);
+  if (!AnswerPart(m_pAdapter, m_bFirstTrade, pTrade, bIsLast, error, [this](auto* r, bool f, bool l) {
+        return m_pFemasHelper->WriteTrade(m_pAdapter, r, f, l);
+      }))
+    return;
   if (LoggedIn()) m_pAdapter->ReqQryTradingAccount();
 }
 

@@ -456,53 +456,43 @@ void CLtsTradeSpiImpl::OnRspQryExchange(CSecurityFtdcExchangeField* pExchange, C
 
 void CLtsTradeSpiImpl::OnRspQryInstrument(CSecurityFtdcInstrumentField* pInstrument,
                                           CSecurityFtdcRspInfoField* pRspInfo, int, bool bIsLast) {
-  if (Error(pRspInfo)) return;
-  bool first = m_bFirstInstrument;
-  if (first) {
-    CMsg* begin = NewStampedMsg(kMsgInstrumentsBegin, 4, m_pAdapter->GetConnectionInfo());
-    std::memcpy(begin->GetData(), &m_pAdapter->m_nProviderId, 4);
-    m_pAdapter->AddTradeMsg(begin, true);
-  }
-  m_bFirstInstrument = false;
-  m_pAdapter->AddTradeMsg(m_pLtsHelper->WriteInstrument(m_pAdapter, pInstrument, first, bIsLast), bIsLast);
-  if (!bIsLast) return;
-  m_bFirstInstrument = true;
-  CMsg* end = NewStampedMsg(kMsgInstrumentsEnd, 4, m_pAdapter->GetConnectionInfo());
-  std::memcpy(end->GetData(), &m_pAdapter->m_nProviderId, 4);
-  m_pAdapter->AddTradeMsg(end, true);
+  const bool error = Error(pRspInfo);
+  if (!error && m_bFirstInstrument) PushProviderMsg(m_pAdapter, kMsgInstrumentsBegin);
+  if (!AnswerPart(m_pAdapter, m_bFirstInstrument, pInstrument, bIsLast, error, [this](auto* r, bool f, bool l) {
+        return m_pLtsHelper->WriteInstrument(m_pAdapter, r, f, l);
+      }))
+    return;
+  PushProviderMsg(m_pAdapter, kMsgInstrumentsEnd);
   if (LoggedIn()) m_pAdapter->ReqQryInvestorPosition("");
 }
 
 void CLtsTradeSpiImpl::OnRspQryInvestorPosition(CSecurityFtdcInvestorPositionField* pInvestorPosition,
                                                 CSecurityFtdcRspInfoField* pRspInfo, int, bool bIsLast) {
-  if (Error(pRspInfo)) return;
-  bool first = m_bFirstPosition;
-  m_bFirstPosition = false;
-  m_pAdapter->AddTradeMsg(m_pLtsHelper->WritePosition(m_pAdapter, pInvestorPosition, first, bIsLast), bIsLast);
-  if (!bIsLast) return;
-  m_bFirstPosition = true;
+  const bool error = Error(pRspInfo);
+  if (!AnswerPart(m_pAdapter, m_bFirstPosition, pInvestorPosition, bIsLast, error, [this](auto* r, bool f, bool l) {
+        return m_pLtsHelper->WritePosition(m_pAdapter, r, f, l);
+      }))
+    return;
   if (LoggedIn()) m_pAdapter->ReqQryOrder();
 }
 
 void CLtsTradeSpiImpl::OnRspQryOrder(CSecurityFtdcOrderField* pOrder, CSecurityFtdcRspInfoField* pRspInfo, int,
                                      bool bIsLast) {
-  if (Error(pRspInfo)) return;
-  bool first = m_bFirstOrder;
-  m_bFirstOrder = false;
-  m_pAdapter->AddTradeMsg(m_pLtsHelper->WriteOrder(m_pAdapter, pOrder, first, bIsLast), bIsLast);
-  if (!bIsLast) return;
-  m_bFirstOrder = true;
+  const bool error = Error(pRspInfo);
+  if (!AnswerPart(m_pAdapter, m_bFirstOrder, pOrder, bIsLast, error, [this](auto* r, bool f, bool l) {
+        return m_pLtsHelper->WriteOrder(m_pAdapter, r, f, l);
+      }))
+    return;
   if (LoggedIn()) m_pAdapter->ReqQryTrade();
 }
 
 void CLtsTradeSpiImpl::OnRspQryTrade(CSecurityFtdcTradeField* pTrade, CSecurityFtdcRspInfoField* pRspInfo, int,
                                      bool bIsLast) {
-  if (Error(pRspInfo)) return;
-  bool first = m_bFirstTrade;
-  m_bFirstTrade = false;
-  m_pAdapter->AddTradeMsg(m_pLtsHelper->WriteTrade(m_pAdapter, pTrade, first, bIsLast), bIsLast);
-  if (!bIsLast) return;
-  m_bFirstTrade = true;
+  const bool error = Error(pRspInfo);
+  if (!AnswerPart(m_pAdapter, m_bFirstTrade, pTrade, bIsLast, error, [this](auto* r, bool f, bool l) {
+        return m_pLtsHelper->WriteTrade(m_pAdapter, r, f, l);
+      }))
+    return;
   if (LoggedIn()) {
     m_pAdapter->OnTradeConnected();
     m_pAdapter->SetApiStatus(tasIdle);
