@@ -179,13 +179,25 @@ int COrderManager::GetReplaceOrderCount(int providerId) const {
 // --- send road ----------------------------------------------------------------------
 
 bool COrderManager::Send(COrder* pOrder, bool bReplaceExisting, bool bKeep) {
+  bool reported = false;
+  return Send(pOrder, bReplaceExisting, bKeep, reported);
+}
+
+bool COrderManager::Send(COrder* pOrder, bool bReplaceExisting, bool bKeep, bool& bFailureReported) {
+  bFailureReported = false;
   if (pOrder == nullptr || pOrder->m_nProviderId < 0) return false;
   CTradeProvider* provider = FindProvider(pOrder->m_nProviderId);
   if (provider == nullptr || !provider->IsConnected()) {
     m_pFramework->AddLog("账号没有连接");
     return false;
   }
-  if (pOrder->m_nStatus != Dealcore::osNew) {
+  int status = 0;
+  {
+    // A kept order handed in again is one that reports update.
+    std::lock_guard<std::mutex> lock(m_mutex);
+    status = pOrder->m_nStatus;
+  }
+  if (status != Dealcore::osNew) {
     m_pFramework->AddLog("不能重复发出报单");
     return false;
   }
@@ -205,10 +217,11 @@ bool COrderManager::Send(COrder* pOrder, bool bReplaceExisting, bool bKeep) {
     if (all) delete pOrder;  // the split order is the manager's now
     return all;
   }
-  return SendOrder(provider, pOrder, bReplaceExisting, bKeep);
+  return SendOrder(provider, pOrder, bReplaceExisting, bKeep, &bFailureReported);
 }
 
-bool COrderManager::SendOrder(CTradeProvider* pProvider, COrder* pOrder, bool bReplaceExisting, bool bKeep) {
+bool COrderManager::SendOrder(CTradeProvider* pProvider, COrder* pOrder, bool bReplaceExisting, bool bKeep,
+                              bool* pReported) {
   if (pOrder->m_nID < 0) pOrder->m_nID = m_nNextOrderId.fetch_add(1);
   DispatchOrderMsg(mtSendOrder, pOrder);
   if (pOrder->IsRejected()) {
@@ -252,6 +265,7 @@ bool COrderManager::SendOrder(CTradeProvider* pProvider, COrder* pOrder, bool bR
     }
     m_pFramework->AddLog("报单发送失败,%s", pOrder->ToString().c_str());
     DispatchOrderMsg(mtOrderFailed, pOrder);
+    if (pReported != nullptr) *pReported = true;
     return false;
   }
   if (bKeep) {

@@ -8,6 +8,8 @@
 #include "Plotwork/Manager/OrderManager.h"
 #include "Plotwork/Manager/ProviderManager.h"
 #include "Plotwork/RealTime/Framework.h"
+#include "Plotwork/RealTime/MsgBuffer.h"
+#include "Plotwork/RealTime/MsgData.h"
 #include "Tickhall/QuoteManager.h"
 #include "wincompat/Interlocked.h"
 
@@ -98,9 +100,11 @@ void CParkedOrderManager::RefreshLocal() {
   }
   CTradeProviderManager* providers = m_pFramework->m_pTradeProviderManager;
   Tickhall::CQuoteManager* quotes = m_pFramework->m_pQuoteManager;
+  COrderManager* manager = m_pFramework->m_pOrderManager;
   for (auto it = waiting.rbegin(); it != waiting.rend(); ++it) {
     CParkedOrder* parked = *it;
-    CParkedOrder copy;
+    COrder* order = nullptr;
+    int parkedId = -1;
     {
       std::lock_guard<std::recursive_mutex> lock(m_mutex);
       // Deleted, or already taken out, meanwhile.
@@ -119,9 +123,27 @@ void CParkedOrderManager::RefreshLocal() {
       // Out of the waiting list before it is sent: a tick raised while it is
       // being sent cannot send it a second time.
       m_arrLocalOrder.erase(std::find(m_arrLocalOrder.begin(), m_arrLocalOrder.end(), parked));
-      copy = *parked;
+      parkedId = parked->m_nID;
+      order = parked->GetOrder();
+      if (order == nullptr) {
+        m_pFramework->AddLog("条件单不能发出,合约ID:%d", parked->m_InstrumentId);
+        continue;
+      }
     }
-    SendOrder(&copy, nullptr);
+    // Sending dispatches strategy events on this thread: no lock is held.
+    bool reported = false;
+    if (manager != nullptr && manager->Send(order, m_bReplaceExisting, true, reported)) {
+      std::lock_guard<std::recursive_mutex> lock(m_mutex);
+      // The parked order may have been deleted while it was being sent.
+      if (Contains(m_arrParkedOrder, parked) && parked->m_nID == parkedId) parked->m_nStatus = Dealcore::posSent;
+      continue;
+    }
+    // The order that failed is the strategy's to hear of (once) before it
+    // is freed.
+    m_pFramework->AddLog("条件单发送失败,%s", order->ToString().c_str());
+    if (!reported && m_pFramework->m_pMsgBuffer != nullptr)
+      m_pFramework->m_pMsgBuffer->Dispatch(NewPointerMsg(mtOrderFailed, order));
+    delete order;
   }
 }
 

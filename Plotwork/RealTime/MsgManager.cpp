@@ -13,6 +13,7 @@
 #include "Plotwork/Component/MsgDispatch.h"
 #include "Plotwork/Manager/InstrumentManager.h"
 #include "Plotwork/Manager/OrderManager.h"
+#include "Plotwork/Manager/ParkedOrderManager.h"
 #include "Plotwork/Manager/PortfolioManager.h"
 #include "Plotwork/Manager/ProviderManager.h"
 #include "Plotwork/Manager/StrategySessionManager.h"
@@ -107,6 +108,9 @@ void CMsgHandler::OnMarketData(CMsg* pMsg) {
   // message 79 before the quote manager sees the tick.
   m_pBarFactory->OnMarketData(tick);
   if (m_pFramework->m_pQuoteManager != nullptr) m_pFramework->m_pQuoteManager->OnMarketData(tick);
+  // Local conditional orders that the new quote triggers are sent before the
+  // strategies see the tick.
+  if (m_pFramework->m_pParkedOrderManager != nullptr) m_pFramework->m_pParkedOrderManager->RefreshLocal();
   // The strategy sessions get the tick last.
   if (m_pFramework->m_pStrategySessionManager != nullptr) m_pFramework->m_pStrategySessionManager->OnMarketData(tick);
 }

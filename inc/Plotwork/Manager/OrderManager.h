@@ -57,6 +57,9 @@ class COrderManager {
   // trade client replaces an untraded order of the same key instead of
   // inserting); bKeep keeps the order in the registry after sending.
   bool Send(Dealcore::COrder* pOrder, bool bReplaceExisting, bool bKeep);
+  // As above; on a false answer bFailureReported tells whether the manager
+  // already raised order-failed (62) for the order (the provider refused it).
+  bool Send(Dealcore::COrder* pOrder, bool bReplaceExisting, bool bKeep, bool& bFailureReported);
   // The closable-quantity check of closing market orders, then CheckOrder.
   bool FixOrder(Dealcore::COrder* pOrder, Dealcore::CInstrument* pInstrument);
   // Adjusts the order to its instrument and exchange: exchange id, market
@@ -143,7 +146,9 @@ class COrderManager {
 
  private:
   // bPart: the order is a part of an automatic split (the manager's).
-  bool SendOrder(Dealcore::CTradeProvider* pProvider, Dealcore::COrder* pOrder, bool bReplaceExisting, bool bKeep);
+  // pReported (may be null) is set when 62 was raised for a refusal.
+  bool SendOrder(Dealcore::CTradeProvider* pProvider, Dealcore::COrder* pOrder, bool bReplaceExisting, bool bKeep,
+                 bool* pReported = nullptr);
   Dealcore::CTradeProvider* FindProvider(int providerId) const;
   void DispatchOrderMsg(int type, Dealcore::COrder* pOrder);
   // The kept order with that id (with the lock held), or null.
