@@ -195,20 +195,24 @@ CMarketDataProvider* CStrategySession::GetMarketDataByUser(CConnectionInfo* pInf
 
 void CStrategySession::ForgetProvider(Dealcore::CProvider* pProvider) {
   if (pProvider == nullptr) return;
-  std::lock_guard<std::recursive_mutex> lock(m_mutex);
-  for (auto it = m_mapTradeProvider.begin(); it != m_mapTradeProvider.end();) {
-    if (static_cast<Dealcore::CProvider*>(it->second) == pProvider)
-      it = m_mapTradeProvider.erase(it);
-    else
-      ++it;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    for (auto it = m_mapTradeProvider.begin(); it != m_mapTradeProvider.end();) {
+      if (static_cast<Dealcore::CProvider*>(it->second) == pProvider)
+        it = m_mapTradeProvider.erase(it);
+      else
+        ++it;
+    }
+    for (auto it = m_mapMarketDataProvider.begin(); it != m_mapMarketDataProvider.end();) {
+      if (static_cast<Dealcore::CProvider*>(it->second) == pProvider)
+        it = m_mapMarketDataProvider.erase(it);
+      else
+        ++it;
+    }
+    if (static_cast<Dealcore::CProvider*>(m_pDefaultTradeProvider) == pProvider) m_pDefaultTradeProvider = nullptr;
   }
-  for (auto it = m_mapMarketDataProvider.begin(); it != m_mapMarketDataProvider.end();) {
-    if (static_cast<Dealcore::CProvider*>(it->second) == pProvider)
-      it = m_mapMarketDataProvider.erase(it);
-    else
-      ++it;
-  }
-  if (static_cast<Dealcore::CProvider*>(m_pDefaultTradeProvider) == pProvider) m_pDefaultTradeProvider = nullptr;
+  // The session's strategy (and its children) let go of it too.
+  if (m_pStrategy != nullptr) m_pStrategy->ForgetProvider(pProvider);
 }
 
 namespace {

@@ -172,6 +172,8 @@ void CFramework::SetMode(int nMode) {
   m_pTradeProviderManager->RemoveAllProvider();
   m_pMarketDataProviderManager->RemoveAllProvider();
   m_nMode.store(nMode);
+  // The local clock follows the system clock again, or stands for replay.
+  m_pLocalTime->SetMode(nMode == 1 ? 1 : 0);
 }
 
 void CFramework::RemoveAllProvider() {

@@ -63,14 +63,17 @@ class CRuntimeDateTime {
   void RemoveTimer(int nId);
 
   bool FollowsSystemClock() const { return m_bSystemClock != 0; }
-  int GetMode() const { return m_nMode; }
+  int GetMode() const { return m_nMode.load(); }
+  // The framework's run mode changes (0 real time, 1 replay; 2 is stored as
+  // 0). Any thread: readers on other threads see the old or the new mode.
+  void SetMode(int nMode) { m_nMode.store(nMode == 2 ? 0 : nMode); }
   // True when GetTime answers the system time (flag set and mode 0).
-  bool ReadsSystemClock() const { return m_bSystemClock != 0 && m_nMode == 0; }
+  bool ReadsSystemClock() const { return m_bSystemClock != 0 && m_nMode.load() == 0; }
   CTimerQueue* GetTimerQueue() const { return m_pTimerQueue; }
 
  private:
   std::atomic<int> m_nTimerCounter{0};
-  int m_nMode;
+  std::atomic<int> m_nMode;  // read by the bus and the handlers' thread
   int m_bSystemClock;
   std::atomic<std::int64_t> m_storedTicks;  // the stored time
   CTimerQueue* m_pTimerQueue;

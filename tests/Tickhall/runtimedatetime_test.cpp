@@ -202,3 +202,51 @@ TEST_F(ClockTest, TimersAddedFromManyThreads) {
 }
 
 }  // namespace
+
+namespace {
+
+// The framework switches the run mode while the bus reads the clock on the
+// message-manager thread: the reader sees the system time in real time and
+// the stored time in replay, never anything else.
+TEST_F(ClockTest, ModeChangeSeenByAReaderThread) {
+  CRuntimeDateTime local(1, 2);
+  EXPECT_EQ(local.GetMode(), 0);
+  clock_.Set(kBase + 7 * kSec);  // the system time moves on from the stored kBase
+  struct Case {
+    int set, stored;
+  } cases[] = {{1, 1}, {0, 0}, {2, 0}, {1, 1}};
+  for (const Case& c : cases) {
+    local.SetMode(c.set);
+    EXPECT_EQ(local.GetMode(), c.stored) << c.set;
+    EXPECT_EQ(local.ReadsSystemClock(), c.stored == 0);
+  }
+  std::atomic<bool> stop{false};
+  std::atomic<int> sawReplay{0}, sawReal{0}, sawOther{0};
+  std::thread reader([&] {
+    while (!stop.load()) {
+      const std::int64_t t = Ticks(local.GetTime());
+      if (t == kBase) ++sawReplay;
+      else if (t == kBase + 7 * kSec) ++sawReal;
+      else ++sawOther;
+      std::this_thread::yield();
+    }
+  });
+  for (int i = 0; i < 200; ++i) {
+    local.SetMode(i % 2 == 0 ? 0 : 1);
+    std::this_thread::yield();
+  }
+  // The last change stands: the reader ends up reading replay time.
+  local.SetMode(1);
+  const int before = sawReplay.load();
+  while (sawReplay.load() < before + 10) std::this_thread::yield();
+  stop.store(true);
+  reader.join();
+  EXPECT_EQ(sawOther.load(), 0);
+  EXPECT_GT(sawReplay.load(), 0);
+  // In replay the clock is moved only forward, in real time by anything.
+  EXPECT_FALSE(local.SetTime(TicksAt(kBase - kSec)));
+  local.SetMode(0);
+  EXPECT_TRUE(local.SetTime(TicksAt(kBase - kSec)));
+}
+
+}  // namespace

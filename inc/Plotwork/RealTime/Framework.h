@@ -98,7 +98,8 @@ class CFramework : public Dealcore::CFrameworkBase {
 
   int GetMode() const { return m_nMode.load(); }
   // Another mode: every trade provider, then every market-data provider is
-  // removed, and the mode stored. The same mode does nothing.
+  // removed, the mode stored and the local clock set to it (1 for replay,
+  // else 0). The same mode does nothing.
   void SetMode(int nMode);
   // Every market-data provider, then every trade provider.
   void RemoveAllProvider();
