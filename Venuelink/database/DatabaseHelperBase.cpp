@@ -53,6 +53,22 @@ CDatabaseHelperBase::CAnswerScope::~CAnswerScope() {
   if (m_bOk && m_bLast) m_pHelper->FinishAnswer(m_pApi, m_kind);
 }
 
+bool CDatabaseHelperBase::HasTrade(int providerId, const std::string& tradeId, const std::string& instrumentId) {
+  if (!IsOpen()) return false;
+  memdb::AttachScope attach(Db());
+  Query<CTradeTable> q;
+  q.eq(&CTradeTable::m_strTradeID, tradeId)
+      .eq(&CTradeTable::m_nProviderId, providerId)
+      .eq(&CTradeTable::m_strInstrumentID, instrumentId);
+  Cursor<CTradeTable> c(Db());
+  return c.select(q) > 0;
+}
+
+CMsg* CDatabaseHelperBase::EmptyAnswerPart(const CDataApi* pApi, EAnswerKind kind, bool bFirst, bool bLast) {
+  if (pApi && IsOpen()) CAnswerScope scope(this, pApi, kind, bFirst, bLast);
+  return nullptr;
+}
+
 bool CDatabaseHelperBase::BeginAnswer(const CDataApi* pApi, EAnswerKind kind) {
   const auto self = std::this_thread::get_id();
   {

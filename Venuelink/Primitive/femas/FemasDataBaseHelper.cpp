@@ -19,8 +19,8 @@ using Util::CMsg;
 
 namespace {
 
-CDatabaseHelperBase* MakeFemasHelper(CDataBase* pDataBase, CSettleHelper* pSettleHelper,
-                                     CFrozenHelper* pFrozenHelper, CDBCommon* pDBCommon) {
+CDatabaseHelperBase* MakeFemasHelper(CDataBase* pDataBase, CSettleHelper* pSettleHelper, CFrozenHelper* pFrozenHelper,
+                                     CDBCommon* pDBCommon) {
   return new CFemasDataBaseHelper(pDataBase, pSettleHelper, pFrozenHelper, pDBCommon);
 }
 
@@ -131,82 +131,41 @@ CMsg* CFemasDataBaseHelper::WriteMdLogin(CMarketDataApi* pApi, const CUstpFtdcRs
 
 CMsg* CFemasDataBaseHelper::WriteInstrument(CTradeApi* pApi, const CUstpFtdcRspInstrumentField* pInstrument,
                                             bool bFirst, bool bLast) {
-  if (!pApi || !pInstrument) {
-    if (pApi && IsOpen()) CAnswerScope scope(this, pApi, akInstrument, bFirst, bLast);
-    return nullptr;
-  }
-  CMsg* msg = NewRecordMsg<CInstrumentTable>(kMsgInstrument, pApi);
-  auto* rec = RecordOf<CInstrumentTable>(msg);
-  rec->m_nProviderId = pApi->m_nProviderId;
-  m_convert.Convert(*pInstrument, *rec);
-  if (!SaveInstrument(pApi, rec, bFirst, bLast)) {
-    delete msg;
-    return nullptr;
-  }
-  return msg;
+  if (!pApi || !pInstrument) return EmptyAnswerPart(pApi, akInstrument, bFirst, bLast);
+  return WriteRow<CInstrumentTable>(
+      kMsgInstrument, pApi, [&](CInstrumentTable& row) { m_convert.Convert(*pInstrument, row); },
+      [&](CInstrumentTable* row) { return SaveInstrument(pApi, row, bFirst, bLast); });
 }
 
 CMsg* CFemasDataBaseHelper::WritePosition(CTradeApi* pApi, const CUstpFtdcRspInvestorPositionField* pPosition,
                                           bool bFirst, bool bLast) {
-  if (!pApi || !pPosition || pPosition->InstrumentID[0] == '\0') {
-    if (pApi && IsOpen()) CAnswerScope scope(this, pApi, akPosition, bFirst, bLast);
-    return nullptr;
-  }
-  CMsg* msg = NewRecordMsg<CPositionTable>(kMsgPosition, pApi);
-  auto* rec = RecordOf<CPositionTable>(msg);
-  rec->m_nProviderId = pApi->m_nProviderId;
-  m_convert.Convert(*pPosition, *rec);
-  if (!SavePosition(pApi, rec, bFirst, bLast, true)) {
-    delete msg;
-    return nullptr;
-  }
-  return msg;
+  if (!pApi || !pPosition || pPosition->InstrumentID[0] == '\0')
+    return EmptyAnswerPart(pApi, akPosition, bFirst, bLast);
+  return WriteRow<CPositionTable>(
+      kMsgPosition, pApi, [&](CPositionTable& row) { m_convert.Convert(*pPosition, row); },
+      [&](CPositionTable* row) { return SavePosition(pApi, row, bFirst, bLast, true); });
 }
 
 CMsg* CFemasDataBaseHelper::WriteOrder(CTradeApi* pApi, const CUstpFtdcOrderField* pOrder, bool bFirst, bool bLast) {
-  if (!pApi || !pOrder || pOrder->InstrumentID[0] == '\0') {
-    if (pApi && IsOpen()) CAnswerScope scope(this, pApi, akOrder, bFirst, bLast);
-    return nullptr;
-  }
-  CMsg* msg = NewRecordMsg<COrderTable>(kMsgOrder, pApi);
-  auto* rec = RecordOf<COrderTable>(msg);
-  rec->m_nProviderId = pApi->m_nProviderId;
-  m_convert.Convert(*pOrder, *rec);
-  if (!SaveOrderRecord(pApi, rec, bFirst, bLast)) {
-    delete msg;
-    return nullptr;
-  }
-  return msg;
+  if (!pApi || !pOrder || pOrder->InstrumentID[0] == '\0') return EmptyAnswerPart(pApi, akOrder, bFirst, bLast);
+  return WriteRow<COrderTable>(
+      kMsgOrder, pApi, [&](COrderTable& row) { m_convert.Convert(*pOrder, row); },
+      [&](COrderTable* row) { return SaveOrderRecord(pApi, row, bFirst, bLast); });
 }
 
 CMsg* CFemasDataBaseHelper::WriteTrade(CTradeApi* pApi, const CUstpFtdcTradeField* pTrade, bool bFirst, bool bLast) {
-  if (!pApi || !pTrade) {
-    if (pApi && IsOpen()) CAnswerScope scope(this, pApi, akTrade, bFirst, bLast);
-    return nullptr;
-  }
-  CMsg* msg = NewRecordMsg<CTradeTable>(kMsgTrade, pApi);
-  auto* rec = RecordOf<CTradeTable>(msg);
-  rec->m_nProviderId = pApi->m_nProviderId;
-  m_convert.Convert(*pTrade, *rec);
-  if (!SaveTradeRecord(pApi, rec, bFirst, bLast)) {
-    delete msg;
-    return nullptr;
-  }
-  return msg;
+  if (!pApi || !pTrade) return EmptyAnswerPart(pApi, akTrade, bFirst, bLast);
+  return WriteRow<CTradeTable>(
+      kMsgTrade, pApi, [&](CTradeTable& row) { m_convert.Convert(*pTrade, row); },
+      [&](CTradeTable* row) { return SaveTradeRecord(pApi, row, bFirst, bLast); });
 }
 
 CMsg* CFemasDataBaseHelper::WriteTradingAccount(CTradeApi* pApi, const CUstpFtdcRspInvestorAccountField* pAccount) {
   if (!pApi || !pAccount || pAccount->AccountID[0] == '\0' || !IsOpen()) return nullptr;
-  CMsg* msg = NewRecordMsg<CTradingAccountTable>(kMsgTradingAccount, pApi);
-  auto* rec = RecordOf<CTradingAccountTable>(msg);
-  rec->m_nProviderId = pApi->m_nProviderId;
-  m_convert.Convert(*pAccount, *rec);
   memdb::AttachScope attach(Db());
-  if (!SaveTradingAccount(pApi, rec)) {
-    delete msg;
-    return nullptr;
-  }
-  return msg;
+  return WriteRow<CTradingAccountTable>(
+      kMsgTradingAccount, pApi, [&](CTradingAccountTable& row) { m_convert.Convert(*pAccount, row); },
+      [&](CTradingAccountTable* row) { return SaveTradingAccount(pApi, row); });
 }
 
 CMsg* CFemasDataBaseHelper::WriteDepthMarketData(CMarketDataApi* pApi, const CUstpFtdcDepthMarketDataField* pQuote) {
@@ -251,15 +210,9 @@ CMsg* CFemasDataBaseHelper::WriteTradeReturn(CTradeApi* pApi, const CUstpFtdcTra
   trade.m_nProviderId = pApi->m_nProviderId;
   m_convert.Convert(*pTrade, trade);
   memdb::AttachScope attach(Db());
-  {
-    // A fill the trade query already stored is not applied twice.
-    memdb::Query<CTradeTable> q;
-    q.eq(&CTradeTable::m_strTradeID, trade.m_strTradeID)
-        .eq(&CTradeTable::m_nProviderId, trade.m_nProviderId)
-        .eq(&CTradeTable::m_strInstrumentID, trade.m_strInstrumentID);
-    memdb::Cursor<CTradeTable> c(Db());
-    if (!trade.m_strTradeID.empty() && c.select(q) > 0) return nullptr;
-  }
+  // A fill the trade query already stored is not applied twice.
+  if (!trade.m_strTradeID.empty() && HasTrade(trade.m_nProviderId, trade.m_strTradeID, trade.m_strInstrumentID))
+    return nullptr;
   return OnRtnTrade(pApi, &trade);
 }
 

@@ -146,8 +146,9 @@ void CFemasTradeApi::SetMaxOrderRef(const std::string& maxLocalId) {
 bool CFemasTradeApi::NextOrderRef(std::string& ref) {
   std::int64_t n = m_nOrderRef.load();
   if (n < 0 || n > kMaxOrderRef) {
-    AddErrorLog("%s", "Femas order refused: no usable order reference (the next one would need more than 12 digits "
-                      "or the broker's largest local order id was not a number)");
+    AddErrorLog("%s",
+                "Femas order refused: no usable order reference (the next one would need more than 12 digits "
+                "or the broker's largest local order id was not a number)");
     return false;
   }
   m_nOrderRef.store(n + 1);
@@ -477,8 +478,8 @@ void CFemasTradeSpiImpl::OnFrontDisconnected(int) {
 
 void CFemasTradeSpiImpl::OnRspError(CUstpFtdcRspInfoField* pRspInfo, int, bool) { Error(pRspInfo); }
 
-void CFemasTradeSpiImpl::OnRspUserLogin(CUstpFtdcRspUserLoginField* pRspUserLogin, CUstpFtdcRspInfoField* pRspInfo,
-                                        int, bool bIsLast) {
+void CFemasTradeSpiImpl::OnRspUserLogin(CUstpFtdcRspUserLoginField* pRspUserLogin, CUstpFtdcRspInfoField* pRspInfo, int,
+                                        bool bIsLast) {
   if (!bIsLast) return;
   int conn = m_pAdapter->m_nConnStatus.load();
   bool live = conn == csLoggedIn || conn == csReady;
@@ -491,8 +492,8 @@ void CFemasTradeSpiImpl::OnRspUserLogin(CUstpFtdcRspUserLoginField* pRspUserLogi
   }
   if (!pRspUserLogin) return;
   m_pAdapter->m_nConnStatus = csLoggedIn;
-  m_pAdapter->SetMaxOrderRef(
-      std::string(pRspUserLogin->MaxOrderLocalID, strnlen(pRspUserLogin->MaxOrderLocalID, sizeof pRspUserLogin->MaxOrderLocalID)));
+  m_pAdapter->SetMaxOrderRef(std::string(
+      pRspUserLogin->MaxOrderLocalID, strnlen(pRspUserLogin->MaxOrderLocalID, sizeof pRspUserLogin->MaxOrderLocalID)));
   m_pAdapter->SetTradingDay(
       std::string(pRspUserLogin->TradingDay, strnlen(pRspUserLogin->TradingDay, sizeof pRspUserLogin->TradingDay)));
   m_pAdapter->AddTradeMsg(m_pFemasHelper->WriteLogin(m_pAdapter, pRspUserLogin), true);
@@ -504,20 +505,22 @@ void CFemasTradeSpiImpl::OnRspQryUserInvestor(CUstpFtdcRspUserInvestorField* pRs
   if (!bIsLast) return;
   if (Error(pRspInfo)) return;
   if (pRspUserInvestor && pRspUserInvestor->InvestorID[0]) {
-    m_pAdapter->SetFemasInvestorID(
-        std::string(pRspUserInvestor->InvestorID, strnlen(pRspUserInvestor->InvestorID, sizeof pRspUserInvestor->InvestorID)));
+    m_pAdapter->SetFemasInvestorID(std::string(
+        pRspUserInvestor->InvestorID, strnlen(pRspUserInvestor->InvestorID, sizeof pRspUserInvestor->InvestorID)));
   }
   m_pAdapter->ReqQryExchange("");
 }
 
-void CFemasTradeSpiImpl::OnRspQryExchange(CUstpFtdcRspExchangeField* pRspExchange, CUstpFtdcRspInfoField* pRspInfo,
-                                          int, bool bIsLast) {
+void CFemasTradeSpiImpl::OnRspQryExchange(CUstpFtdcRspExchangeField* pRspExchange, CUstpFtdcRspInfoField* pRspInfo, int,
+                                          bool bIsLast) {
   if (Error(pRspInfo)) return;
   if (pRspExchange) {
     m_pAdapter->AddTradeMsg(
         m_pFemasHelper->SaveExchange(
-            m_pAdapter, std::string(pRspExchange->ExchangeID, strnlen(pRspExchange->ExchangeID, sizeof pRspExchange->ExchangeID)),
-            std::string(pRspExchange->ExchangeName, strnlen(pRspExchange->ExchangeName, sizeof pRspExchange->ExchangeName))),
+            m_pAdapter,
+            std::string(pRspExchange->ExchangeID, strnlen(pRspExchange->ExchangeID, sizeof pRspExchange->ExchangeID)),
+            std::string(pRspExchange->ExchangeName,
+                        strnlen(pRspExchange->ExchangeName, sizeof pRspExchange->ExchangeName))),
         bIsLast);
   }
   if (bIsLast && LoggedIn()) m_pAdapter->ReqQryInstrument("");
@@ -527,9 +530,8 @@ void CFemasTradeSpiImpl::OnRspQryInstrument(CUstpFtdcRspInstrumentField* pRspIns
                                             CUstpFtdcRspInfoField* pRspInfo, int, bool bIsLast) {
   const bool error = Error(pRspInfo);
   if (!error && m_bFirstInstrument) PushProviderMsg(m_pAdapter, kMsgInstrumentsBegin);
-  if (!AnswerPart(m_pAdapter, m_bFirstInstrument, pRspInstrument, bIsLast, error, [this](auto* r, bool f, bool l) {
-        return m_pFemasHelper->WriteInstrument(m_pAdapter, r, f, l);
-      }))
+  if (!AnswerPart(m_pAdapter, m_bFirstInstrument, pRspInstrument, bIsLast, error,
+                  [this](auto* r, bool f, bool l) { return m_pFemasHelper->WriteInstrument(m_pAdapter, r, f, l); }))
     return;
   PushProviderMsg(m_pAdapter, kMsgInstrumentsEnd);
   if (LoggedIn()) m_pAdapter->ReqQryInvestorPosition("");
@@ -538,9 +540,8 @@ void CFemasTradeSpiImpl::OnRspQryInstrument(CUstpFtdcRspInstrumentField* pRspIns
 void CFemasTradeSpiImpl::OnRspQryInvestorPosition(CUstpFtdcRspInvestorPositionField* pRspInvestorPosition,
                                                   CUstpFtdcRspInfoField* pRspInfo, int, bool bIsLast) {
   const bool error = Error(pRspInfo);
-  if (!AnswerPart(m_pAdapter, m_bFirstPosition, pRspInvestorPosition, bIsLast, error, [this](auto* r, bool f, bool l) {
-        return m_pFemasHelper->WritePosition(m_pAdapter, r, f, l);
-      }))
+  if (!AnswerPart(m_pAdapter, m_bFirstPosition, pRspInvestorPosition, bIsLast, error,
+                  [this](auto* r, bool f, bool l) { return m_pFemasHelper->WritePosition(m_pAdapter, r, f, l); }))
     return;
   if (LoggedIn()) m_pAdapter->ReqQryOrder();
 }
@@ -548,9 +549,8 @@ void CFemasTradeSpiImpl::OnRspQryInvestorPosition(CUstpFtdcRspInvestorPositionFi
 void CFemasTradeSpiImpl::OnRspQryOrder(CUstpFtdcOrderField* pOrder, CUstpFtdcRspInfoField* pRspInfo, int,
                                        bool bIsLast) {
   const bool error = Error(pRspInfo);
-  if (!AnswerPart(m_pAdapter, m_bFirstOrder, pOrder, bIsLast, error, [this](auto* r, bool f, bool l) {
-        return m_pFemasHelper->WriteOrder(m_pAdapter, r, f, l);
-      }))
+  if (!AnswerPart(m_pAdapter, m_bFirstOrder, pOrder, bIsLast, error,
+                  [this](auto* r, bool f, bool l) { return m_pFemasHelper->WriteOrder(m_pAdapter, r, f, l); }))
     return;
   if (LoggedIn()) m_pAdapter->ReqQryTrade();
 }
@@ -558,9 +558,8 @@ void CFemasTradeSpiImpl::OnRspQryOrder(CUstpFtdcOrderField* pOrder, CUstpFtdcRsp
 void CFemasTradeSpiImpl::OnRspQryTrade(CUstpFtdcTradeField* pTrade, CUstpFtdcRspInfoField* pRspInfo, int,
                                        bool bIsLast) {
   const bool error = Error(pRspInfo);
-  if (!AnswerPart(m_pAdapter, m_bFirstTrade, pTrade, bIsLast, error, [this](auto* r, bool f, bool l) {
-        return m_pFemasHelper->WriteTrade(m_pAdapter, r, f, l);
-      }))
+  if (!AnswerPart(m_pAdapter, m_bFirstTrade, pTrade, bIsLast, error,
+                  [this](auto* r, bool f, bool l) { return m_pFemasHelper->WriteTrade(m_pAdapter, r, f, l); }))
     return;
   if (LoggedIn()) m_pAdapter->ReqQryTradingAccount();
 }
@@ -595,18 +594,18 @@ void CFemasTradeSpiImpl::InsertRejected(CUstpFtdcInputOrderField* pInputOrder, C
   if (!pInputOrder) return;
   // The broker answers a refused insert and sends an error return for it:
   // the order is reported rejected once.
-  std::string ref(pInputOrder->UserOrderLocalID, strnlen(pInputOrder->UserOrderLocalID, sizeof pInputOrder->UserOrderLocalID));
+  std::string ref(pInputOrder->UserOrderLocalID,
+                  strnlen(pInputOrder->UserOrderLocalID, sizeof pInputOrder->UserOrderLocalID));
   if (!m_rejected.insert(ref).second) return;
   m_pAdapter->AddTradeMsg(m_pFemasHelper->WriteOrderInsertError(m_pAdapter, pInputOrder, pRspInfo), true);
 }
 
-void CFemasTradeSpiImpl::OnRspOrderInsert(CUstpFtdcInputOrderField* pInputOrder, CUstpFtdcRspInfoField* pRspInfo,
-                                          int, bool) {
+void CFemasTradeSpiImpl::OnRspOrderInsert(CUstpFtdcInputOrderField* pInputOrder, CUstpFtdcRspInfoField* pRspInfo, int,
+                                          bool) {
   InsertRejected(pInputOrder, pRspInfo);
 }
 
-void CFemasTradeSpiImpl::OnErrRtnOrderInsert(CUstpFtdcInputOrderField* pInputOrder,
-                                             CUstpFtdcRspInfoField* pRspInfo) {
+void CFemasTradeSpiImpl::OnErrRtnOrderInsert(CUstpFtdcInputOrderField* pInputOrder, CUstpFtdcRspInfoField* pRspInfo) {
   InsertRejected(pInputOrder, pRspInfo);
 }
 

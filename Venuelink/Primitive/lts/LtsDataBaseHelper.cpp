@@ -41,8 +41,8 @@ bool IsError(const CSecurityFtdcRspInfoField* pInfo) { return pInfo && pInfo->Er
 
 }  // namespace
 
-CLtsDataBaseHelper::CLtsDataBaseHelper(CDataBase* pDataBase, CSettleHelper* pSettleHelper,
-                                       CFrozenHelper* pFrozenHelper, CDBCommon* pDBCommon)
+CLtsDataBaseHelper::CLtsDataBaseHelper(CDataBase* pDataBase, CSettleHelper* pSettleHelper, CFrozenHelper* pFrozenHelper,
+                                       CDBCommon* pDBCommon)
     : CDatabaseHelperBase(pDataBase, pSettleHelper, pFrozenHelper, pDBCommon) {}
 
 CLtsDataBaseHelper::~CLtsDataBaseHelper() = default;
@@ -125,87 +125,53 @@ CMsg* CLtsDataBaseHelper::WriteMdLogin(CMarketDataApi* pApi, const CSecurityFtdc
   return msg;
 }
 
-CMsg* CLtsDataBaseHelper::WriteInstrument(CTradeApi* pApi, const CSecurityFtdcInstrumentField* pInstrument,
-                                          bool bFirst, bool bLast) {
-  if (!pApi || !pInstrument) {
-    if (pApi && IsOpen()) CAnswerScope scope(this, pApi, akInstrument, bFirst, bLast);
-    return nullptr;
-  }
-  CMsg* msg = NewRecordMsg<CInstrumentTable>(kMsgInstrument, pApi);
-  auto* rec = RecordOf<CInstrumentTable>(msg);
-  rec->m_nProviderId = pApi->m_nProviderId;
-  m_convert.Convert(*pInstrument, *rec);
-  if (!SaveInstrument(pApi, rec, bFirst, bLast)) {
-    delete msg;
-    return nullptr;
-  }
-  return msg;
+CMsg* CLtsDataBaseHelper::WriteInstrument(CTradeApi* pApi, const CSecurityFtdcInstrumentField* pInstrument, bool bFirst,
+                                          bool bLast) {
+  if (!pApi || !pInstrument) return EmptyAnswerPart(pApi, akInstrument, bFirst, bLast);
+  return WriteRow<CInstrumentTable>(
+      kMsgInstrument, pApi, [&](CInstrumentTable& row) { m_convert.Convert(*pInstrument, row); },
+      [&](CInstrumentTable* row) { return SaveInstrument(pApi, row, bFirst, bLast); });
 }
 
 CMsg* CLtsDataBaseHelper::WritePosition(CTradeApi* pApi, const CSecurityFtdcInvestorPositionField* pPosition,
                                         bool bFirst, bool bLast) {
-  if (!pApi || !pPosition || pPosition->InstrumentID[0] == '\0') {
-    if (pApi && IsOpen()) CAnswerScope scope(this, pApi, akPosition, bFirst, bLast);
-    return nullptr;
-  }
-  CMsg* msg = NewRecordMsg<CPositionTable>(kMsgPosition, pApi);
-  auto* rec = RecordOf<CPositionTable>(msg);
-  rec->m_nProviderId = pApi->m_nProviderId;
-  m_convert.Convert(*pPosition, *rec);
-  if (!SavePosition(pApi, rec, bFirst, bLast, false)) {
-    delete msg;
-    return nullptr;
-  }
-  return msg;
+  if (!pApi || !pPosition || pPosition->InstrumentID[0] == '\0')
+    return EmptyAnswerPart(pApi, akPosition, bFirst, bLast);
+  return WriteRow<CPositionTable>(
+      kMsgPosition, pApi, [&](CPositionTable& row) { m_convert.Convert(*pPosition, row); },
+      [&](CPositionTable* row) { return SavePosition(pApi, row, bFirst, bLast, false); });
 }
 
 CMsg* CLtsDataBaseHelper::WriteOrder(CTradeApi* pApi, const CSecurityFtdcOrderField* pOrder, bool bFirst, bool bLast) {
-  if (!pApi || !pOrder || pOrder->InstrumentID[0] == '\0') {
-    if (pApi && IsOpen()) CAnswerScope scope(this, pApi, akOrder, bFirst, bLast);
-    return nullptr;
-  }
-  CMsg* msg = NewRecordMsg<COrderTable>(kMsgOrder, pApi);
-  auto* rec = RecordOf<COrderTable>(msg);
-  rec->m_nProviderId = pApi->m_nProviderId;
-  if (!m_convert.Convert(*pOrder, *rec)) Log(pApi, "LTS order " + rec->m_strOrigOrdId + ": price text \"" +
-                                                  Text(pOrder->LimitPrice) + "\" is not a number, stored as 0");
-  if (!SaveOrderRecord(pApi, rec, bFirst, bLast)) {
-    delete msg;
-    return nullptr;
-  }
-  return msg;
+  if (!pApi || !pOrder || pOrder->InstrumentID[0] == '\0') return EmptyAnswerPart(pApi, akOrder, bFirst, bLast);
+  return WriteRow<COrderTable>(
+      kMsgOrder, pApi,
+      [&](COrderTable& row) {
+        if (!m_convert.Convert(*pOrder, row))
+          Log(pApi, "LTS order " + row.m_strOrigOrdId + ": price text \"" + Text(pOrder->LimitPrice) +
+                        "\" is not a number, stored as 0");
+      },
+      [&](COrderTable* row) { return SaveOrderRecord(pApi, row, bFirst, bLast); });
 }
 
 CMsg* CLtsDataBaseHelper::WriteTrade(CTradeApi* pApi, const CSecurityFtdcTradeField* pTrade, bool bFirst, bool bLast) {
-  if (!pApi || !pTrade) {
-    if (pApi && IsOpen()) CAnswerScope scope(this, pApi, akTrade, bFirst, bLast);
-    return nullptr;
-  }
-  CMsg* msg = NewRecordMsg<CTradeTable>(kMsgTrade, pApi);
-  auto* rec = RecordOf<CTradeTable>(msg);
-  rec->m_nProviderId = pApi->m_nProviderId;
-  if (!m_convert.Convert(*pTrade, *rec))
-    Log(pApi, "LTS trade " + rec->m_strTradeID + ": price text \"" + Text(pTrade->Price) +
-                  "\" is not a number, stored as 0");
-  if (!SaveTradeRecord(pApi, rec, bFirst, bLast)) {
-    delete msg;
-    return nullptr;
-  }
-  return msg;
+  if (!pApi || !pTrade) return EmptyAnswerPart(pApi, akTrade, bFirst, bLast);
+  return WriteRow<CTradeTable>(
+      kMsgTrade, pApi,
+      [&](CTradeTable& row) {
+        if (!m_convert.Convert(*pTrade, row))
+          Log(pApi, "LTS trade " + row.m_strTradeID + ": price text \"" + Text(pTrade->Price) +
+                        "\" is not a number, stored as 0");
+      },
+      [&](CTradeTable* row) { return SaveTradeRecord(pApi, row, bFirst, bLast); });
 }
 
 CMsg* CLtsDataBaseHelper::WriteTradingAccount(CTradeApi* pApi, const CSecurityFtdcTradingAccountField* pAccount) {
   if (!pApi || !pAccount || pAccount->AccountID[0] == '\0' || !IsOpen()) return nullptr;
-  CMsg* msg = NewRecordMsg<CTradingAccountTable>(kMsgTradingAccount, pApi);
-  auto* rec = RecordOf<CTradingAccountTable>(msg);
-  rec->m_nProviderId = pApi->m_nProviderId;
-  m_convert.Convert(*pAccount, *rec);
   memdb::AttachScope attach(Db());
-  if (!SaveTradingAccount(pApi, rec)) {
-    delete msg;
-    return nullptr;
-  }
-  return msg;
+  return WriteRow<CTradingAccountTable>(
+      kMsgTradingAccount, pApi, [&](CTradingAccountTable& row) { m_convert.Convert(*pAccount, row); },
+      [&](CTradingAccountTable* row) { return SaveTradingAccount(pApi, row); });
 }
 
 CMsg* CLtsDataBaseHelper::WriteDepthMarketData(CMarketDataApi* pApi, const CSecurityFtdcDepthMarketDataField* pQuote) {
@@ -240,15 +206,9 @@ CMsg* CLtsDataBaseHelper::WriteTradeReturn(CTradeApi* pApi, const CSecurityFtdcT
     Log(pApi, "LTS trade return " + trade.m_strTradeID + ": price text \"" + Text(pTrade->Price) +
                   "\" is not a number, stored as 0");
   memdb::AttachScope attach(Db());
-  {
-    // A fill the trade query already stored is not applied twice.
-    memdb::Query<CTradeTable> q;
-    q.eq(&CTradeTable::m_strTradeID, trade.m_strTradeID)
-        .eq(&CTradeTable::m_nProviderId, trade.m_nProviderId)
-        .eq(&CTradeTable::m_strInstrumentID, trade.m_strInstrumentID);
-    memdb::Cursor<CTradeTable> c(Db());
-    if (!trade.m_strTradeID.empty() && c.select(q) > 0) return nullptr;
-  }
+  // A fill the trade query already stored is not applied twice.
+  if (!trade.m_strTradeID.empty() && HasTrade(trade.m_nProviderId, trade.m_strTradeID, trade.m_strInstrumentID))
+    return nullptr;
   return OnRtnTrade(pApi, &trade);
 }
 

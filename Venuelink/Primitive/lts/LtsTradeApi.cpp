@@ -134,8 +134,9 @@ void CLtsTradeApi::SetMaxOrderRef(const std::string& maxOrderRef) {
 bool CLtsTradeApi::NextOrderRef(std::string& ref) {
   std::int64_t n = m_nOrderRef.load();
   if (n < 0 || n > kMaxOrderRef) {
-    AddErrorLog("%s", "LTS order refused: no usable order reference (the next one would need more than 12 digits or "
-                      "the broker's largest order reference was not a number)");
+    AddErrorLog("%s",
+                "LTS order refused: no usable order reference (the next one would need more than 12 digits or "
+                "the broker's largest order reference was not a number)");
     return false;
   }
   m_nOrderRef.store(n + 1);
@@ -264,8 +265,7 @@ int CLtsTradeApi::ReqQryDepthMarketData(std::string instrumentId) {
 }
 
 int CLtsTradeApi::ReqQryInvestorPosition(std::string instrumentId) {
-  CMsg* msg =
-      BrokerInvestorMsg<CSecurityFtdcQryInvestorPositionField>(this, rtQryInvestorPosition, m_pConnectionInfo);
+  CMsg* msg = BrokerInvestorMsg<CSecurityFtdcQryInvestorPositionField>(this, rtQryInvestorPosition, m_pConnectionInfo);
   if (!instrumentId.empty()) Put(RecordOf<CSecurityFtdcQryInvestorPositionField>(msg)->InstrumentID, instrumentId);
   AddRequestMsg(msg);
   return 0;
@@ -445,8 +445,8 @@ void CLtsTradeSpiImpl::OnRspQryTradingAccount(CSecurityFtdcTradingAccountField* 
   if (LoggedIn()) m_pAdapter->ReqQryExchange("");
 }
 
-void CLtsTradeSpiImpl::OnRspQryExchange(CSecurityFtdcExchangeField* pExchange, CSecurityFtdcRspInfoField* pRspInfo,
-                                        int, bool bIsLast) {
+void CLtsTradeSpiImpl::OnRspQryExchange(CSecurityFtdcExchangeField* pExchange, CSecurityFtdcRspInfoField* pRspInfo, int,
+                                        bool bIsLast) {
   if (Error(pRspInfo)) return;
   if (pExchange)
     m_pAdapter->AddTradeMsg(
@@ -458,9 +458,8 @@ void CLtsTradeSpiImpl::OnRspQryInstrument(CSecurityFtdcInstrumentField* pInstrum
                                           CSecurityFtdcRspInfoField* pRspInfo, int, bool bIsLast) {
   const bool error = Error(pRspInfo);
   if (!error && m_bFirstInstrument) PushProviderMsg(m_pAdapter, kMsgInstrumentsBegin);
-  if (!AnswerPart(m_pAdapter, m_bFirstInstrument, pInstrument, bIsLast, error, [this](auto* r, bool f, bool l) {
-        return m_pLtsHelper->WriteInstrument(m_pAdapter, r, f, l);
-      }))
+  if (!AnswerPart(m_pAdapter, m_bFirstInstrument, pInstrument, bIsLast, error,
+                  [this](auto* r, bool f, bool l) { return m_pLtsHelper->WriteInstrument(m_pAdapter, r, f, l); }))
     return;
   PushProviderMsg(m_pAdapter, kMsgInstrumentsEnd);
   if (LoggedIn()) m_pAdapter->ReqQryInvestorPosition("");
@@ -469,9 +468,8 @@ void CLtsTradeSpiImpl::OnRspQryInstrument(CSecurityFtdcInstrumentField* pInstrum
 void CLtsTradeSpiImpl::OnRspQryInvestorPosition(CSecurityFtdcInvestorPositionField* pInvestorPosition,
                                                 CSecurityFtdcRspInfoField* pRspInfo, int, bool bIsLast) {
   const bool error = Error(pRspInfo);
-  if (!AnswerPart(m_pAdapter, m_bFirstPosition, pInvestorPosition, bIsLast, error, [this](auto* r, bool f, bool l) {
-        return m_pLtsHelper->WritePosition(m_pAdapter, r, f, l);
-      }))
+  if (!AnswerPart(m_pAdapter, m_bFirstPosition, pInvestorPosition, bIsLast, error,
+                  [this](auto* r, bool f, bool l) { return m_pLtsHelper->WritePosition(m_pAdapter, r, f, l); }))
     return;
   if (LoggedIn()) m_pAdapter->ReqQryOrder();
 }
@@ -479,9 +477,8 @@ void CLtsTradeSpiImpl::OnRspQryInvestorPosition(CSecurityFtdcInvestorPositionFie
 void CLtsTradeSpiImpl::OnRspQryOrder(CSecurityFtdcOrderField* pOrder, CSecurityFtdcRspInfoField* pRspInfo, int,
                                      bool bIsLast) {
   const bool error = Error(pRspInfo);
-  if (!AnswerPart(m_pAdapter, m_bFirstOrder, pOrder, bIsLast, error, [this](auto* r, bool f, bool l) {
-        return m_pLtsHelper->WriteOrder(m_pAdapter, r, f, l);
-      }))
+  if (!AnswerPart(m_pAdapter, m_bFirstOrder, pOrder, bIsLast, error,
+                  [this](auto* r, bool f, bool l) { return m_pLtsHelper->WriteOrder(m_pAdapter, r, f, l); }))
     return;
   if (LoggedIn()) m_pAdapter->ReqQryTrade();
 }
@@ -489,9 +486,8 @@ void CLtsTradeSpiImpl::OnRspQryOrder(CSecurityFtdcOrderField* pOrder, CSecurityF
 void CLtsTradeSpiImpl::OnRspQryTrade(CSecurityFtdcTradeField* pTrade, CSecurityFtdcRspInfoField* pRspInfo, int,
                                      bool bIsLast) {
   const bool error = Error(pRspInfo);
-  if (!AnswerPart(m_pAdapter, m_bFirstTrade, pTrade, bIsLast, error, [this](auto* r, bool f, bool l) {
-        return m_pLtsHelper->WriteTrade(m_pAdapter, r, f, l);
-      }))
+  if (!AnswerPart(m_pAdapter, m_bFirstTrade, pTrade, bIsLast, error,
+                  [this](auto* r, bool f, bool l) { return m_pLtsHelper->WriteTrade(m_pAdapter, r, f, l); }))
     return;
   if (LoggedIn()) {
     m_pAdapter->OnTradeConnected();

@@ -188,6 +188,9 @@ class CDatabaseHelperBase {
   // attachment taken on this thread is released now, one taken on another
   // thread at that thread's next writer call.
   void EndAnswers(const Dealcore::CDataApi* pApi);
+  // Whether the provider's trade rows hold the trade (a fill the trade query
+  // already delivered is not applied twice).
+  bool HasTrade(int providerId, const std::string& tradeId, const std::string& instrumentId);
   // Whether an answer of the kind is open for the adapter (tests).
   bool IsAnswerOpen(const Dealcore::CDataApi* pApi, EAnswerKind kind);
 
@@ -213,6 +216,16 @@ class CDatabaseHelperBase {
     bool m_bOk;
     bool m_bCallAttach;
   };
+
+  // The shape of every writer of one broker record: a stamped message of the
+  // type holding a Table row with the adapter's provider id, filled by
+  // convert(row) (the broker's conversion) and stored by save(&row); a row
+  // that is not stored frees the message and answers null.
+  template <class Table, class Convert, class Save>
+  Util::CMsg* WriteRow(int nType, const Dealcore::CDataApi* pApi, Convert&& convert, Save&& save);
+  // A part of a multi-part answer that carries no record (or one the writer
+  // skips): it still opens or closes the answer. Answers null.
+  Util::CMsg* EmptyAnswerPart(const Dealcore::CDataApi* pApi, EAnswerKind kind, bool bFirst, bool bLast);
 
   memdb::Database& Db();
   bool IsOpen() const;
@@ -253,5 +266,16 @@ Util::CMsg* NewRecordMsg(int nType, const Dealcore::CDataApi* pApi) {
   Util::CMsg* msg = Util::CMsg::Emplace<T>(nType, 28);
   StampMsg(msg, pApi);
   return msg;
+}
+
+template <class Table, class Convert, class Save>
+Util::CMsg* CDatabaseHelperBase::WriteRow(int nType, const Dealcore::CDataApi* pApi, Convert&& convert, Save&& save) {
+  Util::CMsg* msg = NewRecordMsg<Table>(nType, pApi);
+  auto* row = reinterpret_cast<Table*>(msg->GetData());
+  row->m_nProviderId = pApi->m_nProviderId;
+  convert(*row);
+  if (save(row)) return msg;
+  delete msg;
+  return nullptr;
 }
 }  // namespace Zelv::Venuelink
