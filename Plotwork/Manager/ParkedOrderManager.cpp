@@ -105,6 +105,7 @@ void CParkedOrderManager::RefreshLocal() {
     CParkedOrder* parked = *it;
     COrder* order = nullptr;
     int parkedId = -1;
+    int instrumentId = -1;
     {
       std::lock_guard<std::recursive_mutex> lock(m_mutex);
       // Deleted, or already taken out, meanwhile.
@@ -124,11 +125,12 @@ void CParkedOrderManager::RefreshLocal() {
       // being sent cannot send it a second time.
       m_arrLocalOrder.erase(std::find(m_arrLocalOrder.begin(), m_arrLocalOrder.end(), parked));
       parkedId = parked->m_nID;
+      instrumentId = parked->m_InstrumentId;
       order = parked->GetOrder();
-      if (order == nullptr) {
-        m_pFramework->AddLog("条件单不能发出,合约ID:%d", parked->m_InstrumentId);
-        continue;
-      }
+    }
+    if (order == nullptr) {
+      m_pFramework->AddLog("条件单不能发出,合约ID:%d", instrumentId);
+      continue;
     }
     // Sending dispatches strategy events on this thread: no lock is held.
     bool reported = false;
