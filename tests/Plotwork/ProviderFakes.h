@@ -122,10 +122,11 @@ class FakeTrade : public Zelv::Venuelink::CTradeApi {
   int ReqParkedOrderAction() override { return 0; }
   int ReqQryTradingCode() override { return 0; }
   int ReqQryComplianceParam(std::string) override { return 0; }
-  int ReqOrderInsert(COrder*) override {
+  int ReqOrderInsert(COrder* pOrder) override {
     TradeWorld& w = TradeWorld::Get();
     std::lock_guard<std::mutex> l(w.m);
     ++inserts;
+    if (pOrder != nullptr) orders.push_back(*pOrder);
     return w.orderResult;
   }
   int ReqOrderAction(COrder&) override {
@@ -154,6 +155,7 @@ class FakeTrade : public Zelv::Venuelink::CTradeApi {
   std::mutex qm;
   std::vector<std::string> queries;  // rate queries sent, in order
   int inserts = 0;                   // guarded by the world's mutex
+  std::vector<COrder> orders;        // each order insert as handed; guarded by the world's mutex
   int actions = 0;
 };
 

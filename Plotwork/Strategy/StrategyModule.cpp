@@ -1,0 +1,119 @@
+#include "Plotwork/Strategy/StrategyModule.h"
+
+#include <algorithm>
+
+#include "Plotwork/RealTime/Framework.h"
+#include "wincompat/Assert.h"
+#include "wincompat/Codepage.h"
+#include "wincompat/DynLib.h"
+#include "wincompat/Sys.h"
+
+namespace Zelv::Plotwork {
+
+CStrategyModuleBase::CStrategyModuleBase() : m_nType(0) {}
+CStrategyModuleBase::CStrategyModuleBase(int nType) : m_nType(nType) {}
+CStrategyModuleBase::~CStrategyModuleBase() = default;
+bool CStrategyModuleBase::Free() { return false; }
+CStrategyInfo* CStrategyModuleBase::GetStrategyInfo() { return nullptr; }
+
+CCPPStrategyModule::CCPPStrategyModule() : CStrategyModuleBase(1) {}
+CCPPStrategyModule::~CCPPStrategyModule() = default;
+
+bool CCPPStrategyModule::Free() {
+  if (m_hModule == nullptr) return false;
+  // The library was opened to stay mapped: this releases the handle only,
+  // so strategies and scenarios it created stay valid.
+  FreeLibrary(m_hModule);
+  m_hModule = nullptr;
+  return true;
+}
+
+CStrategyInfo* CCPPStrategyModule::GetStrategyInfo() {
+  if (m_pfnStrategyInfo == nullptr) return nullptr;
+  m_pfnStrategyInfo(&m_StrategyInfo);
+  return &m_StrategyInfo;
+}
+
+CPythonStrategyModule::CPythonStrategyModule() : CStrategyModuleBase(2) {}
+CPythonStrategyModule::~CPythonStrategyModule() = default;
+
+CStrategyModuleManager::CStrategyModuleManager(CFramework* pFramework) : m_pFramework(pFramework) {}
+
+// Releases the list only; the modules are freed by FreeStrategy and FreeAll.
+CStrategyModuleManager::~CStrategyModuleManager() = default;
+
+void CStrategyModuleManager::Fail(const std::string& text) {
+  m_strLastError = text;
+  // Paths and the loader's texts are UTF-8 here; the log reads GBK.
+  if (m_pFramework != nullptr) m_pFramework->AddLog("%s", wincompat::Utf8ToGbk(text).c_str());
+}
+
+CCPPStrategyModule* CStrategyModuleManager::LoadCPPStrategy(const std::string& path) {
+  m_strLastError.clear();
+  if (path.empty()) {
+    Fail("strategy module: empty path");
+    return nullptr;
+  }
+  // By absolute path only: a bare name would make the loader search the
+  // library path. A relative path is taken from the program folder, where
+  // the Windows loader looks first.
+  const std::string full = path.front() == '/' ? path : wincompat::ProgramDir() + path;
+  void* handle = wincompat::LoadLibraryKeep(full.c_str());
+  if (handle == nullptr) {
+    Fail("strategy module " + full + " cannot be loaded: " + wincompat::LastDynLibError());
+    return nullptr;
+  }
+  auto* pModule = new CCPPStrategyModule;
+  pModule->m_hModule = handle;
+  pModule->m_strPath = full;
+  pModule->m_pfnOnLoad = reinterpret_cast<PFN_ON_LOAD>(GetProcAddress(handle, "_OnLoad@8"));
+  pModule->m_pfnStrategyMain = reinterpret_cast<PFN_STRATEGY_MAIN>(GetProcAddress(handle, "_StrategyMain@8"));
+  const char* missing = "_StrategyMain@8";
+  if (pModule->m_pfnStrategyMain != nullptr) {
+    pModule->m_pfnStrategyInfo = reinterpret_cast<PFN_STRATEGY_INFO>(GetProcAddress(handle, "_StrategyInfo@4"));
+    missing = "_StrategyInfo@4";
+  }
+  if (pModule->m_pfnStrategyMain != nullptr && pModule->m_pfnStrategyInfo != nullptr) return pModule;
+  Fail("strategy module " + full + " is not a strategy module: " + missing + " is missing (" +
+       wincompat::LastDynLibError() + ")");
+  pModule->Free();
+  delete pModule;
+  return nullptr;
+}
+
+bool CStrategyModuleManager::AddModule(CStrategyModuleBase* pModule, const std::string& name) {
+  if (pModule == nullptr) return false;
+  pModule->m_strName = name;
+  if (std::find(m_lstModule.begin(), m_lstModule.end(), pModule) == m_lstModule.end())
+    m_lstModule.push_back(pModule);
+  return true;
+}
+
+bool CStrategyModuleManager::FreeStrategy(CStrategyModuleBase* pModule) {
+  if (pModule == nullptr) return false;
+  pModule->Free();
+  auto it = std::find(m_lstModule.begin(), m_lstModule.end(), pModule);
+  if (it != m_lstModule.end())
+    m_lstModule.erase(it);
+  else
+    ZELV_ASSERT(false);
+  delete pModule;
+  return true;
+}
+
+void CStrategyModuleManager::FreeAll() {
+  // Taken off the list first: a module's code may not reach the list while
+  // it is being emptied.
+  std::list<CStrategyModuleBase*> modules;
+  modules.swap(m_lstModule);
+  for (CStrategyModuleBase* pModule : modules) {
+    if (pModule == nullptr) {
+      ZELV_ASSERT(false);
+      continue;
+    }
+    pModule->Free();
+    delete pModule;
+  }
+}
+
+}  // namespace Zelv::Plotwork
