@@ -58,7 +58,9 @@ class CInstrumentStrategy : public CStrategy {
   // a parent, or this strategy itself, is refused (false) and left alone.
   // Otherwise the instance is bound to the instrument, adopted, sees
   // OnStrategyInit and, when the parent runs, is subscribed and started;
-  // the instrument's id joins the parent's set. Answers true.
+  // the instrument's id joins the parent's set. Answers true. While the
+  // parent runs, call it on the message-manager thread (from a callback):
+  // the parent's instrument set is read there and is not guarded.
   bool AddInstance(CInstrumentStrategy* pInstance, Dealcore::CInstrument* pInstrument);
 
   // The instrument an instance works on (lent); null in the parent.
