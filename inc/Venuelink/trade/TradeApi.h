@@ -203,8 +203,11 @@ class CTradeApi : public Dealcore::CDataApi {
   void RequestThread();
   // Frees a request message, wiping its data area (a login's password).
   static void FreeRequestMsg(Util::CMsg* pMsg);
-  // A margin or commission query goes back to the pending-rate queues.
-  void ReturnRateQuery(Util::CMsg* pMsg);
+  // A margin or commission query goes back to the pending-rate queues. The
+  // base reads the CTP query records, the layout the CTP, Femas, LTS and
+  // proxy adapters queue their rate queries in; an adapter whose queued
+  // queries have another layout overrides it.
+  virtual void ReturnRateQuery(Util::CMsg* pMsg);
   // Builds a request message with a zero-filled record of `len` bytes.
   Util::CMsg* NewRequestMsg(int nType, int nLen) const;
 
