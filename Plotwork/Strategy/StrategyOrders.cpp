@@ -104,7 +104,8 @@ COrder* CStrategyBase::SendNew(const std::string& exchangeId, const std::string&
   ScopedSendFrame frame(m_nStrategyId, automatic);
   if (!manager->Send(order, m_bReplaceExisting, true)) {
     delete order;
-    return nullptr;
+    // A split of which only some parts went out answers the first of them.
+    return automatic ? frame.FirstSent() : nullptr;
   }
   // A split order was freed by the manager: its first part that reached the
   // trade provider stands for it (kept by the manager).

@@ -160,6 +160,11 @@ class CSellSideInstrumentStragegyImpl : public CSellSideInstrumentStrategy {
   // The instance's instrument set becomes the spread's legs (or the
   // instrument itself when it is no spread).
   void OnSubscribe(Dealcore::CInstrument* pInstrument) override;
+  // Running, the broker positions of the own instruments only (no
+  // instrument is added), OnStrategyStart, then the legs subscribed (which
+  // enters the instance with its parent for their ticks) and the children
+  // started.
+  void DoStart() override;
   // Every command is accepted and nothing else is done: a derived class
   // supplies the matching or routing of orders.
   bool OnSendCommond(Dealcore::CExecutionCommond* pCommond) override;
@@ -176,6 +181,9 @@ class CSellSideInstrumentStragegyImpl : public CSellSideInstrumentStrategy {
 
   bool m_bAllLegQuoted;                          // every leg has ticked once
   std::map<int, Util::CTimePoint> m_mapLegTime;  // leg instrument id -> time of its last tick
+
+ private:
+  void SyncOwnPositions();
 };
 
 }  // namespace Zelv::Plotwork
