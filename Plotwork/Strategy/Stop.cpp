@@ -107,6 +107,7 @@ CStop::CStop(CStrategy* pStrategy, CPortfolioPosition* pPosition, CTimePoint dea
 CStop::CStop(CStrategy* pStrategy, CPortfolioPosition* pPosition, int nType, int nMode, double dAmount, int nTicks)
     : m_deadline(std::time_t(0)) {
   BaseConstruct(pStrategy, pPosition);
+  if (m_nInstrumentId < 0) return;  // no position: nothing to arm
   {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     m_nType = nType;
