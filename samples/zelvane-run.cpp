@@ -1,0 +1,108 @@
+// zelvane-run: the engine's example program. It serves the simulated
+// broker's default set-up inside the process, starts the framework the way
+// the terminal does, logs the default CTP account in through the trade and
+// the market-data client, loads the sample strategy module from beside the
+// program and starts it, runs for a while (or until Ctrl-C), and shuts down
+// in order. Log lines, orders and trades are printed as UTF-8.
+//
+//   zelvane-run [--seconds N] [--module PATH]
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Dealcore/basedata/Order.h"
+#include "Dealcore/basedata/Trade.h"
+#include "Dealcore/basedata/Account.h"
+#include "Plotwork/Component/SampleLogger.h"
+#include "Plotwork/RealTime/Framework.h"
+#include "RunSupport.h"
+
+namespace {
+
+std::atomic<bool> g_stop{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler stores a lock-free flag");
+
+extern "C" void OnSignal(int) { g_stop.store(true); }
+
+constexpr const char* kDefaultModule = "zelvane-sample-strategy.so";
+
+void Usage() {
+  std::printf(
+      "usage: zelvane-run [--seconds N] [--module PATH]\n"
+      "  --seconds N    run for N seconds (default 20), then shut down\n"
+      "  --module PATH  the strategy module (default: %s beside the program)\n",
+      kDefaultModule);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int seconds = 20;
+  std::string module = kDefaultModule;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--seconds" && i + 1 < argc) {
+      char* end = nullptr;
+      long value = std::strtol(argv[++i], &end, 10);
+      if (end == argv[i] || *end != '\0' || value < 0 || value > 86400) {
+        std::fprintf(stderr, "zelvane-run: --seconds takes a whole number from 0 to 86400\n");
+        return 2;
+      }
+      seconds = static_cast<int>(value);
+    } else if (arg == "--module" && i + 1 < argc) {
+      module = argv[++i];
+    } else if (arg == "--help" || arg == "-h") {
+      Usage();
+      return 0;
+    } else {
+      std::fprintf(stderr, "zelvane-run: unknown argument %s\n", arg.c_str());
+      Usage();
+      return 2;
+    }
+  }
+
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sa_handler = OnSignal;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+
+  zelvrun::RunOptions options;
+  options.modulePath = zelvrun::CRun::BesideProgram(module);
+  zelvrun::CRun run;
+  std::string error;
+  std::printf("zelvane-run: starting (simulated broker in the process, account %s, module %s)\n",
+              zelvrun::DefaultAccount::kUser, options.modulePath.c_str());
+  std::fflush(stdout);
+  auto makeLogger = [](Zelv::Plotwork::CFramework* fw) -> Zelv::Util::CMsgLogger* {
+    return new Zelv::Plotwork::CSampleLogger(fw);
+  };
+  if (!run.Start(options, makeLogger, &error)) {
+    std::fprintf(stderr, "zelvane-run: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("zelvane-run: running for %d s (Ctrl-C ends earlier)\n", seconds);
+  std::fflush(stdout);
+  zelvrun::CRun::Wait(seconds, g_stop);
+
+  // What the account did, read before the shut-down.
+  std::vector<Zelv::Dealcore::COrder> orders;
+  std::vector<Zelv::Dealcore::CTrade> trades;
+  Zelv::Dealcore::CTradingAccount account;
+  Zelv::Plotwork::CFramework* fw = run.Framework();
+  fw->GetOrder(run.TradeProviderId(), -1, -1, orders, -1);
+  fw->GetTrade(run.TradeProviderId(), -1, trades);
+  const bool haveAccount = fw->GetTradingAccount(run.TradeProviderId(), account);
+  run.Stop();
+
+  std::printf("zelvane-run: %s; %zu orders, %zu trades", g_stop.load() ? "interrupted" : "time is up",
+              orders.size(), trades.size());
+  if (haveAccount) std::printf("; balance %.2f, available %.2f", account.m_dBalance, account.m_dAvailable);
+  std::printf("\nzelvane-run: shut down\n");
+  return 0;
+}
