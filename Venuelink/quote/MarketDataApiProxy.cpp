@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Dealcore/basedata/Codes.h"
+#include "Venuelink/Primitive/bq/BqMarketDataApi.h"
 #include "Venuelink/Primitive/ctp/CtpMarketDataApi.h"
 #include "Venuelink/Primitive/femas/FemasMarketDataApi.h"
 #include "Venuelink/Primitive/lts/LtsMarketDataApi.h"
@@ -23,6 +24,7 @@ CMarketDataApi* CMarketDataApiProxy::CreateAdapter(int clientType) {
   if (AdapterFactory f = g_factory.load()) return f(clientType);
   // The broker adapters register themselves here as they are built.
   switch (clientType) {
+    case Dealcore::ctProxy: return new CBqMarketDataApi();
     case Dealcore::ctCtp: return new CCtpMarketDataApi();
     case Dealcore::ctFemas: return new CFemasMarketDataApi();
     case Dealcore::ctLts: return new CLtsMarketDataApi();

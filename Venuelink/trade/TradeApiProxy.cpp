@@ -5,6 +5,7 @@
 
 #include "Dealcore/basedata/Account.h"
 #include "Dealcore/util/Msg.h"
+#include "Venuelink/Primitive/bq/BqTradeApi.h"
 #include "Venuelink/Primitive/ctp/CtpTradeApi.h"
 #include "Venuelink/Primitive/femas/FemasTradeApi.h"
 #include "Venuelink/Primitive/lts/LtsTradeApi.h"
@@ -48,6 +49,7 @@ CTradeApi* CTradeApiProxy::CreateAdapter(int clientType) {
   // The broker adapters register themselves here as they are built; until
   // then no client type has one.
   switch (clientType) {
+    case ctProxy: return new CBqTradeApiImpl();
     case ctCtp: return new CCtpTradeApi();
     case ctFemas: return new CFemasTradeApi();
     case ctLts: return new CLtsTradeApi();

@@ -88,11 +88,16 @@ CMsg* CCtpDataBaseHelper::WriteError(CDataApi* pApi, const CThostFtdcRspInfoFiel
 }
 
 CMsg* CCtpDataBaseHelper::WriteLogin(CTradeApi* pApi, const CThostFtdcRspUserLoginField* pLogin) {
+  return WriteLoginAs(pApi, pLogin, ctCtp, false);
+}
+
+CMsg* CCtpDataBaseHelper::WriteLoginAs(CTradeApi* pApi, const CThostFtdcRspUserLoginField* pLogin, int nClientType,
+                                       bool bKeepUnstored) {
   if (!pApi || !pLogin) return nullptr;
   CMsg* msg = NewRecordMsg<CAccountDataTable>(kMsgUserLogin, pApi);
   auto* rec = RecordOf<CAccountDataTable>(msg);
   rec->m_nProviderId = pApi->m_nProviderId;
-  rec->m_nClientType = ctCtp;
+  rec->m_nClientType = nClientType;
   rec->m_tradingDay = CtpText(pLogin->TradingDay);
   rec->m_strBrokerID = CtpText(pLogin->BrokerID);
   rec->m_strInvestorID = CtpText(pLogin->UserID);
@@ -106,7 +111,7 @@ CMsg* CCtpDataBaseHelper::WriteLogin(CTradeApi* pApi, const CThostFtdcRspUserLog
   rec->m_nApiType = pApi->m_nApiType;
   rec->m_nApiData = reinterpret_cast<std::intptr_t>(pApi);
   rec->m_pConnectionInfo = pApi->GetConnectionInfo();
-  if (!SaveAccountData(rec)) {
+  if (!SaveAccountData(rec) && !bKeepUnstored) {
     delete msg;
     return nullptr;
   }
@@ -114,12 +119,17 @@ CMsg* CCtpDataBaseHelper::WriteLogin(CTradeApi* pApi, const CThostFtdcRspUserLog
 }
 
 CMsg* CCtpDataBaseHelper::WriteMdLogin(CMarketDataApi* pApi, const CThostFtdcRspUserLoginField* pLogin) {
+  return WriteMdLoginAs(pApi, pLogin, ctCtp);
+}
+
+CMsg* CCtpDataBaseHelper::WriteMdLoginAs(CMarketDataApi* pApi, const CThostFtdcRspUserLoginField* pLogin,
+                                         int nClientType) {
   if (!pApi || !pLogin) return nullptr;
   CMsg* msg = NewRecordMsg<CAccountDataTable>(kMsgMarketDataLogin, pApi);
   auto* rec = RecordOf<CAccountDataTable>(msg);
   CConnectionInfo* info = pApi->GetConnectionInfo();
   rec->m_nProviderId = pApi->m_nProviderId;
-  rec->m_nClientType = ctCtp;
+  rec->m_nClientType = nClientType;
   rec->m_tradingDay = CtpText(pLogin->TradingDay);
   if (info) {
     rec->m_strBrokerID = info->GetBrokerID();

@@ -33,6 +33,9 @@ CCtpMarketDataSpiImpl::CCtpMarketDataSpiImpl(CCtpMarketDataApi* pApi)
   ZELV_ASSERT(m_pDataBase && m_pCtpHelper);
 }
 
+CCtpMarketDataSpiImpl::CCtpMarketDataSpiImpl(CCtpMarketDataApi* pApi, CCtpDataBaseHelper* pHelper)
+    : m_pDataBase(CDataBase::GetInstance()), m_pApi(pApi), m_pCtpHelper(pHelper) {}
+
 CCtpMarketDataSpiImpl::~CCtpMarketDataSpiImpl() = default;
 
 void CCtpMarketDataSpiImpl::OnFrontConnected() {
@@ -79,7 +82,10 @@ void CCtpMarketDataSpiImpl::OnRtnDepthMarketData(CThostFtdcDepthMarketDataField*
 
 // ---- adapter -------------------------------------------------------------------
 
-CCtpMarketDataApi::CCtpMarketDataApi() : CMarketDataApi(ctCtp), m_pSpi(nullptr), m_pMdApi(nullptr) {}
+CCtpMarketDataApi::CCtpMarketDataApi() : CCtpMarketDataApi(ctCtp) {}
+
+CCtpMarketDataApi::CCtpMarketDataApi(int clientType)
+    : CMarketDataApi(clientType), m_pSpi(nullptr), m_pMdApi(nullptr) {}
 
 CCtpMarketDataApi::~CCtpMarketDataApi() {
   Destory();
@@ -164,14 +170,16 @@ int CCtpMarketDataApi::ReqUserLogOut() {
 
 bool CCtpMarketDataApi::SendIds(std::vector<std::string>& ids, bool subscribe) {
   if (ids.empty()) return false;
-  std::vector<char> buffers(ids.size() * kIdSize, '\0');
+  const std::size_t width = m_nIdSize;
+  std::vector<char> buffers(ids.size() * width, '\0');
   std::vector<char*> ptrs;
   ptrs.reserve(ids.size());
   for (const std::string& id : ids) {
-    char* slot = buffers.data() + ptrs.size() * kIdSize;
-    if (id.empty() || id.size() >= kIdSize) {
+    char* slot = buffers.data() + ptrs.size() * width;
+    if (id.empty() || id.size() >= width) {
       // Never cut into another instrument's id.
-      Log("subscription id refused (empty or longer than 31 characters): " + id.substr(0, 64));
+      Log("subscription id refused (empty or longer than " + std::to_string(width - 1) +
+          " characters): " + id.substr(0, 64));
       continue;
     }
     std::memcpy(slot, id.data(), id.size());

@@ -29,7 +29,9 @@ void Put(char (&dst)[N], const std::string& text) {
 }
 }  // namespace
 
-CCtpTradeApi::CCtpTradeApi() : CTradeApi(ctCtp), m_pSpi(nullptr), m_pTraderApi(nullptr) {}
+CCtpTradeApi::CCtpTradeApi() : CCtpTradeApi(ctCtp) {}
+
+CCtpTradeApi::CCtpTradeApi(int clientType) : CTradeApi(clientType), m_pSpi(nullptr), m_pTraderApi(nullptr) {}
 
 CCtpTradeApi::~CCtpTradeApi() {
   // The request thread ends before anything it calls goes away.

@@ -25,6 +25,9 @@ CCtpTradeSpiImpl::CCtpTradeSpiImpl(CCtpTradeApi* pApi)
   ZELV_ASSERT(m_pDataBase && m_pCtpHelper);
 }
 
+CCtpTradeSpiImpl::CCtpTradeSpiImpl(CCtpTradeApi* pApi, CCtpDataBaseHelper* pHelper)
+    : m_pApi(pApi), m_pDataBase(CDataBase::GetInstance()), m_pCtpHelper(pHelper) {}
+
 CCtpTradeSpiImpl::~CCtpTradeSpiImpl() = default;
 
 bool CCtpTradeSpiImpl::LoggedIn() const { return m_pApi->GetConnStatus() == csLoggedIn; }

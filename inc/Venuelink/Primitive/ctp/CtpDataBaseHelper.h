@@ -11,7 +11,9 @@
 // leaves the database attached.
 //
 // The database singleton creates the one instance (client type 2); reach it
-// with CCtpDataBaseHelper::Of(database).
+// with CCtpDataBaseHelper::Of(database). The proxy writer derives from it and
+// replaces the four virtual writers (login, market-data login, trading
+// parameters, trade).
 #pragma once
 #include <string>
 
@@ -46,11 +48,11 @@ class CCtpDataBaseHelper : public CDatabaseHelperBase {
   // 24: only for a non-zero ErrorID; inserts the error row.
   Util::CMsg* WriteError(Dealcore::CDataApi* pApi, const CThostFtdcRspInfoField* pInfo);
   // 25: the trade login; the account row points to the adapter.
-  Util::CMsg* WriteLogin(CTradeApi* pApi, const CThostFtdcRspUserLoginField* pLogin);
+  virtual Util::CMsg* WriteLogin(CTradeApi* pApi, const CThostFtdcRspUserLoginField* pLogin);
   // 50: the market-data login (only the trading day is read).
-  Util::CMsg* WriteMdLogin(CMarketDataApi* pApi, const CThostFtdcRspUserLoginField* pLogin);
+  virtual Util::CMsg* WriteMdLogin(CMarketDataApi* pApi, const CThostFtdcRspUserLoginField* pLogin);
   // 28: always a message; the broker's defaults without a record.
-  Util::CMsg* WriteTradingParams(CTradeApi* pApi, const CThostFtdcBrokerTradingParamsField* pParams);
+  virtual Util::CMsg* WriteTradingParams(CTradeApi* pApi, const CThostFtdcBrokerTradingParamsField* pParams);
   Util::CMsg* WriteInstrument(CTradeApi* pApi, const CThostFtdcInstrumentField* pInstrument, bool bFirst,
                               bool bLast);
   Util::CMsg* WriteMarginRate(CTradeApi* pApi, const CThostFtdcInstrumentMarginRateField* pRate);
@@ -64,7 +66,7 @@ class CCtpDataBaseHelper : public CDatabaseHelperBase {
   Util::CMsg* WriteOrderInsertError(CTradeApi* pApi, const CThostFtdcInputOrderField* pInput,
                                     const CThostFtdcRspInfoField* pInfo);
   Util::CMsg* WriteOrder(CTradeApi* pApi, const CThostFtdcOrderField* pOrder, bool bFirst, bool bLast);
-  Util::CMsg* WriteTrade(CTradeApi* pApi, const CThostFtdcTradeField* pTrade, bool bFirst, bool bLast);
+  virtual Util::CMsg* WriteTrade(CTradeApi* pApi, const CThostFtdcTradeField* pTrade, bool bFirst, bool bLast);
   // The execution report of an order return (69), or null.
   Util::CMsg* WriteOrderReturn(CTradeApi* pApi, const CThostFtdcOrderField* pOrder);
   // The fill report of a trade return (69), or null; null as well for a
@@ -86,6 +88,13 @@ class CCtpDataBaseHelper : public CDatabaseHelperBase {
   bool HasTrade(int providerId, const std::string& tradeId, const std::string& instrumentId);
 
   CCtpConvert m_convert;
+
+ protected:
+  // The login writers with the client type of the account row; with
+  // bKeepUnstored the message is answered even when the row was not stored.
+  Util::CMsg* WriteLoginAs(CTradeApi* pApi, const CThostFtdcRspUserLoginField* pLogin, int nClientType,
+                           bool bKeepUnstored);
+  Util::CMsg* WriteMdLoginAs(CMarketDataApi* pApi, const CThostFtdcRspUserLoginField* pLogin, int nClientType);
 };
 
 }  // namespace Zelv::Venuelink

@@ -35,6 +35,11 @@ class CCtpMarketDataSpiImpl : public CThostFtdcMdSpi, public CSpiImplBase {
   CDataBase* m_pDataBase;
   CCtpMarketDataApi* m_pApi;
   CCtpDataBaseHelper* m_pCtpHelper;
+
+ protected:
+  // For an adapter that shares these callbacks with its own record writer
+  // (the proxy adapter).
+  CCtpMarketDataSpiImpl(CCtpMarketDataApi* pApi, CCtpDataBaseHelper* pHelper);
 };
 
 class CCtpMarketDataApi : public CMarketDataApi {
@@ -73,8 +78,15 @@ class CCtpMarketDataApi : public CMarketDataApi {
   // Calls the vendor's subscribe or unsubscribe with bounded id buffers.
   bool SendIds(std::vector<std::string>& ids, bool subscribe);
 
-  std::mutex m_apiLock;
   std::atomic<bool> m_bLoginFailed{false};
+
+ protected:
+  // An adapter of another client type built on this one (the proxy's).
+  explicit CCtpMarketDataApi(int clientType);
+
+  // The width of this adapter's id buffers (the proxy's are narrower).
+  std::size_t m_nIdSize = kIdSize;
+  std::mutex m_apiLock;
   std::string m_strFlowPath;
 };
 

@@ -102,7 +102,11 @@ class CCtpTradeSpiImpl : public CThostFtdcTraderSpi, public CSpiImplBase {
   std::atomic<bool> m_bOrdersAnswered{false};
   std::atomic<bool> m_bTradesAnswered{false};
 
- private:
+ protected:
+  // For an adapter that shares these callbacks with its own record writer
+  // (the proxy adapter).
+  CCtpTradeSpiImpl(CCtpTradeApi* pApi, CCtpDataBaseHelper* pHelper);
+
   bool LoggedIn() const;
   // A start-up status: stored only while logged in.
   void SetChainStatus(Dealcore::ETradeApiStatus status);
@@ -163,6 +167,10 @@ class CCtpTradeApi : public CTradeApi {
 
   static constexpr std::int64_t kMaxOrderRef = 999999999999LL;  // twelve digits
 
+ protected:
+  // An adapter of another client type built on this one (the proxy's).
+  explicit CCtpTradeApi(int clientType);
+
  private:
   // Takes the next order reference; -1 when none is left or the login's was
   // not a number.
@@ -170,6 +178,7 @@ class CCtpTradeApi : public CTradeApi {
   template <class R>
   R* NewRequest(int nType, Util::CMsg*& pMsg);
 
+ protected:
   std::string m_strFlowPath;
 };
 

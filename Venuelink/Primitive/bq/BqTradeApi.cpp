@@ -1,0 +1,114 @@
+#include "Venuelink/Primitive/bq/BqTradeApi.h"
+
+#include "Dealcore/basedata/Account.h"
+#include "Dealcore/util/Common.h"
+#include "Venuelink/Primitive/bq/BqDataBaseHelper.h"
+#include "Venuelink/database/DataBase.h"
+#include "wincompat/Assert.h"
+#include "wincompat/SafeName.h"
+
+namespace Zelv::Venuelink {
+
+namespace {
+
+// The proxy client seen through the CTP trader interface, so that the CTP
+// adapter's requests, orders and tear-down drive it unchanged. Release
+// releases the client and then this face.
+class CBqTraderFace final : public CThostFtdcTraderApi {
+ public:
+  explicit CBqTraderFace(CBqTraderApi* pClient) : m_pClient(pClient) {}
+  CBqTraderApi* Client() const { return m_pClient; }
+
+  void Release() override {
+    m_pClient->Release();
+    m_pClient = nullptr;
+    delete this;
+  }
+  void Init() override { m_pClient->Init(); }
+  void RegisterFront(char* pszFrontAddress) override { m_pClient->RegisterFront(pszFrontAddress); }
+  void RegisterSpi(CThostFtdcTraderSpi* pSpi) override {
+    // The proxy's callback objects implement both callback interfaces.
+    m_pClient->RegisterSpi(dynamic_cast<CBqTraderSpi*>(pSpi));
+  }
+  void SubscribePrivateTopic(THOST_TE_RESUME_TYPE nResumeType) override {
+    m_pClient->SubscribePrivateTopic(nResumeType);
+  }
+  void SubscribePublicTopic(THOST_TE_RESUME_TYPE nResumeType) override {
+    m_pClient->SubscribePublicTopic(nResumeType);
+  }
+#define ZELV_BQ_FORWARD(call, Rec) \
+  int call(Rec* p, int nRequestID) override { return m_pClient->call(p, nRequestID); }
+  ZELV_BQ_FORWARD(ReqUserLogin, CThostFtdcReqUserLoginField)
+  ZELV_BQ_FORWARD(ReqUserLogout, CThostFtdcUserLogoutField)
+  ZELV_BQ_FORWARD(ReqOrderInsert, CThostFtdcInputOrderField)
+  ZELV_BQ_FORWARD(ReqOrderAction, CThostFtdcInputOrderActionField)
+  ZELV_BQ_FORWARD(ReqQueryMaxOrderVolume, CThostFtdcQueryMaxOrderVolumeField)
+  ZELV_BQ_FORWARD(ReqSettlementInfoConfirm, CThostFtdcSettlementInfoConfirmField)
+  ZELV_BQ_FORWARD(ReqQryOrder, CThostFtdcQryOrderField)
+  ZELV_BQ_FORWARD(ReqQryTrade, CThostFtdcQryTradeField)
+  ZELV_BQ_FORWARD(ReqQryInvestorPosition, CThostFtdcQryInvestorPositionField)
+  ZELV_BQ_FORWARD(ReqQryTradingAccount, CThostFtdcQryTradingAccountField)
+  ZELV_BQ_FORWARD(ReqQryInvestor, CThostFtdcQryInvestorField)
+  ZELV_BQ_FORWARD(ReqQryTradingCode, CThostFtdcQryTradingCodeField)
+  ZELV_BQ_FORWARD(ReqQryInstrumentMarginRate, CThostFtdcQryInstrumentMarginRateField)
+  ZELV_BQ_FORWARD(ReqQryInstrumentCommissionRate, CThostFtdcQryInstrumentCommissionRateField)
+  ZELV_BQ_FORWARD(ReqQryExchange, CThostFtdcQryExchangeField)
+  ZELV_BQ_FORWARD(ReqQryInstrument, CThostFtdcQryInstrumentField)
+  ZELV_BQ_FORWARD(ReqQrySettlementInfo, CThostFtdcQrySettlementInfoField)
+  ZELV_BQ_FORWARD(ReqQryInvestorPositionDetail, CThostFtdcQryInvestorPositionDetailField)
+  ZELV_BQ_FORWARD(ReqQryNotice, CThostFtdcQryNoticeField)
+  ZELV_BQ_FORWARD(ReqQrySettlementInfoConfirm, CThostFtdcQrySettlementInfoConfirmField)
+  ZELV_BQ_FORWARD(ReqQryInvestorPositionCombineDetail, CThostFtdcQryInvestorPositionCombineDetailField)
+  ZELV_BQ_FORWARD(ReqQryBrokerTradingParams, CThostFtdcQryBrokerTradingParamsField)
+  ZELV_BQ_FORWARD(ReqQryBrokerTradingAlgos, CThostFtdcQryBrokerTradingAlgosField)
+#undef ZELV_BQ_FORWARD
+
+ private:
+  ~CBqTraderFace() override = default;
+  CBqTraderApi* m_pClient;
+};
+
+}  // namespace
+
+CBqTradeApiImpl::CBqTradeApiImpl() : CCtpTradeApi(Dealcore::ctProxy) {}
+
+CBqTradeApiImpl::~CBqTradeApiImpl() = default;
+
+CBqTraderApi* CBqTradeApiImpl::GetBqTraderApi() const {
+  auto* face = dynamic_cast<CBqTraderFace*>(m_pTraderApi);
+  return face ? face->Client() : nullptr;
+}
+
+int CBqTradeApiImpl::Init(TradeApiConnParam& param) {
+  Dealcore::CConnectionInfo* info = param.m_pConnInfo;
+  if (!info || !info->m_pBroker) {
+    m_pConnectionInfo = nullptr;
+    return -1;
+  }
+  m_pCommissionProvider = param.m_pCommissionProvider;
+  m_pConnectionInfo = info;
+  std::string folder = "log/" + wincompat::SafeFileName(info->m_strUserID);
+  if (!Util::CFileSystem::CreateCurrentSubDir(folder)) return -1;
+  m_strFlowPath = folder + "/";
+  CDataBase* db = CDataBase::GetInstance();
+  if (!GetDatabase() && db) SetDatabase(&db->GetDatabase());
+  // The result queue is in place before the proxy client can call back.
+  SetResultQueue(param.m_pMsgQueue);
+  CBqTraderApi* client = CBqTraderApi::CreateBqTraderApi(m_strFlowPath.c_str());
+  ZELV_ASSERT(client);
+  if (!client) return -1;
+  auto* spi = new CBqTradeSpiImpl(this);
+  m_pSpi = spi;
+  m_pTraderApi = new CBqTraderFace(client);
+  client->RegisterSpi(spi);
+  for (const std::string& front : info->m_pBroker->m_vecTradeFront) {
+    std::string address = front;
+    client->RegisterFront(address.data());
+  }
+  client->SubscribePublicTopic(THOST_TERT_QUICK);
+  client->SubscribePrivateTopic(THOST_TERT_QUICK);
+  client->Init();
+  return 0;
+}
+
+}  // namespace Zelv::Venuelink

@@ -1,0 +1,212 @@
+// zelv-sanitize: asan tsan
+// The LTS securities trade and market-data adapters against the simulated
+// broker: the start-up chain, an order whose price goes out and comes back
+// as a decimal text ("10.25" stays 10.25), a cancel the broker API cannot
+// send (-1 and a log line), subscriptions exchange by exchange.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "../platform/simbroker/SimTestKit.h"
+#include "Dealcore/basedata/Account.h"
+#include "Dealcore/basedata/Order.h"
+#include "Dealcore/basedata/SubscribeInstrument.h"
+#include "Venuelink/Primitive/lts/LtsMarketDataApi.h"
+#include "Venuelink/Primitive/lts/LtsTradeApi.h"
+#include "Venuelink/quote/MarketDataApiProxy.h"
+#include "Venuelink/trade/TradeApiProxy.h"
+#include "femaslts_kit.h"
+#include "lts/LtsApi.h"
+#include "wincompat/AssertRecorder.h"
+
+using namespace fltest;
+using Zelv::Dealcore::CConnectionInfo;
+using Zelv::Dealcore::COrder;
+
+namespace {
+
+constexpr int kProvider = 12;
+
+class Lts : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    world.engine->AddExchange({"SSE", "SSE-name", '0', 0});
+    world.engine->AddExchange({"SZSE", "SZSE-name", '0', 0});
+    AddStock("600000", "SSE", 10.00);
+    AddStock("510050", "SSE", 2.5);
+    AddStock("000001", "SZSE", 11.00);
+    info.SetUser(simtest::kUser, simtest::kPassword, "");
+    info.SetBrokerInfo(simtest::kBroker, "SimBroker");
+    info.AddTradeFront(world.front);
+    info.AddQuoteFront(world.front);
+  }
+  void TearDown() override {
+    proxy.DestoryApi();
+    mdProxy.DestoryApi();
+  }
+  void AddStock(const char* id, const char* exchange, double price) {
+    simbroker::Instrument i;
+    i.id = id;
+    i.exchange = exchange;
+    i.productClass = '6';
+    i.tick = 0.01;
+    i.multiple = 1;
+    i.preSettlement = price;
+    i.minLimitVolume = 1;
+    i.maxLimitVolume = 1000000;
+    i.longMarginRatio = 1;
+    world.engine->AddInstrument(i);
+  }
+  void Connect() {
+    TradeApiConnParam p;
+    p.m_nProviderId = kProvider;
+    p.m_pConnInfo = &info;
+    p.m_pMsgQueue = &reader.queue;
+    ASSERT_TRUE(proxy.CreateApi(Zelv::Dealcore::ctLts, p));
+    ASSERT_TRUE(reader.WaitType(49));
+    ASSERT_TRUE(Eventually([&] { return proxy.GetApiStatus() == Zelv::Dealcore::tasIdle; }));
+  }
+  COrder Buy(const char* id, const char* exchange, double price, int qty) {
+    COrder o;
+    o.m_nID = 700;
+    o.m_nProviderId = kProvider;
+    o.m_strInstrumentID = id;
+    o.m_strExchangeID = exchange;
+    o.m_nSide = '0';
+    o.m_nOpenClose = '0';
+    o.m_nHedgeFlag = '1';
+    o.m_nOrderPriceType = '2';
+    o.m_dPrice = price;
+    o.m_nQty = qty;
+    o.m_nTimeInForce = '3';
+    o.m_nVolumeCondition = '1';
+    return o;
+  }
+  std::vector<simbroker::LogEntry> Requests(simbroker::Api api, simbroker::Req kind) {
+    std::vector<simbroker::LogEntry> out;
+    for (auto& e : world.engine->RequestLog())
+      if (e.kind == kind && e.api == api) out.push_back(e);
+    return out;
+  }
+
+  wincompat::AssertRecorder asserts;
+  simtest::SimWorld world;
+  FreshDatabase fresh;
+  CConnectionInfo info{Zelv::Dealcore::ctLts};
+  QueueReader reader;
+  QueueReader mdReader;
+  CTradeApiProxy proxy{&CDataBase::GetInstance()->GetDatabase()};
+  CMarketDataApiProxy mdProxy;
+};
+
+TEST_F(Lts, StartUpChainReachesReady) {
+  Connect();
+  std::vector<int> chain = reader.ChainTypes();
+  auto at = [&](int t) { return std::find(chain.begin(), chain.end(), t) - chain.begin(); };
+  ASSERT_LT(at(25), static_cast<long>(chain.size()));
+  EXPECT_LT(at(25), at(41));
+  EXPECT_LT(at(41), at(32));
+  EXPECT_LT(at(32), at(30));
+  EXPECT_LT(at(30), at(49));
+  EXPECT_EQ(Zelv::Dealcore::csReady, proxy.GetConnStatus());
+  auto accounts = fresh.Rows<CAccountDataTable>(kProvider);
+  ASSERT_EQ(1u, accounts.size());
+  EXPECT_EQ(Zelv::Dealcore::ctLts, accounts[0].m_nClientType);
+  auto instruments = fresh.Rows<CInstrumentTable>(kProvider);
+  EXPECT_TRUE(std::any_of(instruments.begin(), instruments.end(),
+                          [](const CInstrumentTable& i) { return i.m_strSymbol == "600000"; }));
+}
+
+TEST_F(Lts, OrderPriceTextKeepsItsDecimalsAndTheFillReachesTheDatabase) {
+  Connect();
+  simbroker::Rule r;
+  r.kind = simbroker::Req::OrderInsert;
+  r.fills = {40, 60};
+  world.engine->AddRule(r);
+  world.engine->ClearRequestLog();
+  reader.Clear();
+  COrder order = Buy("600000", "SSE", 10.25, 100);
+  ASSERT_EQ(0, proxy.SendOrder(&order));
+  auto sent = Requests(simbroker::Api::LtsTrader, simbroker::Req::OrderInsert);
+  ASSERT_EQ(1u, sent.size());
+  auto input = sent[0].As<CSecurityFtdcInputOrderField>();
+  EXPECT_STREQ("10.25", input.LimitPrice);
+  // The partial and the full fill, at the decimal price.
+  ASSERT_TRUE(reader.WaitFor([&](const std::vector<Seen>& s) {
+    return std::count_if(s.begin(), s.end(), [](const Seen& e) { return e.type == 69 && e.number == 5; }) >= 1;
+  }));
+  ASSERT_TRUE(world.engine->WaitIdle());
+  reader.Drain();
+  std::vector<int> types;
+  for (auto* s : reader.All(69)) {
+    types.push_back(s->number);
+    if (s->number == 4 || s->number == 5) {
+      EXPECT_DOUBLE_EQ(10.25, s->price);
+    }
+  }
+  EXPECT_EQ((std::vector<int>{2, 4, 5}), types);
+  auto trades = fresh.Rows<CTradeTable>(kProvider);
+  ASSERT_EQ(2u, trades.size());
+  for (auto& t : trades) EXPECT_DOUBLE_EQ(10.25, t.m_dPrice);
+  auto orders = fresh.Rows<COrderTable>(kProvider);
+  ASSERT_EQ(1u, orders.size());
+  EXPECT_EQ(100, orders[0].m_CumQty);
+  EXPECT_DOUBLE_EQ(10.25, orders[0].m_dPrice);
+  EXPECT_EQ(Zelv::Dealcore::tasIdle, proxy.GetApiStatus());
+}
+
+TEST_F(Lts, CancelAnswersMinusOneWithALogLine) {
+  Connect();
+  COrder order = Buy("600000", "SSE", 9.99, 100);
+  ASSERT_EQ(0, proxy.SendOrder(&order));
+  ASSERT_TRUE(reader.WaitType(69));
+  COrderTable row;
+  for (auto& o : fresh.Rows<COrderTable>(kProvider)) row = o;
+  world.engine->ClearRequestLog();
+  reader.Clear();
+  EXPECT_EQ(-1, proxy.SendOrderAction(row));
+  ASSERT_TRUE(reader.WaitType(92));
+  EXPECT_NE(std::string::npos, reader.All(92).front()->text.find(order.m_strOrigOrdId));
+  EXPECT_TRUE(Requests(simbroker::Api::LtsTrader, simbroker::Req::OrderAction).empty());
+  // The refused cancel leaves the road as it was.
+  EXPECT_EQ(Zelv::Dealcore::tasIdle, proxy.GetApiStatus());
+}
+
+TEST_F(Lts, SubscriptionsGoOutExchangeByExchange) {
+  MarketDataApiConnParam p;
+  p.m_nProviderId = kProvider + 1;
+  p.m_pConnInfo = &info;
+  p.m_pMsgQueue = &mdReader.queue;
+  ASSERT_TRUE(mdProxy.CreateApi(Zelv::Dealcore::ctLts, p));
+  ASSERT_TRUE(mdReader.WaitType(50));
+  world.engine->ClearRequestLog();
+  Zelv::Dealcore::CSubscribeInstrument set;
+  set.AddSubscribe(Zelv::Dealcore::CInstrumentLongCode("600000", "SSE"));
+  set.AddSubscribe(Zelv::Dealcore::CInstrumentLongCode("000001", "SZSE"));
+  set.AddSubscribe(Zelv::Dealcore::CInstrumentLongCode("510050", "SSE"));
+  mdProxy.Subscribe(&set);
+  ASSERT_TRUE(Eventually([&] { return Requests(simbroker::Api::LtsMd, simbroker::Req::Subscribe).size() >= 2; }));
+  ASSERT_TRUE(world.engine->WaitIdle());
+  auto subs = Requests(simbroker::Api::LtsMd, simbroker::Req::Subscribe);
+  ASSERT_EQ(2u, subs.size());
+  // Each call: the exchange, then its own ids.
+  std::vector<std::string> calls;
+  for (auto& s : subs) {
+    std::string rec(s.record.begin(), s.record.end());
+    std::vector<std::string> parts;
+    for (std::size_t i = 0; i < rec.size();) {
+      parts.emplace_back(rec.c_str() + i);
+      i += parts.back().size() + 1;
+    }
+    ASSERT_FALSE(parts.empty());
+    std::sort(parts.begin() + 1, parts.end());
+    std::string joined;
+    for (auto& part : parts) joined += part + "|";
+    calls.push_back(joined);
+  }
+  std::sort(calls.begin(), calls.end());
+  EXPECT_EQ((std::vector<std::string>{"SSE|510050|600000|", "SZSE|000001|"}), calls) << calls.size();
+}
+
+}  // namespace
