@@ -42,13 +42,6 @@ bool CCtpTradeSpiImpl::ReportError(CThostFtdcRspInfoField* pRspInfo, bool bLast)
   return true;
 }
 
-void CCtpTradeSpiImpl::PushProviderMsg(int nType) {
-  CMsg* msg = NewStampedMsg(nType, static_cast<int>(sizeof(int)), m_pApi->GetConnectionInfo());
-  int provider = m_pApi->m_nProviderId;
-  std::memcpy(msg->GetData(), &provider, sizeof provider);
-  m_pApi->AddTradeMsg(msg, true);
-}
-
 // ---- connection ----------------------------------------------------------------
 
 void CCtpTradeSpiImpl::OnFrontConnected() {
@@ -117,22 +110,16 @@ void CCtpTradeSpiImpl::OnRspQryBrokerTradingParams(CThostFtdcBrokerTradingParams
   }
 }
 
-void CCtpTradeSpiImpl::OnRspQryInstrument(CThostFtdcInstrumentField* pInstrument, CThostFtdcRspInfoField* pRspInfo,
-                                          int, bool bIsLast) {
-  if (HasError(pRspInfo)) {
-    if (!m_bFirstInstrument && m_pCtpHelper) m_pCtpHelper->WriteInstrument(m_pApi, nullptr, false, true);
-    m_bFirstInstrument = true;
-    ReportError(pRspInfo);
+void CCtpTradeSpiImpl::OnRspQryInstrument(CThostFtdcInstrumentField* pInstrument,
+                                          CThostFtdcRspInfoField* pRspInfo, int, bool bIsLast) {
+  const bool error = ReportError(pRspInfo);
+  if (!error && m_bFirstInstrument) PushProviderMsg(m_pApi, kMsgInstrumentsBegin);
+  if (!AnswerPart(m_pApi, m_bFirstInstrument, pInstrument, bIsLast, error, [this](auto* r, bool f, bool l) {
+        return m_pCtpHelper ? m_pCtpHelper->WriteInstrument(m_pApi, r, f, l) : nullptr;
+      }))
     return;
-  }
-  bool first = m_bFirstInstrument;
-  if (first) PushProviderMsg(kMsgInstrumentsBegin);
-  m_bFirstInstrument = false;
-  if (m_pCtpHelper) m_pApi->AddTradeMsg(m_pCtpHelper->WriteInstrument(m_pApi, pInstrument, first, bIsLast), bIsLast);
-  if (!bIsLast) return;
-  m_bFirstInstrument = true;
   SetChainStatus(tasInstruments);
-  PushProviderMsg(kMsgInstrumentsEnd);
+  PushProviderMsg(m_pApi, kMsgInstrumentsEnd);
   if (LoggedIn()) m_pApi->ReqQrySettlementInfoConfirm();
 }
 
@@ -187,35 +174,22 @@ void CCtpTradeSpiImpl::OnRspSettlementInfoConfirm(CThostFtdcSettlementInfoConfir
 
 void CCtpTradeSpiImpl::OnRspQryInvestorPositionDetail(CThostFtdcInvestorPositionDetailField* pDetail,
                                                       CThostFtdcRspInfoField* pRspInfo, int, bool bIsLast) {
-  if (HasError(pRspInfo)) {
-    if (!m_bFirstPositionDetail && m_pCtpHelper) m_pCtpHelper->WritePositionDetail(m_pApi, nullptr, false, true);
-    m_bFirstPositionDetail = true;
-    ReportError(pRspInfo);
+  const bool error = ReportError(pRspInfo);
+  if (!AnswerPart(m_pApi, m_bFirstPositionDetail, pDetail, bIsLast, error, [this](auto* r, bool f, bool l) {
+        return m_pCtpHelper ? m_pCtpHelper->WritePositionDetail(m_pApi, r, f, l) : nullptr;
+      }))
     return;
-  }
-  bool first = m_bFirstPositionDetail;
-  m_bFirstPositionDetail = false;
-  if (m_pCtpHelper)
-    m_pApi->AddTradeMsg(m_pCtpHelper->WritePositionDetail(m_pApi, pDetail, first, bIsLast), bIsLast);
-  if (!bIsLast) return;
-  m_bFirstPositionDetail = true;
   if (LoggedIn()) m_pApi->ReqQryInvestorPosition("");
   SetChainStatus(tasPositionDetails);
 }
 
 void CCtpTradeSpiImpl::OnRspQryInvestorPosition(CThostFtdcInvestorPositionField* pPosition,
                                                 CThostFtdcRspInfoField* pRspInfo, int, bool bIsLast) {
-  if (HasError(pRspInfo)) {
-    if (!m_bFirstPosition && m_pCtpHelper) m_pCtpHelper->WritePosition(m_pApi, nullptr, false, true);
-    m_bFirstPosition = true;
-    ReportError(pRspInfo);
+  const bool error = ReportError(pRspInfo);
+  if (!AnswerPart(m_pApi, m_bFirstPosition, pPosition, bIsLast, error, [this](auto* r, bool f, bool l) {
+        return m_pCtpHelper ? m_pCtpHelper->WritePosition(m_pApi, r, f, l) : nullptr;
+      }))
     return;
-  }
-  bool first = m_bFirstPosition;
-  m_bFirstPosition = false;
-  if (m_pCtpHelper) m_pApi->AddTradeMsg(m_pCtpHelper->WritePosition(m_pApi, pPosition, first, bIsLast), bIsLast);
-  if (!bIsLast) return;
-  m_bFirstPosition = true;
   if (LoggedIn()) m_pApi->ReqQryInvestorPositionCombineDetail("");
   SetChainStatus(tasPositions);
 }
@@ -232,38 +206,26 @@ void CCtpTradeSpiImpl::OnRspQryInvestorPositionCombineDetail(CThostFtdcInvestorP
   SetChainStatus(tasCombinedPositionDetails);
 }
 
-void CCtpTradeSpiImpl::OnRspQryOrder(CThostFtdcOrderField* pOrder, CThostFtdcRspInfoField* pRspInfo, int,
-                                     bool bIsLast) {
-  if (HasError(pRspInfo)) {
-    if (!m_bFirstOrder && m_pCtpHelper) m_pCtpHelper->WriteOrder(m_pApi, nullptr, false, true);
-    m_bFirstOrder = true;
-    ReportError(pRspInfo);
+void CCtpTradeSpiImpl::OnRspQryOrder(CThostFtdcOrderField* pOrder,
+                                     CThostFtdcRspInfoField* pRspInfo, int, bool bIsLast) {
+  const bool error = ReportError(pRspInfo);
+  if (!AnswerPart(m_pApi, m_bFirstOrder, pOrder, bIsLast, error, [this](auto* r, bool f, bool l) {
+        return m_pCtpHelper ? m_pCtpHelper->WriteOrder(m_pApi, r, f, l) : nullptr;
+      }))
     return;
-  }
-  bool first = m_bFirstOrder;
-  m_bFirstOrder = false;
-  if (m_pCtpHelper) m_pApi->AddTradeMsg(m_pCtpHelper->WriteOrder(m_pApi, pOrder, first, bIsLast), bIsLast);
-  if (!bIsLast) return;
-  m_bFirstOrder = true;
   SetChainStatus(tasOrders);
   // Order returns from here on update the rows the answer wrote.
   m_bOrdersAnswered.store(true);
   if (LoggedIn()) m_pApi->ReqQryTrade();
 }
 
-void CCtpTradeSpiImpl::OnRspQryTrade(CThostFtdcTradeField* pTrade, CThostFtdcRspInfoField* pRspInfo, int,
-                                     bool bIsLast) {
-  if (HasError(pRspInfo)) {
-    if (!m_bFirstTrade && m_pCtpHelper) m_pCtpHelper->WriteTrade(m_pApi, nullptr, false, true);
-    m_bFirstTrade = true;
-    ReportError(pRspInfo);
+void CCtpTradeSpiImpl::OnRspQryTrade(CThostFtdcTradeField* pTrade,
+                                     CThostFtdcRspInfoField* pRspInfo, int, bool bIsLast) {
+  const bool error = ReportError(pRspInfo);
+  if (!AnswerPart(m_pApi, m_bFirstTrade, pTrade, bIsLast, error, [this](auto* r, bool f, bool l) {
+        return m_pCtpHelper ? m_pCtpHelper->WriteTrade(m_pApi, r, f, l) : nullptr;
+      }))
     return;
-  }
-  bool first = m_bFirstTrade;
-  m_bFirstTrade = false;
-  if (m_pCtpHelper) m_pApi->AddTradeMsg(m_pCtpHelper->WriteTrade(m_pApi, pTrade, first, bIsLast), bIsLast);
-  if (!bIsLast) return;
-  m_bFirstTrade = true;
   SetChainStatus(tasIdle);
   // Trade returns from here on: a fill the answer held is skipped.
   m_bTradesAnswered.store(true);

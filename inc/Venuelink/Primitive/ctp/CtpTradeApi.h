@@ -112,8 +112,6 @@ class CCtpTradeSpiImpl : public CThostFtdcTraderSpi, public CSpiImplBase {
   void SetChainStatus(Dealcore::ETradeApiStatus status);
   // Pushes the error message (24); true when the answer carried an error.
   bool ReportError(CThostFtdcRspInfoField* pRspInfo, bool bLast = true);
-  // A message carrying the provider id (29, 31).
-  void PushProviderMsg(int nType);
 };
 
 class CCtpTradeApi : public CTradeApi {
