@@ -118,7 +118,7 @@ void CSampleStrategy::OnMarketData(CDepthMarketData* pTick) {
   m_dBid = Priced(pTick->m_dBidPrice1) ? pTick->m_dBidPrice1 : last;
   if (m_nWorkingOrderId >= 0) return;
   const int n = m_nTicks < 1 ? 1 : m_nTicks;
-  if (GetLongPosition(m_nInstrumentId) <= 0) {
+  if (m_nOwnLots <= 0) {
     if (m_nRises >= n) OpenLong(Priced(pTick->m_dAskPrice1) ? pTick->m_dAskPrice1 : last);
   } else if (m_nFalls >= n) {
     CloseLong(m_dBid, "falling");
@@ -138,7 +138,9 @@ void CSampleStrategy::OpenLong(double price) {
 
 void CSampleStrategy::CloseLong(double price, const char* why) {
   m_nFalls = 0;
-  const double held = GetLongPosition(m_nInstrumentId);
+  // Only the lots this strategy opened: the account's earlier position
+  // (yesterday's lots in the portfolio's broker snapshot) is not its own.
+  const double held = m_nOwnLots;
   if (held <= 0 || m_nWorkingOrderId >= 0) return;
   // Opened today by this strategy: a close-today order (the order manager
   // makes it a plain close where the exchange has no close-today).
@@ -156,8 +158,15 @@ void CSampleStrategy::OnTrade(COrder* pOrder, CTrade* pTrade) {
   PrintLine(Format("%s: filled %s %d at %.2f", kName, pOrder->m_nSide == Dealcore::sideBuy ? "buy" : "sell",
                    pTrade->m_nVolume, pTrade->m_dPrice));
   if (pOrder->m_nOpenClose == Dealcore::ocOpen) {
+    m_nOwnLots += pTrade->m_nVolume;
     m_dFillPrice = pTrade->m_dPrice;
     ArmStop();
+  } else {
+    m_nOwnLots = m_nOwnLots > pTrade->m_nVolume ? m_nOwnLots - pTrade->m_nVolume : 0;
+    if (m_nOwnLots == 0) {
+      m_dFillPrice = 0;
+      if (m_pStop != nullptr) m_pStop->Cancel();
+    }
   }
 }
 
@@ -171,7 +180,7 @@ void CSampleStrategy::ArmStop() {
   // Once the position is long and while the stop is not watching it yet:
   // under the opening fill's price (the last price when the fill's event has
   // not come yet); it trails up from there.
-  if (m_pStop == nullptr || m_pStop->m_nStatus == CStop::stActive || GetLongPosition(m_nInstrumentId) <= 0) return;
+  if (m_pStop == nullptr || m_pStop->m_nStatus == CStop::stActive || m_nOwnLots <= 0) return;
   const double reference = Priced(m_dFillPrice) ? m_dFillPrice : m_dLast;
   m_pStop->m_nLongShort = Dealcore::posLong;
   m_pStop->m_nType = CStop::tpTrailing;

@@ -67,6 +67,7 @@ class CSampleStrategy : public Plotwork::CStrategy {
   double m_dLast = 0;
   double m_dBid = 0;
   double m_dFillPrice = 0;  // of the latest opening fill
+  int m_nOwnLots = 0;       // lots this strategy opened and still holds
   int m_nRises = 0;
   int m_nFalls = 0;
   int m_nWorkingOrderId = -1;  // the order in flight, -1 for none
