@@ -80,10 +80,9 @@ void CSampleStrategy::OnStrategyStop() { PrintLine(Format("%s stopped", kName));
 
 void CSampleStrategy::EnsureStop() {
   if (m_pStop != nullptr) return;
-  if (m_nInstrumentId < 0) {
-    for (int id : GetStrategyInstrument()->m_vecInstrumentId) m_nInstrumentId = id;
-    if (m_nInstrumentId < 0) return;
-  }
+  // The instrument's id comes with its first tick: the strategy's
+  // instrument list also holds the instruments of the account's positions.
+  if (m_nInstrumentId < 0) return;
   CPortfolioPosition* position = GetPortfolio() != nullptr ? GetPortfolio()->GetPosition(m_nInstrumentId) : nullptr;
   if (position == nullptr) return;
   // Not armed: it takes no part until the first opening fill arms it.
