@@ -228,6 +228,14 @@ bool COrderManager::SendOrder(CTradeProvider* pProvider, COrder* pOrder, bool bR
     m_pFramework->AddLog("报单在发出前已被拒绝");
     return false;
   }
+  // Only market and limit orders reach a broker: the stop and stop-limit
+  // types do not fit the brokers' one-character price-type field.
+  if (pOrder->m_nOrderPriceType != Dealcore::optAnyPrice && pOrder->m_nOrderPriceType != Dealcore::optLimitPrice) {
+    m_pFramework->AddLog("报单价格类型%d不能发往交易接口", pOrder->m_nOrderPriceType);
+    DispatchOrderMsg(mtOrderFailed, pOrder);
+    if (pReported != nullptr) *pReported = true;
+    return false;
+  }
   CInstrument* instrument = m_pFramework->m_pInstrumentManager != nullptr
                                 ? m_pFramework->m_pInstrumentManager->GetInstrumentBySymbol(
                                       pProvider->GetProviderId(), pOrder->m_strInstrumentID)

@@ -187,6 +187,30 @@ TEST_F(StrategyOrdersTest, SplitOrderAnswersItsFirstSentPart) {
   }
 }
 
+// The stop and stop-limit functions: their price types do not fit a
+// broker's price-type field, so the send road refuses them after 53 with
+// order-failed; they answer null and nothing reaches the provider.
+TEST_F(StrategyOrdersTest, StopFunctionsAnswerNullAndNothingReachesTheProvider) {
+  Position(p_, rb_, "rb1705", dc::posLong, 5, 0);
+  const struct {
+    const char* what;
+    std::function<COrder*(Rec&)> call;
+  } rows[] = {
+      {"BuyStop", [&](Rec& s) { return s.BuyStop(rb_, 1, 3600, dc::ocOpen); }},
+      {"SellStop", [&](Rec& s) { return s.SellStop(rb_, 1, 3400, dc::ocClose); }},
+      {"BuyStopLimit", [&](Rec& s) { return s.BuyStopLimit(rb_, 1, 3600, 3601, dc::ocOpen); }},
+      {"SellStopLimit", [&](Rec& s) { return s.SellStopLimit(rb_, 1, 3400, 3399, dc::ocClose); }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::size_t before = broker_->Sent().size();
+    Take();
+    EXPECT_EQ(row.call(*s_), nullptr);
+    EXPECT_EQ(broker_->Sent().size(), before);
+    EXPECT_EQ(Take(), (V{"s:failed"}));
+  }
+}
+
 // For one execution report the strategy sees the trade, then the position
 // events (72, then 71 or 73), then OnExecutionReport, then the order events.
 // With a parent: the child gets the trade once; the parent's portfolio
