@@ -86,12 +86,12 @@ CSellSideStrategy::~CSellSideStrategy() {
 }
 
 CTradeProvider* CSellSideStrategy::GetTradeProvider() {
-  CTradeProvider* p = m_pTradeProvider;
+  CTradeProvider* p = OwnTradeProvider();
   return Usable(p) ? p : nullptr;
 }
 
 CMarketDataProvider* CSellSideStrategy::GetMarketDataProvider() {
-  CMarketDataProvider* p = m_pMarketDataProvider;
+  CMarketDataProvider* p = OwnMarketDataProvider();
   return Usable(p) ? p : nullptr;
 }
 

@@ -457,6 +457,16 @@ void CStrategyBase::SubscribeAll(int nProviderId) {
 
 // --- providers ---------------------------------------------------------------------------
 
+CTradeProvider* CStrategyBase::OwnTradeProvider() const {
+  std::lock_guard<std::mutex> lock(m_mapMutex);
+  return m_pTradeProvider;
+}
+
+CMarketDataProvider* CStrategyBase::OwnMarketDataProvider() const {
+  std::lock_guard<std::mutex> lock(m_mapMutex);
+  return m_pMarketDataProvider;
+}
+
 CTradeProvider* CStrategyBase::GetTradeProvider() {
   CTradeProvider* own = nullptr;
   {

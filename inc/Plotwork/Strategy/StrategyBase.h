@@ -424,6 +424,10 @@ class CStrategyBase {
   static bool TradeProviderReady(Dealcore::CTradeProvider* pProvider);
   void _RemoveAllStrategy();
   void _SyncPosition();
+  // The strategy's own providers as set (null for none), read under the
+  // strategy's lock: another thread may change or forget them.
+  Dealcore::CTradeProvider* OwnTradeProvider() const;
+  Dealcore::CMarketDataProvider* OwnMarketDataProvider() const;
 
  private:
   // Connects a provider that is neither logged in nor connected, recording
