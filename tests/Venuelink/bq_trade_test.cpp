@@ -200,6 +200,9 @@ TEST_F(BqTrade, OrdersFillsAndCancelReturnTo14) {
     world.engine->ClearRules();
     world.engine->AddRule(c.rule);
     COrder order = Buy(c.qty);
+    // The framework numbers its orders: returns and fills find their order
+    // row by this id.
+    order.m_nID = static_cast<int>(expectRef);
     ASSERT_EQ(0, proxy->SendOrder(&order));
     char ref[24];
     std::snprintf(ref, sizeof ref, "%012ld", expectRef++);
@@ -226,10 +229,7 @@ TEST_F(BqTrade, OrdersFillsAndCancelReturnTo14) {
     std::vector<int> got;
     for (auto& e : reader.seen)
       if (e.type == kMsgExecutionReport) got.push_back(e.number);
-    // The reports in order; the proxy road may repeat the final fill's type 5
-    // (open: see the adapter's notes), so the tail is compared up to it.
-    ASSERT_GE(got.size(), c.reports.size());
-    EXPECT_EQ(c.reports, std::vector<int>(got.begin(), got.begin() + c.reports.size()));
+    EXPECT_EQ(c.reports, got);
     // Every answer and return on the ready connection leaves the road at 14.
     EXPECT_TRUE(Eventually([&] { return proxy->GetApiStatus() == tasIdle; }));
   }
