@@ -80,9 +80,18 @@ void CSampleStrategy::OnStrategyStop() { PrintLine(Format("%s stopped", kName));
 
 void CSampleStrategy::EnsureStop() {
   if (m_pStop != nullptr) return;
-  // The instrument's id comes with its first tick: the strategy's
-  // instrument list also holds the instruments of the account's positions.
-  if (m_nInstrumentId < 0) return;
+  if (m_nInstrumentId < 0) {
+    // The strategy's instrument list may also hold the instruments of the
+    // account's positions: the one whose symbol is this strategy's.
+    CFramework* fw = GetFramework();
+    Plotwork::CInstrumentManager* instruments = fw != nullptr ? fw->m_pInstrumentManager : nullptr;
+    if (instruments == nullptr) return;
+    for (int id : GetStrategyInstrument()->m_vecInstrumentId) {
+      Dealcore::CInstrument* instrument = instruments->GetInstrumentById(id);
+      if (instrument != nullptr && instrument->m_strSymbol == m_strInstrument) m_nInstrumentId = id;
+    }
+    if (m_nInstrumentId < 0) return;
+  }
   CPortfolioPosition* position = GetPortfolio() != nullptr ? GetPortfolio()->GetPosition(m_nInstrumentId) : nullptr;
   if (position == nullptr) return;
   // Not armed: it takes no part until the first opening fill arms it.
