@@ -29,10 +29,11 @@ void CMarketDataApi::AddMarketDataMsg(Util::CMsg* pMsg) {
 }
 
 void CMarketDataApi::ReSubscribe() {
-  if (m_bReSubscribe.load()) {
-    Dealcore::CSubscribeInstrument all = GetSubscribe();
-    if (all.GetCount() > 0) Subscribe(&all);
-  }
+  // Every login sends the whole set, the first one too: instruments handed
+  // to an adapter before its first login (an adapter the client opens for
+  // more instruments) were sent before the broker could take them.
+  Dealcore::CSubscribeInstrument all = GetSubscribe();
+  if (all.GetCount() > 0) Subscribe(&all);
   m_bReSubscribe.store(true);
 }
 

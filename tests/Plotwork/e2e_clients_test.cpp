@@ -268,6 +268,9 @@ TEST_F(ClientsEndToEnd, MarketDataClientSplitsPerTwoThousand) {
     return sent.size() == 2500;
   }));
   for (auto& ids : broker_.AcceptedSubscriptions()) EXPECT_LE(ids.size(), 2000u);
+  // rb2510 streams through the second adapter after its first login.
+  ASSERT_TRUE(broker_.engine->SetMarket("rb2510", 3372, 3371, 3373));
+  EXPECT_TRUE(WaitUntil([&] { return probe_.Held("rb2510", 3372); }));
 
   // The whole set again: no adapter opened, no set grown.
   const std::size_t before = broker_.engine->ConnectionCount();

@@ -674,10 +674,12 @@ TEST(MarketDataProxy, EarlySubscriptionsAreSentOnceTheAdapterExists) {
   proxy.UnSubscribe(&drop);
   EXPECT_EQ(proxy.GetSubscribeCount(), 1);
   EXPECT_EQ(api->unsubscribed, std::vector<std::string>{"m2509"});
-  // Logins after the first subscribe the whole set again.
+  // Every login subscribes the whole set again, the first one too (what was
+  // handed over before it may not have reached the broker).
   api->subscribed.clear();
   api->ReSubscribe();
-  EXPECT_TRUE(api->subscribed.empty());
+  EXPECT_EQ(api->subscribed, std::vector<std::string>{"rb2510"});
+  api->subscribed.clear();
   api->ReSubscribe();
   EXPECT_EQ(api->subscribed, std::vector<std::string>{"rb2510"});
   api->AddMarketDataMsg(new CMsg(100, 0, false, 0));

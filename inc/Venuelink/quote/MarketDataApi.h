@@ -38,7 +38,8 @@ class CMarketDataApi : public Dealcore::CDataApi {
 
   // Pushes onto the market-data queue; frees the message without one.
   void AddMarketDataMsg(Util::CMsg* pMsg);
-  // After every successful login but the first: the whole set again.
+  // After every successful login: the whole set the adapter holds (at the
+  // first login, what was handed over before it).
   void ReSubscribe();
   int GetSubscribeCount() const;
   void AddSubscribe(const Dealcore::CSubscribeInstrument* pSet);
