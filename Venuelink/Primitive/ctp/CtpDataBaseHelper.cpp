@@ -36,8 +36,8 @@ bool IsError(const CThostFtdcRspInfoField* pInfo) { return pInfo && pInfo->Error
 
 }  // namespace
 
-CCtpDataBaseHelper::CCtpDataBaseHelper(CDataBase* pDataBase, CSettleHelper* pSettleHelper,
-                                       CFrozenHelper* pFrozenHelper, CDBCommon* pDBCommon)
+CCtpDataBaseHelper::CCtpDataBaseHelper(CDataBase* pDataBase, CSettleHelper* pSettleHelper, CFrozenHelper* pFrozenHelper,
+                                       CDBCommon* pDBCommon)
     : CDatabaseHelperBase(pDataBase, pSettleHelper, pFrozenHelper, pDBCommon) {}
 
 CCtpDataBaseHelper::~CCtpDataBaseHelper() = default;
@@ -173,81 +173,42 @@ CMsg* CCtpDataBaseHelper::WriteTradingParams(CTradeApi* pApi, const CThostFtdcBr
 
 CMsg* CCtpDataBaseHelper::WriteInstrument(CTradeApi* pApi, const CThostFtdcInstrumentField* pInstrument, bool bFirst,
                                           bool bLast) {
-  if (!pApi || !pInstrument) {
-    if (pApi && IsOpen()) CAnswerScope scope(this, pApi, akInstrument, bFirst, bLast);
-    return nullptr;
-  }
-  CMsg* msg = NewRecordMsg<CInstrumentTable>(kMsgInstrument, pApi);
-  auto* rec = RecordOf<CInstrumentTable>(msg);
-  rec->m_nProviderId = pApi->m_nProviderId;
-  m_convert.Convert(*pInstrument, *rec);
-  if (!SaveInstrument(pApi, rec, bFirst, bLast)) {
-    delete msg;
-    return nullptr;
-  }
-  return msg;
+  if (!pApi || !pInstrument) return EmptyAnswerPart(pApi, akInstrument, bFirst, bLast);
+  return WriteRow<CInstrumentTable>(
+      kMsgInstrument, pApi, [&](CInstrumentTable& row) { m_convert.Convert(*pInstrument, row); },
+      [&](CInstrumentTable* row) { return SaveInstrument(pApi, row, bFirst, bLast); });
 }
 
 CMsg* CCtpDataBaseHelper::WriteMarginRate(CTradeApi* pApi, const CThostFtdcInstrumentMarginRateField* pRate) {
   if (!pApi || !pRate || !IsOpen()) return nullptr;
-  CMsg* msg = NewRecordMsg<CMarginRateTable>(kMsgMarginRate, pApi);
-  auto* rec = RecordOf<CMarginRateTable>(msg);
-  rec->m_nProviderId = pApi->m_nProviderId;
-  m_convert.Convert(*pRate, *rec);
   memdb::AttachScope attach(Db());
-  if (!SaveMarginRate(pApi, rec)) {
-    delete msg;
-    return nullptr;
-  }
-  return msg;
+  return WriteRow<CMarginRateTable>(
+      kMsgMarginRate, pApi, [&](CMarginRateTable& row) { m_convert.Convert(*pRate, row); },
+      [&](CMarginRateTable* row) { return SaveMarginRate(pApi, row); });
 }
 
 CMsg* CCtpDataBaseHelper::WriteCommissionRate(CTradeApi* pApi, const CThostFtdcInstrumentCommissionRateField* pRate) {
   if (!pApi || !pRate || !IsOpen()) return nullptr;
-  CMsg* msg = NewRecordMsg<CCommissionRateTable>(kMsgCommissionRate, pApi);
-  auto* rec = RecordOf<CCommissionRateTable>(msg);
-  rec->m_nProviderId = pApi->m_nProviderId;
-  m_convert.Convert(*pRate, *rec);
   memdb::AttachScope attach(Db());
-  if (!SaveCommissionRate(pApi, rec)) {
-    delete msg;
-    return nullptr;
-  }
-  return msg;
+  return WriteRow<CCommissionRateTable>(
+      kMsgCommissionRate, pApi, [&](CCommissionRateTable& row) { m_convert.Convert(*pRate, row); },
+      [&](CCommissionRateTable* row) { return SaveCommissionRate(pApi, row); });
 }
 
-CMsg* CCtpDataBaseHelper::WritePosition(CTradeApi* pApi, const CThostFtdcInvestorPositionField* pPosition,
-                                        bool bFirst, bool bLast) {
-  if (!pApi || !pPosition) {
-    if (pApi && IsOpen()) CAnswerScope scope(this, pApi, akPosition, bFirst, bLast);
-    return nullptr;
-  }
-  CMsg* msg = NewRecordMsg<CPositionTable>(kMsgPosition, pApi);
-  auto* rec = RecordOf<CPositionTable>(msg);
-  rec->m_nProviderId = pApi->m_nProviderId;
-  m_convert.Convert(*pPosition, *rec);
-  if (!SavePosition(pApi, rec, bFirst, bLast, false)) {
-    delete msg;
-    return nullptr;
-  }
-  return msg;
+CMsg* CCtpDataBaseHelper::WritePosition(CTradeApi* pApi, const CThostFtdcInvestorPositionField* pPosition, bool bFirst,
+                                        bool bLast) {
+  if (!pApi || !pPosition) return EmptyAnswerPart(pApi, akPosition, bFirst, bLast);
+  return WriteRow<CPositionTable>(
+      kMsgPosition, pApi, [&](CPositionTable& row) { m_convert.Convert(*pPosition, row); },
+      [&](CPositionTable* row) { return SavePosition(pApi, row, bFirst, bLast, false); });
 }
 
 CMsg* CCtpDataBaseHelper::WritePositionDetail(CTradeApi* pApi, const CThostFtdcInvestorPositionDetailField* pDetail,
                                               bool bFirst, bool bLast) {
-  if (!pApi || !pDetail) {
-    if (pApi && IsOpen()) CAnswerScope scope(this, pApi, akPositionDetail, bFirst, bLast);
-    return nullptr;
-  }
-  CMsg* msg = NewRecordMsg<CPositionDetailTable>(kMsgPositionDetail, pApi);
-  auto* rec = RecordOf<CPositionDetailTable>(msg);
-  rec->m_nProviderId = pApi->m_nProviderId;
-  m_convert.Convert(*pDetail, *rec);
-  if (!SavePositionDetail(pApi, rec, bFirst, bLast) || rec->m_dVolume <= 0) {
-    delete msg;
-    return nullptr;
-  }
-  return msg;
+  if (!pApi || !pDetail) return EmptyAnswerPart(pApi, akPositionDetail, bFirst, bLast);
+  return WriteRow<CPositionDetailTable>(
+      kMsgPositionDetail, pApi, [&](CPositionDetailTable& row) { m_convert.Convert(*pDetail, row); },
+      [&](CPositionDetailTable* row) { return SavePositionDetail(pApi, row, bFirst, bLast) && row->m_dVolume > 0; });
 }
 
 CMsg* CCtpDataBaseHelper::WriteOrderInsertError(CTradeApi* pApi, const CThostFtdcInputOrderField* pInput,
@@ -265,35 +226,17 @@ CMsg* CCtpDataBaseHelper::WriteOrderInsertError(CTradeApi* pApi, const CThostFtd
 }
 
 CMsg* CCtpDataBaseHelper::WriteOrder(CTradeApi* pApi, const CThostFtdcOrderField* pOrder, bool bFirst, bool bLast) {
-  if (!pApi || !pOrder || pOrder->InstrumentID[0] == '\0') {
-    if (pApi && IsOpen()) CAnswerScope scope(this, pApi, akOrder, bFirst, bLast);
-    return nullptr;
-  }
-  CMsg* msg = NewRecordMsg<COrderTable>(kMsgOrder, pApi);
-  auto* rec = RecordOf<COrderTable>(msg);
-  rec->m_nProviderId = pApi->m_nProviderId;
-  m_convert.Convert(*pOrder, *rec);
-  if (!SaveOrderRecord(pApi, rec, bFirst, bLast)) {
-    delete msg;
-    return nullptr;
-  }
-  return msg;
+  if (!pApi || !pOrder || pOrder->InstrumentID[0] == '\0') return EmptyAnswerPart(pApi, akOrder, bFirst, bLast);
+  return WriteRow<COrderTable>(
+      kMsgOrder, pApi, [&](COrderTable& row) { m_convert.Convert(*pOrder, row); },
+      [&](COrderTable* row) { return SaveOrderRecord(pApi, row, bFirst, bLast); });
 }
 
 CMsg* CCtpDataBaseHelper::WriteTrade(CTradeApi* pApi, const CThostFtdcTradeField* pTrade, bool bFirst, bool bLast) {
-  if (!pApi || !pTrade) {
-    if (pApi && IsOpen()) CAnswerScope scope(this, pApi, akTrade, bFirst, bLast);
-    return nullptr;
-  }
-  CMsg* msg = NewRecordMsg<CTradeTable>(kMsgTrade, pApi);
-  auto* rec = RecordOf<CTradeTable>(msg);
-  rec->m_nProviderId = pApi->m_nProviderId;
-  m_convert.Convert(*pTrade, *rec);
-  if (!SaveTradeRecord(pApi, rec, bFirst, bLast)) {
-    delete msg;
-    return nullptr;
-  }
-  return msg;
+  if (!pApi || !pTrade) return EmptyAnswerPart(pApi, akTrade, bFirst, bLast);
+  return WriteRow<CTradeTable>(
+      kMsgTrade, pApi, [&](CTradeTable& row) { m_convert.Convert(*pTrade, row); },
+      [&](CTradeTable* row) { return SaveTradeRecord(pApi, row, bFirst, bLast); });
 }
 
 CMsg* CCtpDataBaseHelper::WriteOrderReturn(CTradeApi* pApi, const CThostFtdcOrderField* pOrder) {
@@ -302,17 +245,6 @@ CMsg* CCtpDataBaseHelper::WriteOrderReturn(CTradeApi* pApi, const CThostFtdcOrde
   order.m_nProviderId = pApi->m_nProviderId;
   m_convert.Convert(*pOrder, order);
   return OnRtnOrder(pApi, &order);
-}
-
-bool CCtpDataBaseHelper::HasTrade(int providerId, const std::string& tradeId, const std::string& instrumentId) {
-  if (!IsOpen()) return false;
-  memdb::AttachScope attach(Db());
-  memdb::Query<CTradeTable> q;
-  q.eq(&CTradeTable::m_strTradeID, tradeId)
-      .eq(&CTradeTable::m_nProviderId, providerId)
-      .eq(&CTradeTable::m_strInstrumentID, instrumentId);
-  memdb::Cursor<CTradeTable> c(Db());
-  return c.select(q) > 0;
 }
 
 CMsg* CCtpDataBaseHelper::WriteTradeReturn(CTradeApi* pApi, const CThostFtdcTradeField* pTrade) {
@@ -340,30 +272,18 @@ CMsg* CCtpDataBaseHelper::WriteTradingAccount(CTradeApi* pApi, const CThostFtdcT
 
 CMsg* CCtpDataBaseHelper::WriteInstrumentStatus(CTradeApi* pApi, const CThostFtdcInstrumentStatusField* pStatus) {
   if (!pApi || !pStatus || !IsOpen()) return nullptr;
-  CMsg* msg = NewRecordMsg<CExchangeStatusTable>(kMsgExchangeStatus, pApi);
-  auto* rec = RecordOf<CExchangeStatusTable>(msg);
-  rec->m_nProviderId = pApi->m_nProviderId;
-  m_convert.Convert(*pStatus, *rec);
   memdb::AttachScope attach(Db());
-  if (!SaveExchangeStatus(pApi, rec)) {
-    delete msg;
-    return nullptr;
-  }
-  return msg;
+  return WriteRow<CExchangeStatusTable>(
+      kMsgExchangeStatus, pApi, [&](CExchangeStatusTable& row) { m_convert.Convert(*pStatus, row); },
+      [&](CExchangeStatusTable* row) { return SaveExchangeStatus(pApi, row); });
 }
 
 CMsg* CCtpDataBaseHelper::WriteMaxOrderVolume(CTradeApi* pApi, const CThostFtdcQueryMaxOrderVolumeField* pVolume) {
   if (!pApi || !pVolume || !IsOpen()) return nullptr;
-  CMsg* msg = NewRecordMsg<CTradingMaxVolumeTable>(kMsgMaxOrderVolume, pApi);
-  auto* rec = RecordOf<CTradingMaxVolumeTable>(msg);
-  rec->m_nProviderId = pApi->m_nProviderId;
-  m_convert.Convert(*pVolume, *rec);
   memdb::AttachScope attach(Db());
-  if (!SaveTradingMaxVolume(rec)) {
-    delete msg;
-    return nullptr;
-  }
-  return msg;
+  return WriteRow<CTradingMaxVolumeTable>(
+      kMsgMaxOrderVolume, pApi, [&](CTradingMaxVolumeTable& row) { m_convert.Convert(*pVolume, row); },
+      [&](CTradingMaxVolumeTable* row) { return SaveTradingMaxVolume(row); });
 }
 
 CMsg* CCtpDataBaseHelper::WriteExchange(CTradeApi* pApi, const CThostFtdcExchangeField* pExchange) {

@@ -83,9 +83,6 @@ class CCtpDataBaseHelper : public CDatabaseHelperBase {
   // 78 without stamp.
   Util::CMsg* WriteDepthMarketData(CMarketDataApi* pApi, const CThostFtdcDepthMarketDataField* pQuote);
 
-  // Whether the provider already stores this trade (provider, trade id and
-  // instrument).
-  bool HasTrade(int providerId, const std::string& tradeId, const std::string& instrumentId);
 
   CCtpConvert m_convert;
 
