@@ -140,7 +140,9 @@ class SellSideTest : public plotwork_test::FrameworkFixture {
     MakeFramework(0);
     sessionS_ = std::make_unique<CStrategySession>(fw_.get());
     sessionC_ = std::make_unique<CStrategySession>(fw_.get());
-    client_ = sessionS_->ConnectDurozEvovar(provider_fakes::NewInfo("u1"));
+    // The session connects the client with a copy of the info.
+    std::unique_ptr<Zelv::Dealcore::CConnectionInfo> info(provider_fakes::NewInfo("u1"));
+    client_ = sessionS_->ConnectDurozEvovar(info.get());
     ASSERT_NE(client_, nullptr);
     ASSERT_TRUE(plotwork_test::WaitUntil([&] { return client_->IsConnected(); }));
     const int pid = client_->GetProviderId();
