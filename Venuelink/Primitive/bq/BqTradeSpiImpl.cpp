@@ -46,27 +46,8 @@ void CBqTradeSpiImpl::PushConfirmMsg(int nType, const CThostFtdcSettlementInfoCo
 
 void CBqTradeSpiImpl::OnRspUserLogin(CThostFtdcRspUserLoginField* pRspUserLogin, CThostFtdcRspInfoField* pRspInfo,
                                      int, bool bIsLast) {
-  if (!bIsLast) return;
-  int conn = m_pApi->GetConnStatus();
-  bool live = conn == csLoggedIn || conn == csReady;
-  if (ReportError(pRspInfo)) {
-    // An error to a second login on a live session is only reported.
-    if (live) return;
-    m_pApi->m_nConnStatus = csDisconnected;
-    // Final until the next Connect: reconnections log in no more.
-    int cur = m_pApi->GetApiStatus();
-    while (cur >= 0 && !m_pApi->CompareAndSetApiStatus(cur, tasLoginFailed)) cur = m_pApi->GetApiStatus();
-    return;
-  }
-  if (!pRspUserLogin) return;
-  m_pApi->m_nConnStatus = csLoggedIn;
-  m_pApi->SetApiStatus(tasLoggedIn);
-  m_pApi->m_nFrontId = pRspUserLogin->FrontID;
-  m_pApi->m_nSessionId = pRspUserLogin->SessionID;
-  m_pApi->SetTradingDay(CtpText(pRspUserLogin->TradingDay));
-  m_pApi->SetOrderRefFromLogin(pRspUserLogin->MaxOrderRef, sizeof pRspUserLogin->MaxOrderRef);
-  if (m_pBqHelper) m_pApi->AddTradeMsg(m_pBqHelper->WriteLogin(m_pApi, pRspUserLogin), bIsLast);
-  m_pApi->ReqQryTradingAccount();
+  // The proxy's chain goes on with the trading account.
+  if (TakeLogin(pRspUserLogin, pRspInfo, bIsLast)) m_pApi->ReqQryTradingAccount();
 }
 
 void CBqTradeSpiImpl::OnRspQryTradingAccount(CThostFtdcTradingAccountField* pAccount, CThostFtdcRspInfoField* pRspInfo,

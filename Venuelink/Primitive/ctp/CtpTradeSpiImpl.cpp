@@ -65,18 +65,24 @@ void CCtpTradeSpiImpl::OnFrontDisconnected(int) {
 
 void CCtpTradeSpiImpl::OnRspUserLogin(CThostFtdcRspUserLoginField* pRspUserLogin, CThostFtdcRspInfoField* pRspInfo,
                                       int, bool bIsLast) {
-  if (!bIsLast) return;
+  if (TakeLogin(pRspUserLogin, pRspInfo, bIsLast)) m_pApi->ReqQryBrokerTradingParams();
+}
+
+bool CCtpTradeSpiImpl::TakeLogin(CThostFtdcRspUserLoginField* pRspUserLogin, CThostFtdcRspInfoField* pRspInfo,
+                                 bool bIsLast) {
+  if (!bIsLast) return false;
   int conn = m_pApi->GetConnStatus();
   bool live = conn == csLoggedIn || conn == csReady;
   if (ReportError(pRspInfo)) {
     // An error to a second login on a live session is only reported.
-    if (live) return;
+    if (live) return false;
     m_pApi->m_nConnStatus = csDisconnected;
+    // Final until the next Connect: reconnections log in no more.
     int cur = m_pApi->GetApiStatus();
     while (cur >= 0 && !m_pApi->CompareAndSetApiStatus(cur, tasLoginFailed)) cur = m_pApi->GetApiStatus();
-    return;
+    return false;
   }
-  if (!pRspUserLogin) return;
+  if (!pRspUserLogin) return false;
   m_pApi->m_nConnStatus = csLoggedIn;
   m_pApi->SetApiStatus(tasLoggedIn);
   m_pApi->m_nFrontId = pRspUserLogin->FrontID;
@@ -84,7 +90,7 @@ void CCtpTradeSpiImpl::OnRspUserLogin(CThostFtdcRspUserLoginField* pRspUserLogin
   m_pApi->SetTradingDay(CtpText(pRspUserLogin->TradingDay));
   m_pApi->SetOrderRefFromLogin(pRspUserLogin->MaxOrderRef, sizeof pRspUserLogin->MaxOrderRef);
   if (m_pCtpHelper) m_pApi->AddTradeMsg(m_pCtpHelper->WriteLogin(m_pApi, pRspUserLogin), bIsLast);
-  m_pApi->ReqQryBrokerTradingParams();
+  return true;
 }
 
 void CCtpTradeSpiImpl::OnRspUserLogout(CThostFtdcUserLogoutField*, CThostFtdcRspInfoField* pRspInfo, int,

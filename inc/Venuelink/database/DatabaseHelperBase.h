@@ -259,6 +259,7 @@ class CDatabaseHelperBase {
 
 }  // namespace Zelv::Venuelink
 
+#include "Dealcore/provider/Provider.h"
 #include "Dealcore/util/Msg.h"
 namespace Zelv::Venuelink {
 template <class T>

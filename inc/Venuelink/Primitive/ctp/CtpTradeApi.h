@@ -112,6 +112,11 @@ class CCtpTradeSpiImpl : public CThostFtdcTraderSpi, public CSpiImplBase {
   void SetChainStatus(Dealcore::ETradeApiStatus status);
   // Pushes the error message (24); true when the answer carried an error.
   bool ReportError(CThostFtdcRspInfoField* pRspInfo, bool bLast = true);
+  // A login answer's last part: a refusal reported (final unless the
+  // session is live), a success stored (statuses, front, session, trading
+  // day, order reference, the login message). True when logged in, when the
+  // start-up chain goes on with its next query.
+  bool TakeLogin(CThostFtdcRspUserLoginField* pRspUserLogin, CThostFtdcRspInfoField* pRspInfo, bool bIsLast);
 };
 
 class CCtpTradeApi : public CTradeApi {
