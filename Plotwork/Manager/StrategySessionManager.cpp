@@ -23,6 +23,7 @@
 #include "Dealcore/util/MsgQueue.h"
 #include "Plotwork/Strategy/Strategy.h"
 #include "wincompat/Assert.h"
+#include "ProviderHolders.h"
 
 namespace Zelv::Plotwork {
 
@@ -36,7 +37,9 @@ using Dealcore::CTradeProvider;
 
 // --- CStrategySession -----------------------------------------------------------
 
-CStrategySession::CStrategySession(CFramework* pFramework) : m_pFramework(pFramework) {}
+CStrategySession::CStrategySession(CFramework* pFramework) : m_pFramework(pFramework) {
+  ProviderHolders::AddSession(m_pFramework, this);
+}
 
 CStrategySession::CStrategySession(const CStrategySession& other)
     : m_nSessionId(other.m_nSessionId.load()),
@@ -48,6 +51,7 @@ CStrategySession::CStrategySession(const CStrategySession& other)
   m_mapTradeProvider = other.m_mapTradeProvider;
   m_mapMarketDataProvider = other.m_mapMarketDataProvider;
   m_pDefaultTradeProvider = other.m_pDefaultTradeProvider;
+  ProviderHolders::AddSession(m_pFramework, this);
 }
 
 CStrategySession& CStrategySession::operator=(const CStrategySession& other) {
@@ -64,16 +68,21 @@ CStrategySession& CStrategySession::operator=(const CStrategySession& other) {
   m_nSessionId.store(other.m_nSessionId.load());
   m_nParam = other.m_nParam;
   m_nStatus.store(other.m_nStatus.load());
-  m_pStrategy = other.m_pStrategy;
   m_pFramework = other.m_pFramework;
-  std::lock_guard<std::recursive_mutex> lock(m_mutex);
-  m_mapTradeProvider = std::move(trade);
-  m_mapMarketDataProvider = std::move(market);
-  m_pDefaultTradeProvider = def;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_pStrategy = other.m_pStrategy;
+    m_mapTradeProvider = std::move(trade);
+    m_mapMarketDataProvider = std::move(market);
+    m_pDefaultTradeProvider = def;
+  }
+  ProviderHolders::AddSession(m_pFramework, this);
   return *this;
 }
 
 CStrategySession::~CStrategySession() {
+  // A provider walk that is inside this session finishes first.
+  ProviderHolders::RemoveSession(this);
   std::lock_guard<std::recursive_mutex> lock(m_mutex);
   m_mapTradeProvider.clear();
   m_mapMarketDataProvider.clear();
@@ -112,7 +121,10 @@ bool CStrategySession::IsRunning() const { return m_pStrategy != nullptr && m_nS
 
 void CStrategySession::SetStrategy(CStrategy* pStrategy) {
   if (m_nStatus.load() != 2 || pStrategy == nullptr) return;
-  m_pStrategy = pStrategy;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_pStrategy = pStrategy;
+  }
   pStrategy->m_pStrategySession = this;
 }
 
@@ -210,9 +222,15 @@ void CStrategySession::ForgetProvider(Dealcore::CProvider* pProvider) {
         ++it;
     }
     if (static_cast<Dealcore::CProvider*>(m_pDefaultTradeProvider) == pProvider) m_pDefaultTradeProvider = nullptr;
+    // The session's strategy (and its children) let go of it too; under the
+    // lock, as a strategy leaving the session is detached under it.
+    if (m_pStrategy != nullptr) m_pStrategy->ForgetProvider(pProvider);
   }
-  // The session's strategy (and its children) let go of it too.
-  if (m_pStrategy != nullptr) m_pStrategy->ForgetProvider(pProvider);
+}
+
+void CStrategySession::DetachStrategy(CStrategy* pStrategy) {
+  std::lock_guard<std::recursive_mutex> lock(m_mutex);
+  if (m_pStrategy == pStrategy) m_pStrategy = nullptr;
 }
 
 namespace {
@@ -495,11 +513,6 @@ CStrategyBase* CStrategySessionManager::GetStrategyByName(const std::string& nam
     Unpin(session);
   }
   return found;
-}
-
-void CStrategySessionManager::ForgetProvider(Dealcore::CProvider* pProvider) {
-  if (pProvider == nullptr) return;
-  for (CStrategySession* session : GetSessions()) session->ForgetProvider(pProvider);
 }
 
 bool CStrategySessionManager::NotePositionMessage(int nProviderId, bool bLast) {

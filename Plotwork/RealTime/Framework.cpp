@@ -25,6 +25,7 @@
 #include "prefstore/GlobalSetting.h"
 #include "wincompat/Assert.h"
 #include "wincompat/Clock.h"
+#include "../Manager/ProviderHolders.h"
 
 namespace Zelv::Dealcore {
 
@@ -162,7 +163,9 @@ void CFramework::WaitThreadTurns() {
 
 void CFramework::ForgetProvider(Dealcore::CProvider* pProvider) {
   if (pProvider == nullptr) return;
-  if (m_pStrategySessionManager != nullptr) m_pStrategySessionManager->ForgetProvider(pProvider);
+  // Every session (running or stopped, with its strategies) and every
+  // scenario default of this framework.
+  ProviderHolders::Forget(this, pProvider);
   if (m_pSubscriptionManager != nullptr && dynamic_cast<Dealcore::CMarketDataProvider*>(pProvider) != nullptr)
     m_pSubscriptionManager->UnSubscribe(pProvider->m_nProviderId, false);
 }

@@ -10,6 +10,7 @@
 #include "Plotwork/RealTime/MsgManager.h"
 #include "Plotwork/Strategy/Strategy.h"
 #include "Tickhall/BarFactory.h"
+#include "../Manager/ProviderHolders.h"
 #include "wincompat/Assert.h"
 #include "wincompat/Clock.h"
 
@@ -21,9 +22,13 @@ using Dealcore::CTradeProvider;
 CScenario::CScenario(CFramework* pFramework)
     : m_pFramework(pFramework),
       m_pStrategySession(new CStrategySession(pFramework)),
-      m_pInnerFunc(pFramework != nullptr ? pFramework->m_pInnerFunc : nullptr) {}
+      m_pInnerFunc(pFramework != nullptr ? pFramework->m_pInnerFunc : nullptr) {
+  ProviderHolders::AddScenario(m_pFramework, this);
+}
 
 CScenario::~CScenario() {
+  // A provider walk that is inside this scenario finishes first.
+  ProviderHolders::RemoveScenario(this);
   m_bClosing.store(true);
   StopStrategy();
   if (m_pThread != nullptr) {
@@ -75,7 +80,7 @@ void CScenario::AttachAndStart(CStrategy* pStrategy, int nParam) {
       ZELV_ASSERT(pStrategy == m_pStrategy);
       return;
     }
-    if (m_pStrategySession->m_pStrategy == m_pStrategy) m_pStrategySession->m_pStrategy = nullptr;
+    m_pStrategySession->DetachStrategy(m_pStrategy);
     delete m_pStrategy;
     m_pStrategy = pStrategy;
   }
@@ -113,16 +118,27 @@ void CScenario::StopStrategy() {
 }
 
 CTradeProvider* CScenario::GetTradeProvider(int nId) {
-  if (nId < 0 || (m_pTradeProvider != nullptr && m_pTradeProvider->GetProviderId() == nId)) return m_pTradeProvider;
+  CTradeProvider* def = m_pTradeProvider.load();
+  if (nId < 0 || (def != nullptr && def->GetProviderId() == nId)) return def;
   if (m_pFramework == nullptr || m_pFramework->m_pTradeProviderManager == nullptr) return nullptr;
   return m_pFramework->m_pTradeProviderManager->GetProviderByID(nId);
 }
 
 CMarketDataProvider* CScenario::GetMarketDataProvider(int nId) {
-  if (nId < 0 || (m_pMarketDataProvider != nullptr && m_pMarketDataProvider->GetProviderId() == nId))
-    return m_pMarketDataProvider;
+  CMarketDataProvider* def = m_pMarketDataProvider.load();
+  if (nId < 0 || (def != nullptr && def->GetProviderId() == nId)) return def;
   if (m_pFramework == nullptr || m_pFramework->m_pMarketDataProviderManager == nullptr) return nullptr;
   return m_pFramework->m_pMarketDataProviderManager->GetProviderById(nId);
+}
+
+void CScenario::ForgetProvider(Dealcore::CProvider* pProvider) {
+  if (pProvider == nullptr) return;
+  CTradeProvider* trade = m_pTradeProvider.load();
+  if (trade != nullptr && static_cast<Dealcore::CProvider*>(trade) == pProvider)
+    m_pTradeProvider.compare_exchange_strong(trade, nullptr);
+  CMarketDataProvider* md = m_pMarketDataProvider.load();
+  if (md != nullptr && static_cast<Dealcore::CProvider*>(md) == pProvider)
+    m_pMarketDataProvider.compare_exchange_strong(md, nullptr);
 }
 
 Tickhall::CRuntimeDateTime* CScenario::GetLocalTime() {
@@ -156,9 +172,9 @@ CSpreadInstrument* CScenario::GetSpreadInstrument(int nProviderId, const std::st
 
 bool CScenario::AddBar(const std::string& instrumentId, const std::string& exchangeId, short nBarType,
                        short nBarSize) {
-  if (m_pTradeProvider == nullptr || m_pFramework == nullptr || m_pFramework->m_pInstrumentManager == nullptr)
-    return false;
-  return m_pFramework->m_pInstrumentManager->AddBar(m_pTradeProvider, instrumentId, exchangeId, nBarType, nBarSize);
+  CTradeProvider* trade = m_pTradeProvider.load();
+  if (trade == nullptr || m_pFramework == nullptr || m_pFramework->m_pInstrumentManager == nullptr) return false;
+  return m_pFramework->m_pInstrumentManager->AddBar(trade, instrumentId, exchangeId, nBarType, nBarSize);
 }
 
 bool CScenario::AddBar(Dealcore::CInstrument* pInstrument, short nBarType, short nBarSize) {

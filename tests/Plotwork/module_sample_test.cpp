@@ -141,7 +141,7 @@ TEST_F(SampleModuleTest, DescribesItselfAndStartsBoundToTheTradeClient) {
   scenario_ = module_->m_pfnStrategyMain(fw_.get(), nullptr);
   ASSERT_NE(scenario_, nullptr);
   EXPECT_EQ(scenario_->GetStatus(), 0);
-  EXPECT_EQ(scenario_->m_pTradeProvider, client_);
+  EXPECT_EQ(scenario_->m_pTradeProvider.load(), client_);
   CStrategy* s = scenario_->m_pStrategy;
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->GetTradeProvider(), client_);

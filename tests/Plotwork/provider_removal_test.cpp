@@ -6,7 +6,9 @@
 // is inside a rate query of it) and then the market-data client (while the
 // manager thread is inside a tick that uses it). Each is deleted only after
 // that thread's turn, and nothing holds it afterwards. A provider that is a
-// strategy is let go of but not deleted.
+// strategy is let go of but not deleted. Sessions that are stopped (not in
+// the session manager) and scenario defaults let go of removed providers as
+// well, while sessions and scenarios come and go on another thread.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -23,6 +25,7 @@
 #include "Plotwork/Manager/ProviderManager.h"
 #include "Plotwork/Manager/StrategySessionManager.h"
 #include "Plotwork/Manager/SubscriptionManager.h"
+#include "Plotwork/Strategy/Scenario.h"
 #include "Plotwork/Strategy/Strategy.h"
 #include "PlotworkTestSupport.h"
 #include "ProviderFakes.h"
@@ -316,6 +319,62 @@ TEST_F(ProviderRemovalTest, AStrategyProviderIsLetGoOfButNotDeleted) {
   EXPECT_FALSE(deleted);
   sellSide.reset();
   EXPECT_TRUE(deleted);
+}
+
+class IdleScenario : public Zelv::Plotwork::CScenario {
+ public:
+  using CScenario::CScenario;
+  void Run() override {}
+};
+
+TEST_F(ProviderRemovalTest, StoppedSessionsAndScenarioDefaultsLetGoToo) {
+  bool deleted = false;
+  auto sellSide = std::make_unique<StrategyProvider>(&deleted);
+  const int id = sellSide->m_nProviderId;
+  fw_->m_pTradeProviderManager->AddProvider(sellSide.get());
+  // The fixture's session was never started; a second one ran and stopped.
+  session_->AddTradeProvider(sellSide.get(), true, false);
+  strategy_->SetTradeProvider(sellSide.get());
+  CStrategySession stopped(fw_.get());
+  HoldingStrategy stoppedStrategy(&stopped);
+  stopped.SetStrategy(&stoppedStrategy);
+  stopped.AddTradeProvider(sellSide.get(), true, false);
+  stoppedStrategy.SetTradeProvider(sellSide.get());
+  fw_->m_pStrategySessionManager->StartStrategy(&stopped);
+  fw_->m_pStrategySessionManager->StopStragegy(&stopped);
+  ASSERT_EQ(stopped.GetStatus(), 2);
+  CMarketDataClient md(fw_.get(), Zelv::Dealcore::ctCtp);  // never connected
+  IdleScenario scenario(fw_.get());
+  scenario.m_pTradeProvider = sellSide.get();
+  scenario.m_pMarketDataProvider = &md;
+
+  // Sessions and scenarios of this framework come and go meanwhile.
+  std::atomic<bool> stop{false};
+  std::thread churn([&] {
+    while (!stop.load()) {
+      CStrategySession s(fw_.get());
+      s.AddTradeProvider(sellSide.get(), true, false);
+      IdleScenario sc(fw_.get());
+      sc.m_pTradeProvider = sellSide.get();
+    }
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  fw_->m_pTradeProviderManager->RemoveProvider(sellSide.get());
+  stop.store(true);
+  churn.join();
+
+  EXPECT_EQ(fw_->m_pTradeProviderManager->GetProviderByID(id), nullptr);
+  for (CStrategySession* s : {session_.get(), &stopped}) {
+    EXPECT_FALSE(s->ContainTradeProvider(id));
+    EXPECT_EQ(s->GetDefaultTradeProvider(), nullptr);
+  }
+  EXPECT_EQ(strategy_->m_pTradeProvider, nullptr);
+  EXPECT_EQ(stoppedStrategy.m_pTradeProvider, nullptr);
+  EXPECT_EQ(scenario.m_pTradeProvider.load(), nullptr);
+  EXPECT_EQ(scenario.GetTradeProvider(-1), nullptr);
+  // Another provider stays the scenario's default.
+  EXPECT_EQ(scenario.m_pMarketDataProvider.load(), &md);
+  EXPECT_FALSE(deleted);
 }
 
 }  // namespace

@@ -88,8 +88,12 @@ class CStrategySession {
   bool ContainTradeProvider(int nId);
   bool ContainMarketDataProvider(int nId);
   Dealcore::CMarketDataProvider* GetMarketDataByUser(Dealcore::CConnectionInfo* pInfo);
-  // A provider that is going away leaves the maps (and the default).
+  // A provider that is going away leaves the maps, the default and the
+  // strategy (with its children).
   void ForgetProvider(Dealcore::CProvider* pProvider);
+  // The strategy stops being this session's when it is that one (a scenario
+  // replacing its strategy, before it frees the previous one).
+  void DetachStrategy(CStrategy* pStrategy);
   // A new trade client connected with a copy of the info; not entered in the
   // session's maps. Null when the client could not connect.
   Dealcore::CTradeProvider* ConnectDurozEvovar(Dealcore::CConnectionInfo* pInfo);
@@ -112,14 +116,15 @@ class CStrategySession {
   std::atomic<int> m_nSessionId{-1};
   int m_nParam = 1;
   std::atomic<int> m_nStatus{2};  // 2 stopped, 0 running
-  CStrategy* m_pStrategy = nullptr;  // lent
+  CStrategy* m_pStrategy = nullptr;  // lent; changed under m_mutex
   CFramework* m_pFramework;          // lent
   std::map<int, Dealcore::CTradeProvider*> m_mapTradeProvider;            // lent; guarded by m_mutex
   std::map<int, Dealcore::CMarketDataProvider*> m_mapMarketDataProvider;  // lent; guarded by m_mutex
   Dealcore::CTradeProvider* m_pDefaultTradeProvider = nullptr;            // lent; guarded by m_mutex
 
  private:
-  mutable std::recursive_mutex m_mutex;  // the provider maps and the default provider
+  // The provider maps, the default provider and changes of the strategy.
+  mutable std::recursive_mutex m_mutex;
 };
 
 class CStrategySessionManager {
@@ -147,8 +152,6 @@ class CStrategySessionManager {
   CStrategyBase* GetStrategyByName(const std::string& name);
   // Registered sessions in ascending id.
   std::vector<CStrategySession*> GetSessions();
-  // A provider that is going away leaves every registered session.
-  void ForgetProvider(Dealcore::CProvider* pProvider);
   // The bus's service pipe's first queue; when the pipe holds none, one is
   // created, registered there and kept (this manager frees it).
   Util::CMsgQueue* GetServiceQueue();

@@ -14,6 +14,7 @@ class CMsgQueue;
 namespace Zelv::Dealcore {
 class CInstrument;
 class CMarketDataProvider;
+class CProvider;
 class CTradeProvider;
 }
 namespace Zelv::Tickhall {
@@ -31,7 +32,8 @@ class CStrategySession;
 class CScenario {
  public:
   // Creates the session; no strategy, no default providers, the framework's
-  // inner functions, no thread.
+  // inner functions, no thread. The scenario's defaults are cleared when a
+  // provider leaves the framework's registries.
   explicit CScenario(CFramework* pFramework);
   CScenario(const CScenario&) = delete;
   CScenario& operator=(const CScenario&) = delete;
@@ -76,9 +78,13 @@ class CScenario {
   Util::CMsgQueue* GetServiceQueue();
 
   CStrategySession* GetSession() const { return m_pStrategySession; }
+  // A provider that is going away stops being a default.
+  void ForgetProvider(Dealcore::CProvider* pProvider);
 
-  Dealcore::CTradeProvider* m_pTradeProvider = nullptr;            // lent
-  Dealcore::CMarketDataProvider* m_pMarketDataProvider = nullptr;  // lent
+  // Lent; a provider leaving its registry is cleared here from another
+  // thread.
+  std::atomic<Dealcore::CTradeProvider*> m_pTradeProvider{nullptr};
+  std::atomic<Dealcore::CMarketDataProvider*> m_pMarketDataProvider{nullptr};
   CFramework* m_pFramework;                                        // lent
   CStrategy* m_pStrategy = nullptr;                                // owned
   CStrategySession* m_pStrategySession;                            // owned
