@@ -22,6 +22,7 @@
 #include "Plotwork/RealTime/Framework.h"
 #include "Plotwork/RealTime/MsgBuffer.h"
 #include "Plotwork/RealTime/MsgData.h"
+#include "Plotwork/RealTime/MsgManager.h"
 #include "Tickhall/QuoteManager.h"
 #include "Venuelink/database/DataBaseProxy.h"
 #include "prefstore/GlobalSetting.h"
@@ -807,13 +808,25 @@ bool COrderManager::CreateOrder(std::vector<COrder*>& orders, int providerId, co
 }
 
 double COrderManager::GetOrderPrice(int instrumentId, bool bBuy, bool bOver, int ticks, CInstrument* pInstrument) {
-  if (m_pFramework->m_pQuoteManager == nullptr) return 0;
-  Dealcore::CDepthMarketData* cached = m_pFramework->m_pQuoteManager->GetMarketData(instrumentId);
-  if (cached == nullptr) return 0;
-  const Dealcore::CDepthMarketData quote(*cached);
+  Tickhall::CQuoteManager* quotes = m_pFramework->m_pQuoteManager;
+  if (quotes == nullptr) return 0;
   if (pInstrument == nullptr && m_pFramework->m_pInstrumentManager != nullptr)
     pInstrument = m_pFramework->m_pInstrumentManager->GetInstrumentById(instrumentId);
   if (pInstrument == nullptr) return 0;
+  Dealcore::CDepthMarketData quote;
+  CMsgManager* manager = m_pFramework->m_pMsgManager;
+  if (manager != nullptr && manager->HasThread() && !manager->IsManagerThread()) {
+    // The quote manager's cache belongs to the message-manager thread (it
+    // updates and fills it there); another thread (the order lists of the
+    // user interface) reads the trading database's stored quote, which any
+    // thread may read.
+    Dealcore::CInstrumentLongCode code = pInstrument->GetLongCode();
+    if (!quotes->GetMarketData(code, quote)) return 0;
+  } else {
+    Dealcore::CDepthMarketData* cached = quotes->GetMarketData(instrumentId);
+    if (cached == nullptr) return 0;
+    quote = *cached;
+  }
   const double tick = pInstrument->m_dTickSize;
   // Counting ticks needs a tick that is a positive number.
   if ((bOver || ticks != 0) && !UsableTick(tick)) return 0;

@@ -2,10 +2,13 @@
 // Manual orders sent and cancelled from other threads while the
 // message-manager thread handles the broker's execution reports: every
 // order is numbered once, kept, follows its reports and leaves the cancel
-// set; no report, command or event is lost.
+// set; no report, command or event is lost. Close orders built on another
+// thread while ticks update the quote manager on the manager thread take
+// their price from the stored quote, not from that thread's cache.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <set>
 #include <thread>
 #include <vector>
@@ -24,8 +27,8 @@ class OrderThreadsTest : public OrderFixture {
   void SetUp() override {
     OrderFixture::SetUp();
     Instrument(p_, "rb1705", "SHFE", 1);
-    const int ag = Instrument(p_, "ag1705", "SHFE", 5);
-    Quote(p_, ag, "ag1705", "SHFE", 295, 300, 200, 400);
+    ag_ = Instrument(p_, "ag1705", "SHFE", 5);
+    Quote(p_, ag_, "ag1705", "SHFE", 295, 300, 200, 400);
     fw_->m_pMsgBus->GetTradePipe()->AddMsgQueue(&trade_);
     // The broker answers each insert with "accepted" and each cancel with
     // "canceled", through the trade queue to the message-manager thread.
@@ -45,6 +48,7 @@ class OrderThreadsTest : public OrderFixture {
     OrderFixture::TearDown();
   }
   Zelv::Util::CMsgQueue trade_;
+  int ag_ = -1;
 };
 
 TEST_F(OrderThreadsTest, ManualOrdersSentAndCancelledWhileReportsAreHandled) {
@@ -104,6 +108,47 @@ TEST_F(OrderThreadsTest, ManualOrdersSentAndCancelledWhileReportsAreHandled) {
   EXPECT_EQ(ids.size(), static_cast<std::size_t>(kTotal));
   EXPECT_EQ(refs.size(), static_cast<std::size_t>(kTotal));
   EXPECT_EQ(broker_->Sent().size(), static_cast<std::size_t>(2 * kTotal));
+}
+
+TEST_F(OrderThreadsTest, CloseOrdersPricedOnAnotherThreadWhileTicksFlow) {
+  Zelv::Util::CMsgQueue md;
+  fw_->m_pMsgBus->GetMarketDataPipe()->AddMsgQueue(&md);
+  std::atomic<bool> stop{false};
+  std::atomic<int> pushed{0};
+  // Ticks of ag1705 and of instruments the cache has not seen yet.
+  std::thread feeder([&] {
+    for (int n = 0; !stop.load(); ++n) {
+      dc::CDepthMarketData d = plotwork_test::TickRecord(n % 2 == 0 ? ag_ : 1000 + n, 9, n / 60 % 60, n % 60, 250);
+      d.m_strInstrumentID = "ag1705";
+      d.m_dBidPrice1 = 250;
+      d.m_dAskPrice1 = 255;
+      md.Push(plotwork_test::TickMsg(d));
+      pushed.fetch_add(1);
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+  });
+  CPosition pos;
+  pos.m_nProviderId = p_;
+  pos.m_nInstrumentId = ag_;
+  pos.m_strInstrumentId = "ag1705";
+  pos.m_strExchangeId = "SHFE";
+  pos.m_nLongShort = dc::posLong;
+  pos.m_nHedgeFlag = '1';
+  pos.m_nTodayPosition = 2;
+  pos.m_nTotalPosition = 2;
+  ASSERT_TRUE(plotwork_test::WaitUntil([&] { return pushed.load() > 20; }));
+  for (int i = 0; i < 200; ++i) {
+    std::vector<COrder*> orders;
+    ASSERT_TRUE(Orders()->CreateCloseOrder(&pos, false, 0, 1, orders, nullptr));
+    ASSERT_EQ(orders.size(), 1u);
+    EXPECT_EQ(orders[0]->m_dPrice, 295);  // the stored bid
+    for (COrder* o : orders) delete o;
+  }
+  stop.store(true);
+  feeder.join();
+  ASSERT_TRUE(plotwork_test::WaitUntil([&] { return md.Empty(); }));
+  fw_->m_pMsgManager->Stop();
+  fw_->m_pMsgBus->GetMarketDataPipe()->DeleteMsgQueye(&md);
 }
 
 }  // namespace

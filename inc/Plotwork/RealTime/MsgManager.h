@@ -98,6 +98,8 @@ class CMsgManager : public CMsgHandler {
   int GetThreadState() const { return m_nThreadState.load(); }
   bool HasHandler(int nType) const { return m_mapHandler.count(nType) != 0; }
   bool IsManagerThread() const;
+  // The manager thread has been started (it may have ended since).
+  bool HasThread() const { return m_pThread != nullptr; }
 
  private:
   void ProcessThread();
