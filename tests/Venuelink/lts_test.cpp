@@ -2,7 +2,8 @@
 // The LTS securities trade and market-data adapters against the simulated
 // broker: the start-up chain, an order whose price goes out and comes back
 // as a decimal text ("10.25" stays 10.25), a cancel the broker API cannot
-// send (-1 and a log line), subscriptions exchange by exchange.
+// send (-1 and a log line), subscriptions exchange by exchange, quotes
+// reaching the queue and the database under their exchange.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -207,6 +208,33 @@ TEST_F(Lts, SubscriptionsGoOutExchangeByExchange) {
   }
   std::sort(calls.begin(), calls.end());
   EXPECT_EQ((std::vector<std::string>{"SSE|510050|600000|", "SZSE|000001|"}), calls) << calls.size();
+}
+
+TEST_F(Lts, QuotesReachTheQueueAndTheDatabaseUnderTheirExchange) {
+  Connect();  // the instrument rows the quotes link to
+  MarketDataApiConnParam p;
+  p.m_nProviderId = kProvider + 1;
+  p.m_pConnInfo = &info;
+  p.m_pMsgQueue = &mdReader.queue;
+  ASSERT_TRUE(mdProxy.CreateApi(Zelv::Dealcore::ctLts, p));
+  ASSERT_TRUE(mdReader.WaitType(50));
+  Zelv::Dealcore::CSubscribeInstrument set;
+  set.AddSubscribe(Zelv::Dealcore::CInstrumentLongCode("600000", "SSE"));
+  set.AddSubscribe(Zelv::Dealcore::CInstrumentLongCode("000001", "SZSE"));
+  mdProxy.Subscribe(&set);
+  ASSERT_TRUE(mdReader.WaitType(78, 2)) << "a quote of each instrument";
+  ASSERT_TRUE(world.engine->PushQuote("600000", [](simbroker::Quote& q) { q.last = 10.25; }));
+  ASSERT_TRUE(mdReader.WaitType(78, 3)) << "a pushed quote";
+  auto quotes = fresh.Rows<CDepthMarketDataTable>(kProvider + 1);
+  ASSERT_EQ(2u, quotes.size());
+  std::sort(quotes.begin(), quotes.end(),
+            [](const auto& a, const auto& b) { return a.m_strInstrumentID < b.m_strInstrumentID; });
+  EXPECT_EQ("000001", quotes[0].m_strInstrumentID);
+  EXPECT_EQ("SZSE", quotes[0].m_strExchangeID);
+  EXPECT_EQ("600000", quotes[1].m_strInstrumentID);
+  EXPECT_EQ("SSE", quotes[1].m_strExchangeID);
+  EXPECT_DOUBLE_EQ(10.25, quotes[1].m_dPrice);
+  EXPECT_GE(quotes[1].m_nInstrumentID, 0);
 }
 
 }  // namespace
