@@ -5,6 +5,7 @@
 
 #include "Plotwork/Manager/StrategySessionManager.h"
 #include "Plotwork/Strategy/Scenario.h"
+#include "Plotwork/Strategy/StrategyBase.h"
 
 namespace Zelv::Plotwork::ProviderHolders {
 
@@ -13,6 +14,7 @@ namespace {
 struct CHolders {
   std::mutex lock;
   std::map<CStrategySession*, CFramework*> sessions;  // guarded by lock
+  std::map<CStrategyBase*, CFramework*> strategies;   // guarded by lock
   std::map<CScenario*, CFramework*> scenarios;        // guarded by lock
 };
 
@@ -41,6 +43,19 @@ void RemoveSession(CStrategySession* pSession) {
   h.sessions.erase(pSession);
 }
 
+void AddStrategy(CFramework* pFramework, CStrategyBase* pStrategy) {
+  if (pStrategy == nullptr || pFramework == nullptr) return;
+  CHolders& h = Holders();
+  std::lock_guard<std::mutex> guard(h.lock);
+  h.strategies[pStrategy] = pFramework;
+}
+
+void RemoveStrategy(CStrategyBase* pStrategy) {
+  CHolders& h = Holders();
+  std::lock_guard<std::mutex> guard(h.lock);
+  h.strategies.erase(pStrategy);
+}
+
 void AddScenario(CFramework* pFramework, CScenario* pScenario) {
   if (pScenario == nullptr || pFramework == nullptr) return;
   CHolders& h = Holders();
@@ -59,7 +74,9 @@ void Forget(CFramework* pFramework, Dealcore::CProvider* pProvider) {
   CHolders& h = Holders();
   std::lock_guard<std::mutex> guard(h.lock);
   for (auto& [session, framework] : h.sessions)
-    if (framework == pFramework) session->ForgetProvider(pProvider);
+    if (framework == pFramework) session->ForgetProviderInMaps(pProvider);
+  for (auto& [strategy, framework] : h.strategies)
+    if (framework == pFramework) strategy->ForgetOwnProvider(pProvider);
   for (auto& [scenario, framework] : h.scenarios)
     if (framework == pFramework) scenario->ForgetProvider(pProvider);
 }

@@ -68,10 +68,10 @@ CStrategySession& CStrategySession::operator=(const CStrategySession& other) {
   m_nSessionId.store(other.m_nSessionId.load());
   m_nParam = other.m_nParam;
   m_nStatus.store(other.m_nStatus.load());
+  m_pStrategy = other.m_pStrategy;
   m_pFramework = other.m_pFramework;
   {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    m_pStrategy = other.m_pStrategy;
     m_mapTradeProvider = std::move(trade);
     m_mapMarketDataProvider = std::move(market);
     m_pDefaultTradeProvider = def;
@@ -121,10 +121,7 @@ bool CStrategySession::IsRunning() const { return m_pStrategy != nullptr && m_nS
 
 void CStrategySession::SetStrategy(CStrategy* pStrategy) {
   if (m_nStatus.load() != 2 || pStrategy == nullptr) return;
-  {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    m_pStrategy = pStrategy;
-  }
+  m_pStrategy = pStrategy;
   pStrategy->m_pStrategySession = this;
 }
 
@@ -205,7 +202,7 @@ CMarketDataProvider* CStrategySession::GetMarketDataByUser(CConnectionInfo* pInf
   return nullptr;
 }
 
-void CStrategySession::ForgetProvider(Dealcore::CProvider* pProvider) {
+void CStrategySession::ForgetProviderInMaps(Dealcore::CProvider* pProvider) {
   if (pProvider == nullptr) return;
   {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
@@ -222,15 +219,14 @@ void CStrategySession::ForgetProvider(Dealcore::CProvider* pProvider) {
         ++it;
     }
     if (static_cast<Dealcore::CProvider*>(m_pDefaultTradeProvider) == pProvider) m_pDefaultTradeProvider = nullptr;
-    // The session's strategy (and its children) let go of it too; under the
-    // lock, as a strategy leaving the session is detached under it.
-    if (m_pStrategy != nullptr) m_pStrategy->ForgetProvider(pProvider);
   }
 }
 
-void CStrategySession::DetachStrategy(CStrategy* pStrategy) {
-  std::lock_guard<std::recursive_mutex> lock(m_mutex);
-  if (m_pStrategy == pStrategy) m_pStrategy = nullptr;
+void CStrategySession::ForgetProvider(Dealcore::CProvider* pProvider) {
+  if (pProvider == nullptr) return;
+  ForgetProviderInMaps(pProvider);
+  // The session's strategy (and its children) let go of it too.
+  if (m_pStrategy != nullptr) m_pStrategy->ForgetProvider(pProvider);
 }
 
 namespace {

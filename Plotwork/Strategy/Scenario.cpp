@@ -80,7 +80,7 @@ void CScenario::AttachAndStart(CStrategy* pStrategy, int nParam) {
       ZELV_ASSERT(pStrategy == m_pStrategy);
       return;
     }
-    m_pStrategySession->DetachStrategy(m_pStrategy);
+    if (m_pStrategySession->m_pStrategy == m_pStrategy) m_pStrategySession->m_pStrategy = nullptr;
     delete m_pStrategy;
     m_pStrategy = pStrategy;
   }

@@ -18,6 +18,7 @@
 #include "Plotwork/Strategy/Strategy.h"
 #include "Plotwork/Strategy/StrategyInfo.h"
 #include "wincompat/Assert.h"
+#include "../Manager/ProviderHolders.h"
 #if __has_include("Plotwork/Strategy/Stop.h")
 #include "Plotwork/Strategy/Stop.h"
 #define ZELV_STRATEGY_BASE_HAS_STOP 1
@@ -94,9 +95,12 @@ CStrategyBase::CStrategyBase(CStrategySession* pStrategySession, std::string nam
   if (m_pPortfolio->m_nPortfolioId < 0 && m_pFramework != nullptr && m_pFramework->m_pPortfolioManager != nullptr)
     m_pFramework->m_pPortfolioManager->Add(m_pPortfolio);
   m_pStrategyInstrument = new CStrategyInstrument(this);
+  ProviderHolders::AddStrategy(m_pFramework, this);
 }
 
 CStrategyBase::~CStrategyBase() {
+  // A provider walk that is inside this strategy finishes first.
+  ProviderHolders::RemoveStrategy(this);
   _RemoveAllStrategy();
   delete m_pStrategyInstrument;
   m_pStrategyInstrument = nullptr;
@@ -242,16 +246,19 @@ void CStrategyBase::ReleaseOwnProvider(CProvider* pProvider, bool bTrade) {
   }
 }
 
+void CStrategyBase::ForgetOwnProvider(CProvider* pProvider) {
+  if (pProvider == nullptr) return;
+  std::lock_guard<std::mutex> lock(m_mapMutex);
+  if (m_pTradeProvider != nullptr && static_cast<CProvider*>(m_pTradeProvider) == pProvider)
+    m_pTradeProvider = nullptr;
+  if (m_pMarketDataProvider != nullptr && static_cast<CProvider*>(m_pMarketDataProvider) == pProvider)
+    m_pMarketDataProvider = nullptr;
+  m_setConnectedByMe.erase(pProvider->GetProviderId());
+}
+
 void CStrategyBase::ForgetProvider(CProvider* pProvider) {
   if (pProvider == nullptr) return;
-  {
-    std::lock_guard<std::mutex> lock(m_mapMutex);
-    if (m_pTradeProvider != nullptr && static_cast<CProvider*>(m_pTradeProvider) == pProvider)
-      m_pTradeProvider = nullptr;
-    if (m_pMarketDataProvider != nullptr && static_cast<CProvider*>(m_pMarketDataProvider) == pProvider)
-      m_pMarketDataProvider = nullptr;
-    m_setConnectedByMe.erase(pProvider->GetProviderId());
-  }
+  ForgetOwnProvider(pProvider);
   for (CStrategyBase* child : ChildrenSnapshot()) child->ForgetProvider(pProvider);
 }
 

@@ -91,9 +91,8 @@ class CStrategySession {
   // A provider that is going away leaves the maps, the default and the
   // strategy (with its children).
   void ForgetProvider(Dealcore::CProvider* pProvider);
-  // The strategy stops being this session's when it is that one (a scenario
-  // replacing its strategy, before it frees the previous one).
-  void DetachStrategy(CStrategy* pStrategy);
+  // The same for the maps and the default only.
+  void ForgetProviderInMaps(Dealcore::CProvider* pProvider);
   // A new trade client connected with a copy of the info; not entered in the
   // session's maps. Null when the client could not connect.
   Dealcore::CTradeProvider* ConnectDurozEvovar(Dealcore::CConnectionInfo* pInfo);
@@ -116,15 +115,14 @@ class CStrategySession {
   std::atomic<int> m_nSessionId{-1};
   int m_nParam = 1;
   std::atomic<int> m_nStatus{2};  // 2 stopped, 0 running
-  CStrategy* m_pStrategy = nullptr;  // lent; changed under m_mutex
+  CStrategy* m_pStrategy = nullptr;  // lent
   CFramework* m_pFramework;          // lent
   std::map<int, Dealcore::CTradeProvider*> m_mapTradeProvider;            // lent; guarded by m_mutex
   std::map<int, Dealcore::CMarketDataProvider*> m_mapMarketDataProvider;  // lent; guarded by m_mutex
   Dealcore::CTradeProvider* m_pDefaultTradeProvider = nullptr;            // lent; guarded by m_mutex
 
  private:
-  // The provider maps, the default provider and changes of the strategy.
-  mutable std::recursive_mutex m_mutex;
+  mutable std::recursive_mutex m_mutex;  // the provider maps and the default provider
 };
 
 class CStrategySessionManager {

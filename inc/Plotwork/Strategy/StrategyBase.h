@@ -242,6 +242,8 @@ class CStrategyBase {
   // A provider that is going away: cleared wherever this strategy and its
   // descendants hold it as their own trade or market-data provider.
   void ForgetProvider(Dealcore::CProvider* pProvider);
+  // The same for this strategy alone.
+  void ForgetOwnProvider(Dealcore::CProvider* pProvider);
 
   // --- children and stops -------------------------------------------------------
   // The child takes this strategy's session, parent and run state; it is
