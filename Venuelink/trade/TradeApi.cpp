@@ -147,13 +147,17 @@ bool CTradeApi::AddTradeMsg(CMsg* pMsg, bool bLast) {
 
 bool CTradeApi::AddSettlementTextMsg(char* pText) {
   if (!pText) return false;
-  if (!m_pMsgQueue || m_nApiStatus.load() < 0) {
-    delete[] pText;
-    return false;
-  }
   CMsg* msg = NewStampedMsg(kMsgSettlementText, static_cast<int>(sizeof(char*)), m_pConnectionInfo);
   std::memcpy(msg->GetData(), &pText, sizeof pText);
-  return AddTradeMsg(msg, true);
+  // One test of the status: a message that is not delivered frees its text.
+  if (m_pMsgQueue && m_nApiStatus.load() >= 0) {
+    msg->m_bLast = true;
+    m_pMsgQueue->Push(msg);
+    return true;
+  }
+  delete[] pText;
+  delete msg;
+  return false;
 }
 
 namespace {

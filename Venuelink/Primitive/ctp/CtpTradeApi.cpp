@@ -448,17 +448,4 @@ int CCtpTradeApi::ReqOrderAction(COrder& order) {
   return result;
 }
 
-void CCtpTradeApi::DeliverSettlementText(char* pText) {
-  if (!pText) return;
-  CMsg* msg = NewStampedMsg(kMsgSettlementText, static_cast<int>(sizeof(char*)), m_pConnectionInfo);
-  std::memcpy(msg->GetData(), &pText, sizeof pText);
-  msg->m_bLast = true;
-  if (m_pMsgQueue && GetApiStatus() >= 0) {
-    m_pMsgQueue->Push(msg);
-  } else {
-    delete[] pText;
-    delete msg;
-  }
-}
-
 }  // namespace Zelv::Venuelink

@@ -162,7 +162,7 @@ void CCtpTradeSpiImpl::OnRspQrySettlementInfo(CThostFtdcSettlementInfoField* pIn
     text = m_pDataBase->GetDBCommon()->GetSettlementInfo(m_pApi->m_nProviderId);
   if (text && text[0] != '\0') {
     // The user reads the text and confirms (request type 8).
-    m_pApi->DeliverSettlementText(text);
+    m_pApi->AddSettlementTextMsg(text);
     return;
   }
   delete[] text;

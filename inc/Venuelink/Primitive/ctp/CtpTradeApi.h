@@ -158,9 +158,6 @@ class CCtpTradeApi : public CTradeApi {
   // The largest order reference of the login answer: the next reference is
   // that number itself; not a number: orders are refused.
   void SetOrderRefFromLogin(const char* text, std::size_t size);
-  // Delivers message 34 holding a new settlement text; frees the text with
-  // the message when it cannot be delivered.
-  void DeliverSettlementText(char* pText);
   // The user id orders carry: the fourth text when set, else the first.
   std::string GetOrderUserID() const;
   const std::string& GetFlowPath() const { return m_strFlowPath; }
