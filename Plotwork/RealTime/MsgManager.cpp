@@ -253,11 +253,12 @@ bool CMsgManager::IsManagerThread() const {
 }
 
 void CMsgManager::ProcessThread() {
-  // Running unless a Stop came first; a Stop racing this start wins.
-  if (!m_bStopRequested.load()) {
-    int stopped = msStopped;
-    m_nStatus.compare_exchange_strong(stopped, msRunning);
-    if (m_bStopRequested.load()) m_nStatus.store(msStopped);
+  // Running unless a Stop came first. Under the turn lock: a Stop racing
+  // this start stores its final status only once it holds that lock, so it
+  // cannot be overwritten here.
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_bStopRequested.load()) m_nStatus.store(msRunning);
   }
   while (m_nThreadState.load() == 1) {
     bool handled = false;
