@@ -6,8 +6,26 @@
 #include "Dealcore/provider/Provider.h"
 #include "Plotwork/Manager/PortfolioManager.h"
 #include "Plotwork/Strategy/StrategyBase.h"
+#include "wincompat/Assert.h"
 
 namespace Zelv::Plotwork::instance_life {
+
+bool CanBind(CStrategyBase* pParent, CStrategyBase* pInstance, int nInstrumentId) {
+  if (pInstance == nullptr) {
+    ZELV_ASSERT(false);
+    return false;
+  }
+  if (pInstance == pParent || pInstance->GetParent() != nullptr) {
+    ZELV_ASSERT(false);
+    return false;
+  }
+  if (nInstrumentId < 0) {
+    ZELV_ASSERT(false);
+    delete pInstance;
+    return false;
+  }
+  return true;
+}
 
 void SyncOwnPositions(CStrategyBase* pStrategy) {
   Dealcore::CTradeProvider* provider = pStrategy->GetTradeProvider();

@@ -1,6 +1,7 @@
 // What the instrument and spread strategies share: the start of a parent or
-// instance, the position sync restricted to the own instruments, and the
-// adoption of a new instance (OnStrategyInit, then OnStrategyStart once).
+// instance, the position sync restricted to the own instruments, the checks
+// before binding an instance and the adoption of a new instance
+// (OnStrategyInit, then OnStrategyStart once).
 #pragma once
 
 namespace Zelv::Plotwork {
@@ -17,6 +18,12 @@ void SyncOwnPositions(CStrategyBase* pStrategy);
 // each child subscribed (its instrument set) and started. The strategy's own
 // instruments are not subscribed here.
 void Start(CStrategyBase* pStrategy);
+
+// The checks before an instance is bound to its instrument or spread (the
+// id is -1 when there is none): false for a null instance and for one that
+// is bound already or is the parent itself (owned elsewhere); false for an
+// id below 0, and the instance, which nobody else owns, is freed.
+bool CanBind(CStrategyBase* pParent, CStrategyBase* pInstance, int nInstrumentId);
 
 // Adopts a bound instance: it sees OnStrategyInit; when the parent runs it
 // is then started (OnStrategyStart) and only then entered with the parent

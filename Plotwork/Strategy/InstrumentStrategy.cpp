@@ -59,20 +59,7 @@ void CInstrumentStrategy::StrategyInit() {
 }
 
 bool CInstrumentStrategy::AddInstance(CInstrumentStrategy* pInstance, CInstrument* pInstrument) {
-  if (pInstance == nullptr) {
-    ZELV_ASSERT(false);
-    return false;
-  }
-  // Already bound somewhere (or this strategy itself): owned elsewhere.
-  if (pInstance == this || pInstance->m_pParent != nullptr) {
-    ZELV_ASSERT(false);
-    return false;
-  }
-  if (pInstrument == nullptr || pInstrument->m_nID < 0) {
-    ZELV_ASSERT(false);
-    delete pInstance;
-    return false;
-  }
+  if (!instance_life::CanBind(this, pInstance, pInstrument != nullptr ? pInstrument->m_nID : -1)) return false;
   pInstance->m_pStrategyInstrument->Add(pInstrument->m_nID);
   pInstance->m_pInstrument = pInstrument;
   pInstance->m_bEnabled = true;

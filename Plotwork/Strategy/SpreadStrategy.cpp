@@ -58,20 +58,7 @@ void CSpreadInstrumentStrategy::StrategyInit() {
 }
 
 bool CSpreadInstrumentStrategy::AddInstance(CSpreadInstrumentStrategy* pInstance, CSpreadInstrument* pSpread) {
-  if (pInstance == nullptr) {
-    ZELV_ASSERT(false);
-    return false;
-  }
-  // Already bound somewhere (or this strategy itself): owned elsewhere.
-  if (pInstance == this || pInstance->m_pParent != nullptr) {
-    ZELV_ASSERT(false);
-    return false;
-  }
-  if (pSpread == nullptr || pSpread->m_nID < 0) {
-    ZELV_ASSERT(false);
-    delete pInstance;
-    return false;
-  }
+  if (!instance_life::CanBind(this, pInstance, pSpread != nullptr ? pSpread->m_nID : -1)) return false;
   pInstance->m_pSpreadInstrument = pSpread;
   CInstrumentManager* manager = m_pFramework != nullptr ? m_pFramework->m_pInstrumentManager : nullptr;
   const std::vector<CLeg*> legs(pSpread->GetLegs().begin(), pSpread->GetLegs().end());
