@@ -5,7 +5,6 @@
 #include "Venuelink/Primitive/bq/BqDataBaseHelper.h"
 #include "Venuelink/database/DataBase.h"
 #include "wincompat/Assert.h"
-#include "wincompat/SafeName.h"
 
 namespace Zelv::Venuelink {
 
@@ -80,20 +79,7 @@ CBqTraderApi* CBqTradeApiImpl::GetBqTraderApi() const {
 }
 
 int CBqTradeApiImpl::Init(TradeApiConnParam& param) {
-  Dealcore::CConnectionInfo* info = param.m_pConnInfo;
-  if (!info || !info->m_pBroker) {
-    m_pConnectionInfo = nullptr;
-    return -1;
-  }
-  m_pCommissionProvider = param.m_pCommissionProvider;
-  m_pConnectionInfo = info;
-  std::string folder = "log/" + wincompat::SafeFileName(info->m_strUserID);
-  if (!Util::CFileSystem::CreateCurrentSubDir(folder)) return -1;
-  m_strFlowPath = folder + "/";
-  CDataBase* db = CDataBase::GetInstance();
-  if (!GetDatabase() && db) SetDatabase(&db->GetDatabase());
-  // The result queue is in place before the proxy client can call back.
-  SetResultQueue(param.m_pMsgQueue);
+  if (!TakeConnParam(param)) return -1;
   CBqTraderApi* client = CBqTraderApi::CreateBqTraderApi(m_strFlowPath.c_str());
   ZELV_ASSERT(client);
   if (!client) return -1;
@@ -101,7 +87,7 @@ int CBqTradeApiImpl::Init(TradeApiConnParam& param) {
   m_pSpi = spi;
   m_pTraderApi = new CBqTraderFace(client);
   client->RegisterSpi(spi);
-  for (const std::string& front : info->m_pBroker->m_vecTradeFront) {
+  for (const std::string& front : m_pConnectionInfo->m_pBroker->m_vecTradeFront) {
     std::string address = front;
     client->RegisterFront(address.data());
   }

@@ -42,27 +42,32 @@ CCtpTradeApi::~CCtpTradeApi() {
   }
 }
 
-int CCtpTradeApi::Init(TradeApiConnParam& param) {
+bool CCtpTradeApi::TakeConnParam(TradeApiConnParam& param) {
   CConnectionInfo* info = param.m_pConnInfo;
   if (!info || !info->m_pBroker) {
     m_pConnectionInfo = nullptr;
-    return -1;
+    return false;
   }
   m_pCommissionProvider = param.m_pCommissionProvider;
   m_pConnectionInfo = info;
   std::string folder = "log/" + wincompat::SafeFileName(info->m_strUserID);
-  if (!Util::CFileSystem::CreateCurrentSubDir(folder)) return -1;
+  if (!Util::CFileSystem::CreateCurrentSubDir(folder)) return false;
   m_strFlowPath = folder + "/";
   CDataBase* db = CDataBase::GetInstance();
   if (!GetDatabase() && db) SetDatabase(&db->GetDatabase());
-  // The result queue is in place before the vendor API can call back.
+  // The result queue is in place before the broker's API can call back.
   SetResultQueue(param.m_pMsgQueue);
+  return true;
+}
+
+int CCtpTradeApi::Init(TradeApiConnParam& param) {
+  if (!TakeConnParam(param)) return -1;
   CThostFtdcTraderApi* api = CThostFtdcTraderApi::CreateFtdcTraderApi(m_strFlowPath.c_str());
   if (!api) return -1;
   m_pSpi = new CCtpTradeSpiImpl(this);
   m_pTraderApi = api;
   api->RegisterSpi(m_pSpi);
-  for (const std::string& front : info->m_pBroker->m_vecTradeFront) {
+  for (const std::string& front : m_pConnectionInfo->m_pBroker->m_vecTradeFront) {
     std::string address = front;
     api->RegisterFront(address.data());
   }

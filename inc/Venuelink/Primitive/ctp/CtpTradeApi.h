@@ -170,6 +170,12 @@ class CCtpTradeApi : public CTradeApi {
  protected:
   // An adapter of another client type built on this one (the proxy's).
   explicit CCtpTradeApi(int clientType);
+  // What every Init takes from its parameters: the connection and the
+  // commission provider, the flow folder (the user id as a safe file name),
+  // the database and the result queue. False without connection or broker
+  // information (the connection is then none) or when the folder cannot be
+  // made.
+  bool TakeConnParam(TradeApiConnParam& param);
 
  private:
   // Takes the next order reference; -1 when none is left or the login's was
