@@ -163,8 +163,8 @@ void CFramework::WaitThreadTurns() {
 
 void CFramework::ForgetProvider(Dealcore::CProvider* pProvider) {
   if (pProvider == nullptr) return;
-  // Every session (running or stopped, with its strategies) and every
-  // scenario default of this framework.
+  // Every session (running or stopped), every strategy (children included)
+  // and every scenario default of this framework.
   ProviderHolders::Forget(this, pProvider);
   if (m_pSubscriptionManager != nullptr && dynamic_cast<Dealcore::CMarketDataProvider*>(pProvider) != nullptr)
     m_pSubscriptionManager->UnSubscribe(pProvider->m_nProviderId, false);
