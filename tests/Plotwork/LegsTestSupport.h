@@ -1,15 +1,24 @@
 // Helpers of the instrument and spread strategy tests: a trade provider that
 // is itself a strategy (always past the tick gate) with scripted positions,
-// a market-data provider, and a recording log shared by strategies.
+// a market-data provider, a recording log shared by strategies, and the
+// fixture of a session with two such accounts.
 #pragma once
+#include <gtest/gtest.h>
+
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "Dealcore/basedata/Account.h"
+#include "Dealcore/basedata/Instrument.h"
 #include "Dealcore/basedata/Position.h"
 #include "Dealcore/provider/Provider.h"
+#include "Plotwork/Manager/InstrumentManager.h"
+#include "Plotwork/Manager/ProviderManager.h"
+#include "Plotwork/Manager/StrategySessionManager.h"
 #include "Plotwork/Strategy/Strategy.h"
+#include "PlotworkTestSupport.h"
 
 namespace legs_test {
 
@@ -99,5 +108,55 @@ inline Zelv::Dealcore::CPosition LongPosition(int providerId, int instrumentId, 
   p.m_nTotalPosition = qty;
   return p;
 }
+
+// A session of a mode-0 framework with the market-data provider and two
+// strategy accounts (the first is the session's default). The test makes
+// parent_ and sets it as the session's strategy. Tear-down stops the
+// session, frees the parent, checks that every instance went with it (the
+// count the test gives) and unregisters the providers.
+template <class Parent>
+class LegsFixture : public plotwork_test::FrameworkFixture {
+ protected:
+  explicit LegsFixture(const int& live) : live_(live) {}
+  void SetUp() override {
+    MakeFramework(0);
+    session_ = std::make_unique<Zelv::Plotwork::CStrategySession>(fw_.get());
+    session_->AddMarketDataProvider(&md_, false);
+    for (const char* user : {"u1", "u2"}) {
+      auto* t = new StrategyTrade(session_.get(), user);
+      trades_.emplace_back(t);
+      fw_->m_pTradeProviderManager->AddProvider(t);
+      session_->AddTradeProvider(t, trades_.size() == 1, false);
+    }
+  }
+  void TearDown() override {
+    if (session_->GetSessionId() >= 0) Manager().StopStragegy(session_.get());
+    parent_.reset();
+    EXPECT_EQ(live_, 0);  // every instance freed with its parent
+    for (auto& t : trades_) fw_->m_pTradeProviderManager->UnRegisterProvider(t.get());
+    fw_->m_pMarketDataProviderManager->UnRegisterProvider(&md_);
+    session_.reset();
+    trades_.clear();
+    FrameworkFixture::TearDown();
+  }
+  Zelv::Plotwork::CStrategySessionManager& Manager() { return *fw_->m_pStrategySessionManager; }
+  int TradeId(int i) { return trades_[i]->GetProviderId(); }
+  // An SHFE instrument of that provider, held by the instrument manager.
+  Zelv::Dealcore::CInstrument* NewInstrument(const std::string& symbol, int providerId) {
+    auto* inst = new Zelv::Dealcore::CInstrument;
+    inst->m_strSymbol = symbol;
+    inst->m_strExchangeID = "SHFE";
+    inst->m_nProviderId = providerId;
+    EXPECT_TRUE(fw_->m_pInstrumentManager->AddInstrument(inst));
+    return inst;
+  }
+
+  Md md_;
+  std::unique_ptr<Zelv::Plotwork::CStrategySession> session_;
+  std::vector<std::unique_ptr<StrategyTrade>> trades_;
+  Log log_;
+  std::unique_ptr<Parent> parent_;
+  const int& live_;
+};
 
 }  // namespace legs_test

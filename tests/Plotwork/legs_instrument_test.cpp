@@ -61,41 +61,13 @@ class PerInstrument : public CInstrumentStrategy {
   int m_nMade = 0;
 };
 
-class InstrumentStrategyTest : public plotwork_test::FrameworkFixture {
+class InstrumentStrategyTest : public legs_test::LegsFixture<PerInstrument> {
  protected:
+  InstrumentStrategyTest() : LegsFixture(g_live) {}
   void SetUp() override {
-    MakeFramework(0);
-    session_ = std::make_unique<CStrategySession>(fw_.get());
-    session_->AddMarketDataProvider(&md_, false);
-    // Two accounts: the first is the session's default.
-    for (const char* user : {"u1", "u2"}) {
-      auto* t = new legs_test::StrategyTrade(session_.get(), user);
-      trades_.emplace_back(t);
-      fw_->m_pTradeProviderManager->AddProvider(t);
-      session_->AddTradeProvider(t, trades_.size() == 1, false);
-    }
+    LegsFixture::SetUp();
     parent_ = std::make_unique<PerInstrument>(session_.get(), "p", log_);
     session_->SetStrategy(parent_.get());
-  }
-  void TearDown() override {
-    if (session_->GetSessionId() >= 0) Manager().StopStragegy(session_.get());
-    parent_.reset();
-    EXPECT_EQ(g_live, 0);  // every instance freed with its parent
-    for (auto& t : trades_) fw_->m_pTradeProviderManager->UnRegisterProvider(t.get());
-    fw_->m_pMarketDataProviderManager->UnRegisterProvider(&md_);
-    session_.reset();
-    trades_.clear();
-    FrameworkFixture::TearDown();
-  }
-  CStrategySessionManager& Manager() { return *fw_->m_pStrategySessionManager; }
-  int TradeId(int i) { return trades_[i]->GetProviderId(); }
-  CInstrument* NewInstrument(const std::string& symbol, int providerId) {
-    auto* inst = new CInstrument;
-    inst->m_strSymbol = symbol;
-    inst->m_strExchangeID = "SHFE";
-    inst->m_nProviderId = providerId;
-    EXPECT_TRUE(fw_->m_pInstrumentManager->AddInstrument(inst));
-    return inst;
   }
   PerInstrument* ChildFor(int instrumentId) {
     for (CStrategyBase* c : parent_->GetChildren()) {
@@ -105,12 +77,6 @@ class InstrumentStrategyTest : public plotwork_test::FrameworkFixture {
     return nullptr;
   }
   std::string Id(CInstrument* i) { return std::to_string(i->m_nID); }
-
-  legs_test::Md md_;
-  std::unique_ptr<CStrategySession> session_;
-  std::vector<std::unique_ptr<legs_test::StrategyTrade>> trades_;
-  legs_test::Log log_;
-  std::unique_ptr<PerInstrument> parent_;
 };
 
 // Three instruments, three instances, each bound to one instrument and its

@@ -73,43 +73,16 @@ class Arb : public CSpreadInstrumentStrategyImpl {
   bool m_bNullInstance = false;
 };
 
-class SpreadStrategyTest : public plotwork_test::FrameworkFixture {
+class SpreadStrategyTest : public legs_test::LegsFixture<Arb> {
  protected:
+  SpreadStrategyTest() : LegsFixture(g_live) {}
   void SetUp() override {
-    MakeFramework(0);
-    session_ = std::make_unique<CStrategySession>(fw_.get());
-    session_->AddMarketDataProvider(&md_, false);
-    for (const char* user : {"u1", "u2"}) {
-      auto* t = new legs_test::StrategyTrade(session_.get(), user);
-      trades_.emplace_back(t);
-      fw_->m_pTradeProviderManager->AddProvider(t);
-      session_->AddTradeProvider(t, trades_.size() == 1, false);
-    }
+    LegsFixture::SetUp();
     a_ = NewInstrument("rb1610", TradeId(0));
     b_ = NewInstrument("rb1701", TradeId(1));
     spread_ = NewSpread("rb1610-rb1701", {a_, b_});
     parent_ = std::make_unique<Arb>(session_.get(), "Arb", log_);
     session_->SetStrategy(parent_.get());
-  }
-  void TearDown() override {
-    if (session_->GetSessionId() >= 0) Manager().StopStragegy(session_.get());
-    parent_.reset();
-    EXPECT_EQ(g_live, 0);  // every instance freed with its parent
-    for (auto& t : trades_) fw_->m_pTradeProviderManager->UnRegisterProvider(t.get());
-    fw_->m_pMarketDataProviderManager->UnRegisterProvider(&md_);
-    session_.reset();
-    trades_.clear();
-    FrameworkFixture::TearDown();
-  }
-  CStrategySessionManager& Manager() { return *fw_->m_pStrategySessionManager; }
-  int TradeId(int i) { return trades_[i]->GetProviderId(); }
-  CInstrument* NewInstrument(const std::string& symbol, int providerId) {
-    auto* inst = new CInstrument;
-    inst->m_strSymbol = symbol;
-    inst->m_strExchangeID = "SHFE";
-    inst->m_nProviderId = providerId;
-    EXPECT_TRUE(fw_->m_pInstrumentManager->AddInstrument(inst));
-    return inst;
   }
   // Weights 1, -1, ...; the first leg is the main leg. Held by the
   // instrument manager.
@@ -135,14 +108,9 @@ class SpreadStrategyTest : public plotwork_test::FrameworkFixture {
     return order;
   }
 
-  legs_test::Md md_;
-  std::unique_ptr<CStrategySession> session_;
-  std::vector<std::unique_ptr<legs_test::StrategyTrade>> trades_;
-  legs_test::Log log_;
   CInstrument* a_ = nullptr;
   CInstrument* b_ = nullptr;
   CSpreadInstrument* spread_ = nullptr;
-  std::unique_ptr<Arb> parent_;
 };
 
 TEST_F(SpreadStrategyTest, OneInstancePerSpreadHoldingItsLegs) {
