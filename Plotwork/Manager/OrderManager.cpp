@@ -707,31 +707,23 @@ void COrderManager::ProcessExecutionReport(CExecutionReport* pReport) {
   const bool final = type == Dealcore::ertRejected || type == Dealcore::ertAllTraded || type == Dealcore::ertExpired;
   const std::string cancelKey = CancelKey(order);
   std::vector<CReplaceOrder*> dropped;
+  bool endedBefore = false;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     // The order object its strategy holds follows the broker.
     if (COrder* kept = KeptLocked(order.m_nID)) {
-      if (kept->m_nProviderId == order.m_nProviderId) TakeReport(*kept, order);
-    }
-    if (final) {
-      // A replacement waits for a cancel that will not come.
-      auto it = m_mapReplaceOrder.find(order.m_nProviderId);
-      if (it != m_mapReplaceOrder.end()) {
-        const std::string key = order.GetKey();
-        for (auto r = it->second.begin(); r != it->second.end();) {
-          if ((*r)->m_oldOrder.GetKey() == key || ((*r)->m_oldOrder.m_nID >= 0 && (*r)->m_oldOrder.m_nID == order.m_nID)) {
-            dropped.push_back(*r);
-            r = it->second.erase(r);
-          } else {
-            ++r;
-          }
-        }
-        if (it->second.empty()) m_mapReplaceOrder.erase(it);
+      if (kept->m_nProviderId == order.m_nProviderId) {
+        endedBefore = kept->IsFinal();
+        TakeReport(*kept, order);
       }
     }
+    if (final) DropReplacementsLocked(order, dropped);
     if (final || type == Dealcore::ertCancelRejected) m_setCancelOrder.erase(cancelKey);
   }
   for (CReplaceOrder* r : dropped) delete r;
+  // A refused insert already ended the order (message 48): its strategy
+  // heard of the failure then.
+  if (type == Dealcore::ertRejected && endedBefore) return;
 
   CMsgBuffer* buffer = m_pFramework->m_pMsgBuffer;
   if (pReport->m_nLastStatus >= 0 && pReport->m_nLastStatus != order.m_nStatus)
@@ -766,6 +758,46 @@ void COrderManager::ProcessExecutionReport(CExecutionReport* pReport) {
     default:
       break;
   }
+}
+
+void COrderManager::DropReplacementsLocked(const COrder& order, std::vector<CReplaceOrder*>& dropped) {
+  // A replacement waits for a cancel that will not come.
+  auto it = m_mapReplaceOrder.find(order.m_nProviderId);
+  if (it == m_mapReplaceOrder.end()) return;
+  const std::string key = order.GetKey();
+  for (auto r = it->second.begin(); r != it->second.end();) {
+    if ((*r)->m_oldOrder.GetKey() == key || ((*r)->m_oldOrder.m_nID >= 0 && (*r)->m_oldOrder.m_nID == order.m_nID)) {
+      dropped.push_back(*r);
+      r = it->second.erase(r);
+    } else {
+      ++r;
+    }
+  }
+  if (it->second.empty()) m_mapReplaceOrder.erase(it);
+}
+
+bool COrderManager::OnOrderInsertRejected(COrder* pRejected, COrder*& pOrder) {
+  pOrder = pRejected;
+  if (pRejected == nullptr) return false;
+  std::vector<CReplaceOrder*> dropped;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    COrder* kept = KeptLocked(pRejected->m_nID);
+    if (kept != nullptr && kept->m_nProviderId == pRejected->m_nProviderId) {
+      if (kept->IsFinal()) return false;
+      // The broker will never report on it: it ends here, rejected.
+      kept->m_nStatus = Dealcore::osCanceled;
+      kept->m_nSubmitStatus = Dealcore::ossInsertRejected;
+      kept->m_nErrorId = pRejected->m_nErrorId;
+      kept->m_StatusMsg = pRejected->m_StatusMsg;
+      kept->m_LeavesQty = 0;
+      pOrder = kept;
+    }
+    m_setCancelOrder.erase(CancelKey(*pOrder));
+    DropReplacementsLocked(*pOrder, dropped);
+  }
+  for (CReplaceOrder* r : dropped) delete r;
+  return true;
 }
 
 // --- order lists ------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 // The handler rows of the message manager whose target is a strategy: order
-// events (48, 53-63) go to the strategy of the order's strategy id, the trade
+// events (48, 53-63) go to the strategy of the order's strategy id (48 ends
+// the kept order in the order manager first), the trade
 // event (67) to the strategy of the report's order, the position events
 // (71-73) to the strategy of the position's portfolio while it runs. The
 // lookups go through the strategy-session manager, which keeps a session
@@ -8,7 +9,9 @@
 
 #include "Dealcore/basedata/ExecutionReport.h"
 #include "Dealcore/basedata/Order.h"
+#include "Plotwork/Manager/OrderManager.h"
 #include "Plotwork/Manager/StrategySessionManager.h"
+#include "Plotwork/RealTime/MsgBuffer.h"
 #include "Plotwork/RealTime/Framework.h"
 #include "Plotwork/RealTime/MsgData.h"
 #include "Plotwork/Strategy/StrategyBase.h"
@@ -56,9 +59,19 @@ void AddStrategyRoutes(std::map<int, std::function<void(CMsg*)>>& table, CFramew
     const OrderFn f = fn;
     table[t] = [pFramework, t, f](CMsg* pMsg) { RouteOrder(pFramework, t, PointerOf<COrder>(pMsg), f); };
   }
-  // 48 carries the rejected order as a record; the strategy's own OnOrderError.
+  // 48 carries the refused order as a record: the order manager ends the
+  // kept order, then its strategy hears OnOrderError and then order-failed
+  // (62), once, both with the order it holds.
   table[mtOrderInsertRejected] = [pFramework](CMsg* pMsg) {
-    RouteOrder(pFramework, mtOrderInsertRejected, RecordOf<COrder>(pMsg), &CStrategySessionManager::OnOrderError);
+    COrder* rejected = RecordOf<COrder>(pMsg);
+    if (rejected == nullptr) return;
+    COrder* order = rejected;
+    if (pFramework != nullptr && pFramework->m_pOrderManager != nullptr &&
+        !pFramework->m_pOrderManager->OnOrderInsertRejected(rejected, order))
+      return;
+    RouteOrder(pFramework, mtOrderInsertRejected, order, &CStrategySessionManager::OnOrderError);
+    if (pFramework != nullptr && pFramework->m_pMsgBuffer != nullptr)
+      pFramework->m_pMsgBuffer->Dispatch(NewPointerMsg(mtOrderFailed, order));
   };
   table[mtOrderStatusChanged] = [pFramework](CMsg* pMsg) {
     CExecutionReport* report = PointerOf<CExecutionReport>(pMsg);

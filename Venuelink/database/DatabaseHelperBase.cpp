@@ -588,13 +588,33 @@ bool CDatabaseHelperBase::SaveOrderError(CTradeApi* pApi, Dealcore::COrder* pOrd
   if (!pApi || !pOrder || !IsOpen()) return false;
   pOrder->m_nErrorId = errorId;
   pOrder->m_StatusMsg = errorText;
+  pOrder->m_nStatus = Dealcore::osCanceled;
+  pOrder->m_nSubmitStatus = Dealcore::ossInsertRejected;
   CDatabaseAttach attach(m_pDataBase);
   Cursor<COrderTable> order(Db(), Access::ForUpdate);
   if (FindRejectedOrder(pApi, pOrder, order) && !order.isEmpty()) {
     Cursor<CTotalFrozenTable> total(Db(), Access::ForUpdate);
     if (m_pDBCommon->SelectTotalFrozen(pApi->m_nProviderId, total)) m_pFrozenHelper->ReleaseOrderFrozen(order->m_nID, total);
     if (auto* p = m_pDataBase->GetPrepareFrozenHelper()) p->RemovePrepareFrozen(order->m_nID);
+  } else if (pOrder->m_nID >= 0) {
+    // Refused before the broker numbered it: only the lots it reserved.
+    if (auto* p = m_pDataBase->GetPrepareFrozenHelper()) p->RemovePrepareFrozen(pOrder->m_nID);
   }
+  return true;
+}
+
+bool CDatabaseHelperBase::TakeSentOrderIds(CTradeApi* pApi, Dealcore::COrder* pOrder) {
+  if (!pApi || !pOrder || pOrder->m_strOrigOrdId.empty() || !IsOpen()) return false;
+  CDatabaseAttach attach(m_pDataBase);
+  Cursor<CInputOrderTable> input(Db());
+  if (!FindInputOrder(pApi, pOrder->m_strOrigOrdId, input) || input.isEmpty()) return false;
+  Dealcore::COrder sent = *input;
+  pOrder->CopyIDFrom(sent);
+  if (pOrder->m_nSessionId == 0 && pOrder->m_nFrontId == 0) {
+    pOrder->m_nSessionId = sent.m_nSessionId;
+    pOrder->m_nFrontId = sent.m_nFrontId;
+  }
+  if (pOrder->m_strExchangeID.empty()) pOrder->m_strExchangeID = sent.m_strExchangeID;
   return true;
 }
 
@@ -648,22 +668,6 @@ void CDatabaseHelperBase::UpdateOrderRow(Dealcore::COrder* pOrder, Cursor<COrder
   row.m_dFrozenPremium = premium;
 }
 
-void CDatabaseHelperBase::UpdateOrderFromTrades(Cursor<COrderTable>& cursor, Dealcore::CTrade* pTrade) {
-  if (cursor.isEmpty() || !pTrade) return;
-  cursor->m_strLastTradeTime = pTrade->m_strTransactTime;
-  double volume = 0, amount = 0;
-  Query<CTradeTable> q;
-  q.eq(&CTradeTable::m_strConfirmId, pTrade->m_strConfirmId);
-  Cursor<CTradeTable> t(cursor.database());
-  if (!pTrade->m_strConfirmId.empty() && t.select(q) > 0) {
-    do {
-      volume += t->m_nVolume;
-      amount += t->m_nVolume * t->m_dPrice;
-    } while (t.next());
-  }
-  cursor->m_dAvgPrice = volume < 1 ? 0 : amount / volume;
-}
-
 namespace {
 // The trades of an order row (provider, confirm id, instrument).
 Query<CTradeTable> TradesOfOrder(const COrderTable& order) {
@@ -673,6 +677,26 @@ Query<CTradeTable> TradesOfOrder(const COrderTable& order) {
   return q;
 }
 }  // namespace
+
+void CDatabaseHelperBase::UpdateOrderFromTrades(Cursor<COrderTable>& cursor, Dealcore::CTrade* pTrade) {
+  if (cursor.isEmpty() || !pTrade) return;
+  cursor->m_strLastTradeTime = pTrade->m_strTransactTime;
+  // Only this order's trades: another exchange's order may carry the same
+  // exchange order id.
+  COrderTable key;
+  key.m_nProviderId = cursor->m_nProviderId;
+  key.m_strConfirmId = cursor->m_strConfirmId.empty() ? pTrade->m_strConfirmId : cursor->m_strConfirmId;
+  key.m_strInstrumentID = cursor->m_strInstrumentID;
+  double volume = 0, amount = 0;
+  Cursor<CTradeTable> t(cursor.database());
+  if (!key.m_strConfirmId.empty() && t.select(TradesOfOrder(key)) > 0) {
+    do {
+      volume += t->m_nVolume;
+      amount += t->m_nVolume * t->m_dPrice;
+    } while (t.next());
+  }
+  cursor->m_dAvgPrice = volume < 1 ? 0 : amount / volume;
+}
 
 CMsg* CDatabaseHelperBase::OnRtnOrder(CTradeApi* pApi, COrderTable* pOrder) {
   if (!pApi || !pOrder || !IsOpen()) return nullptr;
@@ -715,7 +739,7 @@ CMsg* CDatabaseHelperBase::OnRtnOrder(CTradeApi* pApi, COrderTable* pOrder) {
     if (trades.select(TradesOfOrder(*order)) > 0) {
       std::vector<memdb::Ref<CTradeTable>> joined;
       do {
-        if (trades->m_nOrderId < 0) {
+        if (trades->m_nOrderId == kTradeAwaitsOrder) {
           trades->m_nOrderId = order->m_nID;
           trades.update();
           joined.push_back(trades.currentId());
@@ -758,7 +782,7 @@ CMsg* CDatabaseHelperBase::OnRtnTrade(CTradeApi* pApi, CTradeTable* pTrade) {
   } else {
     // The trade return came before its order return: the fill is kept and
     // joins its order row when that arrives.
-    pTrade->m_nOrderId = -1;
+    pTrade->m_nOrderId = kTradeAwaitsOrder;
     Log(pApi, "成交回报先于报单回报," + pTrade->ToString());
   }
   pTrade->m_refAccountData = account.currentId();

@@ -3,8 +3,9 @@
 // adapters over the simulated broker with the default set-up (one engine per
 // test under a front name of its own, real time). Logins to the ready
 // account, refused logins, a second connect, the market-data client's split
-// per 2,000 instruments, pre-subscriptions sent at the market-data login and
-// ticks reaching the quote manager.
+// per 2,000 instruments, pre-subscriptions sent at the market-data login,
+// ticks reaching the quote manager, and a strategy's order the broker
+// refuses (the account's earlier positions stay in the set-up).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,14 +20,17 @@
 
 #include "Dealcore/basedata/Account.h"
 #include "Dealcore/basedata/Codes.h"
+#include "Dealcore/basedata/Order.h"
 #include "Dealcore/basedata/SubscribeInstrument.h"
 #include "Dealcore/quotedata/DepthMarketData.h"
 #include "Plotwork/Component/DurozEvovar.h"
 #include "Plotwork/Component/MarketDataClient.h"
+#include "Plotwork/Manager/OrderManager.h"
 #include "Plotwork/Manager/ProviderManager.h"
 #include "Plotwork/Manager/StrategySessionManager.h"
 #include "Plotwork/Manager/SubscriptionManager.h"
 #include "Plotwork/RealTime/Framework.h"
+#include "Plotwork/Strategy/Strategy.h"
 #include "PlotworkTestSupport.h"
 #include "Tickhall/QuoteManager.h"
 #include "simbroker/Engine.h"
@@ -284,6 +288,78 @@ TEST_F(ClientsEndToEnd, MarketDataClientSplitsPerTwoThousand) {
   for (int n = 2500; n < 2510; ++n) more.AddSubscribe(CInstrumentLongCode(Fake(n), "DCE"));
   md->Subscribe(&more);
   EXPECT_EQ(md->GetSubscribeCounts(), (std::vector<int>{2000, 510}));
+}
+
+// The order events a strategy heard, with the order each came with.
+class OrderEventStrategy : public Zelv::Plotwork::CStrategy {
+ public:
+  using CStrategy::CStrategy;
+  struct Heard {
+    std::string what;
+    Zelv::Dealcore::COrder* order;
+  };
+  void OnOrderError(Zelv::Dealcore::COrder* o) override { Note("error", o); }
+  void OnOrderFailed(Zelv::Dealcore::COrder* o) override { Note("failed", o); }
+  void OnOrderCanceled(Zelv::Dealcore::COrder* o) override { Note("canceled", o); }
+  void OnOrderDone(Zelv::Dealcore::COrder* o) override { Note("done", o); }
+  std::vector<Heard> Events() const {
+    std::lock_guard<std::mutex> l(m_);
+    return heard_;
+  }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> out;
+    for (const Heard& h : Events()) out.push_back(h.what);
+    return out;
+  }
+
+ private:
+  void Note(const char* what, Zelv::Dealcore::COrder* o) {
+    std::lock_guard<std::mutex> l(m_);
+    heard_.push_back({what, o});
+  }
+  mutable std::mutex m_;
+  std::vector<Heard> heard_;
+};
+
+TEST_F(ClientsEndToEnd, OrderTheBrokerRefusesEndsAndItsStrategyHearsOnce) {
+  CDurozEvovar* trade = Trade();
+  ASSERT_NE(trade, nullptr);
+  ASSERT_TRUE(broker_.engine->SetMarket("rb2510", 3350, 3349, 3351));
+  auto strategy = std::make_unique<OrderEventStrategy>(session_.get(), "refused");
+  session_->AddTradeProvider(trade, true, false);
+  session_->SetStrategy(strategy.get());
+  fw_->m_pStrategySessionManager->StartStrategy(session_.get());
+  ASSERT_TRUE(session_->IsRunning());
+
+  // The account holds 5 lots of rb2510 from an earlier day: closing one as
+  // today's is refused by the broker ("可平仓位不足").
+  Zelv::Dealcore::COrder* refused = strategy->SellLimit("SHFE", "rb2510", 1, 3360, Zelv::Dealcore::ocCloseToday);
+  ASSERT_NE(refused, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return strategy->Names().size() >= 2; }));
+  ASSERT_TRUE(broker_.engine->WaitIdle());
+  Zelv::Plotwork::COrderManager* orders = fw_->m_pOrderManager;
+  // The kept order ended rejected: the strategy heard the error, then the
+  // failure, each once and with the order it holds.
+  auto heard = strategy->Events();
+  ASSERT_EQ(strategy->Names(), (std::vector<std::string>{"error", "failed"}));
+  EXPECT_EQ(heard[0].order, refused);
+  EXPECT_EQ(heard[1].order, refused);
+  EXPECT_TRUE(refused->IsFinal());
+  EXPECT_TRUE(refused->IsRejected());
+  EXPECT_EQ(refused->m_nSubmitStatus, Zelv::Dealcore::ossInsertRejected);
+  // A cancel of it goes nowhere and leaves no key behind.
+  EXPECT_FALSE(orders->Cancel(refused));
+  EXPECT_FALSE(orders->IsCancelPending(*refused));
+
+  // The lots the refused close reserved are free again: a close of all 5
+  // earlier lots rests at the broker, and its cancel goes out and ends it.
+  Zelv::Dealcore::COrder* close = strategy->SellLimit("SHFE", "rb2510", 5, 3400, Zelv::Dealcore::ocClose);
+  ASSERT_NE(close, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return close->m_nStatus == Zelv::Dealcore::osNoTradeQueueing; }));
+  EXPECT_TRUE(orders->Cancel(close));
+  ASSERT_TRUE(WaitUntil([&] { return strategy->Names().size() >= 4; }));
+  EXPECT_EQ(strategy->Names(), (std::vector<std::string>{"error", "failed", "canceled", "done"}));
+  fw_->m_pStrategySessionManager->StopStragegy(session_.get());
 }
 
 }  // namespace

@@ -35,8 +35,9 @@ using Zelv::Util::CMsgQueue;
 struct Seen {
   int type = 0;
   bool last = false;
-  std::string text;  // 24: the error text; 34: the settlement text; 78: the instrument; 92: the log text
-  int number = 0;    // 24: the error id; 69: the report type; 29/31: the provider id
+  std::string text;  // 24: the error text; 34: the settlement text; 48: the order reference; 78: the instrument; 92: the log text
+  int number = 0;    // 24: the error id; 48: the framework order id; 69: the report type; 29/31: the provider id
+  int strategy = -1; // 48: the strategy id
 };
 
 // Reads a queue on the test's thread, freeing each message.
@@ -113,6 +114,11 @@ class QueueReader {
       s.text = reinterpret_cast<CDepthMarketDataTable*>(m->GetData())->m_strInstrumentID;
     } else if (s.type == 92) {
       s.text = std::string(m->GetData(), strnlen(m->GetData(), m->GetDataLen()));
+    } else if (s.type == kMsgOrderInsertError && m->m_bObject) {
+      auto* r = reinterpret_cast<COrderTable*>(m->GetData());
+      s.text = r->m_strOrigOrdId;
+      s.number = r->m_nID;
+      s.strategy = r->m_nStrategyID;
     } else if (s.type == kMsgExecutionReport && m->m_bObject) {
       auto* r = reinterpret_cast<Zelv::Dealcore::CExecutionReport*>(m->GetData());
       s.number = r->m_nType;

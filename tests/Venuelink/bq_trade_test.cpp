@@ -210,6 +210,8 @@ TEST_F(BqTrade, OrdersFillsAndCancelReturnTo14) {
     if (c.insertError) {
       ASSERT_TRUE(reader.WaitType(kMsgOrderInsertError));
       EXPECT_GE(reader.Count(kMsgErrorRsp), 1u);
+      EXPECT_EQ(order.m_nID, reader.Find(kMsgOrderInsertError)->number);
+      EXPECT_EQ(1, reader.Find(kMsgOrderInsertError)->strategy);
       EXPECT_TRUE(Eventually([&] { return proxy->GetApiStatus() == tasIdle; }));
       continue;
     }

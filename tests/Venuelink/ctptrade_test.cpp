@@ -214,6 +214,12 @@ TEST_F(CtpTrade, OrdersReportsAndRows) {
       ASSERT_TRUE(reader.WaitType(kMsgOrderInsertError));
       EXPECT_GE(reader.Count(kMsgErrorRsp), 1u);
       EXPECT_EQ(0u, reader.Count(kMsgExecutionReport));
+      // The refused order names the order as it was sent, so that the
+      // framework can end it and tell its strategy.
+      const Seen* rejected = reader.Find(kMsgOrderInsertError);
+      EXPECT_EQ(ref, rejected->text);
+      EXPECT_EQ(order.m_nID, rejected->number);
+      EXPECT_EQ(1, rejected->strategy);
       continue;
     }
     std::size_t before = c.cancel ? 1 : c.reports.size();
@@ -247,6 +253,43 @@ TEST_F(CtpTrade, OrdersReportsAndRows) {
   auto positions = fresh.Rows<CPositionTable>(3);
   ASSERT_EQ(1u, positions.size());
   EXPECT_EQ(7, positions[0].m_nTotalPosition);
+}
+
+TEST_F(CtpTrade, OrderPlacedElsewhereReportsItsFillOnce) {
+  // Each fill's trade return comes before the order return that counts it.
+  auto options = world.engine->GetOptions();
+  options.tradeBeforeOrder = true;
+  world.engine->SetOptions(options);
+  EditAccount([](simbroker::Account& a) { a.confirmDate = "20250610"; });
+  ASSERT_TRUE(Connect());
+  ASSERT_TRUE(WaitReady());
+  ASSERT_TRUE(world.engine->SetMarket("rb2510", 3400, 3399, 3401));
+  ASSERT_TRUE(world.engine->WaitIdle());
+  reader.Clear();
+  // Another terminal of the account buys 2 lots at the ask: they fill at once.
+  simbroker::OrderInput outside;
+  outside.instrument = "rb2510";
+  outside.exchange = "SHFE";
+  outside.limitPrice = 3401;
+  outside.volume = 2;
+  ASSERT_TRUE(world.engine->PlaceOrder(simtest::kBroker, simtest::kUser, outside));
+  ASSERT_TRUE(reader.WaitFor([](const std::vector<Seen>& s) {
+    return std::any_of(s.begin(), s.end(), [](const Seen& e) { return e.type == kMsgExecutionReport && e.number == 5; });
+  }));
+  ASSERT_TRUE(world.engine->WaitIdle());
+  reader.Drain();
+  std::vector<int> reports;
+  for (auto& e : reader.seen)
+    if (e.type == kMsgExecutionReport) reports.push_back(e.number);
+  // Accepted, then one fill report: the order return after the fill does
+  // not deliver it again.
+  EXPECT_EQ((std::vector<int>{2, 5}), reports);
+  auto orders = fresh.Rows<COrderTable>(3);
+  ASSERT_EQ(1u, orders.size());
+  EXPECT_EQ(-1, orders[0].m_nID) << "not sent by this process";
+  auto trades = fresh.Rows<CTradeTable>(3);
+  ASSERT_EQ(1u, trades.size());
+  EXPECT_EQ(-1, trades[0].m_nOrderId) << "joined to its order row";
 }
 
 TEST_F(CtpTrade, OrderUserIdIsTheFourthTextWhenSet) {

@@ -206,6 +206,7 @@ TEST_F(Femas, RejectedInsertIsReportedOnceWithItsLocalIdAndTheStatusReturnsTo14)
   reject.error = simbroker::Error{31, "no money"};
   world.engine->AddRule(reject);
   COrder order = Order(3950.2, 1);
+  order.m_nStrategyID = 6;
   ASSERT_EQ(0, proxy.SendOrder(&order));
   ASSERT_TRUE(reader.WaitType(48)) << Types();
   world.engine->WaitIdle();
@@ -213,6 +214,9 @@ TEST_F(Femas, RejectedInsertIsReportedOnceWithItsLocalIdAndTheStatusReturnsTo14)
   EXPECT_EQ(1u, reader.Count(48));
   EXPECT_GE(reader.Count(24), 1u);
   EXPECT_EQ("000000000041", reader.All(48)[0]->text);
+  // The ids of the order as it was sent: the framework finds it by them.
+  EXPECT_EQ(500, reader.All(48)[0]->number);
+  EXPECT_EQ(6, reader.All(48)[0]->strategy);
   EXPECT_TRUE(Eventually([&] { return proxy.GetApiStatus() == Zelv::Dealcore::tasIdle; }));
 }
 

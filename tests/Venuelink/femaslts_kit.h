@@ -28,7 +28,8 @@ struct Seen {
   int type = 0;
   bool last = false;
   std::string text;  // 24: error text; 48: local order id; 69: local order id; 78: instrument; 92: log text
-  int number = 0;    // 24: error id; 69: report type
+  int number = 0;    // 24: error id; 48: framework order id; 69: report type
+  int strategy = -1; // 48: strategy id
   double price = 0;  // 69: the fill price
 };
 
@@ -86,7 +87,10 @@ class QueueReader {
       s.text = r->m_strErrorMsg;
       s.number = r->m_nErrorID;
     } else if (s.type == 48 && m->m_bObject) {
-      s.text = reinterpret_cast<COrderTable*>(m->GetData())->m_strOrigOrdId;
+      auto* r = reinterpret_cast<COrderTable*>(m->GetData());
+      s.text = r->m_strOrigOrdId;
+      s.number = r->m_nID;
+      s.strategy = r->m_nStrategyID;
     } else if (s.type == 78 && m->m_bObject) {
       s.text = reinterpret_cast<CDepthMarketDataTable*>(m->GetData())->m_strInstrumentID;
     } else if (s.type == 92) {

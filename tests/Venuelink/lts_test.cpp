@@ -157,6 +157,28 @@ TEST_F(Lts, OrderPriceTextKeepsItsDecimalsAndTheFillReachesTheDatabase) {
   EXPECT_EQ(Zelv::Dealcore::tasIdle, proxy.GetApiStatus());
 }
 
+TEST_F(Lts, RefusedInsertEndsWithTheIdsOfTheSentOrder) {
+  Connect();
+  simbroker::Rule r;
+  r.kind = simbroker::Req::OrderInsert;
+  r.reject = simbroker::Reject::Answer;
+  r.error = simbroker::Error{31, "no money"};
+  world.engine->AddRule(r);
+  reader.Clear();
+  COrder order = Buy("600000", "SSE", 10.25, 100);
+  order.m_nStrategyID = 4;
+  ASSERT_EQ(0, proxy.SendOrder(&order));
+  ASSERT_TRUE(reader.WaitType(48));
+  ASSERT_TRUE(world.engine->WaitIdle());
+  reader.Drain();
+  ASSERT_EQ(1u, reader.Count(48));
+  const Seen* rejected = reader.All(48)[0];
+  EXPECT_EQ(order.m_strOrigOrdId, rejected->text);
+  EXPECT_EQ(700, rejected->number);
+  EXPECT_EQ(4, rejected->strategy);
+  EXPECT_GE(reader.Count(24), 1u);
+}
+
 TEST_F(Lts, CancelAnswersMinusOneWithALogLine) {
   Connect();
   COrder order = Buy("600000", "SSE", 9.99, 100);

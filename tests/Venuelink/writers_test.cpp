@@ -328,6 +328,32 @@ TEST_F(Writers, TradeBeforeItsOrderIsKeptAndReportedWhenTheOrderComes) {
   EXPECT_DOUBLE_EQ(oc->m_dAvgPrice, 70000);
 }
 
+TEST_F(Writers, AnOrdersAveragePriceTakesOnlyItsOwnTrades) {
+  // Two exchanges number their orders alike: one confirm id, two orders.
+  Login(api_);
+  AddInstrument(api_, "cu2501", true, false);
+  AddInstrument(api_, "m2509", false, true);
+  COrderTable shfe = Order("7001", '3', 2);
+  COrderTable dce = Order("7001", '3', 2);
+  dce.m_strInstrumentID = "m2509";
+  dce.m_nSpecialKey = 42;
+  delete helper_->OnRtnOrder(api_, &shfe);
+  delete helper_->OnRtnOrder(api_, &dce);
+  CTradeTable a = Trade("7001", 2);
+  a.m_dPrice = 70000;
+  delete helper_->OnRtnTrade(api_, &a);
+  CTradeTable b = Trade("7001", 2);
+  b.m_strInstrumentID = "m2509";
+  b.m_dPrice = 3000;
+  delete helper_->OnRtnTrade(api_, &b);
+  memdb::AttachScope attach(Db());
+  Cursor<COrderTable> oc(Db());
+  ASSERT_TRUE(db_->GetDBCommon()->SelectOrderBySpecialKey(7, 41, oc));
+  EXPECT_DOUBLE_EQ(oc->m_dAvgPrice, 70000);
+  ASSERT_TRUE(db_->GetDBCommon()->SelectOrderBySpecialKey(7, 42, oc));
+  EXPECT_DOUBLE_EQ(oc->m_dAvgPrice, 3000);
+}
+
 TEST(ExecutionReportTypes, OrderStatusBySubmitStatusAndTradeVolumes) {
   struct Case {
     int status, submit, type;

@@ -218,6 +218,9 @@ CMsg* CCtpDataBaseHelper::WriteOrderInsertError(CTradeApi* pApi, const CThostFtd
   auto* rec = RecordOf<COrderTable>(msg);
   rec->m_nProviderId = pApi->m_nProviderId;
   m_convert.Convert(*pInput, *rec);
+  // The order as it was sent from here: its strategy and framework ids let
+  // the framework end the kept order and tell its strategy.
+  TakeSentOrderIds(pApi, rec);
   if (!SaveOrderError(pApi, rec, pInfo->ErrorID, CtpText(pInfo->ErrorMsg))) {
     delete msg;
     return nullptr;

@@ -238,23 +238,10 @@ CMsg* CFemasDataBaseHelper::WriteOrderInsertError(CTradeApi* pApi, const CUstpFt
   // The order as it was sent from here: its local ids let the framework find
   // it, and its reserved lots are released even when the broker never sent
   // an order return for it.
-  int sentId = -1;
-  {
-    memdb::Cursor<CInputOrderTable> input(Db());
-    if (FindInputOrder(pApi, rec->m_strOrigOrdId, input)) {
-      static_cast<COrder&>(*rec).CopyIDFrom(static_cast<COrder&>(*input));
-      sentId = input->m_nID;
-    }
-  }
+  TakeSentOrderIds(pApi, rec);
   if (!SaveOrderError(pApi, rec, pInfo->ErrorID, Text(pInfo->ErrorMsg))) {
     delete msg;
     return nullptr;
-  }
-  if (sentId >= 0) {
-    memdb::Cursor<COrderTable> row(Db());
-    if (!FindRejectedOrder(pApi, rec, row)) {
-      if (auto* p = m_pDataBase->GetPrepareFrozenHelper()) p->RemovePrepareFrozen(sentId);
-    }
   }
   return msg;
 }

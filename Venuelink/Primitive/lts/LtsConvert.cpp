@@ -38,6 +38,21 @@ bool CLtsConvert::ReadPrice(const char* text, std::size_t size, double* price) {
   return true;
 }
 
+bool CLtsConvert::Convert(const CSecurityFtdcInputOrderField& s, Dealcore::COrder& d) const {
+  d.m_strInstrumentID = Text(s.InstrumentID);
+  d.m_strExchangeID = Text(s.ExchangeID);
+  d.m_strOrigOrdId = Text(s.OrderRef);
+  bool ok = ReadPrice(s.LimitPrice, sizeof s.LimitPrice, &d.m_dPrice);
+  d.m_nOrderPriceType = Code(s.OrderPriceType);
+  d.m_nQty = s.VolumeTotalOriginal;
+  d.m_nTimeInForce = Code(s.TimeCondition);
+  d.m_nVolumeCondition = Code(s.VolumeCondition);
+  d.m_nOpenClose = Code(s.CombOffsetFlag[0]);
+  d.m_nSide = Code(s.Direction);
+  d.m_nHedgeFlag = Code(s.CombHedgeFlag[0]);
+  return ok;
+}
+
 bool CLtsConvert::Convert(const CSecurityFtdcOrderField& s, Dealcore::COrder& d) const {
   d.m_strInstrumentID = Text(s.InstrumentID);
   bool ok = ReadPrice(s.LimitPrice, sizeof s.LimitPrice, &d.m_dPrice);

@@ -198,6 +198,24 @@ CMsg* CLtsDataBaseHelper::WriteOrderReturn(CTradeApi* pApi, const CSecurityFtdcO
   return OnRtnOrder(pApi, &order);
 }
 
+CMsg* CLtsDataBaseHelper::WriteOrderInsertError(CTradeApi* pApi, const CSecurityFtdcInputOrderField* pInput,
+                                                const CSecurityFtdcRspInfoField* pInfo) {
+  if (!pApi || !pInput || !IsError(pInfo) || !IsOpen()) return nullptr;
+  CMsg* msg = NewRecordMsg<COrderTable>(kMsgOrderInsertError, pApi);
+  auto* rec = RecordOf<COrderTable>(msg);
+  rec->m_nProviderId = pApi->m_nProviderId;
+  m_convert.Convert(*pInput, *rec);
+  memdb::AttachScope attach(Db());
+  // The order as it was sent from here: its strategy and framework ids let
+  // the framework end the kept order and tell its strategy.
+  TakeSentOrderIds(pApi, rec);
+  if (!SaveOrderError(pApi, rec, pInfo->ErrorID, Text(pInfo->ErrorMsg))) {
+    delete msg;
+    return nullptr;
+  }
+  return msg;
+}
+
 CMsg* CLtsDataBaseHelper::WriteTradeReturn(CTradeApi* pApi, const CSecurityFtdcTradeField* pTrade) {
   if (!pApi || !pTrade || !IsOpen()) return nullptr;
   CTradeTable trade;

@@ -507,9 +507,12 @@ void CLtsTradeSpiImpl::OnRtnTrade(CSecurityFtdcTradeField* pTrade) {
   m_pAdapter->AddTradeMsg(m_pLtsHelper->WriteTradeReturn(m_pAdapter, pTrade), true);
 }
 
-void CLtsTradeSpiImpl::OnErrRtnOrderInsert(CSecurityFtdcInputOrderField*, CSecurityFtdcRspInfoField* pRspInfo) {
-  // The refusal is shown; the order's state follows from its order return.
-  Error(pRspInfo);
+void CLtsTradeSpiImpl::OnErrRtnOrderInsert(CSecurityFtdcInputOrderField* pInputOrder,
+                                           CSecurityFtdcRspInfoField* pRspInfo) {
+  // The refusal is shown, and the refused order ends (48) with the ids of
+  // the order as it was sent.
+  if (!Error(pRspInfo) || !pInputOrder) return;
+  m_pAdapter->AddTradeMsg(m_pLtsHelper->WriteOrderInsertError(m_pAdapter, pInputOrder, pRspInfo), true);
 }
 
 }  // namespace Zelv::Venuelink

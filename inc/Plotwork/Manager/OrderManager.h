@@ -115,6 +115,12 @@ class COrderManager {
   // One report into the kept order and the order events (held while the
   // report is handled).
   void ProcessExecutionReport(Dealcore::CExecutionReport* pReport);
+  // The broker refused an insert (message 48): the kept order of the
+  // record's id ends at the record's final status with its error (out of
+  // the cancel set, its pending replacement dropped). Answers the order the
+  // strategy is told about (the kept order, else the record) in pOrder, and
+  // false when the kept order had already ended (nothing to tell again).
+  bool OnOrderInsertRejected(Dealcore::COrder* pRejected, Dealcore::COrder*& pOrder);
 
   // --- order lists (the orders built belong to the caller) ------------------
 
@@ -154,6 +160,8 @@ class COrderManager {
   // The kept order with that id (with the lock held), or null.
   Dealcore::COrder* KeptLocked(int id) const;
   void ForgetLocked(Dealcore::COrder* pOrder);
+  // Takes out the pending replacements of an order that ended.
+  void DropReplacementsLocked(const Dealcore::COrder& order, std::vector<Dealcore::CReplaceOrder*>& dropped);
 
   std::atomic<int> m_nNextOrderId{0};
   mutable std::mutex m_mutex;  // guards everything below

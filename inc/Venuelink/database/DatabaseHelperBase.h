@@ -69,6 +69,11 @@ constexpr int kMsgExecutionReport = 69;
 constexpr int kMsgExchangeStatus = 74;
 constexpr int kMsgDepthMarketData = 78;
 
+// The order id of a trade recorded before its order row existed; the order
+// return that brings the row joins the trade and reports its fill, once.
+// (An order this process did not send keeps the id -1, so -1 cannot mark it.)
+constexpr int kTradeAwaitsOrder = -2;
+
 // The multi-part answers written in one attachment.
 enum EAnswerKind {
   akInstrument = 0,
@@ -113,8 +118,9 @@ class CDatabaseHelperBase {
   virtual Util::CMsg* OnRtnOrder(CTradeApi* pApi, COrderTable* pOrder);
   // A broker trade return: records the trade, updates its order, positions,
   // details and funds; answers the fill report or null. A trade whose order
-  // row does not exist yet is recorded (order id -1, a log line) and applied
-  // to the positions; it joins its order when the order return comes.
+  // row does not exist yet is recorded (order id kTradeAwaitsOrder, a log
+  // line) and applied to the positions; it joins its order when the order
+  // return comes, once.
   virtual Util::CMsg* OnRtnTrade(CTradeApi* pApi, CTradeTable* pTrade);
   // Message 51 (market data) or 52 (trade) with the provider's account row,
   // after the provider's rows were cleared; null without an account row.
@@ -164,7 +170,17 @@ class CDatabaseHelperBase {
   // that has no quote yet. False for a quote without instrument (stored, not
   // linked).
   bool SaveDepthMarketData(Dealcore::CDataApi* pApi, Dealcore::CDepthMarketData* pQuote);
+  // A refused insert (message 48's record): the order ends rejected (status
+  // '5', submit status '4') with the broker's error; the frozen funds of its
+  // order row are released, and the lots a closing order reserved when it
+  // was sent from here are released even when the broker never sent an
+  // order return for it.
   bool SaveOrderError(CTradeApi* pApi, Dealcore::COrder* pOrder, int errorId, const std::string& errorText);
+  // A locally sent order named by its reference takes the ids of the order
+  // as it was sent (framework order id, instrument id, entrust id, strategy,
+  // portfolio; session, front and exchange where the broker's record has
+  // none) from its input-order row. False when the reference names none.
+  bool TakeSentOrderIds(CTradeApi* pApi, Dealcore::COrder* pOrder);
 
   // Records a locally sent order (cancel false) or cancel (true) before the
   // vendor call: an input-order row and, for a closing order, the reserved
@@ -179,7 +195,7 @@ class CDatabaseHelperBase {
   // previous status through prevStatus.
   void UpdateOrderRow(Dealcore::COrder* pOrder, memdb::Cursor<COrderTable>& cursor, int& prevStatus);
   // Last trade time and volume-weighted average price of the order row from
-  // the trades of its confirm id.
+  // its own trades (provider, confirm id and instrument).
   void UpdateOrderFromTrades(memdb::Cursor<COrderTable>& cursor, Dealcore::CTrade* pTrade);
   // Reads the provider's rate cache file and stores its rates.
   void LoadCommissionMargin(CTradeApi* pApi);

@@ -1050,6 +1050,24 @@ void Engine::InsertOrder(Held&, Connection& conn, const OrderInput& input, const
   }
 }
 
+bool Engine::PlaceOrder(const std::string& brokerId, const std::string& investorId, OrderInput input) {
+  Held held(mu_);
+  Account* a = FindAccountLocked(brokerId, investorId);
+  if (!a) return false;
+  if (!outside_) {
+    // A session of its own on a front no API object uses.
+    outside_ = std::make_unique<Connection>(Api::CtpTrader, nullptr, "outside", 0);
+    outside_->sessionId_ = options_.firstSessionId + nextSession_++;
+  }
+  outside_->account_ = a;
+  outside_->connected_ = true;
+  input.brokerId = a->brokerId;
+  input.investorId = a->investorId;
+  const std::size_t before = orders_.size();
+  InsertOrder(held, *outside_, input, Verdict{});
+  return orders_.size() > before && orders_.back().order.submitStatus != '4';
+}
+
 void Engine::ApplyFill(OrderRec& rec, int volume, double price, bool tradeFirst) {
   Order& o = rec.order;
   volume = std::min(volume, o.volumeTotal);

@@ -26,6 +26,7 @@ class CLtsConvert {
   // Each answers false when a price text was not a number (the price is
   // then 0); everything else is converted either way.
   bool Convert(const CSecurityFtdcOrderField& src, Dealcore::COrder& dst) const;
+  bool Convert(const CSecurityFtdcInputOrderField& src, Dealcore::COrder& dst) const;
   bool Convert(const CSecurityFtdcTradeField& src, Dealcore::CTrade& dst) const;
   void Convert(const CSecurityFtdcDepthMarketDataField& src, Dealcore::CDepthMarketData& dst) const;
   void Convert(const CSecurityFtdcInvestorPositionField& src, Dealcore::CPosition& dst) const;

@@ -22,6 +22,7 @@ namespace Zelv::Venuelink {
 class CLtsDataBaseHelper : public CDatabaseHelperBase {
  public:
   static constexpr int kMsgError = 24;
+  static constexpr int kMsgOrderInsertError = 48;
 
   CLtsDataBaseHelper(CDataBase* pDataBase, CSettleHelper* pSettleHelper, CFrozenHelper* pFrozenHelper,
                      CDBCommon* pDBCommon);
@@ -33,7 +34,8 @@ class CLtsDataBaseHelper : public CDatabaseHelperBase {
   // reference (the last one written).
   bool FindInputOrder(CTradeApi* pApi, const std::string& orderRef,
                       memdb::Cursor<CInputOrderTable>& cursor) override;
-  // False: the LTS adapter reports no order rejections.
+  // False: a refused insert has no order row (the broker numbers only the
+  // orders it takes).
   bool FindRejectedOrder(CTradeApi* pApi, Dealcore::COrder* pOrder, memdb::Cursor<COrderTable>& cursor) override;
 
   Util::CMsg* WriteError(Dealcore::CDataApi* pApi, const CSecurityFtdcRspInfoField* pInfo);
@@ -49,6 +51,10 @@ class CLtsDataBaseHelper : public CDatabaseHelperBase {
   Util::CMsg* WriteDepthMarketData(CMarketDataApi* pApi, const CSecurityFtdcDepthMarketDataField* pQuote);
   // The execution report of an order return (69), or null.
   Util::CMsg* WriteOrderReturn(CTradeApi* pApi, const CSecurityFtdcOrderField* pOrder);
+  // A refused insert (48) with the ids of the order as it was sent from
+  // here, or null (no error, no record).
+  Util::CMsg* WriteOrderInsertError(CTradeApi* pApi, const CSecurityFtdcInputOrderField* pInput,
+                                    const CSecurityFtdcRspInfoField* pInfo);
   // The fill report of a trade return (69), or null (also for a trade
   // already stored).
   Util::CMsg* WriteTradeReturn(CTradeApi* pApi, const CSecurityFtdcTradeField* pTrade);

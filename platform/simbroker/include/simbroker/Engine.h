@@ -212,6 +212,12 @@ class Engine : public std::enable_shared_from_this<Engine> {
   void PushError(const Error& error, int requestId = 0, std::optional<Api> api = std::nullopt);
   // Fills a resting order (by exchange order id); price 0: its limit price.
   bool FillOrder(const std::string& orderSysId, int volume, double price = 0);
+  // An order of the account placed elsewhere (another terminal of the same
+  // account, on a session of its own): checked and matched like any other,
+  // its returns reach every connection of the account. The broker and
+  // investor ids of the input are the account's. False when there is no
+  // such account or the broker's checks refused the order.
+  bool PlaceOrder(const std::string& brokerId, const std::string& investorId, OrderInput input);
   // Holds or resumes every callback thread (and those connected later).
   void HoldCallbacks(bool hold);
   // Waits (bounded) until every connection's callback thread is idle.
@@ -326,6 +332,7 @@ class Engine : public std::enable_shared_from_this<Engine> {
   std::deque<OrderRec> orders_;
   std::vector<std::pair<const Account*, Trade>> trades_;
   std::vector<std::shared_ptr<Connection>> conns_;
+  std::unique_ptr<Connection> outside_;  // the session of orders placed elsewhere
   std::vector<Rule> rules_;
   std::vector<LogEntry> log_;
   std::map<std::string, int> frontIds_;
