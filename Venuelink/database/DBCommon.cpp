@@ -58,6 +58,31 @@ bool CommissionRateApplies(const Dealcore::CInstrument& instrument, const std::s
          s[rateId.size()] <= '9';
 }
 
+bool SelectLatestQuote(memdb::Database& db, const std::string& symbol, const std::string& exchangeId,
+                       Cursor<CDepthMarketDataTable>& cursor) {
+  if (symbol.empty()) return false;
+  Query<CDepthMarketDataTable> byCode;
+  byCode.eq(&CDepthMarketDataTable::m_strInstrumentID, symbol);
+  Cursor<CDepthMarketDataTable> q(db);
+  if (q.select(byCode) == 0) return false;
+  memdb::Ref<CDepthMarketDataTable> best;
+  std::string bestDay, bestTime;
+  int bestMs = 0;
+  do {
+    if (!exchangeId.empty() && !q->m_strExchangeID.empty() && q->m_strExchangeID != exchangeId) continue;
+    const bool later = !best || q->m_strTradingDay > bestDay ||
+                       (q->m_strTradingDay == bestDay &&
+                        (q->m_strUpdateTime > bestTime ||
+                         (q->m_strUpdateTime == bestTime && q->m_nUpdateMillisec >= bestMs)));
+    if (!later) continue;
+    best = q.currentId();
+    bestDay = q->m_strTradingDay;
+    bestTime = q->m_strUpdateTime;
+    bestMs = q->m_nUpdateMillisec;
+  } while (q.next());
+  return best && cursor.setCurrent(best);
+}
+
 CDBCommon::CDBCommon(CDataBase* pDataBase) : m_pDataBase(pDataBase) {}
 CDBCommon::~CDBCommon() = default;
 
@@ -151,7 +176,7 @@ bool CDBCommon::SelectInstrument(int provider, const std::string& symbol, const 
   return cursor.select(q) > 0;
 }
 
-bool CDBCommon::SelectOrderBySpecialKey(int provider, int key, Cursor<COrderTable>& cursor) {
+bool CDBCommon::SelectOrderBySpecialKey(int provider, std::int64_t key, Cursor<COrderTable>& cursor) {
   Query<COrderTable> q;
   q.eq(&COrderTable::m_nProviderId, provider).eq(&COrderTable::m_nSpecialKey, key);
   return cursor.select(q) > 0;
@@ -541,8 +566,16 @@ bool CDBCommon::GetMarketData(int instrumentId, Dealcore::CDepthMarketData& quot
   Cursor<CDepthMarketDataTable> c(Db());
   Query<CDepthMarketDataTable> q;
   q.eq(&CDepthMarketDataTable::m_nInstrumentID, instrumentId);
-  if (c.select(q) == 0) return false;
+  if (c.select(q) > 0) {
+    quote = static_cast<const Dealcore::CDepthMarketData&>(*c);
+    return true;
+  }
+  Cursor<CInstrumentTable> inst(Db());
+  Query<CInstrumentTable> byId;
+  byId.eq(&CInstrumentTable::m_nID, instrumentId);
+  if (inst.select(byId) == 0 || !SelectLatestQuote(Db(), inst->m_strSymbol, inst->m_strExchangeID, c)) return false;
   quote = static_cast<const Dealcore::CDepthMarketData&>(*c);
+  quote.m_nInstrumentID = instrumentId;
   return true;
 }
 

@@ -559,9 +559,12 @@ bool CDatabaseHelperBase::SaveDepthMarketData(CDataApi* pApi, Dealcore::CDepthMa
     rec.m_nInstrumentID = -1;
     row.setCurrent(Db().insert(rec));
   }
-  if (!row->m_refInstrument || row->m_nInstrumentID < 0) {
-    // The quote links an instrument that has no quote yet; an instrument
-    // already quoted by another connection keeps its link (no flipping).
+  if (row->m_nInstrumentID < 0) {
+    // Once per quote row: the quote links an instrument that has no quote
+    // yet; an instrument already quoted by another connection keeps its
+    // link (no flipping), and this row then names that instrument without
+    // linking it, for good (its ticks keep their instrument id, and no
+    // search runs on each of them).
     Cursor<CInstrumentTable> inst(Db(), Access::ForUpdate);
     if (!m_pDBCommon->SelectInstrument(-1, pQuote->m_strInstrumentID, pQuote->m_strExchangeID, inst)) return false;
     int firstId = -1;

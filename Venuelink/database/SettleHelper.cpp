@@ -7,6 +7,7 @@
 
 #include "Dealcore/provider/Provider.h"
 #include "Dealcore/util/Common.h"
+#include "Venuelink/database/DBCommon.h"
 #include "Venuelink/trade/TradeApi.h"
 #include "wincompat/Assert.h"
 
@@ -35,31 +36,12 @@ bool QuoteOf(Cursor<CInstrumentTable>& instrument, QuotePrices& quote) {
                          quote.preSettlement);
   }
   // One quote row links one instrument: another account's instrument of the
-  // same symbol is marked by the most recently updated quote of the symbol
-  // (and exchange, when both name one).
+  // same symbol is marked by the most recently updated quote of the symbol.
   Cursor<CDepthMarketDataTable> q(db);
-  Query<CDepthMarketDataTable> byCode;
-  byCode.eq(&CDepthMarketDataTable::m_strInstrumentID, instrument->m_strSymbol);
-  if (q.select(byCode) == 0) return false;
-  const std::string& exchange = instrument->m_strExchangeID;
-  bool found = false;
-  std::string bestDay, bestTime;
-  int bestMs = 0;
-  do {
-    if (!exchange.empty() && !q->m_strExchangeID.empty() && q->m_strExchangeID != exchange) continue;
-    const bool later = !found || q->m_strTradingDay > bestDay ||
-                       (q->m_strTradingDay == bestDay &&
-                        (q->m_strUpdateTime > bestTime ||
-                         (q->m_strUpdateTime == bestTime && q->m_nUpdateMillisec >= bestMs)));
-    if (!later) continue;
-    found = true;
-    bestDay = q->m_strTradingDay;
-    bestTime = q->m_strUpdateTime;
-    bestMs = q->m_nUpdateMillisec;
-    quote.last = q->m_dPrice;
-    quote.preSettlement = q->m_dPreSettlementPrice;
-  } while (q.next());
-  return found;
+  if (!SelectLatestQuote(db, instrument->m_strSymbol, instrument->m_strExchangeID, q)) return false;
+  quote.last = q->m_dPrice;
+  quote.preSettlement = q->m_dPreSettlementPrice;
+  return true;
 }
 
 }  // namespace

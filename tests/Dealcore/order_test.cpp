@@ -21,8 +21,9 @@ COrder Order(int status, int submit) {
 
 TEST(Order, Defaults) {
   COrder o;
-  for (int id : {o.m_nID, o.m_nEntrustID, o.m_nStrategyID, o.m_nProviderId, o.m_nPortfolioId, o.m_InstrumentId,
-                 o.m_nSpecialKey, o.m_nSessionId, o.m_nFrontId})
+  for (std::int64_t id : {std::int64_t{o.m_nID}, std::int64_t{o.m_nEntrustID}, std::int64_t{o.m_nStrategyID},
+                          std::int64_t{o.m_nProviderId}, std::int64_t{o.m_nPortfolioId}, std::int64_t{o.m_InstrumentId},
+                          o.m_nSpecialKey, std::int64_t{o.m_nSessionId}, std::int64_t{o.m_nFrontId}})
     EXPECT_EQ(id, -1);
   EXPECT_EQ(o.m_nStatus, 0);
   EXPECT_EQ(o.m_nSubmitStatus, 0);

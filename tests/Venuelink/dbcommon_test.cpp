@@ -197,6 +197,43 @@ TEST_F(Db, ReplacePrices) {
   EXPECT_EQ(proxy_.GetReplaceOrder(nullptr, &given, nullptr), nullptr);
 }
 
+TEST_F(Db, AnotherAccountsInstrumentIsQuotedByItsSymbol) {
+  // Two accounts hold rb2510; each quote row names the first account's
+  // instrument only.
+  const int first = Instrument(0, "rb2510", "SHFE", 1);
+  const int second = Instrument(1, "rb2510", "SHFE", 1);
+  const int alone = Instrument(1, "ag2512", "SHFE", 1);
+  CDepthMarketDataTable older, newer;
+  for (CDepthMarketDataTable* q : {&older, &newer}) {
+    q->m_nInstrumentID = first;
+    q->m_strInstrumentID = "rb2510";
+    q->m_strExchangeID = "SHFE";
+    q->m_strTradingDay = "20250610";
+  }
+  older.m_nProviderId = 5;
+  older.m_strUpdateTime = "10:00:00";
+  older.m_dPrice = 3390;
+  newer.m_nProviderId = 6;
+  newer.m_strUpdateTime = "10:00:01";
+  newer.m_dPrice = 3400;
+  Insert(newer);
+  Insert(older);
+  Zelv::Dealcore::CDepthMarketData q;
+  ASSERT_TRUE(proxy_.GetMarketData(second, q));
+  EXPECT_EQ(q.m_dPrice, 3400) << "the latest quote of the symbol";
+  EXPECT_EQ(q.m_nInstrumentID, second);
+  EXPECT_FALSE(proxy_.GetMarketData(alone, q));
+  // The second account's replacement priced from the last price.
+  COrder order;
+  order.m_InstrumentId = second;
+  order.m_nSide = '0';
+  order.m_dPrice = 3380;
+  Zelv::Dealcore::ReplaceOrderMethod m{0, 1, 2};
+  std::unique_ptr<Zelv::Dealcore::CReplaceOrder> r(proxy_.GetReplaceOrder(&order, nullptr, &m));
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->m_newOrder.m_dPrice, 3402);
+}
+
 TEST_F(Db, ClosableVolumeSubtractsTheProvidersReservedLots) {
   const int rb = Instrument(0, "rb1705", "SHFE");
   Position(0, "rb1705", -1, '2', 3, 1);  // 4 long, named by code only

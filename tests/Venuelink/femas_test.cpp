@@ -112,6 +112,31 @@ class Femas : public ::testing::Test {
   CMarketDataApiProxy::AdapterFactory prevMd = nullptr;
 };
 
+TEST(FemasOrderKey, KeepsTheWholeExchangeOrderId) {
+  using Zelv::Venuelink::CFemasConvert;
+  // Exact values: an id beyond 32 bits is not folded onto a small one.
+  struct Exact {
+    const char* exchangeId;
+    const char* localId;
+    std::int64_t key;
+  } exact[] = {
+      {"5", "", 5},
+      {"2147483652", "", 2147483652LL},
+      {"4294967301", "", 4294967301LL},
+      {"  999999999999999999", "", 999999999999999999LL},
+      {"", "000000000041", -42},
+      {" ", "000000000041", -42},
+      {"", "4294967301", -4294967302LL},
+  };
+  for (const Exact& e : exact) EXPECT_EQ(CFemasConvert::OrderKey(e.exchangeId, e.localId), e.key) << e.exchangeId;
+  // Longer ids are folded above every exact one, and stay apart.
+  const std::int64_t a = CFemasConvert::OrderKey("10000000000000000001", "");
+  const std::int64_t b = CFemasConvert::OrderKey("10000000000000000002", "");
+  EXPECT_NE(a, b);
+  EXPECT_GE(a, 1000000000000000000LL);
+  EXPECT_GE(b, 1000000000000000000LL);
+}
+
 TEST_F(Femas, StartUpChainKeepsTheLoginIdAndQueriesWithTheBrokersInvestorId) {
   Connect();
   // Login, exchanges, instruments, then positions, orders, trades, account.

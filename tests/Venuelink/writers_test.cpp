@@ -387,6 +387,16 @@ TEST_F(Writers, SecondQuoteConnectionDoesNotFlipTheInstrumentsQuote) {
   q.m_dPrice = 2;
   ASSERT_TRUE(helper_->SaveDepthMarketData(&md2, &q));
   EXPECT_GE(q.m_nInstrumentID, 0) << "the second connection's quote still names the instrument";
+  const int named = q.m_nInstrumentID;
+  // A second account logs in with the instrument: the second connection's
+  // quote row was settled at its first tick and keeps naming the first
+  // instrument (no search at each tick, no id changing mid-stream).
+  WriterApi other(8, &info_);
+  Login(&other);
+  AddInstrument(&other, "cu2501");
+  q.m_dPrice = 3;
+  ASSERT_TRUE(helper_->SaveDepthMarketData(&md2, &q));
+  EXPECT_EQ(q.m_nInstrumentID, named);
   memdb::AttachScope a(Db());
   Cursor<CInstrumentTable> c(Db());
   ASSERT_TRUE(db_->GetDBCommon()->SelectInstrument(7, "cu2501", "", c));

@@ -1,5 +1,6 @@
 #include "Venuelink/Primitive/femas/FemasConvert.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "Dealcore/basedata/Account.h"
@@ -19,33 +20,42 @@ std::string Text(const char (&field)[N]) {
   return std::string(field, strnlen(field, N));
 }
 
-// The leading decimal digits of a text as a number below 2^31 - 1 (0 for
-// none); later digits are dropped rather than overflowing.
+// The number of a text's leading decimal digits (after spaces; 0 for none):
+// the exact value while it has at most 18 significant digits; a longer run
+// is folded (FNV-1a over its digits) into the range from 10^18 up, so exact
+// values never collide and a long one can meet only another long one.
 std::int64_t LeadingNumber(const std::string& text, bool* hasDigits) {
+  constexpr std::int64_t kExactLimit = 1000000000000000000LL;  // 10^18
   std::size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
   std::int64_t n = 0;
+  int significant = 0;
+  std::uint64_t hash = 14695981039346656037ULL;
   bool any = false;
   for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
     any = true;
-    n = (n * 10 + (text[i] - '0')) % 2147483647;
+    hash = (hash ^ static_cast<unsigned char>(text[i])) * 1099511628211ULL;
+    if (significant == 0 && text[i] == '0') continue;
+    ++significant;
+    if (significant <= 18) n = n * 10 + (text[i] - '0');
   }
   if (hasDigits) *hasDigits = any;
-  return n;
+  if (significant <= 18) return n;
+  return kExactLimit + static_cast<std::int64_t>(hash % static_cast<std::uint64_t>(INT64_MAX - kExactLimit));
 }
 }  // namespace
 
 CFemasConvert::~CFemasConvert() = default;
 
-int CFemasConvert::LocalOrderKey(const std::string& localOrderId) {
-  return static_cast<int>(-1 - LeadingNumber(localOrderId, nullptr));
+std::int64_t CFemasConvert::LocalOrderKey(const std::string& localOrderId) {
+  return -1 - LeadingNumber(localOrderId, nullptr);
 }
 
-int CFemasConvert::OrderKey(const std::string& exchangeOrderId, const std::string& localOrderId) {
+std::int64_t CFemasConvert::OrderKey(const std::string& exchangeOrderId, const std::string& localOrderId) {
   bool digits = false;
   std::int64_t n = LeadingNumber(exchangeOrderId, &digits);
   if (!exchangeOrderId.empty() && exchangeOrderId.find_first_not_of(' ') != std::string::npos)
-    return static_cast<int>(n);
+    return n;
   return LocalOrderKey(localOrderId);
 }
 

@@ -2,6 +2,7 @@
 // of a pending replacement (CReplaceOrder) and one slice of an automatic
 // open/close split (CAutoOpenClose).
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "Dealcore/basedata/DataObject.h"
@@ -85,7 +86,7 @@ class CInputOrder : public CDataObject {
   int m_nProviderId;
   int m_nPortfolioId;
   int m_InstrumentId;
-  int m_nSpecialKey;
+  std::int64_t m_nSpecialKey;  // the broker's order key (a 64-bit exchange order id for some)
   int m_nOrderPriceType;
   int m_nQty;
   int m_nStatus;

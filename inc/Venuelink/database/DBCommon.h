@@ -4,6 +4,7 @@
 // out as records), and the order computations: automatic open/close
 // splitting, order creation, replacement orders and closable volume.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,14 @@ class CTradeApi;
 bool CommissionRateApplies(const Dealcore::CInstrument& instrument, const std::string& rateId,
                            const std::string& rateExchangeId);
 
+// The quote row of the symbol updated last (trading day, then update time
+// and milliseconds; the later inserted of equal times), on the exchange when
+// both it and the row name one. The caller is attached. One quote row links
+// one instrument: another account's instrument of the same symbol is quoted
+// by this row.
+bool SelectLatestQuote(memdb::Database& db, const std::string& symbol, const std::string& exchangeId,
+                       memdb::Cursor<CDepthMarketDataTable>& cursor);
+
 class CDBCommon {
  public:
   explicit CDBCommon(CDataBase* pDataBase);
@@ -53,7 +62,7 @@ class CDBCommon {
                                 std::vector<memdb::Ref<CInstrumentTable>>& instruments);
   bool SelectInstrument(int provider, const std::string& symbol, const std::string& exchangeId,
                         memdb::Cursor<CInstrumentTable>& cursor);
-  bool SelectOrderBySpecialKey(int provider, int key, memdb::Cursor<COrderTable>& cursor);
+  bool SelectOrderBySpecialKey(int provider, std::int64_t key, memdb::Cursor<COrderTable>& cursor);
   bool SelectPositionForTrade(int provider, const Dealcore::CTrade& trade, memdb::Cursor<CPositionTable>& cursor,
                               bool closing);
   bool GetTradesByConfirmId(std::vector<Dealcore::CTrade>& trades, const std::string& confirmId);
@@ -118,6 +127,9 @@ class CDBCommon {
   bool GetInstrument(int provider, const std::string& symbol, const std::string& exchangeId,
                      Dealcore::CInstrument& instrument);
   bool GetAllInstrument(int provider, std::vector<Dealcore::CInstrumentLongCode>& codes);
+  // The quote row that names the instrument id, else (another account's
+  // instrument of a symbol whose quote row links the first) the latest quote
+  // of its symbol, answered under the asked id.
   bool GetMarketData(int instrumentId, Dealcore::CDepthMarketData& quote);
   bool GetMarketdata(const Dealcore::CInstrumentLongCode& code, Dealcore::CDepthMarketData& quote);
   int GetNextGuid(int kind);

@@ -166,9 +166,11 @@ class CDatabaseHelperBase {
   bool SaveMarginRate(Dealcore::CDataApi* pApi, CMarginRateTable* pRate);
   bool SaveCommissionRate(Dealcore::CDataApi* pApi, CCommissionRateTable* pRate);
   bool SaveTradingAccount(Dealcore::CDataApi* pApi, CTradingAccountTable* pAccount);
-  // Stores the latest quote of the provider; links it only to an instrument
-  // that has no quote yet. False for a quote without instrument (stored, not
-  // linked).
+  // Stores the latest quote of the provider. A new quote row is linked once:
+  // to an instrument of its symbol that has no quote yet, else it names the
+  // first such instrument unlinked (another connection's quote keeps the
+  // link). False for a quote without instrument (stored, not linked; the
+  // search runs again at its next tick).
   bool SaveDepthMarketData(Dealcore::CDataApi* pApi, Dealcore::CDepthMarketData* pQuote);
   // A refused insert (message 48's record): the order ends rejected (status
   // '5', submit status '4') with the broker's error; the frozen funds of its

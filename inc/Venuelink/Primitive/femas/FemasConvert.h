@@ -39,10 +39,11 @@ class CFemasConvert {
   void Convert(const CUstpFtdcRspInvestorAccountField& src, Dealcore::CTradingAccount& dst) const;
 
   // The row key of an order: the exchange order id as a number when there
-  // is one (0 when it has no digits), else -1 - (local id as a number).
-  static int OrderKey(const std::string& exchangeOrderId, const std::string& localOrderId);
+  // is one (0 when it has no digits), else -1 - (local id as a number). The
+  // whole 64-bit value is kept (ids of up to 18 digits are exact).
+  static std::int64_t OrderKey(const std::string& exchangeOrderId, const std::string& localOrderId);
   // The key an order had while it waited for the exchange.
-  static int LocalOrderKey(const std::string& localOrderId);
+  static std::int64_t LocalOrderKey(const std::string& localOrderId);
 };
 
 }  // namespace Zelv::Venuelink
