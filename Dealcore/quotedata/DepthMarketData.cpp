@@ -181,23 +181,22 @@ CTimePoint CTickData::GetTimePoint() const {
   days.Refresh(static_cast<std::time_t>(FloorDiv(now, kTicksPerSecond)));
   if (days.today != INT64_MIN && tradingDay >= days.today - kLiveTradingDaySpan &&
       tradingDay <= days.today + kLiveTradingDaySpan) {
-    // A live tick: the calendar day among yesterday, today and tomorrow that
-    // puts its time nearest to now (ties to the earlier day).
-    std::int64_t best = 0, bestDistance = 0;
-    for (int k = 0; k < 3; ++k) {
+    // A live tick: the latest calendar day among yesterday, today and
+    // tomorrow that does not put its time more than ten minutes after now
+    // (a night-session tick after midnight keeps its date, and yesterday's
+    // closing snapshot seen the next morning stays yesterday's).
+    constexpr std::int64_t kAhead = 10 * 60 * kTicksPerSecond;
+    std::int64_t t = 0;
+    for (int k = 2; k >= 0; --k) {
       std::int64_t sec;
       if (tod >= 0 && tod < kSecondsPerDay && days.start[k + 1] - days.start[k] == kSecondsPerDay)
         sec = static_cast<std::int64_t>(days.start[k]) + tod;
       else
         sec = static_cast<std::int64_t>(LocalTime(days.today - 1 + k, h, m, s));
-      const std::int64_t t = sec * kTicksPerSecond + msTicks;
-      const std::int64_t distance = t > now ? t - now : now - t;
-      if (k == 0 || distance < bestDistance) {
-        best = t;
-        bestDistance = distance;
-      }
+      t = sec * kTicksPerSecond + msTicks;
+      if (t - now <= kAhead) break;
     }
-    return FromTicks(best);
+    return FromTicks(t);
   }
 
   // A recorded tick: on its trading day.

@@ -305,6 +305,12 @@ TEST(TickTimePoint, LiveTicksKeepTheirCalendarDate) {
       {"morning session", {2026, 12, 14, 9, 30, 0, 100}, "20261214", "09:30:00", 0, {2026, 12, 14, 9, 30, 0, 0}},
       {"day's closing snapshot seen in the evening", {2026, 12, 14, 21, 5, 0, 0}, "20261214", "15:00:00", 0,
        {2026, 12, 14, 15, 0, 0, 0}},
+      {"day's closing snapshot seen the next morning", {2026, 12, 15, 8, 50, 0, 0}, "20261214", "15:00:00", 0,
+       {2026, 12, 14, 15, 0, 0, 0}},
+      {"first tick of the day a little before the clock", {2026, 12, 15, 8, 55, 0, 0}, "20261215", "09:00:00", 0,
+       {2026, 12, 15, 9, 0, 0, 0}},
+      {"night-session tick ahead of a slow clock", {2026, 12, 14, 23, 52, 0, 0}, "20261215", "00:01:00", 0,
+       {2026, 12, 15, 0, 1, 0, 0}},
       {"last tick before midnight seen just after", {2026, 12, 15, 0, 0, 0, 100}, "20261215", "23:59:59", 900,
        {2026, 12, 14, 23, 59, 59, 900}},
       {"just after midnight seen just before", {2026, 12, 14, 23, 59, 59, 900}, "20261215", "00:00:00", 100,
@@ -330,13 +336,17 @@ TEST(TickTimePoint, LiveTicksKeepTheirCalendarDate) {
   }
 }
 
-TEST(TickTimePoint, HalfADayAwayGoesToTheEarlierDay) {
+TEST(TickTimePoint, NoMoreThanTenMinutesAhead) {
   wincompat::FakeClock clock;
   wincompat::ScopedClock scoped(&clock);
   clock.SetLocal(2026, 12, 14, 12, 0, 0, 0);
   EXPECT_EQ(Ticks(Tick("20261214", "00:00:00", 0).GetTimePoint()), Local(2026, 12, 14, 0, 0, 0, 0));
   EXPECT_EQ(Ticks(Tick("20261214", "00:00:00", 1).GetTimePoint()), Local(2026, 12, 14, 0, 0, 0, 1));
-  EXPECT_EQ(Ticks(Tick("20261214", "23:59:59", 999).GetTimePoint()), Local(2026, 12, 14, 23, 59, 59, 999));
+  // Later today is half a day ahead: the time was yesterday's.
+  EXPECT_EQ(Ticks(Tick("20261214", "23:59:59", 999).GetTimePoint()), Local(2026, 12, 13, 23, 59, 59, 999));
+  // Ten minutes ahead is the bound.
+  EXPECT_EQ(Ticks(Tick("20261214", "12:10:00", 0).GetTimePoint()), Local(2026, 12, 14, 12, 10, 0, 0));
+  EXPECT_EQ(Ticks(Tick("20261214", "12:10:00", 1).GetTimePoint()), Local(2026, 12, 13, 12, 10, 0, 1));
 }
 
 TEST(TickTimePoint, TimePointsFollowTheClockThroughTheNight) {

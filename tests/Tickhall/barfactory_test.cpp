@@ -292,6 +292,31 @@ TEST(BarFactory, ClosesOnTimeAcrossNightMidnightAndBreak) {
   EXPECT_EQ(h.Lines(true), want);
 }
 
+TEST(BarFactory, YesterdaysClosingSnapshotSeenInTheMorningDoesNotSwallowTheDay) {
+  FactoryHarness h;
+  ASSERT_TRUE(h.factory_->AddNewItem(1, 0, 60));
+  // Before the day session the front replays the previous day's 15:00 close.
+  h.SetDay(2016, 5, 5);
+  h.SetClock("08:50:00");
+  h.Feed(Tick(1, "20160504", "15:00:00", 10, 100));
+  h.SetClock("09:00:03");
+  h.RunDue();
+  h.Feed(Tick(1, "20160505", "09:00:03", 11, 110));
+  h.SetClock("09:01:00");
+  h.RunDue();
+  h.Feed(Tick(1, "20160505", "09:01:00", 12, 120));
+  const std::vector<std::string> want = {
+      "1 0/60 s2 20160504-15:00:00-20160504-15:00:00 n1 v0 p10/10/10/10",
+      // The snapshot's bar of yesterday ends at the day's first tick; the day
+      // session's bars open and close on the day's own minutes.
+      "1 0/60 s5 20160504-15:00:00-20160504-15:00:00 n1 v0 p10/10/10/10",
+      "1 0/60 s2 20160505-09:00:00-20160505-09:00:03 n1 v0 p11/11/11/11",
+      "1 0/60 s5 20160505-09:00:00-20160505-09:01:00 n1 v0 p11/11/11/11",
+      "1 0/60 s2 20160505-09:01:00-20160505-09:01:00 n1 v0 p12/12/12/12",
+  };
+  EXPECT_EQ(h.Lines(true), want);
+}
+
 TEST(BarFactory, SharedCloseSecondQueuesOneTimer) {
   FactoryHarness h;
   for (int inst = 1; inst <= 3; ++inst) ASSERT_TRUE(h.factory_->AddNewItem(inst, 0, 60));

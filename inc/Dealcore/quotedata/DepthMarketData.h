@@ -19,10 +19,11 @@ class CTickData : public CDataObject {
   ~CTickData() override;
 
   // The tick's calendar time (local). A live tick (trading day within a week
-  // of the clock's date) is placed on the day among yesterday, today and
-  // tomorrow that puts its update time nearest to now, so that night-session
-  // ticks keep their calendar date; any other tick is placed on its trading
-  // day. A trading day that is not eight digits is placed by the text
+  // of the clock's date) is placed on the latest day among yesterday, today
+  // and tomorrow that does not put its update time more than ten minutes
+  // after now, so that night-session ticks keep their calendar date and a
+  // closing snapshot seen the next morning keeps its day; any other tick is
+  // placed on its trading day. A trading day that is not eight digits is placed by the text
   // conversion (today's date when it is shorter); an empty update time gives
   // the time point of the milliseconds alone. m_strTradingDay is unchanged.
   Zelv::Util::CTimePoint GetTimePoint() const;
