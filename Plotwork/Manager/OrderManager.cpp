@@ -187,6 +187,9 @@ bool COrderManager::Send(COrder* pOrder, bool bReplaceExisting, bool bKeep) {
 bool COrderManager::Send(COrder* pOrder, bool bReplaceExisting, bool bKeep, bool& bFailureReported) {
   bFailureReported = false;
   if (pOrder == nullptr || pOrder->m_nProviderId < 0) return false;
+  // The provider stays alive until the road is done with it, even when
+  // another thread logs it out meanwhile.
+  CFramework::CProviderPin pin(m_pFramework);
   CTradeProvider* provider = FindProvider(pOrder->m_nProviderId);
   if (provider == nullptr || !provider->IsConnected()) {
     m_pFramework->AddLog("账号没有连接");
@@ -239,7 +242,7 @@ bool COrderManager::SendOrder(CTradeProvider* pProvider, COrder* pOrder, bool bR
   }
   CInstrument* instrument = m_pFramework->m_pInstrumentManager != nullptr
                                 ? m_pFramework->m_pInstrumentManager->GetInstrumentBySymbol(
-                                      pProvider->GetProviderId(), pOrder->m_strInstrumentID)
+                                      pOrder->m_nProviderId, pOrder->m_strInstrumentID)
                                 : nullptr;
   if (instrument == nullptr) {
     m_pFramework->AddLog("报单合约不存在");
@@ -266,7 +269,9 @@ bool COrderManager::SendOrder(CTradeProvider* pProvider, COrder* pOrder, bool bR
   m_pFramework->m_pMsgBuffer->Dispatch(msg);
   m_pFramework->m_pMsgBuffer->EmitPendingNewOrder(pOrder);
 
-  if (!pProvider->Send(&command)) {
+  // A strategy callback of this thread may have removed the provider: only
+  // the one still registered is asked (the pin keeps it alive from here).
+  if (FindProvider(pOrder->m_nProviderId) != pProvider || !pProvider->Send(&command)) {
     {
       std::lock_guard<std::mutex> lock(m_mutex);
       ForgetLocked(pOrder);
@@ -431,6 +436,8 @@ void COrderManager::Clear() {
 
 bool COrderManager::Cancel(COrder* pOrder) {
   if (pOrder == nullptr || pOrder->m_nProviderId < 0) return false;
+  // The provider stays alive until the road is done with it.
+  CFramework::CProviderPin pin(m_pFramework);
   std::string key;
   COrder snapshot;
   {
@@ -479,7 +486,7 @@ bool COrderManager::Cancel(COrder* pOrder) {
   }
   CExecutionCommond command(*RecordOf<CExecutionCommond>(msg));
   m_pFramework->m_pMsgBuffer->Dispatch(msg);
-  if (!provider->Send(&command)) {
+  if (FindProvider(pOrder->m_nProviderId) != provider || !provider->Send(&command)) {
     std::string text;
     {
       std::lock_guard<std::mutex> lock(m_mutex);
@@ -528,6 +535,7 @@ bool COrderManager::GetExistingOrder(COrder* pOrder, std::vector<COrder>& orders
 bool COrderManager::ReplaceOrder(COrder* pOrder, COrder* pReplacement, Dealcore::ReplaceOrderMethod* pMethod,
                                  bool bFlag) {
   if (pOrder == nullptr || pOrder->m_nProviderId < 0) return false;
+  CFramework::CProviderPin pin(m_pFramework);
   CTradeProvider* provider = FindProvider(pOrder->m_nProviderId);
   if (provider == nullptr) {
     m_pFramework->AddLog("账号没有连接");
@@ -807,6 +815,7 @@ void COrderManager::CreateOrderList(int strategyId, double price, int side, bool
                                     std::vector<int>& providers, std::vector<COrder*>& orders) {
   if (pInstrument == nullptr) return;
   orders.clear();
+  CFramework::CProviderPin pin(m_pFramework);
   for (int providerId : providers) {
     if (providerId < 0) continue;
     CTradeProvider* provider = FindProvider(providerId);
@@ -915,8 +924,11 @@ bool COrderManager::CreateCloseOrder(CPosition* pPosition, bool bOver, int ticks
 bool COrderManager::CreateReverseOrder(CPosition* pPosition, bool bOver, int openTicks, int closeTicks,
                                        std::vector<COrder*>& orders, CInstrument* pInstrument) {
   if (pPosition == nullptr) return false;
-  CTradeProvider* provider = FindProvider(pPosition->m_nProviderId);
-  if (provider == nullptr || !provider->Is2WayProvider()) return false;
+  {
+    CFramework::CProviderPin pin(m_pFramework);
+    CTradeProvider* provider = FindProvider(pPosition->m_nProviderId);
+    if (provider == nullptr || !provider->Is2WayProvider()) return false;
+  }
   const std::size_t first = orders.size();
   CreateCloseOrder(pPosition, bOver, closeTicks, 1, orders, pInstrument);
   if (orders.size() == first) return false;

@@ -1,5 +1,6 @@
 #include "Plotwork/RealTime/Framework.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -159,6 +160,30 @@ void CFramework::WaitThreadTurns() {
     std::lock_guard<std::mutex> turn(m_idleTurnLock);
   }
   if (m_pMsgManager != nullptr) m_pMsgManager->WaitTurn();
+  // A thread inside a send or cancel road finishes with the provider it
+  // looked up; this thread's own pins are where we are.
+  const auto self = std::this_thread::get_id();
+  std::unique_lock<std::mutex> lock(m_pinLock);
+  m_pinReleased.wait(lock, [&] {
+    return std::all_of(m_vecPins.begin(), m_vecPins.end(), [&](std::thread::id t) { return t == self; });
+  });
+}
+
+CFramework::CProviderPin::CProviderPin(CFramework* pFramework) : m_pFramework(pFramework) {
+  if (m_pFramework == nullptr) return;
+  std::lock_guard<std::mutex> lock(m_pFramework->m_pinLock);
+  m_pFramework->m_vecPins.push_back(std::this_thread::get_id());
+}
+
+CFramework::CProviderPin::~CProviderPin() {
+  if (m_pFramework == nullptr) return;
+  {
+    std::lock_guard<std::mutex> lock(m_pFramework->m_pinLock);
+    auto& pins = m_pFramework->m_vecPins;
+    auto it = std::find(pins.begin(), pins.end(), std::this_thread::get_id());
+    if (it != pins.end()) pins.erase(it);
+  }
+  m_pFramework->m_pinReleased.notify_all();
 }
 
 void CFramework::ForgetProvider(Dealcore::CProvider* pProvider) {

@@ -2,7 +2,8 @@
 // Manual orders sent and cancelled from other threads while the
 // message-manager thread handles the broker's execution reports: every
 // order is numbered once, kept, follows its reports and leaves the cancel
-// set; no report, command or event is lost. Close orders built on another
+// set; no report, command or event is lost. A logout while manual orders
+// are on their way waits for the calls inside the provider. Close orders built on another
 // thread while ticks update the quote manager on the manager thread take
 // their price from the stored quote, not from that thread's cache.
 #include <gtest/gtest.h>
@@ -108,6 +109,52 @@ TEST_F(OrderThreadsTest, ManualOrdersSentAndCancelledWhileReportsAreHandled) {
   EXPECT_EQ(ids.size(), static_cast<std::size_t>(kTotal));
   EXPECT_EQ(refs.size(), static_cast<std::size_t>(kTotal));
   EXPECT_EQ(broker_->Sent().size(), static_cast<std::size_t>(2 * kTotal));
+}
+
+TEST_F(OrderThreadsTest, LogoutDuringManualSendsWaitsForTheCallsInsideTheProvider) {
+  // The broker takes a while with each call: the removal comes while the
+  // senders are inside it.
+  std::atomic<int> inside{0};
+  broker_->answer = [&](int, const CExecutionCommond&) {
+    inside.fetch_add(1);
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    return true;
+  };
+  Zelv::Dealcore::CTradeProvider* provider = fw_->m_pTradeProviderManager->GetProviderByID(p_);
+  ASSERT_NE(provider, nullptr);
+  constexpr int kThreads = 3;
+  std::atomic<bool> loggedOut{false};
+  std::vector<int> accepted(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      // Until the account is gone: every order either reaches the broker or
+      // is refused as not connected.
+      for (int i = 0; i < 10000 && !loggedOut.load(); ++i) {
+        COrder* o = NewOrder("rb1705", "SHFE", '1', '0', 3500, 1);
+        if (!Orders()->Send(o, false, true)) {
+          delete o;
+          continue;
+        }
+        ++accepted[t];
+        Orders()->Cancel(o);
+      }
+    });
+  }
+  ASSERT_TRUE(plotwork_test::WaitUntil([&] { return inside.load() > 20; }));
+  fw_->m_pTradeProviderManager->RemoveProvider(provider);  // disconnects and deletes it
+  loggedOut.store(true);
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(fw_->m_pTradeProviderManager->GetProviderByID(p_), nullptr);
+  int total = 0;
+  for (int n : accepted) total += n;
+  EXPECT_GT(total, 0);
+  // A send after the logout is refused and reaches no provider.
+  const std::size_t before = broker_->Sent().size();
+  COrder* late = NewOrder("rb1705", "SHFE", '1', '0', 3500, 1);
+  EXPECT_FALSE(Orders()->Send(late, false, true));
+  delete late;
+  EXPECT_EQ(broker_->Sent().size(), before);
 }
 
 TEST_F(OrderThreadsTest, CloseOrdersPricedOnAnotherThreadWhileTicksFlow) {

@@ -5,6 +5,7 @@
 #pragma once
 #include <atomic>
 #include <cstdarg>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -127,8 +128,24 @@ class CFramework : public Dealcore::CFrameworkBase {
   void AddQryCommission(Dealcore::CInstrument* pInstrument);
 
   // Returns once the idle and the message-manager threads are outside the
-  // turn they are in (not waiting for the calling thread's own turn).
+  // turn they are in, and every other thread holding a provider pin has let
+  // it go (not waiting for the calling thread's own turn or pins).
   void WaitThreadTurns();
+  // A provider pin: a thread that looks a provider up and uses it outside
+  // the idle and manager threads' turns (the order manager's send and
+  // cancel roads) holds one from before the lookup until its last use. A
+  // removal waits for it before it deletes the provider (see
+  // WaitThreadTurns). Pins nest.
+  class CProviderPin {
+   public:
+    explicit CProviderPin(CFramework* pFramework);
+    ~CProviderPin();
+    CProviderPin(const CProviderPin&) = delete;
+    CProviderPin& operator=(const CProviderPin&) = delete;
+
+   private:
+    CFramework* m_pFramework;
+  };
   // A provider leaving its registry: its subscriptions are forgotten and
   // the strategy sessions, scenarios and strategies let go of it.
   void ForgetProvider(Dealcore::CProvider* pProvider);
@@ -211,6 +228,9 @@ class CFramework : public Dealcore::CFrameworkBase {
   void IdleProcessThread();
 
   std::mutex m_idleTurnLock;  // held by the idle thread for each turn
+  std::mutex m_pinLock;
+  std::condition_variable m_pinReleased;
+  std::vector<std::thread::id> m_vecPins;  // one entry per provider pin held; guarded by m_pinLock
 };
 
 }  // namespace Zelv::Plotwork
