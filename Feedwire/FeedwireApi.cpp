@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <functional>
@@ -16,33 +17,58 @@ constexpr unsigned short kReconnectDelayS = 30;
 constexpr unsigned short kIdleTimeoutS = 60;
 constexpr unsigned kMaxSubscribePerCall = 12;
 
+// How long a call from another thread waits for the connection's loop to
+// take its work before it does the work itself.
+constexpr std::chrono::milliseconds kLoopWaitBound{2000};
+
 // Runs fn on the connection's loop: at once on the loop's own thread,
 // otherwise posted there, waiting until it has run (the calls would
-// otherwise write the buffers and tables the loop uses).
+// otherwise write the buffers and tables the loop uses). A loop that no
+// longer runs (its thread ended, or it has not taken the work within the
+// bound) cannot do it: the caller then does the work itself, once (the
+// posted task, should the loop run after all, finds it taken).
 void RunOnLoop(CServerSocket* conn, const std::function<void()>& fn) {
   if (!conn) {
     fn();
     return;
   }
   auto loop = conn->GetLoopPtr();
-  if (loop->IsInLoopThread()) {
+  if (loop->IsInLoopThread() || loop->OwnerEnded()) {
     fn();
     return;
   }
-  struct Done {
+  enum { kWaiting, kOnLoop, kDone, kTakenBack };
+  struct Task {
     std::mutex mu;
     std::condition_variable cv;
-    bool done = false;
+    int state = kWaiting;
   };
-  auto d = std::make_shared<Done>();
-  loop->Post([d, &fn] {
+  auto task = std::make_shared<Task>();
+  loop->Post([task, &fn] {
+    {
+      std::lock_guard<std::mutex> l(task->mu);
+      if (task->state != kWaiting) return;  // the caller did it (fn is gone)
+      task->state = kOnLoop;
+    }
     fn();
-    std::lock_guard<std::mutex> l(d->mu);
-    d->done = true;
-    d->cv.notify_all();
+    {
+      std::lock_guard<std::mutex> l(task->mu);
+      task->state = kDone;
+    }
+    task->cv.notify_all();
   });
-  std::unique_lock<std::mutex> l(d->mu);
-  d->cv.wait(l, [&] { return d->done; });
+  const auto giveUp = std::chrono::steady_clock::now() + kLoopWaitBound;
+  std::unique_lock<std::mutex> l(task->mu);
+  for (;;) {
+    // Short steps: the loop's thread may end meanwhile.
+    task->cv.wait_for(l, std::chrono::milliseconds(20), [&] { return task->state == kDone; });
+    if (task->state == kDone) return;
+    if (task->state == kOnLoop) continue;  // the loop is at it
+    if (loop->OwnerEnded() || std::chrono::steady_clock::now() >= giveUp) break;
+  }
+  task->state = kTakenBack;
+  l.unlock();
+  fn();
 }
 
 bool Empty(const char* s) { return !s || !*s; }

@@ -1,6 +1,8 @@
 // zelv-sanitize: asan tsan
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "FeedwireFixture.h"
@@ -101,4 +103,60 @@ TEST_F(ThreadsTest, ReleaseInsideACallbackDefersTheDeletion) {
     EXPECT_EQ(spi.quotes.size(), c.in_quote ? 1u : 0u);
     EXPECT_EQ(spi.ev.log, std::vector<std::string>{"connected"});
   }
+}
+
+// The thread that called Init no longer runs its loop: the calls of other
+// threads do their work themselves (at once when that thread has ended,
+// after a bounded wait while it lives on without running the loop).
+TEST_F(ThreadsTest, CallsDoTheirWorkThemselvesWhenTheInitThreadsLoopIsGone) {
+  Level20Spi spi;
+  auto* api = CShfeLevel20Feedwire::CreateApi();
+  api->RegisterSpi(&spi);
+  api->SetServerAddress(Address(server_.Port()).c_str());
+  std::thread init([&] { api->Init(); });
+  init.join();
+  char code[] = "cu2508";
+  char* codes[] = {code};
+  EXPECT_FALSE(api->SubscribeQuoteData(codes, 1)) << "not connected";
+  SReqUserLoginField f{};
+  std::strcpy(f.UserID, "u");
+  api->ReqUserLogin(&f);
+  api->RegisterSpi(&spi);
+  api->Release();  // frees the client (the leak check would see it otherwise)
+  EXPECT_TRUE(spi.ev.log.empty());
+}
+
+TEST_F(ThreadsTest, ReleaseReturnsWhileTheInitThreadNoLongerRunsItsLoop) {
+  FuturesSpi spi;
+  auto* api = CFuturesFeedwire::CreateApi();
+  api->RegisterSpi(&spi);
+  api->SetServerAddress(Address(server_.Port()).c_str());
+  std::mutex m;
+  std::condition_variable cv;
+  bool initDone = false, finish = false;
+  std::thread owner([&] {
+    api->Init();
+    std::unique_lock<std::mutex> l(m);
+    initDone = true;
+    cv.notify_all();
+    cv.wait(l, [&] { return finish; });  // alive, its loop never run again
+  });
+  {
+    std::unique_lock<std::mutex> l(m);
+    ASSERT_TRUE(cv.wait_for(l, std::chrono::seconds(10), [&] { return initDone; }));
+  }
+  std::atomic<bool> released{false};
+  std::thread releaser([&] {
+    api->Release();
+    released = true;
+  });
+  EXPECT_TRUE(Pump([&] { return released.load(); }, 2000));
+  {
+    std::lock_guard<std::mutex> l(m);
+    finish = true;
+  }
+  cv.notify_all();
+  owner.join();
+  releaser.join();
+  EXPECT_TRUE(spi.ev.log.empty());
 }

@@ -26,8 +26,13 @@ void Drain(int fd) {
 }  // namespace
 
 std::shared_ptr<EventLoop> EventLoop::Current() {
-  thread_local std::shared_ptr<EventLoop> loop(new EventLoop());
-  return loop;
+  // The thread's holder marks the loop as ended when the thread ends.
+  struct Holder {
+    std::shared_ptr<EventLoop> loop{new EventLoop()};
+    ~Holder() { loop->owner_ended_.store(true); }
+  };
+  thread_local Holder holder;
+  return holder.loop;
 }
 
 EventLoop::EventLoop() : owner_(std::this_thread::get_id()) {

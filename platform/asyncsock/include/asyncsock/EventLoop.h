@@ -39,6 +39,9 @@ class EventLoop : public std::enable_shared_from_this<EventLoop> {
   EventLoop& operator=(const EventLoop&) = delete;
 
   bool IsInLoopThread() const { return std::this_thread::get_id() == owner_; }
+  // True once the owning thread has ended: nothing will run this loop again
+  // (it lives on while something holds it).
+  bool OwnerEnded() const { return owner_ended_.load(); }
 
   // Handles events until Stop is called (from any thread, also from a callback).
   void Run();
@@ -90,6 +93,7 @@ class EventLoop : public std::enable_shared_from_this<EventLoop> {
   int wakefd_ = -1;
   int timerfd_ = -1;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> owner_ended_{false};
 
   std::mutex post_mu_;
   std::deque<std::function<void()>> posted_;
