@@ -190,7 +190,12 @@ std::string CTTime::Format(const char* pFormat) const {
   std::tm lt{};
   if (pFormat == nullptr || !wincompat::LocalTime(m_time, &lt)) return std::string();
   char buf[128];
+  // The caller's format is this function's argument: strftime reads only
+  // the time record, whatever the format says.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
   std::size_t n = std::strftime(buf, sizeof buf, pFormat, &lt);
+#pragma GCC diagnostic pop
   if (n == 0) return std::string();
   return std::string(buf, n);
 }

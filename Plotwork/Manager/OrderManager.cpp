@@ -410,10 +410,8 @@ std::string COrderManager::FormatOrderPrice(int instrumentId, double price, CIns
   if (pInstrument == nullptr && m_pFramework->m_pInstrumentManager != nullptr)
     pInstrument = m_pFramework->m_pInstrumentManager->GetInstrumentById(instrumentId);
   if (pInstrument == nullptr) return std::string();
-  char format[16];
-  std::snprintf(format, sizeof format, "%%.%df", Util::GetMarketDataDecimalLen(pInstrument->m_dTickSize));
   char text[64];
-  std::snprintf(text, sizeof text, format, price);
+  std::snprintf(text, sizeof text, "%.*f", Util::GetMarketDataDecimalLen(pInstrument->m_dTickSize), price);
   return text;
 }
 

@@ -19,10 +19,7 @@
 #include "Plotwork/Strategy/StrategyInfo.h"
 #include "wincompat/Assert.h"
 #include "../Manager/ProviderHolders.h"
-#if __has_include("Plotwork/Strategy/Stop.h")
 #include "Plotwork/Strategy/Stop.h"
-#define ZELV_STRATEGY_BASE_HAS_STOP 1
-#endif
 
 namespace Zelv::Plotwork {
 
@@ -113,11 +110,9 @@ CStrategyBase::~CStrategyBase() {
     m_mapPendingInstrument.clear();
   }
   for (auto& [name, parameter] : parameters) delete parameter;
-#ifdef ZELV_STRATEGY_BASE_HAS_STOP
   // Stops outliving the strategy keep no pointer to it.
   for (auto& [id, list] : stops)
     for (CStop* stop : list) stop->DetachStrategy(this);
-#endif
   if (m_pPortfolio != nullptr) {
     // The message-69 handler must not find a freed portfolio.
     if (m_pPortfolio->m_nPortfolioId >= 0 && m_pFramework != nullptr && m_pFramework->m_pPortfolioManager != nullptr &&

@@ -16,10 +16,7 @@
 #include "Plotwork/Strategy/StrategyBase.h"
 #include "Plotwork/Strategy/StrategyInfo.h"
 #include "wincompat/Assert.h"
-#if __has_include("Plotwork/Strategy/Stop.h")
 #include "Plotwork/Strategy/Stop.h"
-#define ZELV_STRATEGY_HAS_STOP 1
-#endif
 
 namespace Zelv::Plotwork {
 
@@ -84,16 +81,12 @@ void CStrategyBase::AddStrategy(CStrategyBase* pChild, bool bStart) {
 }
 
 void CStrategyBase::AddStop(CStop* pStop) {
-#ifdef ZELV_STRATEGY_HAS_STOP
   if (pStop == nullptr || pStop->m_nInstrumentId < 0) {
     ZELV_ASSERT(false);
     return;
   }
   std::lock_guard<std::mutex> lock(m_mapMutex);
   m_mapStop[pStop->m_nInstrumentId].push_back(pStop);
-#else
-  ZELV_ASSERT(pStop == nullptr);
-#endif
 }
 
 void CStrategyBase::RemoveStop(CStop* pStop) {
@@ -192,10 +185,8 @@ void CStrategyBase::DoMarketData(CDepthMarketData* pTick) {
   if (!TradeProviderReady(GetTradeProvider()) || pTick == nullptr) return;
   const int id = pTick->m_nInstrumentID;
   if (m_bEnabled && m_pStrategyInstrument->Contains(id)) OnMarketData(pTick);
-#ifdef ZELV_STRATEGY_HAS_STOP
   for (CStop* stop : StopsSnapshot(id))
     if (HasStop(id, stop) && stop->m_bConnected) stop->OnNewMarketData(pTick);
-#endif
   for (CStrategyBase* strategy : GetInstrumentStrategies(id)) strategy->DoMarketData(pTick);
 }
 
@@ -203,10 +194,8 @@ void CStrategyBase::DoBar(CBarData* pBar) {
   if (!IsRunning() || pBar == nullptr) return;
   const int id = pBar->m_nInstrumentID;
   if (m_bEnabled && m_pStrategyInstrument->Contains(id)) OnBar(pBar);
-#ifdef ZELV_STRATEGY_HAS_STOP
   for (CStop* stop : StopsSnapshot(id))
     if (HasStop(id, stop) && stop->m_bConnected) stop->OnBar(pBar);
-#endif
   for (CStrategyBase* strategy : GetInstrumentStrategies(id)) strategy->DoBar(pBar);
 }
 

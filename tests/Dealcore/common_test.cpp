@@ -23,8 +23,12 @@ TEST(StringFormat, FormatsMeasuredText) {
   EXPECT_EQ(StringFormat("%s", ""), "");
   std::string big(5000, 'x');
   EXPECT_EQ(StringFormat("<%s>", big.c_str()), "<" + big + ">");
+  // A null format on purpose: the guard answers an empty text.
   const char* none = nullptr;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-security"
   EXPECT_EQ(StringFormat(none), "");
+#pragma GCC diagnostic pop
 }
 
 TEST(StringFormat, OutsideTextGoesThroughPercentS) {

@@ -38,7 +38,7 @@ inline Zelv::Dealcore::CDepthMarketData TickRecord(int instrumentId, int h, int 
   d.m_strInstrumentID = "rb1610";
   d.m_strExchangeID = "SHFE";
   d.m_strTradingDay = "20160505";
-  char hms[16];
+  char hms[40];
   std::snprintf(hms, sizeof hms, "%02d:%02d:%02d", h, m, s);
   d.m_strUpdateTime = hms;
   d.m_nUpdateMillisec = 0;
