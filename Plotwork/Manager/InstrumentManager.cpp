@@ -208,7 +208,7 @@ void CInstrumentManager::Clear() { RemoveAllInstrument(); }
 
 bool CInstrumentManager::AddBar(CInstrument* pInstrument, short type, short size) {
   if (pInstrument == nullptr || m_pFramework == nullptr || m_pFramework->m_pMsgManager == nullptr) return false;
-  return m_pFramework->m_pMsgManager->GetBarFactory()->AddNewItem(pInstrument->m_nID, type, size);
+  return m_pFramework->m_pMsgManager->RequestBar(pInstrument->m_nID, type, size);
 }
 
 bool CInstrumentManager::AddBar(CTradeProvider* pProvider, const std::string& symbol, const std::string& exchangeId,
@@ -232,7 +232,7 @@ bool CInstrumentManager::AddBarItem(CTradeProvider* pProvider, const std::string
   CInstrument record;
   if (!GetInstrument(pProvider->GetProviderId(), record, symbol, exchangeId)) return false;
   if (m_pFramework != nullptr && m_pFramework->m_pMsgManager != nullptr)
-    m_pFramework->m_pMsgManager->GetBarFactory()->AddNewItem(record.m_nID, type, size);
+    m_pFramework->m_pMsgManager->RequestBar(record.m_nID, type, size);
   return true;
 }
 

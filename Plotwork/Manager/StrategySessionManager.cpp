@@ -91,9 +91,13 @@ CStrategySession::~CStrategySession() {
 bool CStrategySession::Start() {
   if (m_pStrategy == nullptr) return false;
   if (m_nStatus.load() != 0) {
+    // One strategy's callbacks never run on two threads at once: while this
+    // thread starts it, other threads' events pass it by.
+    m_transition.store(std::this_thread::get_id());
     m_pStrategy->StrategyInit();
     m_pStrategy->DoStart();
     m_nStatus.store(0);
+    m_transition.store(std::thread::id());
   }
   return true;
 }
@@ -103,8 +107,22 @@ void CStrategySession::Stop() {
     ZELV_ASSERT(m_nStatus.load() != 2);
     return;
   }
+  bool stopping = false;
+  if (!m_bStopping.compare_exchange_strong(stopping, true)) return;  // another thread is at it
+  m_transition.store(std::this_thread::get_id());
+  // The events other threads are handling in the strategy end first; new
+  // ones pass it by.
+  if (m_pFramework != nullptr && m_pFramework->m_pStrategySessionManager != nullptr)
+    m_pFramework->m_pStrategySessionManager->WaitOutside(this);
   if (m_pStrategy != nullptr) m_pStrategy->Stop();
   m_nStatus.store(2);
+  m_transition.store(std::thread::id());
+  m_bStopping.store(false);
+}
+
+bool CStrategySession::InTransitionElsewhere() const {
+  const std::thread::id t = m_transition.load();
+  return t != std::thread::id() && t != std::this_thread::get_id();
 }
 
 bool CStrategySession::SusPend() { return false; }
@@ -398,18 +416,28 @@ bool CStrategySessionManager::AddStrategySession(CStrategySession* pSession) {
 
 bool CStrategySessionManager::RemoveStrategySession(CStrategySession* pSession) {
   if (pSession == nullptr) return false;
-  const auto self = std::this_thread::get_id();
   std::unique_lock<std::mutex> lock(m_mutex);
   auto it = m_mapSession.find(pSession->m_nSessionId.load());
   if (it == m_mapSession.end() || it->second != pSession) return false;
   m_mapSession.erase(it);
   // A fan-out on another thread that is inside the session finishes first;
   // one on this thread (a strategy stopping itself) is where we are.
+  WaitPinsLocked(lock, pSession);
+  return true;
+}
+
+void CStrategySessionManager::WaitPinsLocked(std::unique_lock<std::mutex>& lock, CStrategySession* pSession) {
+  const auto self = std::this_thread::get_id();
   m_cvPins.wait(lock, [&] {
     return std::none_of(m_vecPinned.begin(), m_vecPinned.end(),
                         [&](const auto& pin) { return pin.first == pSession && pin.second != self; });
   });
-  return true;
+}
+
+void CStrategySessionManager::WaitOutside(CStrategySession* pSession) {
+  if (pSession == nullptr) return;
+  std::unique_lock<std::mutex> lock(m_mutex);
+  WaitPinsLocked(lock, pSession);
 }
 
 CStrategySession* CStrategySessionManager::GetStrategySession(int nId) {
@@ -432,6 +460,11 @@ bool CStrategySessionManager::Pin(int nId, CStrategySession* pSession) {
   if (it == m_mapSession.end() || it->second != pSession) return false;
   m_vecPinned.emplace_back(pSession, std::this_thread::get_id());
   return true;
+}
+
+void CStrategySessionManager::PinAlive(CStrategySession* pSession) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_vecPinned.emplace_back(pSession, std::this_thread::get_id());
 }
 
 void CStrategySessionManager::Unpin(CStrategySession* pSession) {
@@ -457,7 +490,8 @@ void CStrategySessionManager::ForEachRunning(Fn&& fn) {
   }
   for (auto& [id, session] : snapshot) {
     if (!Pin(id, session)) continue;  // removed meanwhile
-    if (session->IsRunning()) fn(session, session->m_pStrategy);
+    // A session another thread is starting or stopping is passed by.
+    if (session->IsRunning() && !session->InTransitionElsewhere()) fn(session, session->m_pStrategy);
     Unpin(session);
   }
 }
@@ -681,17 +715,23 @@ void CStrategySessionManager::OnNewReplaceOrder(Dealcore::CReplaceOrder* pReplac
 
 // --- position events --------------------------------------------------------------------
 
+void CStrategySessionManager::CallStrategy(CStrategyBase* pStrategy, const std::function<void(CStrategyBase*)>& fn) {
+  if (pStrategy == nullptr) return;
+  // Pinned through its session (registered or not), so that a Stop on
+  // another thread waits for the call; passed by while another thread
+  // starts or stops the session.
+  CStrategySession* session = pStrategy->GetStrategySession();
+  if (session != nullptr) PinAlive(session);
+  if (session == nullptr || !session->InTransitionElsewhere()) fn(pStrategy);
+  if (session != nullptr) Unpin(session);
+}
+
 template <class Fn>
 void CStrategySessionManager::WithPositionStrategy(CPortfolioPosition* pPosition, Fn&& fn) {
   if (pPosition == nullptr || pPosition->m_pPortfolio == nullptr) return;
-  CStrategyBase* strategy = pPosition->m_pPortfolio->m_pStrategy;
-  if (strategy == nullptr) return;
-  // Pinned through its session while the session is registered.
-  CStrategySession* session = strategy->GetStrategySession();
-  const int sessionId = session != nullptr ? session->m_nSessionId.load() : -1;
-  const bool pinned = session != nullptr && Pin(sessionId, session);
-  if (strategy->IsRunning()) fn(strategy);
-  if (pinned) Unpin(session);
+  CallStrategy(pPosition->m_pPortfolio->m_pStrategy, [&](CStrategyBase* s) {
+    if (s->IsRunning()) fn(s);
+  });
 }
 
 void CStrategySessionManager::OnPositionOpen(CPortfolioPosition* pPosition) {

@@ -10,6 +10,7 @@
 #include "Dealcore/basedata/ExecutionReport.h"
 #include "Dealcore/quotedata/BarData.h"
 #include "Dealcore/quotedata/DepthMarketData.h"
+#include "Dealcore/util/MsgQueue.h"
 #include "Plotwork/Component/MsgDispatch.h"
 #include "Plotwork/Manager/InstrumentManager.h"
 #include "Plotwork/Manager/OrderManager.h"
@@ -328,6 +329,25 @@ void CMsgManager::Stop() {
   CMsg* msg = new CMsg(mtStop, kEventDataLen, false, 0);
   std::memset(msg->GetData(), 0, kEventDataLen);
   DispatchAndRelease(msg);
+}
+
+bool CMsgManager::RequestBar(int instrumentId, short barType, short barSize) {
+  CStrategySessionManager* sessions = m_pFramework != nullptr ? m_pFramework->m_pStrategySessionManager : nullptr;
+  if (m_pThread == nullptr || IsManagerThread() || m_nThreadState.load() != 1 || sessions == nullptr)
+    return m_pBarFactory->AddNewItem(instrumentId, barType, barSize);
+  const bool known = barType == Dealcore::btTime || barType == Dealcore::btTickCount ||
+                     barType == Dealcore::btVolume || barType == Dealcore::btRange;
+  if (!known || barSize <= 0) return false;
+  Util::CMsgQueue* queue = sessions->GetServiceQueue();
+  if (queue == nullptr) return false;
+  // A timer without a clock: the manager thread runs it when it takes it.
+  CBarFactory* factory = m_pBarFactory;
+  queue->Push(new CTimer(
+      [factory, instrumentId, barType, barSize](CTimePoint, CMsg*) {
+        factory->AddNewItem(instrumentId, barType, barSize);
+      },
+      CTimePoint::Now(), nullptr));
+  return true;
 }
 
 void CMsgManager::WaitTurn() {

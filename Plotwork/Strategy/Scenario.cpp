@@ -183,7 +183,7 @@ bool CScenario::AddBar(Dealcore::CInstrument* pInstrument, short nBarType, short
     return false;
   }
   if (m_pFramework == nullptr || m_pFramework->m_pMsgManager == nullptr) return false;
-  return m_pFramework->m_pMsgManager->GetBarFactory()->AddNewItem(pInstrument->m_nID, nBarType, nBarSize);
+  return m_pFramework->m_pMsgManager->RequestBar(pInstrument->m_nID, nBarType, nBarSize);
 }
 
 Util::CMsgQueue* CScenario::GetServiceQueue() {

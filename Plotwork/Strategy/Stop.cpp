@@ -13,6 +13,7 @@
 #include "Dealcore/util/Msg.h"
 #include "Plotwork/Manager/InstrumentManager.h"
 #include "Plotwork/Manager/PortfolioManager.h"
+#include "Plotwork/Manager/StrategySessionManager.h"
 #include "Plotwork/RealTime/Framework.h"
 #include "Plotwork/Strategy/Strategy.h"
 #include "Tickhall/QuoteManager.h"
@@ -252,11 +253,19 @@ void CStop::DisconnectLocked(int& nTimerToRemove) {
 
 void CStop::Report() {
   CStrategy* strategy = nullptr;
+  CFramework* framework = nullptr;
   {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     strategy = m_pStrategy;
+    framework = m_pFramework;
   }
-  if (strategy != nullptr) strategy->DoStopChangeStatus(this);
+  if (strategy == nullptr) return;
+  // Through the session manager: not while another thread starts or stops
+  // the strategy.
+  if (framework != nullptr && framework->m_pStrategySessionManager != nullptr)
+    framework->m_pStrategySessionManager->CallStrategy(strategy, [this](CStrategyBase* s) { s->DoStopChangeStatus(this); });
+  else
+    strategy->DoStopChangeStatus(this);
 }
 
 double CStop::StopPriceFor(double r) const {

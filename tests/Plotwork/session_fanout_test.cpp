@@ -1,7 +1,9 @@
 // zelv-sanitize: asan tsan
 // Strategy sessions and the session manager: which sessions each event
-// reaches, order events by strategy id, starting and stopping, and a session
-// stopped while another thread fans events out to it.
+// reaches, order events by strategy id, starting and stopping, a session
+// stopped while another thread fans events out to it, and bars requested and
+// a strategy stopped from another thread while the manager thread delivers
+// ticks.
 #include "Plotwork/Manager/StrategySessionManager.h"
 
 #include <gtest/gtest.h>
@@ -12,12 +14,18 @@
 #include <thread>
 
 #include "Dealcore/basedata/Exchange.h"
+#include "Dealcore/basedata/Instrument.h"
 #include "Dealcore/basedata/ExecutionReport.h"
 #include "Dealcore/basedata/Order.h"
 #include "Dealcore/basedata/SubscribeInstrument.h"
 #include "Dealcore/basedata/Trade.h"
 #include "Dealcore/quotedata/BarData.h"
+#include "Dealcore/util/MsgQueue.h"
+#include "Plotwork/Manager/InstrumentManager.h"
 #include "Plotwork/Manager/SubscriptionManager.h"
+#include "Plotwork/RealTime/MsgBus.h"
+#include "Plotwork/RealTime/MsgManager.h"
+#include "Plotwork/Strategy/Scenario.h"
 #include "PlotworkTestSupport.h"
 #include "SessionTestSupport.h"
 #include "wincompat/AssertRecorder.h"
@@ -250,6 +258,74 @@ TEST_F(SessionTest, StoppedSessionsAreLeftBeforeTheyAreFreed) {
   }
   done.store(true);
   fan.join();
+}
+
+// The manager thread delivers ticks while this thread requests bars through
+// both AddBar roads and then stops the strategy: the bar factory is changed
+// only on the manager thread, and the strategy's callbacks (plain members,
+// no lock) never run on two threads at once (the race detector watches).
+TEST_F(SessionTest, BarsRequestedAndAStrategyStoppedWhileTicksFlow) {
+  struct Busy : Zelv::Plotwork::CStrategy {
+    using CStrategy::CStrategy;
+    void DoMarketData(CDepthMarketData*) override {
+      ++ticks;
+      seen.fetch_add(1);
+    }
+    void DoBar(CBarData*) override {
+      ++bars;
+      barsSeen.fetch_add(1);
+    }
+    void OnStrategyStop() override { ticksAtStop = ticks; }
+    int ticks = 0, bars = 0, ticksAtStop = -1;  // the strategy's own, unguarded
+    std::atomic<int> seen{0}, barsSeen{0};      // for the test's waits
+  };
+  struct Quiet : Zelv::Plotwork::CScenario {
+    using CScenario::CScenario;
+    void Run() override {}
+  };
+  constexpr int kInstrument = 7;
+  Zelv::Util::CMsgQueue md;
+  fw_->m_pMsgBus->GetMarketDataPipe()->AddMsgQueue(&md);
+  {
+    Quiet scenario(fw_.get());
+    auto* strategy = new Busy(scenario.GetSession(), "busy");
+    scenario.StartStrategy(strategy);
+    ASSERT_EQ(scenario.GetStatus(), 0);
+    std::atomic<bool> stop{false};
+    std::thread feeder([&] {
+      for (int n = 0; !stop.load(); ++n) {
+        md.Push(TickMsg(TickRecord(kInstrument, 9, n / 60 % 60, n % 60)));
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+      }
+    });
+    ASSERT_TRUE(WaitUntil([&] { return strategy->seen.load() > 20; }));
+    Zelv::Dealcore::CInstrument instrument;
+    instrument.m_nID = kInstrument;
+    for (short size = 1; size <= 20; ++size) {
+      EXPECT_TRUE(scenario.AddBar(&instrument, Zelv::Dealcore::btTickCount, size));
+      EXPECT_TRUE(fw_->m_pInstrumentManager->AddBar(&instrument, Zelv::Dealcore::btVolume, size));
+    }
+    // Queued for the manager thread: a builder asked for twice is dropped
+    // there, a size of 0 is refused here.
+    EXPECT_TRUE(scenario.AddBar(&instrument, Zelv::Dealcore::btTickCount, 1));
+    EXPECT_FALSE(scenario.AddBar(&instrument, Zelv::Dealcore::btTickCount, 0));
+    // The one-tick bars finish on the ticks that follow.
+    ASSERT_TRUE(WaitUntil([&] { return strategy->barsSeen.load() > 20; }));
+    const int before = strategy->seen.load();
+    ASSERT_TRUE(WaitUntil([&] { return strategy->seen.load() > before + 20; }));
+    scenario.StopStrategy();
+    EXPECT_EQ(scenario.GetStatus(), 2);
+    // Stopped: the ticks that keep coming pass it by.
+    const int atStop = strategy->ticksAtStop;
+    EXPECT_GT(atStop, 0);
+    stop.store(true);
+    feeder.join();
+    ASSERT_TRUE(WaitUntil([&] { return md.Empty(); }));
+    EXPECT_EQ(strategy->ticks, atStop);
+    EXPECT_GT(strategy->bars, 0);
+  }
+  fw_->m_pMsgManager->Stop();
+  fw_->m_pMsgBus->GetMarketDataPipe()->DeleteMsgQueye(&md);
 }
 
 }  // namespace

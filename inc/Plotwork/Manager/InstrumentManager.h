@@ -68,6 +68,10 @@ class CInstrumentManager {
   void RemoveAllInstrument();
   void Clear();
 
+  // Bars of an instrument: the builder is requested from the message
+  // manager (CMsgManager::RequestBar: from a thread other than the manager
+  // thread the request is queued to it). With a provider that is not yet
+  // connected the request waits for the provider's instrument list.
   bool AddBar(Dealcore::CInstrument* pInstrument, short type, short size);
   bool AddBar(Dealcore::CTradeProvider* pProvider, const std::string& symbol, const std::string& exchangeId,
               short type, short size);

@@ -6,6 +6,7 @@
 #pragma once
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -55,10 +56,13 @@ class CStrategySession {
   virtual ~CStrategySession();  // providers and strategy are not deleted
 
   // False without a strategy; when not running: StrategyInit, DoStart,
-  // status 0. True.
+  // status 0. True. While this thread starts the session, no other thread's
+  // fan-out reaches its strategy.
   virtual bool Start();
-  // Already stopped: a broken invariant and nothing else; otherwise the
-  // strategy's Stop and status 2.
+  // Already stopped: a broken invariant and nothing else. Otherwise the
+  // fan-outs of other threads pass the strategy by from now on, those already
+  // inside it are waited for, then the strategy's Stop and status 2. A Stop
+  // while another thread is stopping the session returns at once.
   virtual void Stop();
   virtual bool SusPend();  // false
   virtual bool Resume();   // false
@@ -70,6 +74,9 @@ class CStrategySession {
   // Sets the parameter and starts the session through the session manager.
   void StartSession(int nParam);
   bool IsRunning() const;
+  // Another thread is starting or stopping the session: its strategy takes
+  // no callback on this thread now.
+  bool InTransitionElsewhere() const;
   int GetStatus() const { return m_nStatus.load(); }
   int GetSessionId() const { return m_nSessionId.load(); }
   // Only while stopped and for a non-null strategy; the strategy's session
@@ -123,6 +130,8 @@ class CStrategySession {
 
  private:
   mutable std::recursive_mutex m_mutex;  // the provider maps and the default provider
+  std::atomic<std::thread::id> m_transition{};  // the thread starting or stopping the session
+  std::atomic<bool> m_bStopping{false};
 };
 
 class CStrategySessionManager {
@@ -150,6 +159,13 @@ class CStrategySessionManager {
   CStrategyBase* GetStrategyByName(const std::string& name);
   // Registered sessions in ascending id.
   std::vector<CStrategySession*> GetSessions();
+  // Calls fn with the strategy while its session is held (pinned), unless
+  // another thread is starting or stopping the session: the road of the
+  // events that reach one strategy without a fan-out (position events, stop
+  // reports).
+  void CallStrategy(CStrategyBase* pStrategy, const std::function<void(CStrategyBase*)>& fn);
+  // Returns once no fan-out of another thread is inside the session.
+  void WaitOutside(CStrategySession* pSession);
   // The bus's service pipe's first queue; when the pipe holds none, one is
   // created, registered there and kept (this manager frees it).
   Util::CMsgQueue* GetServiceQueue();
@@ -214,7 +230,11 @@ class CStrategySessionManager {
   template <class Fn>
   void WithPositionStrategy(CPortfolioPosition* pPosition, Fn&& fn);
   bool Pin(int nId, CStrategySession* pSession);
+  // Pins a live session whether or not it is registered.
+  void PinAlive(CStrategySession* pSession);
   void Unpin(CStrategySession* pSession);
+  // Waits (lock held) until no other thread's pin of the session is left.
+  void WaitPinsLocked(std::unique_lock<std::mutex>& lock, CStrategySession* pSession);
 
   std::mutex m_mutex;
   std::condition_variable m_cvPins;

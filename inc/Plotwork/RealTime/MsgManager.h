@@ -89,6 +89,15 @@ class CMsgManager : public CMsgHandler {
   void SetMsgDispatch(CMsgDispatch* pDispatch) { m_pMsgDispatch.store(pDispatch); }
   CMsgDispatch* GetMsgDispatch() const { return m_pMsgDispatch.load(); }
 
+  // A bar of the instrument is wanted (a builder of that type and size). On
+  // the manager thread, or while there is none, the bar factory adds the
+  // builder and answers (false for an unknown type, a size of 0 or less, or
+  // a builder the instrument has already). The manager thread walks the
+  // factory on every tick: from any other thread the request goes to it
+  // through the service queue, and the answer is true for a known type and
+  // a positive size (a duplicate is dropped there).
+  bool RequestBar(int instrumentId, short barType, short barSize);
+
   // Returns once the thread is outside the message it is handling, if any
   // (at once when called on the thread itself): what it looked up while
   // handling it may then be freed.

@@ -72,6 +72,9 @@ class CScenario {
   CSpreadInstrument* AddSpreadInstrument(const std::string& name, int);
   CSpreadInstrument* GetSpreadInstrument(int nProviderId, const std::string& symbol, int nMainLeg, int nSide,
                                          bool bCreate);
+  // Bars for the strategy (see CInstrumentManager::AddBar): start-up code on
+  // its own thread may call them while ticks flow; the builder is added on
+  // the manager thread.
   bool AddBar(const std::string& instrumentId, const std::string& exchangeId, short nBarType, short nBarSize);
   bool AddBar(Dealcore::CInstrument* pInstrument, short nBarType, short nBarSize);
   // The service pipe's first queue, created and registered on first use.
