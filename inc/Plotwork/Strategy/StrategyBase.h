@@ -16,6 +16,79 @@
 // instruments, parameters, the providers this strategy connected) are guarded
 // by one mutex that is never held across a callback; walks over them use a
 // snapshot.
+//
+// ---- For strategy authors: the callbacks --------------------------------------
+//
+// Threads. One strategy's callbacks never run on two threads at once:
+// - OnStrategyInit and OnStrategyStart run on the thread that starts the
+//   strategy (the scenario's StartStrategy: the module's start-up code, the
+//   terminal's user-interface thread, the example program's main thread).
+//   The session is not serving events yet: no tick, bar or report reaches
+//   the strategy meanwhile, and position events and stop reports raised on
+//   other threads pass it by.
+// - OnStrategyStop runs on the thread that stops it (the scenario's
+//   StopStrategy), or on the message-manager thread when the strategy stops
+//   itself from a callback. Events other threads are handling in the
+//   strategy end first; events after that pass it by, and none comes once
+//   the stop returns.
+// - Everything else runs on the framework's message-manager thread: ticks,
+//   bars, execution reports and the order events they raise (new, canceled,
+//   done, traded, part traded, status changed, failed for a rejected order,
+//   cancel failed for a refused cancel), OnOrderError (the broker refused
+//   the insert; order-failed follows), trades, position events, connection
+//   and exchange-status events, instrument-list begin and end, OnError and
+//   the stop reports (DoStopChangeStatus).
+// - Except the events of the send and cancel roads themselves: OnSendOrder,
+//   OnPendingNewOrder, and an order-failed or cancel-failed raised because
+//   the order or cancel was refused before it reached the broker, run on
+//   the thread that called the order function (the message-manager thread
+//   when the strategy sends from its callbacks).
+// Bars may be requested from any thread (CScenario::AddBar and the
+// instrument manager's AddBar): the bar factory is changed on the
+// message-manager thread, so a bar asked for in OnStrategyStart comes with
+// the ticks after it.
+//
+// Pointers handed to a callback:
+// - The tick, bar, execution report, trade, account, exchange-status and
+//   error records live in the message being handled: valid during the
+//   callback only; copy what is kept.
+// - The order of OnSendOrder, OnPendingNewOrder, OnOrderError and of the
+//   order-failed that follows a refused insert is the order the order
+//   function answered (the order manager's, valid until the framework is
+//   destroyed; it follows every report). The order of the events raised by a
+//   broker report (new, canceled, done, traded, part traded, status changed,
+//   failed, cancel failed, OnTrade) is the report's copy: valid during the
+//   callback only.
+// - A CPortfolioPosition belongs to the strategy's portfolio and lives as
+//   long as the strategy. A CStop is the author's (AddStop only lends it).
+//
+// Never raised by the framework on a strategy: OnNewReplaceOrder,
+// OnReplaceOrderCanceled and OnReplaceSendNewOrder (replacement events reach
+// no strategy), OnActionOrder (no cancel-sent event), OnStrategySuspend and
+// OnStrategyResume (suspending is not built), SetTimer and OnTimer (no
+// strategy timer), OnBarSlice, OnInstrumentAdded, OnInstrumentRemoved and
+// OnParamChange.
+//
+// The book. At start the portfolio takes the trade provider's positions:
+// the account's earlier positions are in GetLongPosition, GetShortPosition
+// and GetNetPosition from the first tick on, not only this strategy's own
+// fills (count your own lots from OnTrade when that matters). Every
+// instrument the account holds a position in joins the strategy's
+// instruments, so OnMarketData also sees ticks of the account's other
+// instruments: test the tick's instrument id. OnExecutionReport sees the
+// reports of every strategy's orders on the session's trade providers (test
+// the order's m_nStrategyID); orders without a strategy id (manual ones, or
+// orders sent elsewhere) reach no strategy.
+//
+// Stops report through DoStopChangeStatus (override it; the base does
+// nothing), on the thread that changed the stop's status: an armed stop
+// (the constructor with type, mode, amount and ticks) and Connect report
+// status 1 at once, before they return, so DoStopChangeStatus may run
+// before the stop is registered with AddStop; a trigger on a tick reports 2
+// on the message-manager thread, once; Cancel reports 3. The stop's
+// distance is m_dAmount (a price amount for mode 0, a fraction of the
+// reference for mode 1); the tick count of the armed stop does not set it:
+// it only moves m_dTrackPrice, with m_nPriceSource 3.
 #pragma once
 #include <atomic>
 #include <list>
