@@ -201,8 +201,10 @@ TEST_F(Writers, AnAnswerCutByADisconnectionReleasesTheDatabase) {
   EXPECT_EQ(Rows<CPositionTable>(7), 0u);
   EXPECT_EQ(Rows<CInstrumentTable>(7), 1u) << "instrument rows stay for the process";
 
-  // The rest of the cut answer after a reconnection: no attachment leaks.
-  ASSERT_TRUE(helper_->SavePosition(api_, &p, false, true, false) || true);
+  // The rest of the cut answer after a reconnection is stored on its own
+  // attachment, which it releases: none leaks.
+  EXPECT_TRUE(helper_->SavePosition(api_, &p, false, true, false));
+  EXPECT_EQ(Rows<CPositionTable>(7), 1u);
   EXPECT_FALSE(Db().isAttached());
 }
 
