@@ -4,12 +4,16 @@
 // middle of an answer.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <fstream>
 #include <memory>
 
 #include "CtpKit.h"
 #include "Dealcore/basedata/Order.h"
 #include "Venuelink/Primitive/ctp/CtpTradeApi.h"
+#include "Venuelink/quote/MarketDataApiProxy.h"
 #include "Venuelink/trade/TradeApiProxy.h"
 #include "wincompat/AssertRecorder.h"
 
@@ -360,6 +364,36 @@ TEST_F(CtpTrade, TearDownWhileTheRequestThreadIsInsideAVendorCall) {
   EXPECT_TRUE(proxy->DestoryApi());
   resume.join();
   EXPECT_EQ(tasStopped, proxy->GetApiStatus());
+}
+
+// A flow folder that cannot be made (a file stands where it goes) stops the
+// trade and the market-data adapter before they start, and their reason
+// names the folder and the cause.
+TEST_F(CtpTrade, AFlowFolderThatCannotBeMadeIsNamedWithTheCause) {
+  const std::string user = "blocked-" + std::to_string(::getpid());
+  const std::string trade = wincompat::ProgramDir() + "log/" + user;
+  const std::string md = wincompat::ProgramDir() + "log/md/" + user;
+  ASSERT_TRUE(wincompat::CreateDirectories(wincompat::ProgramDir() + "log/md"));
+  for (const std::string& f : {trade, md}) std::ofstream(f) << "not a folder\n";
+  info.SetUser(user, simtest::kPassword, "");
+
+  proxy = std::make_unique<CTradeApiProxy>(&fresh.Db());
+  TradeApiConnParam t;
+  t.m_nProviderId = 3;
+  t.m_pConnInfo = &info;
+  t.m_pMsgQueue = &reader.queue;
+  EXPECT_FALSE(proxy->CreateApi(ctCtp, t));
+  EXPECT_EQ(t.m_strError, "the folder " + trade + " cannot be created: Not a directory");
+
+  CMarketDataApiProxy quotes;
+  MarketDataApiConnParam q;
+  q.m_nProviderId = 4;
+  q.m_pConnInfo = &info;
+  q.m_pMsgQueue = &reader.queue;
+  EXPECT_FALSE(quotes.CreateApi(ctCtp, q));
+  EXPECT_EQ(q.m_strError, "the folder " + md + " cannot be created: Not a directory");
+  std::remove(trade.c_str());
+  std::remove(md.c_str());
 }
 
 }  // namespace
