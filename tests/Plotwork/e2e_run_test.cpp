@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -197,21 +198,80 @@ TEST_F(RunEndToEnd, TheSampleStrategyTradesOnTheSimulatedBrokerAndShutsDownInOrd
   EXPECT_TRUE(WaitUntil([&] { return broker->ConnectionCount() == 0; }));
 }
 
-TEST_F(RunEndToEnd, AMissingModuleIsNamedAndTheStartUndone) {
-  zelvrun::RunOptions options;
-  options.front = "sim://e2e-run-missing";
-  options.movePrices = false;
-  options.modulePath = "/nonexistent/zelvane-sample-strategy.so";
-  zelvrun::CRun run;
-  std::string error;
-  EXPECT_FALSE(run.Start(options, nullptr, &error));
-  EXPECT_NE(error.find("/nonexistent/zelvane-sample-strategy.so"), std::string::npos) << error;
-  EXPECT_EQ(run.Framework(), nullptr);
-  EXPECT_EQ(run.Broker(), nullptr);
+// A module that cannot be loaded is named, with the loader's reason, before
+// the broker starts or anything logs in (no framework is made), and the
+// start is undone; the line holds the reason once, for the program to put
+// its name in front.
+TEST_F(RunEndToEnd, ABadModuleIsNamedBeforeAnythingLogsIn) {
+  const std::string cut = ::testing::TempDir() + "e2e-run-cut-module.so";
+  {
+    std::ifstream in(ZELV_SAMPLE_MODULE, std::ios::binary);
+    std::string bytes(8192, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(cut, std::ios::binary) << bytes;
+  }
+  struct Case {
+    std::string path;
+    const char* reason;
+  } cases[] = {
+      {"/nonexistent/zelvane-sample-strategy.so", "cannot be opened: No such file or directory"},
+      {cut, "is cut short: a segment ends at byte "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    zelvrun::RunOptions options;
+    options.front = "sim://e2e-run-bad-module";
+    options.movePrices = false;
+    options.modulePath = c.path;
+    zelvrun::CRun run;
+    std::string error;
+    bool framework = false;
+    EXPECT_FALSE(run.Start(
+        options, [&](CFramework*) -> Zelv::Util::CMsgLogger* { return framework = true, nullptr; }, &error));
+    const std::string head = "strategy module " + c.path + " cannot be loaded: " + c.path + ": ";
+    EXPECT_EQ(error.substr(0, head.size()), head) << error;
+    EXPECT_EQ(error.compare(head.size(), std::strlen(c.reason), c.reason), 0) << error;
+    EXPECT_EQ(error.find("cannot be loaded", head.size()), std::string::npos) << error;
+    EXPECT_FALSE(framework);
+    EXPECT_EQ(run.Framework(), nullptr);
+    EXPECT_EQ(run.Broker(), nullptr);
+  }
+  std::remove(cut.c_str());
 
   // The stop flag ends the wait at once.
   std::atomic<bool> stop{true};
   zelvrun::CRun::Wait(3600, stop);
+}
+
+TEST(RunArguments, OptionsTheirValuesAndTheirErrors) {
+  struct Case {
+    std::vector<const char*> args;  // after the program's name
+    bool ok;
+    int seconds;
+    const char* module;
+    const char* error;
+  } cases[] = {
+      {{}, true, 20, "zelvane-sample-strategy.so", ""},
+      {{"--seconds", "5", "--module", "/m.so"}, true, 5, "/m.so", ""},
+      {{"--seconds"}, false, 20, "", "--seconds needs a number: the seconds to run, from 0 to 86400"},
+      {{"--module"}, false, 20, "", "--module needs the path of a strategy module"},
+      {{"--seconds", "-1"}, false, 20, "", "--seconds takes a whole number from 0 to 86400, not \"-1\""},
+      {{"--seconds", "99999999999999999999"}, false, 20, "",
+       "--seconds takes a whole number from 0 to 86400, not \"99999999999999999999\""},
+      {{"--colour"}, false, 20, "", "unknown argument --colour"},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> argv = {"zelvane-run"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    SCOPED_TRACE(c.error);
+    zelvrun::Arguments a;
+    std::string error;
+    EXPECT_EQ(zelvrun::ParseArguments(static_cast<int>(argv.size()), argv.data(), a, &error), c.ok);
+    EXPECT_EQ(error, c.error);
+    if (!c.ok) continue;
+    EXPECT_EQ(a.seconds, c.seconds);
+    EXPECT_EQ(a.module, c.module);
+  }
 }
 
 }  // namespace
