@@ -346,6 +346,30 @@ TEST_F(CtpTrade, ReconnectionAfterFullStartUpSkipsInstrumentsAndTakesAFillDuring
   EXPECT_EQ(1, orders[0].m_CumQty);
 }
 
+// A request queued at the moment the front goes (the broker has dropped the
+// session; the adapter hears of it a moment later) belongs to the lost
+// session: it never reaches the front after the reconnection.
+TEST_F(CtpTrade, ARequestQueuedAtAFrontDisconnectionIsNotSentOnTheNextSession) {
+  EditAccount([](simbroker::Account& a) { a.confirmDate = "20250610"; });
+  ASSERT_TRUE(Connect());
+  ASSERT_TRUE(WaitReady());
+  world.engine->HoldCallbacks(true);  // the adapter does not know yet
+  world.engine->Disconnect();
+  world.engine->ClearRequestLog();
+  ASSERT_TRUE(proxy->Request(rtQryNotice, nullptr));  // refused by the lost front, kept in the queue
+  world.engine->HoldCallbacks(false);
+  ASSERT_TRUE(reader.WaitType(kMsgTradeDisconnected));
+
+  world.clock.AdvanceMs(1500);
+  world.engine->Poll();
+  ASSERT_TRUE(WaitReady(2));
+  ASSERT_TRUE(world.engine->WaitIdle());
+  std::size_t notices = 0;
+  for (auto& l : world.engine->RequestLog()) notices += l.kind == simbroker::Req::QryNotice;
+  EXPECT_EQ(0u, notices);
+  EXPECT_EQ(1u, CountRequests(*world.engine, simbroker::Req::Login));  // the new session's
+}
+
 TEST_F(CtpTrade, TearDownWhileTheRequestThreadIsInsideAVendorCall) {
   EditAccount([](simbroker::Account& a) { a.confirmDate = "20250610"; });
   ASSERT_TRUE(Connect());
