@@ -355,18 +355,18 @@ TEST_F(CtpTrade, ARequestQueuedAtAFrontDisconnectionIsNotSentOnTheNextSession) {
   ASSERT_TRUE(WaitReady());
   world.engine->HoldCallbacks(true);  // the adapter does not know yet
   world.engine->Disconnect();
-  world.engine->ClearRequestLog();
-  ASSERT_TRUE(proxy->Request(rtQryNotice, nullptr));  // refused by the lost front, kept in the queue
+  // Refused by the lost front, again and again: it stays at the head of the
+  // queue until the disconnection is heard.
+  ASSERT_TRUE(proxy->Request(rtQryNotice, nullptr));
   world.engine->HoldCallbacks(false);
   ASSERT_TRUE(reader.WaitType(kMsgTradeDisconnected));
+  world.engine->ClearRequestLog();
 
   world.clock.AdvanceMs(1500);
   world.engine->Poll();
   ASSERT_TRUE(WaitReady(2));
   ASSERT_TRUE(world.engine->WaitIdle());
-  std::size_t notices = 0;
-  for (auto& l : world.engine->RequestLog()) notices += l.kind == simbroker::Req::QryNotice;
-  EXPECT_EQ(0u, notices);
+  EXPECT_EQ(0u, CountRequests(*world.engine, simbroker::Req::QryNotice));
   EXPECT_EQ(1u, CountRequests(*world.engine, simbroker::Req::Login));  // the new session's
 }
 
