@@ -1,4 +1,4 @@
-// zelv-sanitize: asan
+// zelv-sanitize: asan tsan
 // The record writer base on the database singleton: answers cut short by a
 // disconnection, rows replaced by key, the order road's rows, trade returns
 // building positions, a trade before its order, quote links, the execution

@@ -1,3 +1,4 @@
+// zelv-sanitize: asan tsan
 #include <gtest/gtest.h>
 
 #include <fstream>
