@@ -5,7 +5,8 @@
 // program and starts it, runs for a while (or until Ctrl-C), and shuts down
 // in order. Log lines, orders and trades are printed as UTF-8.
 //
-//   zelvane-run [--seconds N] [--module PATH]
+//   zelvane-run [--seconds N] [--module PATH]   (zelvane-ma-cross-strategy.so is
+//   the second sample module beside it)
 #include <atomic>
 #include <csignal>
 #include <cstdio>
