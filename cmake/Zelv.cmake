@@ -30,6 +30,26 @@ function(zelv_gbk target)
   target_compile_options(${target} PRIVATE -finput-charset=UTF-8 -fexec-charset=GB18030)
 endfunction()
 
+# zelv_strategy_module(<name> SOURCES ... [OUTPUT_DIRECTORY dir] [EXCLUDE_FROM_ALL])
+# A strategy module: the shared object <name>.so (no "lib" in front), linked
+# with Plotwork, its narrow literals in GBK as the system's texts are, and
+# nothing visible but its entry points (ZELV_STRATEGY_EXPORT of
+# Plotwork/Strategy/StrategyModuleApi.h). A sanitizer build makes it only
+# for the suites that load it.
+function(zelv_strategy_module name)
+  cmake_parse_arguments(A "EXCLUDE_FROM_ALL" "OUTPUT_DIRECTORY" "SOURCES" ${ARGN})
+  add_library(${name} MODULE ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE Plotwork)
+  zelv_gbk(${name})
+  set_target_properties(${name} PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  if(A_OUTPUT_DIRECTORY)
+    set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${A_OUTPUT_DIRECTORY})
+  endif()
+  if(A_EXCLUDE_FROM_ALL OR NOT ZELV_SANITIZER STREQUAL "none")
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL TRUE)
+  endif()
+endfunction()
+
 # zelv_test(<name> SOURCES ... LIBS ... [SANITIZE asan tsan] [GBK] [LABELS ...])
 # Registers a GoogleTest executable with CTest, run with TZ=CST-8.
 # In a sanitizer build only tests marked for that sanitizer are defined.

@@ -1,6 +1,8 @@
 #include "RunSupport.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "Dealcore/basedata/Account.h"
@@ -27,6 +29,35 @@ CRun::~CRun() { Stop(); }
 std::string CRun::BesideProgram(const std::string& name) {
   if (!name.empty() && name.front() == '/') return name;
   return wincompat::ProgramDir() + name;
+}
+
+bool ParseArguments(int argc, const char* const* argv, Arguments& out, std::string* error) {
+  auto fail = [&](const std::string& text) {
+    if (error != nullptr) *error = text;
+    return false;
+  };
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (arg == "--seconds") {
+      if (!hasValue) return fail("--seconds needs a number: the seconds to run, from 0 to 86400");
+      const char* text = argv[++i];
+      char* end = nullptr;
+      errno = 0;
+      const long value = std::strtol(text, &end, 10);
+      if (end == text || *end != '\0' || errno != 0 || value < 0 || value > 86400)
+        return fail(std::string("--seconds takes a whole number from 0 to 86400, not \"") + text + "\"");
+      out.seconds = static_cast<int>(value);
+    } else if (arg == "--module") {
+      if (!hasValue) return fail("--module needs the path of a strategy module");
+      out.module = argv[++i];
+    } else if (arg == "--help" || arg == "-h") {
+      out.help = true;
+    } else {
+      return fail("unknown argument " + arg);
+    }
+  }
+  return true;
 }
 
 bool CRun::Fail(std::string* error, const std::string& text) {
@@ -59,6 +90,16 @@ bool CRun::StartBroker(const RunOptions& options, std::string* error) {
 
 bool CRun::Start(const RunOptions& options, const LoggerFactory& makeLogger, std::string* error) {
   Stop();
+  // The strategy module first, by absolute path: a file that is no module
+  // is named before the broker starts and anything logs in. Its reason is
+  // the loader's line as it stands (no framework log yet).
+  const std::string path = BesideProgram(options.modulePath);
+  m_pModules = new CStrategyModuleManager;
+  CCPPStrategyModule* module = m_pModules->LoadCPPStrategy(path);
+  if (module == nullptr) return Fail(error, m_pModules->GetLastError());
+  CStrategyInfo* about = module->GetStrategyInfo();
+  m_pModules->AddModule(module, about != nullptr ? about->m_strName : path);
+
   if (!StartBroker(options, error)) {
     Stop();
     return false;
@@ -94,13 +135,7 @@ bool CRun::Start(const RunOptions& options, const LoggerFactory& makeLogger, std
   }
   m_pMarketData = marketData;
 
-  // The strategy module, by absolute path, started through its scenario.
-  const std::string path = BesideProgram(options.modulePath);
-  m_pModules = new CStrategyModuleManager(m_pFramework);
-  CCPPStrategyModule* module = m_pModules->LoadCPPStrategy(path);
-  if (module == nullptr) return Fail(error, "the strategy module " + path + " cannot be loaded: " + m_pModules->GetLastError());
-  CStrategyInfo* about = module->GetStrategyInfo();
-  m_pModules->AddModule(module, about != nullptr ? about->m_strName : path);
+  // The module's scenario, started through its StrategyMain.
   m_pScenario = module->m_pfnStrategyMain(m_pFramework, nullptr);
   if (m_pScenario == nullptr) return Fail(error, "the strategy module " + path + " made no scenario");
   return true;

@@ -49,6 +49,17 @@ struct RunOptions {
   bool movePrices = true;
 };
 
+// The example program's command line: [--seconds N] [--module PATH] [--help].
+struct Arguments {
+  static constexpr const char* kDefaultModule = "zelvane-sample-strategy.so";
+  int seconds = 20;
+  std::string module = kDefaultModule;
+  bool help = false;
+};
+// False with the reason in `error` (without the program's name) for an
+// unknown argument, an option without its value, or a bad number.
+bool ParseArguments(int argc, const char* const* argv, Arguments& out, std::string* error);
+
 // Makes the framework's logger once the framework exists; the run owns it
 // and deletes it after the framework.
 using LoggerFactory = std::function<Zelv::Util::CMsgLogger*(Zelv::Plotwork::CFramework*)>;
@@ -60,8 +71,9 @@ class CRun {
   CRun& operator=(const CRun&) = delete;
   ~CRun();  // Stop
 
-  // Every step in order; false with the reason in `error` (never a password)
-  // after undoing what was done.
+  // Every step in order (the strategy module is loaded first, so that a bad
+  // module is reported before anything logs in); false with the reason in
+  // `error` (never a password) after undoing what was done.
   bool Start(const RunOptions& options, const LoggerFactory& makeLogger, std::string* error);
   // Returns after `seconds` or as soon as `stop` is set (looked at every
   // 100 ms).

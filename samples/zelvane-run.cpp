@@ -5,7 +5,8 @@
 // program and starts it, runs for a while (or until Ctrl-C), and shuts down
 // in order. Log lines, orders and trades are printed as UTF-8.
 //
-//   zelvane-run [--seconds N] [--module PATH]
+//   zelvane-run [--seconds N] [--module PATH]   (zelvane-ma-cross-strategy.so is
+//   the second sample module beside it)
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -28,42 +29,29 @@ static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler stores
 
 extern "C" void OnSignal(int) { g_stop.store(true); }
 
-constexpr const char* kDefaultModule = "zelvane-sample-strategy.so";
-
-void Usage() {
-  std::printf(
-      "usage: zelvane-run [--seconds N] [--module PATH]\n"
-      "  --seconds N    run for N seconds (default 20), then shut down\n"
-      "  --module PATH  the strategy module (default: %s beside the program)\n",
-      kDefaultModule);
+void Usage(std::FILE* out) {
+  std::fprintf(out,
+               "usage: zelvane-run [--seconds N] [--module PATH]\n"
+               "  --seconds N    run for N seconds (default 20), then shut down\n"
+               "  --module PATH  the strategy module (default: %s beside the program)\n",
+               zelvrun::Arguments::kDefaultModule);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int seconds = 20;
-  std::string module = kDefaultModule;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (arg == "--seconds" && i + 1 < argc) {
-      char* end = nullptr;
-      long value = std::strtol(argv[++i], &end, 10);
-      if (end == argv[i] || *end != '\0' || value < 0 || value > 86400) {
-        std::fprintf(stderr, "zelvane-run: --seconds takes a whole number from 0 to 86400\n");
-        return 2;
-      }
-      seconds = static_cast<int>(value);
-    } else if (arg == "--module" && i + 1 < argc) {
-      module = argv[++i];
-    } else if (arg == "--help" || arg == "-h") {
-      Usage();
-      return 0;
-    } else {
-      std::fprintf(stderr, "zelvane-run: unknown argument %s\n", arg.c_str());
-      Usage();
-      return 2;
-    }
+  zelvrun::Arguments args;
+  std::string error;
+  if (!zelvrun::ParseArguments(argc, argv, args, &error)) {
+    std::fprintf(stderr, "zelvane-run: %s\n", error.c_str());
+    Usage(stderr);
+    return 2;
   }
+  if (args.help) {
+    Usage(stdout);
+    return 0;
+  }
+  const int seconds = args.seconds;
 
   struct sigaction sa;
   std::memset(&sa, 0, sizeof sa);
@@ -73,9 +61,8 @@ int main(int argc, char** argv) {
   sigaction(SIGTERM, &sa, nullptr);
 
   zelvrun::RunOptions options;
-  options.modulePath = zelvrun::CRun::BesideProgram(module);
+  options.modulePath = zelvrun::CRun::BesideProgram(args.module);
   zelvrun::CRun run;
-  std::string error;
   std::printf("zelvane-run: starting (simulated broker in the process, account %s, module %s)\n",
               zelvrun::DefaultAccount::kUser, options.modulePath.c_str());
   std::fflush(stdout);

@@ -61,6 +61,17 @@ bool CFileSystem::CreateCurrentSubDir(std::string& sub) {
   return CreateMuiltDectory(sub) && IsDirectory(sub);
 }
 
+bool CFileSystem::CreateCurrentSubDir(std::string& sub, std::string& why) {
+  const std::string asked = sub;
+  const bool made = CreateCurrentSubDir(sub);
+  if (!made && sub == asked) {
+    why = "the folder " + asked + " is not a relative path inside the program folder";
+    return false;
+  }
+  // Made: only the write check. Not made: tried once more for the reason.
+  return wincompat::EnsureWritableFolder(sub, &why);
+}
+
 bool CFileSystem::CreateDirectory_T(std::string path) { return ::mkdir(path.c_str(), 0777) == 0; }
 
 bool CFileSystem::CreateMuiltDectory(std::string path) {

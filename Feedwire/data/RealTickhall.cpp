@@ -24,17 +24,37 @@ bool SameEntry(const SRefEntry& a, const SRefEntry& b) {
          std::memcmp(&a.ref2, &b.ref2, sizeof a.ref2) == 0;
 }
 
+// Merges one push into a table kept in ascending index order, with the
+// outcome of taking the entries one at a time in payload order (a new index
+// is inserted; an entry unlike the stored one replaces it), in O(n log n):
+// the push is sorted stably by index, so that the entries of one index keep
+// their payload order, and then merged with the table in one pass.
 template <class E>
-void Merge(std::vector<E>& table, const std::vector<E>& entries) {
-  for (const E& e : entries) {
-    auto it = std::lower_bound(table.begin(), table.end(), e.index,
-                               [](const E& x, std::uint16_t idx) { return x.index < idx; });
-    if (it == table.end() || it->index != e.index) {
-      table.insert(it, e);
-    } else if (!SameEntry(*it, e)) {
-      *it = e;
+void Merge(std::vector<E>& table, std::vector<E> entries) {
+  auto byIndex = [](const E& a, const E& b) { return a.index < b.index; };
+  std::stable_sort(entries.begin(), entries.end(), byIndex);
+  std::vector<E> merged;
+  merged.reserve(table.size() + entries.size());
+  auto stored = table.begin();
+  for (std::size_t i = 0; i < entries.size();) {
+    const std::uint16_t index = entries[i].index;
+    while (stored != table.end() && stored->index < index) merged.push_back(std::move(*stored++));
+    bool have = false;
+    if (stored != table.end() && stored->index == index) {
+      merged.push_back(std::move(*stored++));
+      have = true;
+    }
+    for (; i < entries.size() && entries[i].index == index; ++i) {
+      if (!have) {
+        merged.push_back(std::move(entries[i]));
+        have = true;
+      } else if (!SameEntry(merged.back(), entries[i])) {
+        merged.back() = std::move(entries[i]);
+      }
     }
   }
+  for (; stored != table.end(); ++stored) merged.push_back(std::move(*stored));
+  table.swap(merged);
 }
 
 template <class E>
@@ -62,13 +82,13 @@ void CRealTickhall::LoadTable(const char* msg, std::size_t len) {
     std::vector<SCodeEntry> entries;
     if (!feedwire::ReadCodeTable(payload, n, entries)) return;  // unreadable: nothing changes
     if (code_stamp_ != 0 && code_stamp_ != stamp) codes_.clear();
-    Merge(codes_, entries);
+    Merge(codes_, std::move(entries));
     code_stamp_ = stamp;
   } else if (kind == 6) {
     std::vector<SRefEntry> entries;
     if (!feedwire::ReadRefTable(payload, n, entries)) return;
     if (ref_stamp_ != 0 && ref_stamp_ != stamp) refs_.clear();
-    Merge(refs_, entries);
+    Merge(refs_, std::move(entries));
     ref_stamp_ = stamp;
   }
 }

@@ -5,6 +5,7 @@
 #endif
 #include <msgpack.hpp>
 
+#include <algorithm>
 #include <atomic>
 
 namespace feedwire {
@@ -21,12 +22,13 @@ void PutBE32(std::string& s, std::uint32_t v) {
 }
 
 // Unpacks one msgpack object that spans the whole payload, with limits no
-// larger than the payload: no maps, no extensions, at most `depth` levels.
+// larger than the payload: no maps, no extensions, at most `depth` levels,
+// no array longer than a table may be (refused before it is allocated).
 bool Unpack(const char* p, std::size_t n, std::size_t depth, msgpack::object_handle& oh) {
   if (!p || n == 0) return false;
   try {
     std::size_t off = 0;
-    msgpack::unpack_limit limit(n, 0, n, n, 0, depth);
+    msgpack::unpack_limit limit(std::min(n, kMaxTableEntries), 0, n, n, 0, depth);
     oh = msgpack::unpack(p, n, off, nullptr, nullptr, limit);
     return off == n;
   } catch (...) {
@@ -39,13 +41,14 @@ bool AsUInt(const msgpack::object& o, std::uint64_t max, std::uint64_t& v) {
   v = o.via.u64;
   return true;
 }
+// A text of a table entry: its first kMaxEntryText bytes.
 bool AsText(const msgpack::object& o, std::string& s) {
   if (o.type == msgpack::type::STR) {
-    s.assign(o.via.str.ptr, o.via.str.size);
+    s.assign(o.via.str.ptr, std::min<std::size_t>(o.via.str.size, kMaxEntryText));
     return true;
   }
   if (o.type == msgpack::type::BIN) {
-    s.assign(o.via.bin.ptr, o.via.bin.size);
+    s.assign(o.via.bin.ptr, std::min<std::size_t>(o.via.bin.size, kMaxEntryText));
     return true;
   }
   return false;

@@ -84,6 +84,12 @@ struct SRefEntry {
   float ref1 = 0;
   float ref2 = 0;
 };
+// What one table push may bring: no more entries than there are instrument
+// indexes (a longer payload is unreadable), and at most kMaxEntryText bytes
+// of each text are kept (the user's fields hold 23), so that a server cannot
+// grow the tables without bound.
+constexpr std::size_t kMaxTableEntries = 65536;
+constexpr std::size_t kMaxEntryText = 255;
 bool ReadCodeTable(const char* p, std::size_t n, std::vector<SCodeEntry>& out);
 bool ReadRefTable(const char* p, std::size_t n, std::vector<SRefEntry>& out);
 

@@ -16,6 +16,7 @@
 #include "Venuelink/trade/TradeApiProxy.h"
 #include "wincompat/Assert.h"
 #include "wincompat/Clock.h"
+#include "wincompat/Codepage.h"
 
 namespace Zelv::Plotwork {
 
@@ -100,6 +101,7 @@ int CDurozEvovar::Connect(CConnectionInfo* pInfo) {
     }
     bSync = pInfo->m_nSyncConnect == 1;
     bool created = false;
+    std::string why;  // the adapter's reason when it could not start
     {
       std::unique_lock<std::shared_mutex> lock(m_apiLock);
       if (m_pMsgQueue == nullptr) {
@@ -117,11 +119,13 @@ int CDurozEvovar::Connect(CConnectionInfo* pInfo) {
       param.m_pLogger = m_pFramework != nullptr ? m_pFramework->GetLogger() : nullptr;
       param.m_pCommissionProvider = m_pCommissionProvider;
       created = m_pTradeApiProxy->CreateApi(m_nClientType, param);
+      why = param.m_strError;
     }
     if (created && !bSync) return 0;
     if (!created) {
       if (m_pFramework != nullptr)
-        m_pFramework->AddLog("%s: 交易接口创建失败", m_pConnectionInfo->GetConnectionInfo().c_str());
+        m_pFramework->AddLog("%s: 交易接口创建失败%s%s", m_pConnectionInfo->GetConnectionInfo().c_str(),
+                             why.empty() ? "" : ": ", wincompat::Utf8ToGbk(why).c_str());
     }
     if (created && bSync) {
       // The wait runs without the connect lock: a second Connect meanwhile

@@ -14,6 +14,7 @@
 #include "Venuelink/quote/MarketDataApiProxy.h"
 #include "wincompat/Assert.h"
 #include "wincompat/Clock.h"
+#include "wincompat/Codepage.h"
 
 namespace Zelv::Plotwork {
 
@@ -44,6 +45,11 @@ bool CMarketDataApiThread::IsConnected() const {
 int CMarketDataApiThread::GetCreateResult() const {
   std::lock_guard<std::mutex> lock(const_cast<std::mutex&>(m_mutex));
   return m_nCreated;
+}
+
+std::string CMarketDataApiThread::GetCreateError() const {
+  std::lock_guard<std::mutex> lock(const_cast<std::mutex&>(m_mutex));
+  return m_strCreateError;
 }
 
 void CMarketDataApiThread::WaitCreated() {
@@ -180,8 +186,10 @@ int CMarketDataClient::WaitReady(CMarketDataApiThread* pThread) {
       const int created = pThread->GetCreateResult();
       const int status = pThread->m_pDataApiProxy->GetConnStatus();
       if (created == -1 || status == csDisconnected) {
+        const std::string why = created == -1 ? pThread->GetCreateError() : std::string();
         if (m_pFramework != nullptr)
-          m_pFramework->AddLog("%s: %s", who.c_str(), created == -1 ? "行情接口创建失败" : "行情登录失败");
+          m_pFramework->AddLog("%s: %s%s%s", who.c_str(), created == -1 ? "行情接口创建失败" : "行情登录失败",
+                               why.empty() ? "" : ": ", wincompat::Utf8ToGbk(why).c_str());
         return -1;
       }
     }
@@ -197,8 +205,8 @@ void CMarketDataClient::RunThread(CMarketDataApiThread* pThread) {
   ZELV_ASSERT(pThread && pThread->m_pDataApiProxy);
   if (pThread == nullptr) return;
   int created = -1;
+  Venuelink::MarketDataApiConnParam param;
   if (pThread->m_pDataApiProxy != nullptr) {
-    Venuelink::MarketDataApiConnParam param;
     param.m_nProviderId = m_nProviderId;
     param.m_pConnInfo = m_pConnectionInfo;
     param.m_pMsgQueue = m_pMsgQueue;
@@ -206,6 +214,7 @@ void CMarketDataClient::RunThread(CMarketDataApiThread* pThread) {
   }
   std::unique_lock<std::mutex> lock(pThread->m_mutex);
   pThread->m_nCreated = created;
+  if (created == -1) pThread->m_strCreateError = param.m_strError;
   pThread->m_cond.notify_all();
   // Parked until the client disconnects; a stop that came first is kept.
   pThread->m_cond.wait(lock, [pThread] { return pThread->m_bStop; });

@@ -1,8 +1,11 @@
 #include "Venuelink/database/CommissionMarginFile.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +20,7 @@
 #include "Venuelink/database/DataBase.h"
 #include "Venuelink/database/DatabaseHelperBase.h"
 #include "Venuelink/trade/TradeApi.h"
+#include "wincompat/Codepage.h"
 #include "wincompat/SafeName.h"
 #include "wincompat/Sys.h"
 
@@ -172,8 +176,6 @@ bool ToMargin(const msgpack::object& o, CMarginRateTable& r) {
   return true;
 }
 
-constexpr std::size_t kMaxFileBytes = 64u << 20;
-
 }  // namespace
 
 std::string PackCommissionMargin(const std::string& tradingDay, const std::vector<CCommissionRateTable>& commissions,
@@ -202,12 +204,16 @@ std::string PackCommissionMargin(const std::string& tradingDay, const std::vecto
 }
 
 bool UnpackCommissionMargin(const char* pData, std::size_t size, std::string& tradingDay,
-                            std::vector<CCommissionRateTable>& commissions, std::vector<CMarginRateTable>& margins) {
-  if (!pData || size == 0 || size > kMaxFileBytes) return false;
-  // No count or length can exceed the bytes there are: a corrupt count is
-  // refused before anything is allocated for it.
+                            std::vector<CCommissionRateTable>& commissions, std::vector<CMarginRateTable>& margins,
+                            bool* beyondBounds) {
+  if (beyondBounds) *beyondBounds = size > kCommissionMarginMaxBytes;
+  if (!pData || size == 0 || size > kCommissionMarginMaxBytes) return false;
+  // No count or length can exceed the bytes there are, nor an array the
+  // rates there can be: such a count is refused before anything is
+  // allocated for it.
   const std::size_t n = size;
-  const msgpack::unpack_limit limit(n, n, n, n, n, 4);
+  const std::size_t items = std::min(n, kCommissionMarginMaxRates);
+  const msgpack::unpack_limit limit(items, items, n, n, n, 4);
   std::string day;
   std::vector<CCommissionRateTable> c;
   std::vector<CMarginRateTable> m;
@@ -226,6 +232,9 @@ bool UnpackCommissionMargin(const char* pData, std::size_t size, std::string& tr
     m.resize(om.via.array.size);
     for (std::uint32_t i = 0; i < om.via.array.size; ++i)
       if (!ToMargin(om.via.array.ptr[i], m[i])) return false;
+  } catch (const msgpack::size_overflow&) {
+    if (beyondBounds) *beyondBounds = true;
+    return false;
   } catch (const std::exception&) {
     return false;
   }
@@ -244,33 +253,59 @@ std::string CommissionMarginFileName(int clientType, const std::string& brokerId
          "-CommissionMargin.Dat";
 }
 
-bool WriteFileReplacing(const std::string& path, const std::string& bytes) {
+bool WriteFileReplacing(const std::string& path, const std::string& bytes, std::string* why) {
   static std::atomic<unsigned> serial{0};
   const std::string tmp = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(serial.fetch_add(1));
-  {
-    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    if (!f) return false;
-    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    f.flush();
-    if (!f) {
-      f.close();
-      std::remove(tmp.c_str());
-      return false;
+  auto fail = [&](const char* step, int error) {
+    if (why) *why = "the file " + path + " cannot be written (" + step + ": " + std::strerror(error) + ")";
+    return false;
+  };
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return fail("create", errno);
+  // A disk that fills up shows in a short write, the flush or the close:
+  // the temporary file goes and the old file stays as it was.
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int error = n < 0 ? errno : ENOSPC;
+      ::close(fd);
+      ::unlink(tmp.c_str());
+      return fail("write", error);
     }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd) != 0) {
+    const int error = errno;
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    return fail("flush", error);
+  }
+  if (::close(fd) != 0) {
+    const int error = errno;
+    ::unlink(tmp.c_str());
+    return fail("close", error);
   }
   if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-    std::remove(tmp.c_str());
-    return false;
+    const int error = errno;
+    ::unlink(tmp.c_str());
+    return fail("rename", error);
   }
   return true;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& bytes) {
+bool ReadWholeFile(const std::string& path, std::string& bytes, bool* tooBig) {
+  if (tooBig) *tooBig = false;
   std::ifstream f(path, std::ios::binary);
   if (!f) return false;
   f.seekg(0, std::ios::end);
   const std::streamoff len = f.tellg();
-  if (len < 0 || static_cast<std::size_t>(len) > kMaxFileBytes) return false;
+  if (len < 0) return false;
+  if (static_cast<std::size_t>(len) > kCommissionMarginMaxBytes) {
+    if (tooBig) *tooBig = true;
+    return false;
+  }
   f.seekg(0, std::ios::beg);
   bytes.resize(static_cast<std::size_t>(len));
   if (len > 0) f.read(bytes.data(), len);
@@ -280,10 +315,11 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
 // ---- the writer: at shut-down and when an adapter goes ---------------------------
 
 bool CDataBase::SaveProviderCommissionMargin(int provider, int clientType, const std::string& brokerId,
-                                             const std::string& userId, const std::string& tradingDay) {
+                                             const std::string& userId, const std::string& tradingDay,
+                                             std::string* why) {
   if (!m_bOpen) return false;
   const std::string folder = CommissionMarginFolder();
-  if (!wincompat::CreateDirectories(folder)) return false;
+  if (!wincompat::EnsureWritableFolder(folder, why)) return false;
   std::vector<CCommissionRateTable> commissions;
   std::vector<CMarginRateTable> margins;
   {
@@ -306,12 +342,11 @@ bool CDataBase::SaveProviderCommissionMargin(int provider, int clientType, const
     }
   }
   return WriteFileReplacing(folder + CommissionMarginFileName(clientType, brokerId, userId),
-                            PackCommissionMargin(tradingDay, commissions, margins));
+                            PackCommissionMargin(tradingDay, commissions, margins), why);
 }
 
 void CDataBase::SaveCommissionMargin() {
   if (!m_bOpen || !m_bRateChanged.load()) return;
-  if (!wincompat::CreateDirectories(CommissionMarginFolder())) return;
   std::vector<CAccountDataTable> accounts;
   {
     CDatabaseAttach attach(this);
@@ -322,8 +357,19 @@ void CDataBase::SaveCommissionMargin() {
       } while (c.next());
     }
   }
-  for (const CAccountDataTable& a : accounts)
-    SaveProviderCommissionMargin(a.m_nProviderId, a.m_nClientType, a.m_strBrokerID, a.m_strUserID, a.m_tradingDay);
+  // The database outlives every logger: its last words go to the standard
+  // error.
+  for (const CAccountDataTable& a : accounts) {
+    std::string why;
+    if (!SaveProviderCommissionMargin(a.m_nProviderId, a.m_nClientType, a.m_strBrokerID, a.m_strUserID,
+                                      a.m_tradingDay, &why) &&
+        !why.empty())
+      std::fprintf(stderr, "%s\n", RateCacheNotWritten(why).c_str());
+  }
+}
+
+std::string RateCacheNotWritten(const std::string& why) {
+  return "rate cache: " + why + "; the earlier file is kept";
 }
 
 // ---- the reader: once an account's instrument list is complete ---------------------
@@ -334,15 +380,39 @@ void CDatabaseHelperBase::LoadCommissionMargin(CTradeApi* pApi) {
   Dealcore::CAccountData account;
   if (!m_pDBCommon->GetAccountData(pApi->m_nProviderId, account)) return;
   const std::string folder = CommissionMarginFolder();
+  // A file past the reader's bounds is set aside (it would cost far more
+  // memory than any real cache): the rates are then queried from the broker
+  // and the file is written anew from its answers.
+  auto setAside = [&](const std::string& path) {
+    const bool moved = std::rename(path.c_str(), (path + ".bad").c_str()) == 0;
+    // One log line holds 255 bytes: the path comes first.
+    Log(pApi, wincompat::Utf8ToGbk("rate cache " + path + ": beyond the bounds (" +
+                                   std::to_string(kCommissionMarginMaxBytes) + " bytes, " +
+                                   std::to_string(kCommissionMarginMaxRates) + " rates); " +
+                                   (moved ? "set aside as .bad" : "cannot be set aside") +
+                                   ", rates queried from the broker"));
+  };
   std::string bytes;
-  bool own = ReadWholeFile(folder + CommissionMarginFileName(account.m_nClientType, account.m_strBrokerID,
-                                                             account.m_strUserID),
-                           bytes);
-  if (!own && !ReadWholeFile(folder + kCommissionMarginFallback, bytes)) return;
+  bool tooBig = false;
+  std::string path =
+      folder + CommissionMarginFileName(account.m_nClientType, account.m_strBrokerID, account.m_strUserID);
+  bool own = ReadWholeFile(path, bytes, &tooBig);
+  if (tooBig) setAside(path);
+  if (!own) {
+    path = folder + kCommissionMarginFallback;
+    if (!ReadWholeFile(path, bytes, &tooBig)) {
+      if (tooBig) setAside(path);
+      return;
+    }
+  }
   std::string day;  // not compared: rates of an earlier day are taken as they are
   std::vector<CCommissionRateTable> commissions;
   std::vector<CMarginRateTable> margins;
-  if (!UnpackCommissionMargin(bytes.data(), bytes.size(), day, commissions, margins)) return;
+  bool beyond = false;
+  if (!UnpackCommissionMargin(bytes.data(), bytes.size(), day, commissions, margins, &beyond)) {
+    if (beyond) setAside(path);
+    return;
+  }
 
   for (CCommissionRateTable& r : commissions) {
     // Another account's rates (the fallback file) stand in until the broker

@@ -9,12 +9,14 @@
 #include "Venuelink/Primitive/ctp/CtpTradeApi.h"
 #include "Venuelink/Primitive/femas/FemasTradeApi.h"
 #include "Venuelink/Primitive/lts/LtsTradeApi.h"
+#include "Venuelink/database/CommissionMarginFile.h"
 #include "Venuelink/database/DBCommon.h"
 #include "Venuelink/database/DataBase.h"
 #include "Venuelink/database/DataTable.h"
 #include "Venuelink/trade/TradeApi.h"
 #include "memdb/Memdb.h"
 #include "wincompat/Assert.h"
+#include "wincompat/Codepage.h"
 
 namespace Zelv::Venuelink {
 
@@ -109,13 +111,14 @@ bool CTradeApiProxy::DestoryApi() {
           CDatabaseAttach attach(db);
           haveAccount = db->GetDBCommon()->GetAccountData(provider, account);
         }
-        if (haveAccount) {
-          db->SaveProviderCommissionMargin(provider, account.m_nClientType, account.m_strBrokerID,
-                                           account.m_strUserID, account.m_tradingDay);
-        } else {
-          db->SaveProviderCommissionMargin(provider, m_pApi->m_nClientType, m_pApi->GetBrokerID(),
-                                           m_pApi->GetInvestorID(), m_pApi->GetTradingDay());
-        }
+        std::string why;
+        const bool saved =
+            haveAccount ? db->SaveProviderCommissionMargin(provider, account.m_nClientType, account.m_strBrokerID,
+                                                           account.m_strUserID, account.m_tradingDay, &why)
+                        : db->SaveProviderCommissionMargin(provider, m_pApi->m_nClientType, m_pApi->GetBrokerID(),
+                                                           m_pApi->GetInvestorID(), m_pApi->GetTradingDay(), &why);
+        if (!saved && !why.empty() && m_pApi->GetLogger() != nullptr)
+          m_pApi->GetLogger()->OnLog(wincompat::Utf8ToGbk(RateCacheNotWritten(why)));
       }
       // A later connection of the same provider starts clean.
       db->GetDBCommon()->ClearTradeData(provider);

@@ -107,4 +107,35 @@ static void BM_RecordsPerSecond(benchmark::State& state) {
 }
 BENCHMARK(BM_RecordsPerSecond)->Arg(50)->Arg(500)->Arg(5000)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// A code-table push of 65,536 entries (every instrument index) with a new
+// stamp each time (the table is emptied and reloaded), then one record whose
+// quote marks the end: ascending or descending indexes. The floor is the
+// same bytes under a table kind the client ignores (the road without the
+// reading and merging).
+static void BM_CodeTablePush(benchmark::State& state) {
+  enum { kAscending, kDescending, kIgnored };
+  const int order = static_cast<int>(state.range(0));
+  Session s(1);
+  std::vector<Code> codes;
+  for (int i = 0; i < 65536; ++i) {
+    const int index = order == kDescending ? 65535 - i : i;
+    codes.push_back({static_cast<std::uint16_t>(index), 2, "i" + std::to_string(index), ""});  // within a message
+  }
+  const std::string marker = DeltaBlock(1, 1, 0);
+  std::uint64_t expected = s.spi.quotes;
+  std::uint32_t stamp = 2;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    std::string push = CodeTable(stamp++, codes);
+    if (order == kIgnored) push[16] = static_cast<char>(push[16] + 20);  // data id 21071: kind 7
+    bytes = push.size();
+    s.server.Send(push + marker);
+    s.Wait(++expected);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 65536);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+  state.SetLabel(order == kAscending ? "ascending" : order == kDescending ? "descending" : "floor: ignored kind");
+}
+BENCHMARK(BM_CodeTablePush)->Arg(0)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 BENCHMARK_MAIN();

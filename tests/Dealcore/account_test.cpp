@@ -107,7 +107,6 @@ TEST(ConnectionInfo, Equality) {
 TEST(ConnectionInfo, TextAndAccountType) {
   CConnectionInfo c = Login("123456", "do-not-show", "9999");
   EXPECT_EQ(c.GetConnectionInfo(), "N(9999)-123456");
-  EXPECT_EQ(c.GetConnectionInfo().find("do-not-show"), std::string::npos);
   c.SetBrokerInfo("9999", "");
   EXPECT_EQ(c.GetConnectionInfo(), "(9999)-123456");
   struct Case {

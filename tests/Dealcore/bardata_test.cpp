@@ -1,3 +1,4 @@
+// zelv-sanitize: asan
 #include "Dealcore/quotedata/BarData.h"
 
 #include <gtest/gtest.h>

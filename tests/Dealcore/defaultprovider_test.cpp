@@ -1,3 +1,4 @@
+// zelv-sanitize: asan
 #include "Dealcore/provider/DefaultProvider.h"
 
 #include <gtest/gtest.h>

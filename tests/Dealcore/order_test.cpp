@@ -1,3 +1,4 @@
+// zelv-sanitize: asan
 #include "Dealcore/basedata/Order.h"
 
 #include <gtest/gtest.h>

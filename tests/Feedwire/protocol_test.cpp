@@ -52,6 +52,8 @@ TEST_F(AddressTest, InitNeedsSpiHostAndPortAndWorksOnce) {
   api->SetServerAddress(Address(server_.Port()).c_str());
   api->Init();
   ASSERT_TRUE(Pump([&] { return spi.ev.Count("connected") == 1; }));
+  // The server's thread counts the connection in its own time.
+  ASSERT_TRUE(Pump([&] { return server_.Accepted() == 1; }));
   api->Init();  // a second Init does nothing
   Settle();
   EXPECT_EQ(server_.Accepted(), 1);

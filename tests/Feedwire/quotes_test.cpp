@@ -224,6 +224,45 @@ TEST_F(QuotesTest, TableStampsAndMerging) {
   EXPECT_TRUE(q.empty());
 }
 
+// Pushes of (nearly) every instrument index, highest first (a server's worst
+// order for a one-at-a-time insert), are merged whole, again and again as
+// the table's stamp changes; entries of one index in one push count in
+// payload order.
+TEST_F(QuotesTest, TablesOfEveryIndexInDescendingOrderAreMerged) {
+  std::vector<Code> codes;
+  std::vector<Ref> refs;
+  for (int i = 65535; i >= 0; --i) {
+    if (i == 2 || i == 3) continue;  // room for two more entries of index 1
+    const auto index = static_cast<std::uint16_t>(i);
+    codes.push_back({index, 0, index == kSentinel ? "s" : "c" + std::to_string(i), ""});
+    refs.push_back({index, 0, 0, 0});
+  }
+  // Index 1 again: an entry unlike the stored one replaces it, then one
+  // that differs only in its class leaves it in place.
+  codes.push_back({1, 1, "cu", "copper"});
+  codes.push_back({1, 3, "cu", "copper"});
+  ServerSends(RefTable(1, refs));
+  for (std::uint32_t stamp = 2; stamp < 62; ++stamp) ServerSends(CodeTable(stamp, codes));  // each one reloads
+  auto q = Quotes(DataPush(1, {Z({Record(0, Words(100)), Record(1, Words(100)), Record(40000, Words(100)),
+                                  Record(65535, Words(100))})}));
+  ASSERT_EQ(q.size(), 4u);
+  EXPECT_STREQ(q[0].InstrumentID, "c0");
+  EXPECT_STREQ(q[1].InstrumentID, "cu");
+  EXPECT_FLOAT_EQ(q[1].Price2, 10.0f);  // class 1
+  EXPECT_STREQ(q[2].InstrumentID, "c40000");
+  EXPECT_STREQ(q[3].InstrumentID, "c65535");
+}
+
+// A text is kept up to 255 bytes: entries that differ only beyond them are
+// alike (the stored class stays), so no entry holds more than that.
+TEST_F(QuotesTest, TextsAreKeptUpTo255Bytes) {
+  const std::string head(255, 'C');
+  auto q = Quotes(CodeTable(1, {{7, 1, head + "x", "t"}, {7, 3, head + "yyyy", "t"}}) + RefTable(1, {{7, 0, 0, 0}}) +
+                  DataPush(1, {Z({Record(7, Words(100))})}));
+  ASSERT_EQ(q.size(), 1u);
+  EXPECT_FLOAT_EQ(q[0].Price2, 10.0f);
+}
+
 TEST_F(QuotesTest, UnreadableTablesChangeNothing) {
   auto bytes = [](std::initializer_list<int> b) {
     std::string s;
@@ -244,6 +283,7 @@ TEST_F(QuotesTest, UnreadableTablesChangeNothing) {
       {"map entry", bytes({0x91, 0x81, 0x01, 0x02})},
       {"not an array", bytes({0xA1, 'x'})},
       {"deeper than entries", bytes({0x91, 0x91, 0x91, 0x01})},
+      {"more entries than instrument indexes", bytes({0xDD, 0x00, 0x01, 0x00, 0x01}) + std::string(65537, '\x90')},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -28,8 +28,9 @@ enum class Script {
   kReady,      // connection status 4 (trade: API status 14)
   kLoginFail,  // trade: API status -2; market data: connection status 6
   kSilent,     // nothing happens
-  kInitFail,   // Init answers -1
+  kInitFail,   // Init answers -1, with kInitError as its reason
 };
+inline constexpr const char* kInitError = "the folder /nowhere/log/u1 cannot be created: Permission denied";
 
 // A connection information record for a user of broker "9999" (CTP).
 inline CConnectionInfo* NewInfo(const std::string& user, int sync = 0, const std::string& broker = "9999") {
@@ -88,7 +89,7 @@ class FakeTrade : public Zelv::Venuelink::CTradeApi {
         break;
       case Script::kLoginFail: SetApiStatus(Zelv::Dealcore::tasLoginFailed); break;
       case Script::kSilent: break;
-      case Script::kInitFail: return -1;
+      case Script::kInitFail: p.m_strError = kInitError; return -1;
     }
     return 0;
   }
@@ -222,7 +223,7 @@ class FakeMd : public Zelv::Venuelink::CMarketDataApi {
       case Script::kReady: m_nConnStatus = Zelv::Dealcore::csReady; break;
       case Script::kLoginFail: m_nConnStatus = Zelv::Dealcore::csDisconnected; break;
       case Script::kSilent: break;
-      case Script::kInitFail: return -1;
+      case Script::kInitFail: p.m_strError = kInitError; return -1;
     }
     return 0;
   }

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -35,7 +36,10 @@
 #include "wincompat/Codepage.h"
 
 #ifndef ZELV_SAMPLE_MODULE
-#define ZELV_SAMPLE_MODULE ""  // the build names the sample module's path
+#define ZELV_SAMPLE_MODULE ""  // the build names the sample modules' paths
+#endif
+#ifndef ZELV_MA_CROSS_MODULE
+#define ZELV_MA_CROSS_MODULE ""
 #endif
 
 using namespace plotwork_test;
@@ -101,13 +105,15 @@ class RunEndToEnd : public ::testing::Test {
     runPtr_.store(nullptr);
     run_.reset();
   }
-  bool Start() {
+  // The module on the simulated broker, its prices moved by the test only;
+  // the default set-up without its earlier positions unless `positions`.
+  bool Start(const char* module = ZELV_SAMPLE_MODULE, bool positions = false) {
     static std::atomic<int> serial{0};
     zelvrun::RunOptions options;
-    options.modulePath = ZELV_SAMPLE_MODULE;
+    options.modulePath = module;
     options.front = "sim://e2e-run-" + std::to_string(++serial);
     options.movePrices = false;
-    options.setupPath = SetupWithoutPositions();
+    if (!positions) options.setupPath = SetupWithoutPositions();
     run_ = std::make_unique<zelvrun::CRun>();
     runPtr_.store(run_.get());
     std::string error;
@@ -126,6 +132,22 @@ class RunEndToEnd : public ::testing::Test {
   }
   static bool Contains(const std::vector<unsigned char>& bytes, const std::string& text) {
     return std::string(bytes.begin(), bytes.end()).find(text) != std::string::npos;
+  }
+  // One tick of rb2510 from the broker: bid and ask one tick around the
+  // last price.
+  void Tick(double last) {
+    ASSERT_TRUE(run_->Broker()->SetMarket("rb2510", last, last - 1, last + 1));
+    ASSERT_TRUE(run_->Broker()->WaitIdle());
+  }
+  bool Logged(const std::string& part) { return HasLine(lines_.Get(), part); }
+  bool WaitLogged(const std::string& part) {
+    return lines_.WaitFor([&](const std::vector<Seen>& l) { return HasLine(l, part); });
+  }
+  // The limit price of the account's latest order once the broker has it.
+  double LatestOrderPrice(std::size_t count) {
+    std::vector<simbroker::Order> orders;
+    EXPECT_TRUE(WaitUntil([&] { return (orders = run_->Broker()->Orders("880001")).size() >= count; }));
+    return orders.size() >= count ? orders[count - 1].limitPrice : 0;
   }
   Zelv::Dealcore::CTradingAccount Funds() {
     Zelv::Dealcore::CTradingAccount a;
@@ -197,21 +219,130 @@ TEST_F(RunEndToEnd, TheSampleStrategyTradesOnTheSimulatedBrokerAndShutsDownInOrd
   EXPECT_TRUE(WaitUntil([&] { return broker->ConnectionCount() == 0; }));
 }
 
-TEST_F(RunEndToEnd, AMissingModuleIsNamedAndTheStartUndone) {
-  zelvrun::RunOptions options;
-  options.front = "sim://e2e-run-missing";
-  options.movePrices = false;
-  options.modulePath = "/nonexistent/zelvane-sample-strategy.so";
-  zelvrun::CRun run;
-  std::string error;
-  EXPECT_FALSE(run.Start(options, nullptr, &error));
-  EXPECT_NE(error.find("/nonexistent/zelvane-sample-strategy.so"), std::string::npos) << error;
-  EXPECT_EQ(run.Framework(), nullptr);
-  EXPECT_EQ(run.Broker(), nullptr);
+// The moving-average cross module through the same road, on the default
+// set-up with the account's earlier positions: its bars (2 ticks each) come
+// from the scenario's bar request; a fall and then a rise make the fast
+// average cross above the slow one, it buys; the fill arms its trailing
+// stop, a drop through the stop closes the lot; the earlier lots stay.
+TEST_F(RunEndToEnd, TheMovingAverageCrossModuleTradesOnItsBars) {
+  ASSERT_TRUE(Start(ZELV_MA_CROSS_MODULE, true));
+  ASSERT_TRUE(WaitLogged("MaCross started: SHFE.rb2510, bars of 2 ticks, averages of 2 and 5 bars"));
+  ASSERT_TRUE(WaitUntil([&] { return Subscribed(); }));
+  double last = 3350;
+  for (int k = 0; k < 40 && !Logged("MaCross: averages ready"); ++k) Tick(last -= 1);
+  const bool ready = WaitLogged("MaCross: averages ready");
+  if (!ready)
+    for (const Seen& l : lines_.Get()) std::fprintf(stderr, "%s\n", l.text.c_str());
+  ASSERT_TRUE(ready);
+  EXPECT_FALSE(Logged("MaCross: buy"));
+  for (int k = 0; k < 40 && !Logged("crossed above"); ++k) Tick(last += 2);
+  const bool bought = WaitLogged("MaCross: buy 1 rb2510");
+  if (!bought)
+    for (const Seen& l : lines_.Get()) std::fprintf(stderr, "%s\n", l.text.c_str());
+  ASSERT_TRUE(bought);
+
+  // The market comes down to the resting buy (its ask at the limit).
+  const double buy = LatestOrderPrice(1);
+  ASSERT_GT(buy, 0);
+  Tick(buy - 1);
+  ASSERT_TRUE(WaitLogged("MaCross: filled buy 1 at"));
+  ASSERT_TRUE(WaitLogged("MaCross: stop at"));
+
+  // A drop of 30 ticks goes through the stop (10 ticks under the fill); the
+  // close rests at the drop's bid until the market is there again.
+  Tick(buy - 30);
+  ASSERT_TRUE(WaitLogged("MaCross: stop hit at"));
+  ASSERT_TRUE(WaitLogged("MaCross: sell 1 rb2510 at"));
+  const double sell = LatestOrderPrice(2);
+  Tick(sell + 1);
+  ASSERT_TRUE(WaitLogged("MaCross: filled sell 1 at"));
+  const std::vector<simbroker::Trade> trades = run_->Broker()->Trades("880001");
+  ASSERT_EQ(trades.size(), 2u);
+  EXPECT_EQ(trades[0].direction, '0');
+  EXPECT_EQ(trades[1].direction, '1');
+  int longLots = 0;
+  for (const auto& p : run_->Broker()->Positions("880001"))
+    if (p.instrument == "rb2510" && p.posiDirection == '2') longLots += p.position;
+  EXPECT_EQ(longLots, 5) << "the account's earlier rb2510 lots are not the strategy's";
+
+  run_->Stop();
+  EXPECT_TRUE(HasLine(lines_.Get(), "MaCross stopped"));
+}
+
+// A module that cannot be loaded is named, with the loader's reason, before
+// the broker starts or anything logs in (no framework is made), and the
+// start is undone; the line holds the reason once, for the program to put
+// its name in front.
+TEST_F(RunEndToEnd, ABadModuleIsNamedBeforeAnythingLogsIn) {
+  const std::string cut = ::testing::TempDir() + "e2e-run-cut-module.so";
+  {
+    std::ifstream in(ZELV_SAMPLE_MODULE, std::ios::binary);
+    std::string bytes(8192, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(cut, std::ios::binary) << bytes;
+  }
+  struct Case {
+    std::string path;
+    const char* reason;
+  } cases[] = {
+      {"/nonexistent/zelvane-sample-strategy.so", "cannot be opened: No such file or directory"},
+      {cut, "is cut short: a segment ends at byte "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    zelvrun::RunOptions options;
+    options.front = "sim://e2e-run-bad-module";
+    options.movePrices = false;
+    options.modulePath = c.path;
+    zelvrun::CRun run;
+    std::string error;
+    bool framework = false;
+    EXPECT_FALSE(run.Start(
+        options, [&](CFramework*) -> Zelv::Util::CMsgLogger* { return framework = true, nullptr; }, &error));
+    const std::string head = "strategy module " + c.path + " cannot be loaded: " + c.path + ": ";
+    EXPECT_EQ(error.substr(0, head.size()), head) << error;
+    EXPECT_EQ(error.compare(head.size(), std::strlen(c.reason), c.reason), 0) << error;
+    EXPECT_EQ(error.find("cannot be loaded", head.size()), std::string::npos) << error;
+    EXPECT_FALSE(framework);
+    EXPECT_EQ(run.Framework(), nullptr);
+    EXPECT_EQ(run.Broker(), nullptr);
+  }
+  std::remove(cut.c_str());
 
   // The stop flag ends the wait at once.
   std::atomic<bool> stop{true};
   zelvrun::CRun::Wait(3600, stop);
+}
+
+TEST(RunArguments, OptionsTheirValuesAndTheirErrors) {
+  struct Case {
+    std::vector<const char*> args;  // after the program's name
+    bool ok;
+    int seconds;
+    const char* module;
+    const char* error;
+  } cases[] = {
+      {{}, true, 20, "zelvane-sample-strategy.so", ""},
+      {{"--seconds", "5", "--module", "/m.so"}, true, 5, "/m.so", ""},
+      {{"--seconds"}, false, 20, "", "--seconds needs a number: the seconds to run, from 0 to 86400"},
+      {{"--module"}, false, 20, "", "--module needs the path of a strategy module"},
+      {{"--seconds", "-1"}, false, 20, "", "--seconds takes a whole number from 0 to 86400, not \"-1\""},
+      {{"--seconds", "99999999999999999999"}, false, 20, "",
+       "--seconds takes a whole number from 0 to 86400, not \"99999999999999999999\""},
+      {{"--colour"}, false, 20, "", "unknown argument --colour"},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> argv = {"zelvane-run"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    SCOPED_TRACE(c.error);
+    zelvrun::Arguments a;
+    std::string error;
+    EXPECT_EQ(zelvrun::ParseArguments(static_cast<int>(argv.size()), argv.data(), a, &error), c.ok);
+    EXPECT_EQ(error, c.error);
+    if (!c.ok) continue;
+    EXPECT_EQ(a.seconds, c.seconds);
+    EXPECT_EQ(a.module, c.module);
+  }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// zelv-sanitize: asan
+// zelv-sanitize: asan tsan
 // The inner functions of formula-style strategy code against the
 // framework's trading database: quotes by instrument id (the latest tick,
 // else the stored quote) and by symbol (the stored quote), days to expiry

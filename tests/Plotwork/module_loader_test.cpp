@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "Plotwork/Strategy/Scenario.h"
@@ -88,6 +89,46 @@ TEST_F(ModuleLoaderTest, ATextFileIsRefusedWithAClearError) {
   EXPECT_GT(error.size(), error.find(": ") + 2);  // the loader's own text follows
   EXPECT_EQ(Lines(textFile_), 1);
   EXPECT_TRUE(logged.m_lstModule.empty());
+}
+
+// A file that would not map whole (cut short, or no shared object of this
+// machine) is refused before the loader maps it, with the path and the
+// reason; a cut module used to end the process with SIGBUS.
+TEST_F(ModuleLoaderTest, DamagedModulesAreRefusedBeforeTheyAreMapped) {
+  std::string good;
+  {
+    std::ifstream in(TEST_MODULE_FULL, std::ios::binary);
+    good.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  ASSERT_GT(good.size(), 4096u);
+  auto patched = [&](std::size_t offset, char value) {
+    std::string b = good;
+    b[offset] = value;
+    return b;
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* reason;
+  } cases[] = {
+      {"cut at 8 KB", good.substr(0, 8192), "is cut short: a segment ends at byte "},
+      {"only its header", good.substr(0, 64), "is cut short or damaged: its program headers lie outside its 64 bytes"},
+      {"an executable", patched(16, 2), "is not a shared object (ELF type 2)"},
+      {"another machine", patched(18, 40), "is built for another machine (ELF machine 40)"},
+      {"32-bit", patched(4, 1), "is not a 64-bit little-endian ELF file"},
+      {"empty", "", "is not an ELF file"},
+  };
+  const std::string path = ::testing::TempDir() + "damaged_module.so";
+  CStrategyModuleManager logged(fw_.get());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    { std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes; }
+    EXPECT_EQ(logged.LoadCPPStrategy(path), nullptr);
+    const std::string error = logged.GetLastError();
+    EXPECT_EQ(error.find("strategy module " + path + " cannot be loaded: " + path + ": " + c.reason), 0u) << error;
+  }
+  EXPECT_EQ(Lines(path), 6);
+  std::remove(path.c_str());
 }
 
 // A relative path is taken from the program folder, never searched for: a

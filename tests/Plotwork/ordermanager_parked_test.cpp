@@ -167,8 +167,12 @@ TEST_F(ParkedRoadTest, ParkedOrdersAddedWhileTicksFlowAreEachSentOnce) {
   std::thread ticks([&] {
     double last = 99;
     while (!stop.load()) {
-      last = last >= 101 ? 99 : last + 1;
-      md.Push(plotwork_test::TickMsg(TickAt(last)));
+      // A bounded backlog: the manager thread keeps up however slow it runs
+      // (a sanitizer, a busy machine), so the queue drains at the end.
+      if (md.GetSize() < 32) {
+        last = last >= 101 ? 99 : last + 1;
+        md.Push(plotwork_test::TickMsg(TickAt(last)));
+      }
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
   });

@@ -169,12 +169,16 @@ TEST_F(MarketDataClientTest, SynchronousConnectEndsAtReadyLoginFailureOrTimeout)
   struct Case {
     Script script;
     int result;
+    const char* log;  // part of the log line of a failure
   };
-  for (Case k : {Case{Script::kReady, 0}, Case{Script::kLoginFail, -1}, Case{Script::kSilent, -1},
-                 Case{Script::kInitFail, -1}}) {
+  for (Case k : {Case{Script::kReady, 0, nullptr}, Case{Script::kLoginFail, -1, "行情登录失败"},
+                 Case{Script::kSilent, -1, "行情连接超时"},
+                 Case{Script::kInitFail, -1,
+                      "行情接口创建失败: the folder /nowhere/log/u1 cannot be created: Permission denied"}}) {
     SCOPED_TRACE(static_cast<int>(k.script));
     MdWorld::Get().Reset();
     MdWorld::Get().scripts = {k.script};
+    journal_.Clear();
     const int queues = MdQueues();
     auto* c = new CMarketDataClient(fw_.get(), Zelv::Dealcore::ctCtp);
     EXPECT_EQ(c->Connect(NewInfo("u1", 1)), k.result);
@@ -187,6 +191,9 @@ TEST_F(MarketDataClientTest, SynchronousConnectEndsAtReadyLoginFailureOrTimeout)
     EXPECT_FALSE(Registered(c));
     EXPECT_EQ(c->GetThreadCount(), 0);
     EXPECT_EQ(MdQueues(), queues);
+    bool logged = false;
+    for (auto& s : journal_.Get()) logged = logged || (s.type == 90 && s.text.find(k.log) != std::string::npos);
+    EXPECT_TRUE(logged);
     delete c;
   }
 }

@@ -75,7 +75,9 @@ TEST_F(TradeClientTest, SynchronousConnectEndsAtReadyLoginFailureOrTimeout) {
     const char* log;  // part of the log line of a failure
   };
   for (Case k : {Case{Script::kReady, 0, nullptr}, Case{Script::kLoginFail, -1, "交易登录失败"},
-                 Case{Script::kSilent, -1, "交易连接超时"}, Case{Script::kInitFail, -1, "交易接口创建失败"}}) {
+                 Case{Script::kSilent, -1, "交易连接超时"},
+                 Case{Script::kInitFail, -1,
+                      "交易接口创建失败: the folder /nowhere/log/u1 cannot be created: Permission denied"}}) {
     SCOPED_TRACE(static_cast<int>(k.script));
     TradeWorld::Get().Reset();
     TradeWorld::Get().scripts = {k.script};

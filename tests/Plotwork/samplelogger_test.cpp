@@ -1,4 +1,4 @@
-// zelv-sanitize: asan
+// zelv-sanitize: asan tsan
 #include "Plotwork/Component/SampleLogger.h"
 
 #include <gtest/gtest.h>

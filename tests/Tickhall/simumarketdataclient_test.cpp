@@ -1,3 +1,4 @@
+// zelv-sanitize: asan
 #include "Tickhall/SimuMarketDataClient.h"
 
 #include <gtest/gtest.h>

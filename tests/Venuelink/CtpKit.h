@@ -165,13 +165,16 @@ struct FreshDatabase {
   }
   CDataBase* db = nullptr;
 
-  // Rate cache files an earlier test left in the program folder.
+  // Rate cache files of the simulated broker's account that an earlier test
+  // left in the program folder (those of other tests' users stay: ctest runs
+  // them side by side).
   static void RemoveRateFiles() {
     std::error_code ec;
     std::filesystem::path dir = std::filesystem::path(wincompat::ProgramDir()) / "user";
+    const std::string own = std::string("-") + simtest::kUser + "-CommissionMargin.Dat";
     for (auto& e : std::filesystem::directory_iterator(dir, ec)) {
       std::string name = e.path().filename().string();
-      if (name.find("CommissionMargin.Dat") != std::string::npos) std::filesystem::remove(e.path(), ec);
+      if (name.find(own) != std::string::npos || name == "CommissionMargin.Dat") std::filesystem::remove(e.path(), ec);
     }
   }
 };

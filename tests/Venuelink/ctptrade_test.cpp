@@ -4,12 +4,16 @@
 // middle of an answer.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <fstream>
 #include <memory>
 
 #include "CtpKit.h"
 #include "Dealcore/basedata/Order.h"
 #include "Venuelink/Primitive/ctp/CtpTradeApi.h"
+#include "Venuelink/quote/MarketDataApiProxy.h"
 #include "Venuelink/trade/TradeApiProxy.h"
 #include "wincompat/AssertRecorder.h"
 
@@ -385,6 +389,30 @@ TEST_F(CtpTrade, ReconnectionAfterFullStartUpSkipsInstrumentsAndTakesAFillDuring
   EXPECT_EQ(1, orders[0].m_CumQty);
 }
 
+// A request queued at the moment the front goes (the broker has dropped the
+// session; the adapter hears of it a moment later) belongs to the lost
+// session: it never reaches the front after the reconnection.
+TEST_F(CtpTrade, ARequestQueuedAtAFrontDisconnectionIsNotSentOnTheNextSession) {
+  EditAccount([](simbroker::Account& a) { a.confirmDate = "20250610"; });
+  ASSERT_TRUE(Connect());
+  ASSERT_TRUE(WaitReady());
+  world.engine->HoldCallbacks(true);  // the adapter does not know yet
+  world.engine->Disconnect();
+  // Refused by the lost front, again and again: it stays at the head of the
+  // queue until the disconnection is heard.
+  ASSERT_TRUE(proxy->Request(rtQryNotice, nullptr));
+  world.engine->HoldCallbacks(false);
+  ASSERT_TRUE(reader.WaitType(kMsgTradeDisconnected));
+  world.engine->ClearRequestLog();
+
+  world.clock.AdvanceMs(1500);
+  world.engine->Poll();
+  ASSERT_TRUE(WaitReady(2));
+  ASSERT_TRUE(world.engine->WaitIdle());
+  EXPECT_EQ(0u, CountRequests(*world.engine, simbroker::Req::QryNotice));
+  EXPECT_EQ(1u, CountRequests(*world.engine, simbroker::Req::Login));  // the new session's
+}
+
 TEST_F(CtpTrade, TearDownWhileTheRequestThreadIsInsideAVendorCall) {
   EditAccount([](simbroker::Account& a) { a.confirmDate = "20250610"; });
   ASSERT_TRUE(Connect());
@@ -403,6 +431,36 @@ TEST_F(CtpTrade, TearDownWhileTheRequestThreadIsInsideAVendorCall) {
   EXPECT_TRUE(proxy->DestoryApi());
   resume.join();
   EXPECT_EQ(tasStopped, proxy->GetApiStatus());
+}
+
+// A flow folder that cannot be made (a file stands where it goes) stops the
+// trade and the market-data adapter before they start, and their reason
+// names the folder and the cause.
+TEST_F(CtpTrade, AFlowFolderThatCannotBeMadeIsNamedWithTheCause) {
+  const std::string user = "blocked-" + std::to_string(::getpid());
+  const std::string trade = wincompat::ProgramDir() + "log/" + user;
+  const std::string md = wincompat::ProgramDir() + "log/md/" + user;
+  ASSERT_TRUE(wincompat::CreateDirectories(wincompat::ProgramDir() + "log/md"));
+  for (const std::string& f : {trade, md}) std::ofstream(f) << "not a folder\n";
+  info.SetUser(user, simtest::kPassword, "");
+
+  proxy = std::make_unique<CTradeApiProxy>(&fresh.Db());
+  TradeApiConnParam t;
+  t.m_nProviderId = 3;
+  t.m_pConnInfo = &info;
+  t.m_pMsgQueue = &reader.queue;
+  EXPECT_FALSE(proxy->CreateApi(ctCtp, t));
+  EXPECT_EQ(t.m_strError, "the folder " + trade + " cannot be created: Not a directory");
+
+  CMarketDataApiProxy quotes;
+  MarketDataApiConnParam q;
+  q.m_nProviderId = 4;
+  q.m_pConnInfo = &info;
+  q.m_pMsgQueue = &reader.queue;
+  EXPECT_FALSE(quotes.CreateApi(ctCtp, q));
+  EXPECT_EQ(q.m_strError, "the folder " + md + " cannot be created: Not a directory");
+  std::remove(trade.c_str());
+  std::remove(md.c_str());
 }
 
 }  // namespace

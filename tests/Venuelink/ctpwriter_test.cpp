@@ -1,3 +1,4 @@
+// zelv-sanitize: asan tsan
 // The CTP record writer's own rules (records straight into the writer, no
 // broker): which records give no message, the defaults of an absent
 // trading-parameter record, buy-only commission columns, the order

@@ -1,11 +1,17 @@
-// zelv-sanitize: asan
+// zelv-sanitize: asan tsan
 // The record writer base on the database singleton: answers cut short by a
 // disconnection, rows replaced by key, the order road's rows, trade returns
 // building positions, a trade before its order, quote links, the execution
 // report types and the rate cache file's bytes.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -173,7 +179,9 @@ class Writers : public ::testing::Test {
     return o;
   }
 
-  std::string user_ = "writer-user";
+  // One user per test: ctest runs the tests of this file side by side, and
+  // a test's rate cache file is named after the user.
+  std::string user_ = std::string("writer-") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
   Zelv::Dealcore::CConnectionInfo info_{2};
   CDataBase* db_ = nullptr;
   TestHelper* helper_ = nullptr;
@@ -201,8 +209,10 @@ TEST_F(Writers, AnAnswerCutByADisconnectionReleasesTheDatabase) {
   EXPECT_EQ(Rows<CPositionTable>(7), 0u);
   EXPECT_EQ(Rows<CInstrumentTable>(7), 1u) << "instrument rows stay for the process";
 
-  // The rest of the cut answer after a reconnection: no attachment leaks.
-  ASSERT_TRUE(helper_->SavePosition(api_, &p, false, true, false) || true);
+  // The rest of the cut answer after a reconnection is stored on its own
+  // attachment, which it releases: none leaks.
+  EXPECT_TRUE(helper_->SavePosition(api_, &p, false, true, false));
+  EXPECT_EQ(Rows<CPositionTable>(7), 1u);
   EXPECT_FALSE(Db().isAttached());
 }
 
@@ -521,6 +531,115 @@ TEST_F(Writers, CachedRatesLoadAtTheLastInstrumentAndSurviveADisconnection) {
   delete helper_->OnFrontDisconnected(api_);
   EXPECT_EQ(Rows<CMarginRateTable>(7), 1u) << "a reconnection does not query rates again";
   EXPECT_EQ(Rows<CAccountDataTable>(7), 0u);
+}
+
+// A rate cache file past the reader's bounds is set aside with a log line
+// before anything is allocated for it; the account's rate queries stay
+// pending, and the broker's answers make the file anew.
+TEST_F(Writers, ARateCacheFileBeyondTheBoundsIsSetAsideAndRebuilt) {
+  const std::string path = CommissionMarginFolder() + CommissionMarginFileName(2, "9999", user_);
+  auto manyRates = [] {
+    const std::size_t n = kCommissionMarginMaxRates + 1;  // of empty elements: one byte each
+    std::string b("\xA0\xDD", 2);
+    for (int shift = 24; shift >= 0; shift -= 8) b.push_back(static_cast<char>((n >> shift) & 0xFF));
+    return b + std::string(n, '\x90') + "\x90";
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> write;
+  } cases[] = {
+      {"larger than the bound", [&] { std::filesystem::resize_file(path, kCommissionMarginMaxBytes + 1); }},
+      {"more rates than the bound", [&] { ASSERT_TRUE(WriteFileReplacing(path, manyRates())); }},
+  };
+  int provider = 20;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove((path + ".bad").c_str());
+    ASSERT_TRUE(wincompat::CreateDirectories(CommissionMarginFolder()));
+    ASSERT_TRUE(WriteFileReplacing(path, PackCommissionMargin("20250109", {}, {})));
+    c.write();
+    WriterApi api(++provider, &info_);
+    Login(&api);
+    AddInstrument(&api, "cu2501");
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_TRUE(std::filesystem::exists(path + ".bad"));
+    std::vector<CMsg*> logs = api.Take(kMsgErrorLog);
+    ASSERT_EQ(logs.size(), 1u);
+    const std::string line = logs[0]->GetData();
+    for (CMsg* m : logs) delete m;
+    EXPECT_NE(line.find(path + ": beyond the bounds"), std::string::npos) << line;
+    EXPECT_NE(line.find("set aside as .bad"), std::string::npos) << line;
+    EXPECT_TRUE(api.QueryNextMargin()) << "the rate is queried from the broker";
+
+    CMarginRateTable m;
+    m.m_strInstrumentId = "cu2501";
+    m.m_nHedgeFlag = '1';
+    m.m_dLongMarginRatioByMoney = 0.09;
+    ASSERT_TRUE(helper_->SaveMarginRate(&api, &m));
+    ASSERT_TRUE(db_->SaveProviderCommissionMargin(provider, 2, "9999", user_, "20250110"));
+    std::string bytes, day;
+    std::vector<CCommissionRateTable> cs;
+    std::vector<CMarginRateTable> ms;
+    ASSERT_TRUE(ReadWholeFile(path, bytes));
+    ASSERT_TRUE(UnpackCommissionMargin(bytes.data(), bytes.size(), day, cs, ms));
+    ASSERT_EQ(ms.size(), 1u);
+    EXPECT_EQ(ms[0].m_dLongMarginRatioByMoney, 0.09);
+    delete helper_->OnFrontDisconnected(&api);
+  }
+  std::remove((path + ".bad").c_str());
+}
+
+// A disk that fills up while the cache is written (a file size limit stands
+// in for it) leaves the earlier file as it was, and the log says so.
+TEST_F(Writers, ARateCacheThatCannotBeWrittenKeepsTheEarlierFileAndSaysWhy) {
+  const std::string path = CommissionMarginFolder() + CommissionMarginFileName(2, "9999", user_);
+  const std::string earlier = PackCommissionMargin("20250109", {}, {});
+  ASSERT_TRUE(wincompat::CreateDirectories(CommissionMarginFolder()));
+  ASSERT_TRUE(WriteFileReplacing(path, earlier));
+  Login(api_);
+  AddInstrument(api_, "cu2501");
+  CMarginRateTable m;
+  m.m_strInstrumentId = "cu2501";
+  m.m_nHedgeFlag = '1';
+  ASSERT_TRUE(helper_->SaveMarginRate(api_, &m));  // the new file is longer than the limit below
+  ASSERT_TRUE(db_->IsRateChanged());
+
+  std::string why, printed;
+  {
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    rlimit small = before;
+    small.rlim_cur = earlier.size() + 8;
+    void (*handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool saved = db_->SaveProviderCommissionMargin(7, 2, "9999", user_, "20250110", &why);
+    // What the database runs as it goes, its standard error read through a
+    // pipe (a file would meet the limit too).
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    std::fflush(stderr);
+    const int savedErr = dup(2);
+    dup2(pipeFds[1], 2);
+    db_->SaveCommissionMargin();
+    std::fflush(stderr);
+    dup2(savedErr, 2);
+    close(savedErr);
+    close(pipeFds[1]);
+    char buf[1024];
+    for (ssize_t n; (n = read(pipeFds[0], buf, sizeof buf)) > 0;) printed.append(buf, static_cast<std::size_t>(n));
+    close(pipeFds[0]);
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, handler);
+    EXPECT_FALSE(saved);
+  }
+  EXPECT_NE(why.find(path), std::string::npos) << why;
+  EXPECT_NE(why.find(std::strerror(EFBIG)), std::string::npos) << why;
+  EXPECT_EQ(printed, "rate cache: " + why + "; the earlier file is kept\n");
+  std::string bytes;
+  ASSERT_TRUE(ReadWholeFile(path, bytes));
+  EXPECT_EQ(bytes, earlier);
+  for (auto& e : std::filesystem::directory_iterator(CommissionMarginFolder()))
+    EXPECT_EQ(e.path().string().find(path + ".tmp"), std::string::npos) << "a temporary file was left";
 }
 
 }  // namespace

@@ -90,7 +90,7 @@ int CBqMarketDataApi::Init(MarketDataApiConnParam& param) {
   if (!info || !info->m_pBroker) return -1;
   m_pConnectionInfo = info;
   std::string folder = "log/md/" + wincompat::SafeFileName(info->m_strUserID);
-  if (!Util::CFileSystem::CreateCurrentSubDir(folder)) return -1;
+  if (!Util::CFileSystem::CreateCurrentSubDir(folder, param.m_strError)) return -1;
   m_strFlowPath = folder + "/";
   // The queue is there before the client starts: nothing it delivers is
   // lost.

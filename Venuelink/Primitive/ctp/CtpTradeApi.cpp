@@ -51,7 +51,7 @@ bool CCtpTradeApi::TakeConnParam(TradeApiConnParam& param) {
   m_pCommissionProvider = param.m_pCommissionProvider;
   m_pConnectionInfo = info;
   std::string folder = "log/" + wincompat::SafeFileName(info->m_strUserID);
-  if (!Util::CFileSystem::CreateCurrentSubDir(folder)) return false;
+  if (!Util::CFileSystem::CreateCurrentSubDir(folder, param.m_strError)) return false;
   m_strFlowPath = folder + "/";
   CDataBase* db = CDataBase::GetInstance();
   if (!GetDatabase() && db) SetDatabase(&db->GetDatabase());

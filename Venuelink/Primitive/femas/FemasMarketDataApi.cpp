@@ -37,7 +37,7 @@ int CFemasMarketDataApi::Init(MarketDataApiConnParam& param) {
   if (!info || !info->m_pBroker) return -1;
   m_pConnectionInfo = info;
   std::string folder = "log/md/" + wincompat::SafeFileName(info->m_strUserID);
-  if (!Util::CFileSystem::CreateCurrentSubDir(folder)) return -1;
+  if (!Util::CFileSystem::CreateCurrentSubDir(folder, param.m_strError)) return -1;
   folder += "/";
   CDataBase* db = CDataBase::GetInstance();
   if (!CFemasDataBaseHelper::Of(db)) return -1;

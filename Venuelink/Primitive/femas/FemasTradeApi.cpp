@@ -67,7 +67,7 @@ int CFemasTradeApi::Init(TradeApiConnParam& param) {
   m_pCommissionProvider = param.m_pCommissionProvider;
   m_pConnectionInfo = info;
   std::string folder = "log/" + wincompat::SafeFileName(info->m_strUserID);
-  if (!Util::CFileSystem::CreateCurrentSubDir(folder)) return -1;
+  if (!Util::CFileSystem::CreateCurrentSubDir(folder, param.m_strError)) return -1;
   m_strFlowPath = folder + "/";
   CDataBase* db = CDataBase::GetInstance();
   if (!CFemasDataBaseHelper::Of(db)) return -1;

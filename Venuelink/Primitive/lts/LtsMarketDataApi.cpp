@@ -35,7 +35,7 @@ int CLtsMarketDataApi::Init(MarketDataApiConnParam& param) {
   if (!info || !info->m_pBroker) return -1;
   m_pConnectionInfo = info;
   std::string folder = "log/md/" + wincompat::SafeFileName(info->m_strUserID);
-  if (!Util::CFileSystem::CreateCurrentSubDir(folder)) return -1;
+  if (!Util::CFileSystem::CreateCurrentSubDir(folder, param.m_strError)) return -1;
   folder += "/";
   CDataBase* db = CDataBase::GetInstance();
   CLtsDataBaseHelper* helper = CLtsDataBaseHelper::Of(db);

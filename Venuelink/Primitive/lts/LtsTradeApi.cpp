@@ -68,7 +68,7 @@ int CLtsTradeApi::Init(TradeApiConnParam& param) {
   m_pCommissionProvider = param.m_pCommissionProvider;
   m_pConnectionInfo = info;
   std::string folder = "log/" + wincompat::SafeFileName(info->m_strUserID);
-  if (!Util::CFileSystem::CreateCurrentSubDir(folder)) return -1;
+  if (!Util::CFileSystem::CreateCurrentSubDir(folder, param.m_strError)) return -1;
   m_strFlowPath = folder + "/";
   CDataBase* db = CDataBase::GetInstance();
   if (!CLtsDataBaseHelper::Of(db)) return -1;

@@ -124,6 +124,9 @@ class CFileSystem {
   // one with a ".." component is refused: false, `sub` unchanged, nothing
   // created.
   static bool CreateCurrentSubDir(std::string& sub);
+  // The same, and files can be made in the folder; otherwise false with the
+  // folder and the reason in `why`.
+  static bool CreateCurrentSubDir(std::string& sub, std::string& why);
 
   // Creates one folder; true on success.
   static bool CreateDirectory_T(std::string path);

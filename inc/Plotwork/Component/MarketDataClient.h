@@ -41,6 +41,8 @@ class CMarketDataApiThread {
   // 0 while the thread has not created the adapter yet, 1 created, -1 the
   // proxy's CreateApi failed.
   int GetCreateResult() const;
+  // Why the proxy's CreateApi failed (empty when it did not, or said nothing).
+  std::string GetCreateError() const;
   // Waits (with a predicate) until the thread's CreateApi has returned;
   // at once when there is no thread.
   void WaitCreated();
@@ -56,6 +58,7 @@ class CMarketDataApiThread {
   friend class CMarketDataClient;
   bool m_bStop = false;     // guarded by m_mutex: the thread may end
   int m_nCreated = 0;       // guarded by m_mutex: see GetCreateResult
+  std::string m_strCreateError;  // guarded by m_mutex: see GetCreateError
   // The instruments handed to this adapter; guarded by the client's lock.
   Dealcore::CSubscribeInstrument m_held;
 };

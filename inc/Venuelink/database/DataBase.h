@@ -70,12 +70,14 @@ class CDataBase {
   void EndAnswers(const Dealcore::CDataApi* pApi);
 
   // Writes the rate cache file of every trade account when rates changed
-  // since the last load (run by the destructor after the writers are gone).
+  // since the last load (run by the destructor after the writers are gone);
+  // a file that cannot be written is named on the standard error.
   void SaveCommissionMargin();
   // Writes one provider's cache file (its rate rows); false when it could not
-  // be written.
+  // be written (the earlier file is then kept), with the reason in `why`.
   bool SaveProviderCommissionMargin(int provider, int clientType, const std::string& brokerId,
-                                    const std::string& userId, const std::string& tradingDay);
+                                    const std::string& userId, const std::string& tradingDay,
+                                    std::string* why = nullptr);
 
   // The time of the last quote handed to a record writer (seconds since
   // 1970 from the clock seam); 0 before the first quote.

@@ -1,5 +1,6 @@
 // What the framework hands an adapter at connection.
 #pragma once
+#include <string>
 
 namespace Zelv::Dealcore {
 class CConnectionInfo;
@@ -18,12 +19,14 @@ struct TradeApiConnParam {
   Util::CMsgQueue* m_pMsgQueue = nullptr;             // result queue; not owned
   Util::CMsgLogger* m_pLogger = nullptr;
   Dealcore::CCommissionProvider* m_pCommissionProvider = nullptr;  // not owned
+  std::string m_strError;  // set by an adapter that cannot start: why (its flow folder, ...)
 };
 
 struct MarketDataApiConnParam {
   int m_nProviderId = -1;
   Dealcore::CConnectionInfo* m_pConnInfo = nullptr;  // required; not owned
   Util::CMsgQueue* m_pMsgQueue = nullptr;            // market-data queue; not owned
+  std::string m_strError;  // set by an adapter that cannot start: why (its flow folder, ...)
 };
 
 }  // namespace Zelv::Venuelink

@@ -1,10 +1,15 @@
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <mutex>
+#include <set>
 #include <sstream>
+#include <type_traits>
 
 #include "simbroker/Registry.h"
 #include "Texts.h"
@@ -91,6 +96,16 @@ std::string PreviousBusinessDay(const std::string& day) {
   return buf;
 }
 
+// The ranges of the set-up's numbers: wide enough for any market, narrow
+// enough that the broker's arithmetic (lots times prices times multiples,
+// milliseconds as ticks of the clock) stays exact and in range.
+constexpr double kDayMs = 86'400'000;
+constexpr double kCount = 1e9;
+constexpr double kVolume = 1e8;
+constexpr double kPrice = 1e9;
+constexpr double kMoney = 1e13;
+constexpr double kRatio = 1e3;
+
 struct Section {
   std::string type;
   std::string name;
@@ -105,32 +120,44 @@ class Reader {
   bool ok() const { return ok_; }
   // Every key must be consumed: unknown keys are errors.
   bool Text(const char* key, std::string* out, bool gbk = false) {
-    for (std::size_t i = 0; i < s_.keys.size(); ++i) {
-      if (s_.keys[i].first != key) continue;
-      used_.insert(i);
-      *out = gbk ? wincompat::Utf8ToGbk(Unescape(s_.keys[i].second)) : s_.keys[i].second;
-      return true;
-    }
-    return false;
+    const int i = Find(key);
+    if (i < 0) return false;
+    const std::string& v = s_.keys[static_cast<std::size_t>(i)].second;
+    *out = gbk ? wincompat::Utf8ToGbk(Unescape(v)) : v;
+    return true;
   }
+  // A number within [lo, hi]; an integer field takes whole numbers only.
+  // Anything else (not a number, nan, an infinity, out of range) fails with
+  // the key's line.
   template <class T>
-  void Number(const char* key, T* out) {
-    for (std::size_t i = 0; i < s_.keys.size(); ++i) {
-      if (s_.keys[i].first != key) continue;
-      used_.insert(i);
-      double v = 0;
-      if (!ToNumber(s_.keys[i].second, &v)) {
-        Fail(s_.lines[i], std::string("'") + key + "' is not a number");
-        return;
-      }
-      *out = static_cast<T>(v);
+  void Number(const char* key, T* out, double lo, double hi) {
+    static_assert(std::is_arithmetic_v<T>);
+    if constexpr (std::is_integral_v<T>) {
+      lo = std::max(lo, static_cast<double>(std::numeric_limits<T>::min()));
+      hi = std::min(hi, static_cast<double>(std::numeric_limits<T>::max()));
     }
+    const int i = Find(key);
+    if (i < 0) return;
+    const std::string& text = s_.keys[static_cast<std::size_t>(i)].second;
+    const int line = s_.lines[static_cast<std::size_t>(i)];
+    double v = 0;
+    if (!ToNumber(text, &v)) {
+      Fail(line, std::string("'") + key + "' is not a number");
+      return;
+    }
+    const bool whole = !std::is_integral_v<T> || std::floor(v) == v;
+    if (!std::isfinite(v) || !whole || v < lo || v > hi) {
+      Fail(line, std::string("'") + key + "' is " + text + ", not " + (std::is_integral_v<T> ? "a whole number" : "a number") +
+                     " from " + Bound(lo) + " to " + Bound(hi));
+      return;
+    }
+    *out = static_cast<T>(v);
   }
   void Char(const char* key, char* out) {
     std::string v;
     if (!Text(key, &v)) return;
     if (v.size() != 1) {
-      Fail(s_.line, std::string("'") + key + "' is not one character");
+      Fail(LineOf(key), std::string("'") + key + "' is not one character");
       return;
     }
     *out = v[0];
@@ -140,7 +167,7 @@ class Reader {
     if (!Text(key, &v)) return;
     if (v == "1" || v == "yes" || v == "true") *out = true;
     else if (v == "0" || v == "no" || v == "false") *out = false;
-    else Fail(s_.line, std::string("'") + key + "' is not 0 or 1");
+    else Fail(LineOf(key), std::string("'") + key + "' is not 0 or 1");
   }
   void Prefixed(const std::string& prefix, std::map<std::string, std::string>* out) {
     for (std::size_t i = 0; i < s_.keys.size(); ++i) {
@@ -160,6 +187,25 @@ class Reader {
   }
 
  private:
+  // The key's index (marked as read), -1 when the section has none.
+  int Find(const char* key) {
+    for (std::size_t i = 0; i < s_.keys.size(); ++i) {
+      if (s_.keys[i].first != key) continue;
+      used_.insert(i);
+      return static_cast<int>(i);
+    }
+    return -1;
+  }
+  int LineOf(const char* key) {
+    const int i = Find(key);
+    return i < 0 ? s_.line : s_.lines[static_cast<std::size_t>(i)];
+  }
+  static std::string Bound(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.15g", v);
+    return text;
+  }
+
   const Section& s_;
   std::string* error_;
   std::set<std::size_t> used_;
@@ -264,11 +310,11 @@ Setup ParseSetup(const std::string& text, std::string* error) {
     Reader r(s, error);
     std::string fronts, style;
     if (r.Text("fronts", &fronts)) out.fronts = SplitList(fronts);
-    r.Number("reconnect_delay_ms", &options.reconnectDelayMs);
-    r.Number("max_pending", &options.maxPending);
-    r.Number("max_per_second", &options.maxPerSecond);
-    r.Number("seed", &options.seed);
-    r.Number("driver_ms", &out.driverMs);
+    r.Number("reconnect_delay_ms", &options.reconnectDelayMs, 0, kDayMs);
+    r.Number("max_pending", &options.maxPending, 0, kCount);
+    r.Number("max_per_second", &options.maxPerSecond, 0, kCount);
+    r.Number("seed", &options.seed, 0, 4294967295.0);
+    r.Number("driver_ms", &out.driverMs, 0, kDayMs);
     r.Bool("auto_match", &options.autoMatch);
     r.Text("system_name", &options.systemName);
     r.Text("trading_day", &fixedDay);
@@ -299,7 +345,7 @@ Setup ParseSetup(const std::string& text, std::string* error) {
       e.id = s.name;
       r.Text("name", &e.name, true);
       r.Char("property", &e.property);
-      r.Number("time_offset", &e.timeOffsetSec);
+      r.Number("time_offset", &e.timeOffsetSec, -86400, 86400);
       r.Finish();
       if (r.ok()) engine->AddExchange(e);
     } else if (s.type == "account") {
@@ -310,11 +356,11 @@ Setup ParseSetup(const std::string& text, std::string* error) {
       r.Text("investor", &a.investorId);
       r.Text("password", &a.password);
       r.Text("name", &a.name, true);
-      r.Number("pre_balance", &a.funds.preBalance);
-      r.Number("deposit", &a.funds.deposit);
-      r.Number("withdraw", &a.funds.withdraw);
-      r.Number("credit", &a.funds.credit);
-      r.Number("max_order_ref", &a.maxOrderRef);
+      r.Number("pre_balance", &a.funds.preBalance, -kMoney, kMoney);
+      r.Number("deposit", &a.funds.deposit, 0, kMoney);
+      r.Number("withdraw", &a.funds.withdraw, 0, kMoney);
+      r.Number("credit", &a.funds.credit, 0, kMoney);
+      r.Number("max_order_ref", &a.maxOrderRef, 0, 999999999999.0);
       r.Text("confirmed", &p.confirmed);
       r.Text("settlement_day", &a.settlementDay);
       r.Text("settlement", &a.settlementText, true);
@@ -333,25 +379,25 @@ Setup ParseSetup(const std::string& text, std::string* error) {
       r.Text("name", &i.name, true);
       r.Text("product", &i.product);
       r.Char("class", &i.productClass);
-      r.Number("tick", &i.tick);
-      r.Number("multiple", &i.multiple);
-      r.Number("pre_settlement", &i.preSettlement);
-      r.Number("pre_close", &i.preClose);
-      r.Number("pre_open_interest", &i.preOpenInterest);
-      r.Number("upper_limit", &i.upperLimit);
-      r.Number("lower_limit", &i.lowerLimit);
+      r.Number("tick", &i.tick, 0, kPrice);
+      r.Number("multiple", &i.multiple, 1, kCount);
+      r.Number("pre_settlement", &i.preSettlement, 0, kPrice);
+      r.Number("pre_close", &i.preClose, 0, kPrice);
+      r.Number("pre_open_interest", &i.preOpenInterest, 0, kMoney);
+      r.Number("upper_limit", &i.upperLimit, 0, kPrice);
+      r.Number("lower_limit", &i.lowerLimit, 0, kPrice);
       r.Text("open_date", &i.openDate);
       r.Text("expire_date", &i.expireDate);
-      r.Number("delivery_year", &i.deliveryYear);
-      r.Number("delivery_month", &i.deliveryMonth);
-      r.Number("max_limit_volume", &i.maxLimitVolume);
-      r.Number("min_limit_volume", &i.minLimitVolume);
-      r.Number("max_market_volume", &i.maxMarketVolume);
-      r.Number("min_market_volume", &i.minMarketVolume);
-      r.Number("long_margin", &i.longMarginRatio);
-      r.Number("short_margin", &i.shortMarginRatio);
+      r.Number("delivery_year", &i.deliveryYear, 0, 9999);
+      r.Number("delivery_month", &i.deliveryMonth, 0, 12);
+      r.Number("max_limit_volume", &i.maxLimitVolume, 0, kVolume);
+      r.Number("min_limit_volume", &i.minLimitVolume, 0, kVolume);
+      r.Number("max_market_volume", &i.maxMarketVolume, 0, kVolume);
+      r.Number("min_market_volume", &i.minMarketVolume, 0, kVolume);
+      r.Number("long_margin", &i.longMarginRatio, 0, kRatio);
+      r.Number("short_margin", &i.shortMarginRatio, 0, kRatio);
       r.Bool("moving", &i.moving);
-      r.Number("step_ms", &i.stepMs);
+      r.Number("step_ms", &i.stepMs, 0, kDayMs);
       r.Text("exchange_inst_id", &i.exchangeInstId);
       r.Finish();
       if (i.id.empty() || i.exchange.empty()) r.Fail(s.line, "an instrument needs an id and an exchange");
@@ -364,8 +410,8 @@ Setup ParseSetup(const std::string& text, std::string* error) {
       r.Text("instrument", &d.instrument);
       r.Text("direction", &direction);
       r.Char("hedge", &d.hedge);
-      r.Number("volume", &d.volume);
-      r.Number("price", &d.openPrice);
+      r.Number("volume", &d.volume, 0, kVolume);
+      r.Number("price", &d.openPrice, 0, kPrice);
       r.Bool("today", &d.today);
       r.Text("open_date", &d.openDate);
       r.Text("trade_id", &d.tradeId);
@@ -379,21 +425,21 @@ Setup ParseSetup(const std::string& text, std::string* error) {
       MarginRate m;
       m.id = s.name;
       r.Char("hedge", &m.hedge);
-      r.Number("long_by_money", &m.longByMoney);
-      r.Number("long_by_volume", &m.longByVolume);
-      r.Number("short_by_money", &m.shortByMoney);
-      r.Number("short_by_volume", &m.shortByVolume);
+      r.Number("long_by_money", &m.longByMoney, 0, kRatio);
+      r.Number("long_by_volume", &m.longByVolume, 0, kPrice);
+      r.Number("short_by_money", &m.shortByMoney, 0, kRatio);
+      r.Number("short_by_volume", &m.shortByVolume, 0, kPrice);
       r.Finish();
       if (r.ok()) engine->AddMarginRate(m);
     } else if (s.type == "commission") {
       CommissionRate c;
       c.id = s.name;
-      r.Number("open_by_money", &c.openByMoney);
-      r.Number("open_by_volume", &c.openByVolume);
-      r.Number("close_by_money", &c.closeByMoney);
-      r.Number("close_by_volume", &c.closeByVolume);
-      r.Number("close_today_by_money", &c.closeTodayByMoney);
-      r.Number("close_today_by_volume", &c.closeTodayByVolume);
+      r.Number("open_by_money", &c.openByMoney, 0, kRatio);
+      r.Number("open_by_volume", &c.openByVolume, 0, kPrice);
+      r.Number("close_by_money", &c.closeByMoney, 0, kRatio);
+      r.Number("close_by_volume", &c.closeByVolume, 0, kPrice);
+      r.Number("close_today_by_money", &c.closeTodayByMoney, 0, kRatio);
+      r.Number("close_today_by_volume", &c.closeTodayByVolume, 0, kPrice);
       r.Finish();
       if (r.ok()) engine->AddCommissionRate(c);
     } else {

@@ -1,8 +1,16 @@
 #include "wincompat/DynLib.h"
 
 #include <dlfcn.h>
+#include <elf.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <vector>
 
 namespace wincompat {
 namespace {
@@ -24,8 +32,68 @@ std::string UndecorateStdcall(const std::string& name) {
 
 std::string LastDynLibError() { return t_lastError; }
 
+bool CheckSharedObject(const char* path, std::string* why) {
+  auto fail = [&](const std::string& text) {
+    if (why) *why = text;
+    return false;
+  };
+  if (!path || !*path) return fail("no path");
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail(std::string("cannot be opened: ") + std::strerror(errno));
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st{};
+  if (::fstat(fd, &st) != 0) return fail(std::string("cannot be read: ") + std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) return fail("is not a regular file");
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  auto readAt = [&](void* out, std::size_t n, std::uint64_t offset) {
+    return ::pread(fd, out, n, static_cast<off_t>(offset)) == static_cast<ssize_t>(n);
+  };
+  Elf64_Ehdr eh{};
+  if (size < sizeof eh || !readAt(&eh, sizeof eh, 0) || std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0)
+    return fail("is not an ELF file");
+  if (eh.e_ident[EI_CLASS] != ELFCLASS64 || eh.e_ident[EI_DATA] != ELFDATA2LSB)
+    return fail("is not a 64-bit little-endian ELF file");
+  if (eh.e_type != ET_DYN) return fail("is not a shared object (ELF type " + std::to_string(eh.e_type) + ")");
+#if defined(__x86_64__)
+  constexpr unsigned kMachine = EM_X86_64;
+#elif defined(__aarch64__)
+  constexpr unsigned kMachine = EM_AARCH64;
+#endif
+  if (eh.e_machine != kMachine) return fail("is built for another machine (ELF machine " + std::to_string(eh.e_machine) + ")");
+  const std::uint64_t table = static_cast<std::uint64_t>(eh.e_phnum) * sizeof(Elf64_Phdr);
+  if (eh.e_phnum == 0 || eh.e_phentsize != sizeof(Elf64_Phdr) || eh.e_phoff > size || table > size - eh.e_phoff)
+    return fail("is cut short or damaged: its program headers lie outside its " + std::to_string(size) + " bytes");
+  std::vector<Elf64_Phdr> ph(eh.e_phnum);
+  if (!readAt(ph.data(), table, eh.e_phoff)) return fail("cannot be read: its program headers");
+  // What the loader maps must be there: a mapping past the end of the file
+  // faults (SIGBUS) at the first touch.
+  for (const Elf64_Phdr& p : ph) {
+    if (p.p_filesz == 0) continue;
+    if (p.p_offset > size || p.p_filesz > size - p.p_offset)
+      return fail("is cut short: a segment ends at byte " + std::to_string(p.p_offset + p.p_filesz) + ", the file has " +
+                  std::to_string(size));
+  }
+  return true;
+}
+
+namespace {
+// The shared-object check before dlopen for a path; a bare name is the
+// loader's to search for.
+bool Checked(const char* path) {
+  if (std::strchr(path, '/') == nullptr) return true;
+  std::string why;
+  if (CheckSharedObject(path, &why)) return true;
+  t_lastError = path + std::string(": ") + why;
+  return false;
+}
+}  // namespace
+
 HMODULE LoadLibraryKeep(const char* path) {
   if (!path || !*path) return nullptr;
+  if (!Checked(path)) return nullptr;
   dlerror();
   void* h = dlopen(path, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (!h) Remember();
@@ -36,6 +104,7 @@ HMODULE LoadLibraryKeep(const char* path) {
 
 HMODULE LoadLibraryA(const char* path) {
   if (!path || !*path) return nullptr;
+  if (!wincompat::Checked(path)) return nullptr;
   dlerror();
   void* h = dlopen(path, RTLD_NOW | RTLD_LOCAL);
   if (!h) wincompat::Remember();

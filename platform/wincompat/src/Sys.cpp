@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace wincompat {
@@ -40,6 +41,21 @@ bool CreateDirectories(const std::string& path) {
   }
   struct stat st{};
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool EnsureWritableFolder(const std::string& path, std::string* why) {
+  errno = 0;
+  if (!CreateDirectories(path)) {
+    // No errno: a file of that name stands where a folder should be.
+    const int e = errno == 0 || errno == EEXIST ? ENOTDIR : errno;
+    if (why) *why = "the folder " + path + " cannot be created: " + std::strerror(e);
+    return false;
+  }
+  if (::access(path.c_str(), W_OK | X_OK) != 0) {
+    if (why) *why = "the folder " + path + " cannot be written: " + std::strerror(errno);
+    return false;
+  }
+  return true;
 }
 
 int vscprintf(const char* format, va_list args) {

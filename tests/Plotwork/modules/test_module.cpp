@@ -8,6 +8,7 @@
 #include "Plotwork/Strategy/Scenario.h"
 #include "Plotwork/Strategy/Strategy.h"
 #include "Plotwork/Strategy/StrategyInfo.h"
+#include "Plotwork/Strategy/StrategyModuleApi.h"
 
 using namespace Zelv::Plotwork;
 
@@ -43,21 +44,21 @@ CScenario* NewScenario(CFramework* pFramework) {
 }  // namespace
 
 #ifndef TEST_MODULE_NO_INFO
-extern "C" void StrategyInfo(CStrategyInfo* pInfo) {
+ZELV_STRATEGY_EXPORT void StrategyInfo(CStrategyInfo* pInfo) {
   ++g_nInfoCalls;
   pInfo->m_strName = TEST_MODULE_NAME;
   pInfo->m_strText1 = "call " + std::to_string(g_nInfoCalls);
 }
 #endif
 
-extern "C" CScenario* StrategyMain(CFramework* pFramework, CScenario* pScenario) {
+ZELV_STRATEGY_EXPORT CScenario* StrategyMain(CFramework* pFramework, CScenario* pScenario) {
   if (pScenario == nullptr) pScenario = NewScenario(pFramework);
   pScenario->StartStrategy(0);
   return pScenario;
 }
 
 #ifndef TEST_MODULE_NO_ONLOAD
-extern "C" CScenario* OnLoad(CFramework* pFramework, CScenario* pScenario) {
+ZELV_STRATEGY_EXPORT CScenario* OnLoad(CFramework* pFramework, CScenario* pScenario) {
   return pScenario != nullptr ? pScenario : NewScenario(pFramework);
 }
 #endif

@@ -1,3 +1,4 @@
+// zelv-sanitize: asan
 #include <gtest/gtest.h>
 
 #include <vector>

@@ -1,3 +1,4 @@
+// zelv-sanitize: asan tsan
 // The embedded default broker: a login with the set-up file's account and a
 // stream of ticks.
 #include <gtest/gtest.h>

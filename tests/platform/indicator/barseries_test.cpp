@@ -1,3 +1,4 @@
+// zelv-sanitize: asan
 #include "indicator/BarSeries.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// zelv-sanitize: asan tsan
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -45,6 +46,17 @@ TEST(Engine, BadSetUpTextIsAnErrorWithItsLineAndNeverThePassword) {
       {"[account 1\n", "line 1: a section header must end with ']'"},
       {"[position 1]\naccount = nobody\ninstrument = x\ndirection = buy\n", "a position names an unknown account"},
       {"[position 1]\ndirection = up\n", "line 1: direction is buy or sell"},
+      {"[exchange X]\nname = x\nproperty = ab\n", "line 3: 'property' is not one character"},
+      // Numbers out of their range never reach the engine's integers.
+      {"[broker]\nseed = -1\n", "line 2: 'seed' is -1, not a whole number from 0 to 4294967295"},
+      {"[broker]\n\ndriver_ms = 1e300\n", "line 3: 'driver_ms' is 1e300, not a whole number from 0 to 86400000"},
+      {"[instrument x]\nexchange = SHFE\nmultiple = 2.5\n",
+       "line 3: 'multiple' is 2.5, not a whole number from 1 to 1000000000"},
+      {"[instrument x]\nexchange = SHFE\ntick = nan\n", "line 3: 'tick' is nan, not a number from 0 to 1000000000"},
+      {"[account 1]\nbroker = 1\npre_balance = -inf\n",
+       "line 3: 'pre_balance' is -inf, not a number from -10000000000000 to 10000000000000"},
+      {"[account 1]\nbroker = 1\nmax_order_ref = 1e12\n",
+       "line 3: 'max_order_ref' is 1e12, not a whole number from 0 to 999999999999"},
   };
   for (auto& c : cases) {
     std::string error;

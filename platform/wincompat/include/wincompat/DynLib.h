@@ -5,7 +5,8 @@
 using HMODULE = void*;
 using FARPROC = void*;
 
-// Opens a shared object (RTLD_NOW | RTLD_LOCAL); null on failure.
+// Opens a shared object (RTLD_NOW | RTLD_LOCAL); null on failure. A path
+// (a name with a '/') is checked first with CheckSharedObject.
 HMODULE LoadLibraryA(const char* path);
 // Looks a symbol up. A stdcall decoration ("_Name@N") is dropped first, so
 // "_StrategyInfo@4" asks for "StrategyInfo".
@@ -22,4 +23,9 @@ std::string UndecorateStdcall(const std::string& name);
 HMODULE LoadLibraryKeep(const char* path);
 // The last dynamic-loading error text of this thread (empty if none).
 std::string LastDynLibError();
+// Whether the file is an ELF shared object of this machine whose program
+// headers, and the file ranges they describe, lie inside the file (a
+// truncated library would fault when touched after mapping). False with the
+// reason in `why` ("is cut short: a segment ends at byte ...").
+bool CheckSharedObject(const char* path, std::string* why);
 }  // namespace wincompat

@@ -13,6 +13,12 @@ std::string ProgramDir();
 // Creates a folder and its missing parents; true when it exists afterwards.
 bool CreateDirectories(const std::string& path);
 
+// Creates a folder and its missing parents and checks that files can be made
+// in it. False with the folder and the reason in `why` ("the folder /p/log
+// cannot be created: Permission denied", "... cannot be written: Read-only
+// file system") when not.
+bool EnsureWritableFolder(const std::string& path, std::string* why);
+
 // The length that vsnprintf would write (the _vscprintf shape); -1 on error.
 int vscprintf(const char* format, va_list args);
 

@@ -1,0 +1,131 @@
+#include "MaCrossStrategy.h"
+
+#include "Dealcore/quotedata/BarData.h"
+#include "Dealcore/quotedata/DepthMarketData.h"
+#include "Plotwork/Strategy/StrategyInfo.h"
+#include "Plotwork/Strategy/StrategyModuleApi.h"
+
+namespace Zelv::Samples {
+
+using Plotwork::CFramework;
+using Plotwork::CScenario;
+
+namespace {
+
+constexpr const char* kName = "MaCross";
+
+}  // namespace
+
+// --- the strategy ---------------------------------------------------------------
+
+CMaCrossStrategy::CMaCrossStrategy(Plotwork::CStrategySession* pSession) : CLongSample(pSession, kName) {
+  AddParameter("BarType", sptInt, &m_nBarType, "0: time bars of BarSize seconds, 1: bars of BarSize ticks");
+  AddParameter("BarSize", sptInt, &m_nBarSize, "seconds or ticks of one bar");
+  AddParameter("Fast", sptInt, &m_nFast, "bars of the fast average");
+  AddParameter("Slow", sptInt, &m_nSlow, "bars of the slow average");
+}
+
+void CMaCrossStrategy::Clamp() {
+  if (m_nBarType != Dealcore::btTime) m_nBarType = Dealcore::btTickCount;
+  if (m_nBarSize < 1) m_nBarSize = 1;
+  if (m_nFast < 1) m_nFast = 1;
+  if (m_nSlow <= m_nFast) m_nSlow = m_nFast + 1;
+  if (m_nStopTicks < 1) m_nStopTicks = 1;
+}
+
+void CMaCrossStrategy::OnStrategyStart() {
+  Clamp();
+  m_closes.clear();
+  m_nAbove = 0;
+  EnsureStop();
+  PrintLine(Format("%s started: %s.%s, bars of %d %s, averages of %d and %d bars, stop %d ticks", kName,
+                   m_strExchange.c_str(), m_strInstrument.c_str(), m_nBarSize,
+                   m_nBarType == Dealcore::btTime ? "seconds" : "ticks", m_nFast, m_nSlow, m_nStopTicks));
+}
+
+void CMaCrossStrategy::OnStrategyStop() { PrintLine(Format("%s stopped", kName)); }
+
+// The quotes an order is priced at.
+void CMaCrossStrategy::OnMarketData(Dealcore::CDepthMarketData* pTick) { TakeTick(pTick); }
+
+double CMaCrossStrategy::Average(int bars) const {
+  double sum = 0;
+  for (auto it = m_closes.end() - bars; it != m_closes.end(); ++it) sum += *it;
+  return sum / bars;
+}
+
+void CMaCrossStrategy::OnBar(Dealcore::CBarData* pBar) {
+  if (m_nInstrumentId < 0) EnsureStop();
+  if (pBar == nullptr || pBar->m_nInstrumentID != m_nInstrumentId || pBar->m_nBarType != m_nBarType ||
+      pBar->m_nBarSize != m_nBarSize || !Priced(pBar->m_dClosePrice))
+    return;
+  m_closes.push_back(pBar->m_dClosePrice);
+  if (static_cast<int>(m_closes.size()) > m_nSlow) m_closes.pop_front();
+  if (static_cast<int>(m_closes.size()) < m_nSlow) return;
+  const double fast = Average(m_nFast), slow = Average(m_nSlow);
+  const int above = fast > slow ? 1 : fast < slow ? -1 : m_nAbove;
+  const int before = m_nAbove;
+  m_nAbove = above;
+  if (before == 0) {
+    PrintLine(Format("%s: averages ready, fast %.2f, slow %.2f", kName, fast, slow));
+    return;
+  }
+  if (above == before || Working()) return;
+  if (above > 0 && OwnLots() <= 0) {
+    PrintLine(Format("%s: fast %.2f crossed above slow %.2f", kName, fast, slow));
+    OpenLong(Priced(m_dAsk) ? m_dAsk : pBar->m_dClosePrice);
+  } else if (above < 0 && OwnLots() > 0) {
+    PrintLine(Format("%s: fast %.2f crossed below slow %.2f", kName, fast, slow));
+    CloseLong(Priced(m_dBid) ? m_dBid : pBar->m_dClosePrice, "cross");
+  }
+}
+
+void CMaCrossStrategy::OnParamChange(Plotwork::CStrategyParameterInfo* pParameter) {
+  if (pParameter == nullptr) return;
+  Clamp();
+  PrintLine(Format("%s: parameter %s changed", kName, pParameter->m_strName.c_str()));
+}
+
+// --- the scenario ---------------------------------------------------------------
+
+CMaCrossScenario::CMaCrossScenario(CFramework* pFramework) : CScenario(pFramework) {}
+
+void CMaCrossScenario::Run() {
+  BindFrameworkProviders(this);
+  auto* strategy = static_cast<CMaCrossStrategy*>(m_pStrategy);
+  if (!m_bBarsRequested && strategy != nullptr) {
+    // Once for the scenario's life: a second request would build the same
+    // bars twice.
+    strategy->Clamp();
+    m_bBarsRequested = AddBar(strategy->m_strInstrument, strategy->m_strExchange,
+                              static_cast<short>(strategy->m_nBarType), static_cast<short>(strategy->m_nBarSize));
+    if (!m_bBarsRequested)
+      strategy->PrintLine(Format("%s: no bars (no trade provider, or %s is not known)", kName,
+                                 strategy->m_strInstrument.c_str()));
+  }
+  StartStrategy(0);
+}
+
+}  // namespace Zelv::Samples
+
+// --- entry points ------------------------------------------------------------------
+
+using namespace Zelv::Samples;
+using Zelv::Plotwork::CFramework;
+using Zelv::Plotwork::CScenario;
+using Zelv::Plotwork::CStrategyInfo;
+
+ZELV_STRATEGY_EXPORT void StrategyInfo(CStrategyInfo* pInfo) {
+  if (pInfo == nullptr) return;
+  pInfo->m_strName = kName;
+  pInfo->m_strText1 = "buys when the fast average of bar closes crosses above the slow one, sells when it crosses "
+                      "below or at its trailing stop";
+}
+
+ZELV_STRATEGY_EXPORT CScenario* StrategyMain(CFramework* pFramework, CScenario* pScenario) {
+  return RunScenario<CMaCrossScenario, CMaCrossStrategy>(pFramework, pScenario);
+}
+
+ZELV_STRATEGY_EXPORT CScenario* OnLoad(CFramework* pFramework, CScenario* pScenario) {
+  return pScenario != nullptr ? pScenario : NewScenario<CMaCrossScenario, CMaCrossStrategy>(pFramework);
+}
