@@ -161,6 +161,12 @@ Region SurfaceDCReach(HDC dc);
 // The surface a bitmap handle holds (null for anything else).
 std::shared_ptr<Surface> SurfaceOfBitmap(HBITMAP bitmap);
 
+// Region handles and regions: the region an HRGN holds (empty for a bad
+// handle), a new HRGN holding a region, and replacing an HRGN's region.
+Region RegionOf(HRGN rgn);
+HRGN MakeRgn(const Region& r);
+BOOL SetRgn(HRGN rgn, const Region& r);
+
 // The screen: CreateDC("DISPLAY") makes a screen-sized surface filled with
 // the desktop colour and hands it to the composer, which paints the
 // top-level windows in z-order. Without a composer the screen is just the
