@@ -197,10 +197,16 @@ class Registry {
   }
 };
 
-// "X.dll" -> "X.so"; backslashes become slashes.
+// "X.dll" -> "X.so", "X" -> "X.so" (Windows adds ".dll" to a name without
+// an extension); backslashes become slashes.
 std::string SharedObjectName(const char* name) {
   std::string n = mfc::base::NativePath(name);
-  if (n.size() > 4 && Lower(n.c_str() + n.size() - 4) == ".dll") n.replace(n.size() - 4, 4, ".so");
+  if (n.size() > 4 && Lower(n.c_str() + n.size() - 4) == ".dll") {
+    n.replace(n.size() - 4, 4, ".so");
+  } else {
+    auto slash = n.rfind('/');
+    if (n.find('.', slash == std::string::npos ? 0 : slash + 1) == std::string::npos) n += ".so";
+  }
   return n;
 }
 

@@ -9,7 +9,8 @@
 // - LoadLibrary("X.dll") opens X.so: a name without a folder is looked for in
 //   the program's folder first, then on the loader's search path; a name with
 //   a folder ('/' or '\\') is that path. A ".dll" ending (any case) becomes
-//   ".so"; other names are opened as given. Loading the same file again gives
+//   ".so" and a name without an extension gets ".so"; other names are opened
+//   as given. Loading the same file again gives
 //   the same handle with one more reference; FreeLibrary drops one and the
 //   last one unloads. A module that exports a resource table hands its
 //   resources over with it; one that does not is an ordinary code library.
