@@ -113,6 +113,44 @@ LPSTR CharPrevA(LPCSTR lpszStart, LPCSTR lpszCurrent) {
   return const_cast<LPSTR>(prev);
 }
 
+namespace {
+// Calls f(pointer, size) for each character of a C string; stops when f
+// returns false.
+template <class F>
+void ForEachCChar(const unsigned char* s, F&& f) {
+  if (!s) return;
+  const char* p = reinterpret_cast<const char*>(s);
+  const char* end = p + std::strlen(p);
+  for (const char* q = p; q < end;) {
+    int k = GbkCharSize(q, end);
+    if (!f(q, k)) return;
+    q += k;
+  }
+}
+bool IsChar(const char* q, int k, unsigned int c) {
+  auto b = [&](int i) { return static_cast<unsigned int>(static_cast<unsigned char>(q[i])); };
+  return k == 1 ? c == b(0) : c == ((b(0) << 8) | b(1));
+}
+}  // namespace
+
+unsigned char* _mbsrchr(const unsigned char* str, unsigned int c) {
+  const char* found = nullptr;
+  ForEachCChar(str, [&](const char* q, int k) {
+    if (IsChar(q, k, c)) found = q;
+    return true;
+  });
+  return reinterpret_cast<unsigned char*>(const_cast<char*>(found));
+}
+
+unsigned char* _mbschr(const unsigned char* str, unsigned int c) {
+  const char* found = nullptr;
+  ForEachCChar(str, [&](const char* q, int k) {
+    if (IsChar(q, k, c)) found = q;
+    return found == nullptr;
+  });
+  return reinterpret_cast<unsigned char*>(const_cast<char*>(found));
+}
+
 CString::CString(LPCSTR psz) {
   if (!psz) return;
   if (IS_INTRESOURCE(psz)) {

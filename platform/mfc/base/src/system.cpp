@@ -65,6 +65,12 @@ void ResetBeeps() {
 DWORD GetTickCount() { return static_cast<DWORD>(static_cast<std::uint64_t>(mfc::TickMs())); }
 ULONGLONG GetTickCount64() { return static_cast<ULONGLONG>(mfc::TickMs()); }
 
+std::int32_t _time32(std::int32_t* t) {
+  auto now = static_cast<std::int32_t>(wincompat::NowSeconds());
+  if (t) *t = now;
+  return now;
+}
+
 int GetSystemMetrics(int nIndex) {
   const int cx = g_screenCx.load(), cy = g_screenCy.load();
   switch (nIndex) {

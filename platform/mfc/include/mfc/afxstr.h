@@ -45,6 +45,11 @@ inline int GbkCharSize(const char* p, const char* end) {
 inline BOOL IsDBCSLeadByte(BYTE c) { return mfc::IsGbkLead(c) ? TRUE : FALSE; }
 LPSTR CharNextA(LPCSTR lpsz);
 LPSTR CharPrevA(LPCSTR lpszStart, LPCSTR lpszCurrent);
+// The C library's multibyte searches over the same rule: c is a single-byte
+// character, or a double-byte one as (lead << 8) | trail. The last (first)
+// character equal to c, or null.
+unsigned char* _mbsrchr(const unsigned char* str, unsigned int c);
+unsigned char* _mbschr(const unsigned char* str, unsigned int c);
 
 class CString {
  public:

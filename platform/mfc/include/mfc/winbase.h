@@ -18,6 +18,9 @@ std::int64_t TickMs();
 }  // namespace mfc
 DWORD GetTickCount();  // TickMs, wrapping at 2^32
 ULONGLONG GetTickCount64();
+// The C library's 32-bit seconds since 1970, from the clock seam's wall clock
+// (also stored through t when it is not null).
+std::int32_t _time32(std::int32_t* t);
 
 // ---- system metrics: the classic Windows values at 96 dots per inch ----
 constexpr int SM_CXSCREEN = 0;

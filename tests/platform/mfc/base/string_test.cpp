@@ -249,6 +249,13 @@ TEST(CString, DoubleByteWalkers) {
   EXPECT_EQ(CharPrevA(p, p + 3), p + 1);
   EXPECT_EQ(CharPrevA(p, p + 4), p + 3);
   EXPECT_EQ(CharNextA(p + 4), p + 4);  // stays on the NUL
+  auto u = reinterpret_cast<const unsigned char*>(p);
+  std::string path = std::string("c:\\") + kSlash + "\\x";
+  auto up = reinterpret_cast<const unsigned char*>(path.c_str());
+  EXPECT_EQ(_mbsrchr(up, '\\'), up + 5);
+  EXPECT_EQ(_mbschr(up + 3, '\\'), up + 5);  // not the trail byte at 4
+  EXPECT_EQ(_mbschr(u, 0x955C), u + 1);        // a double-byte character
+  EXPECT_EQ(_mbsrchr(u, 'z'), nullptr);
   EXPECT_TRUE(IsDBCSLeadByte(0x81));
   EXPECT_FALSE(IsDBCSLeadByte('A'));
 }

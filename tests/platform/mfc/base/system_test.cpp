@@ -59,6 +59,10 @@ TEST(Clock, TicksFollowTheClockSeam) {
   clock.AdvanceMs(250);
   Sleep(10);
   EXPECT_EQ(GetTickCount(), 5260u);
+  clock.SetSeconds(1700000000);
+  std::int32_t stored = 0;
+  EXPECT_EQ(_time32(&stored), 1700000000);
+  EXPECT_EQ(stored, 1700000000);
   clock.Set(0);  // the wall clock going back does not move the ticks
   EXPECT_EQ(GetTickCount(), 5260u);
   clock.AdvanceMs((1ll << 32) - 5260 + 7);
