@@ -266,6 +266,8 @@ namespace mfc {
 // CloseClipboard after a CF_TEXT was set publishes it; reading CF_TEXT (or
 // asking whether it is there) fetches the desktop's text once per opening,
 // which replaces the store when it differs from what the store holds.
+// Fetch is called while the store is held, so neither call may use the
+// clipboard functions.
 class ClipboardBridge {
  public:
   virtual ~ClipboardBridge() = default;

@@ -213,6 +213,18 @@ TEST(CMap, LookupSetRemoveAndWalk) {
   EXPECT_TRUE(ss.Lookup("Key", got));
   EXPECT_EQ(got.str(), "one");
 
+  CMap<CString, const CString&, int, int> counts;
+  counts[CString("x")] += 2;
+  counts[CString("x")] += 3;
+  int c = 0;
+  EXPECT_TRUE(counts.Lookup(CString("x"), c));
+  EXPECT_EQ(c, 5);
+  CMapWordToPtr words;
+  words[7] = &c;
+  void* pv = nullptr;
+  EXPECT_TRUE(words.Lookup(7, pv));
+  EXPECT_EQ(pv, &c);
+
   struct Node {};
   Node a, b;
   CMap<void*, void*, int, int> heights;
