@@ -1,5 +1,6 @@
 // zelv-sanitize: asan tsan
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -213,6 +214,16 @@ TEST_F(Profile, LongValuesNegativeNumbersAndRefusedText) {
   std::string win = dir_ + "\\w.ini";
   ASSERT_TRUE(WritePrivateProfileString("S", "k", "v", win.c_str()));
   EXPECT_EQ(GetFileAttributes((dir_ + "/w.ini").c_str()), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(Profile, AFileTooLargeToBeAProfileIsNeitherReadNorReplaced) {
+  Put("[S]\nk=v\n");
+  ASSERT_EQ(truncate(file_.c_str(), (16 << 20) + 1), 0);  // sparse: costs no disk
+  EXPECT_EQ(Get("S", "k", "dflt").second, "dflt");
+  EXPECT_FALSE(WritePrivateProfileString("S", "k", "w", file_.c_str()));
+  struct stat st{};
+  ASSERT_EQ(stat(file_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, (16 << 20) + 1);
 }
 
 void WriteKeys(const std::string& file, const std::string& prefix, int count) {
