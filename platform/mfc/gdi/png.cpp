@@ -35,9 +35,8 @@ void Quiet(png_structp, png_const_charp) {}
 
 }  // namespace
 
-bool EncodePng(const Surface& s, bool withAlpha, std::vector<std::uint8_t>* out) {
-  if (!out) return false;
-  out->clear();
+namespace {
+bool EncodeInto(const Surface& s, bool withAlpha, std::vector<std::uint8_t>* out, std::vector<std::uint8_t>* rowBuf) {
   png_structp p = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, Quiet);
   if (!p) return false;
   png_infop info = png_create_info_struct(p);
@@ -45,7 +44,7 @@ bool EncodePng(const Surface& s, bool withAlpha, std::vector<std::uint8_t>* out)
     png_destroy_write_struct(&p, nullptr);
     return false;
   }
-  std::vector<std::uint8_t> row(static_cast<std::size_t>(s.Width()) * 4);
+  std::vector<std::uint8_t>& row = *rowBuf;
   if (setjmp(png_jmpbuf(p))) {
     png_destroy_write_struct(&p, &info);
     return false;
@@ -71,6 +70,14 @@ bool EncodePng(const Surface& s, bool withAlpha, std::vector<std::uint8_t>* out)
   png_destroy_write_struct(&p, &info);
   return true;
 }
+}  // namespace
+
+bool EncodePng(const Surface& s, bool withAlpha, std::vector<std::uint8_t>* out) {
+  if (!out) return false;
+  out->clear();
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(s.Width()) * 4);
+  return EncodeInto(s, withAlpha, out, &row);
+}
 
 bool WritePng(const Surface& s, const std::string& path) {
   std::vector<std::uint8_t> bytes;
@@ -82,29 +89,36 @@ bool WritePng(const Surface& s, const std::string& path) {
   return ok;
 }
 
-std::shared_ptr<Surface> ReadPngBytes(const std::uint8_t* data, std::size_t size) {
-  if (!data || size < 8 || png_sig_cmp(data, 0, 8)) return nullptr;
+namespace {
+
+// What a decode produces; owned by the caller so that a libpng error (a
+// longjmp) leaves no C++ object half-made on the decoder's frame.
+struct Decoded {
+  std::vector<std::uint8_t> pixels;  // RGBA rows
+  std::vector<png_bytep> rows;
+  png_uint_32 w = 0, h = 0;
+};
+
+bool DecodeInto(Reader* r, Decoded* out) {
   png_structp p = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, Quiet, Quiet);
-  if (!p) return nullptr;
+  if (!p) return false;
   png_infop info = png_create_info_struct(p);
   if (!info) {
     png_destroy_read_struct(&p, nullptr, nullptr);
-    return nullptr;
+    return false;
   }
-  Reader r{data, size, 0};
-  std::shared_ptr<Surface> s;
-  std::vector<std::uint8_t> row;
   if (setjmp(png_jmpbuf(p))) {
     png_destroy_read_struct(&p, &info, nullptr);
-    return nullptr;
+    return false;
   }
-  png_set_read_fn(p, &r, ReadCb);
+  png_set_read_fn(p, r, ReadCb);
   png_set_user_limits(p, kMaxSide, kMaxSide);
   png_set_chunk_malloc_max(p, std::size_t{64} << 20);
   png_read_info(p, info);
   png_uint_32 w = png_get_image_width(p, info), h = png_get_image_height(p, info);
   int type = png_get_color_type(p, info), depth = png_get_bit_depth(p, info);
-  if (w == 0 || h == 0 || w > kMaxSide || h > kMaxSide) png_error(p, "size");
+  if (w == 0 || h == 0 || w > kMaxSide || h > kMaxSide || static_cast<std::uint64_t>(w) * h * 4 > (std::uint64_t{256} << 20))
+    png_error(p, "size");
   if (depth == 16) png_set_strip_16(p);
   if (type == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(p);
   if (type == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(p);
@@ -113,19 +127,30 @@ std::shared_ptr<Surface> ReadPngBytes(const std::uint8_t* data, std::size_t size
   png_set_filler(p, 0xFF, PNG_FILLER_AFTER);
   png_set_interlace_handling(p);
   png_read_update_info(p, info);
-  s = Surface::Make(static_cast<int>(w), static_cast<int>(h), 32);
-  if (!s) png_error(p, "memory");
-  // Whole image (interlaced images need every pass), RGBA rows.
-  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * h * 4);
-  std::vector<png_bytep> rows(h);
-  for (png_uint_32 y = 0; y < h; ++y) rows[y] = pixels.data() + static_cast<std::size_t>(y) * w * 4;
-  png_read_image(p, rows.data());
+  out->w = w;
+  out->h = h;
+  out->pixels.resize(static_cast<std::size_t>(w) * h * 4);
+  out->rows.resize(h);
+  for (png_uint_32 y = 0; y < h; ++y) out->rows[y] = out->pixels.data() + static_cast<std::size_t>(y) * w * 4;
+  png_read_image(p, out->rows.data());
   png_read_end(p, nullptr);
   png_destroy_read_struct(&p, &info, nullptr);
-  for (png_uint_32 y = 0; y < h; ++y) {
+  return true;
+}
+
+}  // namespace
+
+std::shared_ptr<Surface> ReadPngBytes(const std::uint8_t* data, std::size_t size) {
+  if (!data || size < 8 || png_sig_cmp(data, 0, 8)) return nullptr;
+  Reader r{data, size, 0};
+  Decoded d;
+  if (!DecodeInto(&r, &d)) return nullptr;
+  auto s = Surface::Make(static_cast<int>(d.w), static_cast<int>(d.h), 32);
+  if (!s) return nullptr;
+  for (png_uint_32 y = 0; y < d.h; ++y) {
     std::uint32_t* o = s->Row32(static_cast<int>(y));
-    const std::uint8_t* in = rows[y];
-    for (png_uint_32 x = 0; x < w; ++x)
+    const std::uint8_t* in = d.rows[y];
+    for (png_uint_32 x = 0; x < d.w; ++x)
       o[x] = static_cast<std::uint32_t>(in[x * 4 + 3]) << 24 | static_cast<std::uint32_t>(in[x * 4]) << 16 |
              static_cast<std::uint32_t>(in[x * 4 + 1]) << 8 | in[x * 4 + 2];
   }

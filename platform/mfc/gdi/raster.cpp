@@ -59,18 +59,15 @@ void RopRow(std::uint8_t rop, std::uint32_t* d, const std::uint32_t* s, const st
     case 0xFA: Loop(d, s, p, ps, n, m, [](U p, U, U d) { return p | d; }); return;
     default: break;
   }
-  // Any other operation: the sum of the minterms its index names.
-  int terms[8];
-  int nt = 0;
-  for (int i = 0; i < 8; ++i)
-    if (rop & (1 << i)) terms[nt++] = i;
-  Loop(d, s, p, ps, n, m, [&](U pv, U sv, U dv) {
-    U r = 0;
-    for (int k = 0; k < nt; ++k) {
-      int t = terms[k];
-      r |= ((t & 4) ? pv : ~pv) & ((t & 2) ? sv : ~sv) & ((t & 1) ? dv : ~dv);
-    }
-    return r;
+  // Any other operation: the sum of the minterms its index names, each
+  // masked in or out without a branch.
+  U k[8];
+  for (int i = 0; i < 8; ++i) k[i] = (rop >> i) & 1 ? ~0u : 0u;
+  Loop(d, s, p, ps, n, m, [&k](U pv, U sv, U dv) {
+    U np = ~pv, ns = ~sv, nd = ~dv;
+    U ps0 = np & ns, ps1 = np & sv, ps2 = pv & ns, ps3 = pv & sv;
+    return (ps0 & nd & k[0]) | (ps0 & dv & k[1]) | (ps1 & nd & k[2]) | (ps1 & dv & k[3]) | (ps2 & nd & k[4]) |
+           (ps2 & dv & k[5]) | (ps3 & nd & k[6]) | (ps3 & dv & k[7]);
   });
 }
 

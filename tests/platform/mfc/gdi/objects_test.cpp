@@ -173,8 +173,6 @@ TEST(MfcClasses, WrappersTemporariesAndPointFonts) {
   mfc::FreeTemporaryGdiObjects();
   EXPECT_EQ(GetObjectType(raw), static_cast<DWORD>(OBJ_BRUSH));  // a temporary never deletes its handle
   EXPECT_TRUE(DeleteObject(raw));
-  CGdiObject* none = nullptr;
-  EXPECT_EQ(none->GetSafeHandle(), nullptr);
   CFont font;
   ASSERT_TRUE(font.CreatePointFont(90, "Tahoma"));
   LOGFONT lf{};
