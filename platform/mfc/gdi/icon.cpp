@@ -415,7 +415,7 @@ HCURSOR LoadCursorFromFile(LPCSTR path) {
 }
 
 HCURSOR SetCursor(HCURSOR cursor) {
-  if (cursor && !FindIcon(cursor)) cursor = nullptr;
+  if (cursor && !FindIcon(cursor)) return nullptr;  // a bad handle changes nothing
   HCURSOR old = gCursor.exchange(cursor);
   if (old != cursor)
     if (auto hook = gCursorHook.load()) hook(cursor);

@@ -390,33 +390,23 @@ Region DevRegion(const DcObj& dc, HRGN rgn) {
 }
 }  // namespace
 
-BOOL FillRgn(HDC hdc, HRGN rgn, HBRUSH brush) {
+namespace {
+// Paints a region with a brush (null: the DC's) and a ternary operation
+// (0: the DC's binary one).
+BOOL RegionOp(HDC hdc, HRGN rgn, HBRUSH brush, bool ownBrush, std::uint8_t rop) {
   auto d = FindDc(hdc);
-  auto b = FindBrush(brush);
-  if (!d || !b || !Find<RegionObj>(rgn, Kind::kRegion)) return FALSE;
-  Paint p = BrushPaint(*d, b.get());
+  auto b = ownBrush ? FindBrush(brush) : d ? d->st.brush : nullptr;
+  if (!d || (ownBrush && !b) || !Find<RegionObj>(rgn, Kind::kRegion)) return FALSE;
+  Paint p = rop == 0x55 ? Paint() : BrushPaint(*d, b.get());
   Region dr = DevRegion(*d, rgn);
-  for (const RECT& r : dr.Rects()) PatRect(*d, r, p, 0xF0);
+  for (const RECT& r : dr.Rects()) PatRect(*d, r, p, rop ? rop : Rop2ToRop3(d->st.rop2));
   return TRUE;
 }
+}  // namespace
 
-BOOL PaintRgn(HDC hdc, HRGN rgn) {
-  auto d = FindDc(hdc);
-  if (!d || !Find<RegionObj>(rgn, Kind::kRegion)) return FALSE;
-  Paint p = BrushPaint(*d, d->st.brush.get());
-  Region dr = DevRegion(*d, rgn);
-  for (const RECT& r : dr.Rects()) Rop2Rect(*d, r, p, d->st.rop2);
-  return TRUE;
-}
-
-BOOL InvertRgn(HDC hdc, HRGN rgn) {
-  auto d = FindDc(hdc);
-  if (!d || !Find<RegionObj>(rgn, Kind::kRegion)) return FALSE;
-  Paint p;
-  Region dr = DevRegion(*d, rgn);
-  for (const RECT& r : dr.Rects()) PatRect(*d, r, p, 0x55);
-  return TRUE;
-}
+BOOL FillRgn(HDC hdc, HRGN rgn, HBRUSH brush) { return RegionOp(hdc, rgn, brush, true, 0xF0); }
+BOOL PaintRgn(HDC hdc, HRGN rgn) { return RegionOp(hdc, rgn, nullptr, false, 0); }
+BOOL InvertRgn(HDC hdc, HRGN rgn) { return RegionOp(hdc, rgn, nullptr, false, 0x55); }
 
 BOOL FrameRgn(HDC hdc, HRGN rgn, HBRUSH brush, int w, int h) {
   auto d = FindDc(hdc);

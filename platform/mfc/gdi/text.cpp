@@ -255,25 +255,33 @@ BOOL GetCharWidth32(HDC hdc, UINT first, UINT last, LPINT widths) {
 }
 BOOL GetCharWidth(HDC hdc, UINT first, UINT last, LPINT widths) { return GetCharWidth32(hdc, first, last, widths); }
 
+namespace {
+// A tabbed run: stops from the list, else every 8 average widths.
+bool TabbedRun(HDC hdc, LPCSTR s, int n, int tabs, const INT* stops, int originOffset, std::shared_ptr<DcObj>* d,
+               std::shared_ptr<FontInstance>* f, Run* r) {
+  *d = FindDc(hdc);
+  if (!*d || n < 0 || (n > 0 && !s)) return false;
+  *f = FontOf(**d);
+  if (!*f) return false;
+  r->ch = DecodeGbk(s, n);
+  Layout(**f, *r, (*d)->st.charExtra, 8 * (*f)->Metrics().tmAveCharWidth, stops, tabs, originOffset);
+  return true;
+}
+}  // namespace
+
 DWORD GetTabbedTextExtent(HDC hdc, LPCSTR s, int n, int tabs, const INT* stops) {
-  auto d = FindDc(hdc);
-  if (!d || n < 0 || (n > 0 && !s)) return 0;
-  auto f = FontOf(*d);
-  if (!f) return 0;
+  std::shared_ptr<DcObj> d;
+  std::shared_ptr<FontInstance> f;
   Run r;
-  r.ch = DecodeGbk(s, n);
-  Layout(*f, r, d->st.charExtra, 8 * f->Metrics().tmAveCharWidth, stops, tabs);
+  if (!TabbedRun(hdc, s, n, tabs, stops, 0, &d, &f, &r)) return 0;
   return static_cast<DWORD>(MAKELONG(r.width, f->Metrics().tmHeight));
 }
 
 LONG TabbedTextOut(HDC hdc, int x, int y, LPCSTR s, int n, int tabs, const INT* stops, int origin) {
-  auto d = FindDc(hdc);
-  if (!d || n < 0 || (n > 0 && !s)) return 0;
-  auto f = FontOf(*d);
-  if (!f) return 0;
+  std::shared_ptr<DcObj> d;
+  std::shared_ptr<FontInstance> f;
   Run r;
-  r.ch = DecodeGbk(s, n);
-  Layout(*f, r, d->st.charExtra, 8 * f->Metrics().tmAveCharWidth, stops, tabs, origin - x);
+  if (!TabbedRun(hdc, s, n, tabs, stops, origin - x, &d, &f, &r)) return 0;
   const TEXTMETRICA& tm = f->Metrics();
   int devX = d->Dx(x), baseline = d->Dy(y) + tm.tmAscent;
   if (d->st.bkMode == OPAQUE) FillBk(*d, RECT{devX, baseline - tm.tmAscent, devX + r.width, baseline + tm.tmDescent}, nullptr);

@@ -36,29 +36,23 @@ void Arrow(DcObj& d, const RECT& r, int dir, int n, COLORREF c, int off = 0) {
   }
 }
 
-// The raised (or pressed) face of a button; returns the inner rectangle.
+// A one-pixel frame of colour c; the inside, filled with the button face
+// when asked, is returned.
+RECT Framed(DcObj& d, RECT r, COLORREF c, bool face) {
+  FillL(d, r.left, r.top, r.right, r.top + 1, c);
+  FillL(d, r.left, r.bottom - 1, r.right, r.bottom, c);
+  FillL(d, r.left, r.top, r.left + 1, r.bottom, c);
+  FillL(d, r.right - 1, r.top, r.right, r.bottom, c);
+  InflateRect(&r, -1, -1);
+  if (face && r.right > r.left && r.bottom > r.top) FillL(d, r.left, r.top, r.right, r.bottom, GetSysColor(COLOR_BTNFACE));
+  return r;
+}
+
+// The raised (or pressed: a shadow frame) face of a button; returns the
+// inner rectangle.
 RECT ButtonFace(DcObj& d, RECT r, UINT state) {
-  if (state & (DFCS_FLAT | DFCS_MONO)) {
-    COLORREF frame = GetSysColor((state & DFCS_MONO) ? COLOR_WINDOWFRAME : COLOR_BTNSHADOW);
-    FillL(d, r.left, r.top, r.right, r.top + 1, frame);
-    FillL(d, r.left, r.bottom - 1, r.right, r.bottom, frame);
-    FillL(d, r.left, r.top, r.left + 1, r.bottom, frame);
-    FillL(d, r.right - 1, r.top, r.right, r.bottom, frame);
-    InflateRect(&r, -1, -1);
-    if (r.right > r.left && r.bottom > r.top) FillL(d, r.left, r.top, r.right, r.bottom, GetSysColor(COLOR_BTNFACE));
-    return r;
-  }
-  if (state & DFCS_PUSHED) {
-    // Pressed: a shadow frame, the face inside.
-    COLORREF sh = GetSysColor(COLOR_BTNSHADOW);
-    FillL(d, r.left, r.top, r.right, r.top + 1, sh);
-    FillL(d, r.left, r.bottom - 1, r.right, r.bottom, sh);
-    FillL(d, r.left, r.top, r.left + 1, r.bottom, sh);
-    FillL(d, r.right - 1, r.top, r.right, r.bottom, sh);
-    InflateRect(&r, -1, -1);
-    if (r.right > r.left && r.bottom > r.top) FillL(d, r.left, r.top, r.right, r.bottom, GetSysColor(COLOR_BTNFACE));
-    return r;
-  }
+  if (state & DFCS_MONO) return Framed(d, r, GetSysColor(COLOR_WINDOWFRAME), true);
+  if (state & (DFCS_FLAT | DFCS_PUSHED)) return Framed(d, r, GetSysColor(COLOR_BTNSHADOW), true);
   RECT dev = r;
   EdgeOn(d, &dev, EDGE_RAISED, BF_RECT | BF_MIDDLE | BF_ADJUST);
   return dev;
@@ -110,12 +104,7 @@ BOOL FrameButton(DcObj& d, RECT* rc, UINT state) {
   // A check box: sunken edge, fill, tick.
   RECT in = box;
   if (state & (DFCS_FLAT | DFCS_MONO)) {
-    COLORREF frame = GetSysColor(COLOR_BTNSHADOW);
-    FillL(d, in.left, in.top, in.right, in.top + 1, frame);
-    FillL(d, in.left, in.bottom - 1, in.right, in.bottom, frame);
-    FillL(d, in.left, in.top, in.left + 1, in.bottom, frame);
-    FillL(d, in.right - 1, in.top, in.right, in.bottom, frame);
-    InflateRect(&in, -1, -1);
+    in = Framed(d, in, GetSysColor(COLOR_BTNSHADOW), false);
   } else {
     EdgeOn(d, &in, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
   }

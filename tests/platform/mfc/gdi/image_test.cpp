@@ -141,7 +141,9 @@ TEST(Icons, StockCursorsAndTheCurrentCursor) {
   EXPECT_EQ(mfc::CurrentCursor(), hand);
   EXPECT_TRUE(DestroyCursor(hand));  // shared: stays usable
   EXPECT_EQ(mfc::CursorStockId(hand), 32649);
-  EXPECT_EQ(SetCursor(reinterpret_cast<HCURSOR>(0x12345)), hand);  // an invented handle sets no cursor
+  EXPECT_EQ(SetCursor(reinterpret_cast<HCURSOR>(0x12345)), nullptr);  // an invented handle changes nothing
+  EXPECT_EQ(GetCursor(), hand);
+  EXPECT_EQ(SetCursor(nullptr), hand);  // no cursor
   EXPECT_EQ(GetCursor(), nullptr);
   SetCursor(before);
 }

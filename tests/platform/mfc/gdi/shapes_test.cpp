@@ -190,4 +190,27 @@ TEST(Shapes, GradientFillRunsFromColourToColour) {
   EXPECT_GT(GetBValue(dc.At(3, 0)), 180);
 }
 
+TEST(Shapes, RegionsPaintInLogicalUnits) {
+  MemDc dc(12, 12);
+  SetViewportOrgEx(dc, 2, 2, nullptr);
+  HRGN rgn = CreateRectRgn(0, 0, 4, 4);
+  HRGN hole = CreateRectRgn(1, 1, 3, 3);
+  CombineRgn(rgn, rgn, hole, RGN_DIFF);
+  HBRUSH red = CreateSolidBrush(kRed);
+  ASSERT_TRUE(FillRgn(dc, rgn, red));
+  SetViewportOrgEx(dc, 0, 0, nullptr);
+  EXPECT_EQ(dc.At(2, 2), kRed);
+  EXPECT_EQ(dc.At(3, 3), kWhite);  // the hole
+  EXPECT_EQ(dc.Count(RECT{0, 0, 12, 12}, kRed), 12);
+  ASSERT_TRUE(InvertRgn(dc, hole));
+  EXPECT_EQ(dc.At(1, 1), kBlack);
+  EXPECT_EQ(dc.At(2, 2), RGB(0, 255, 255));
+  HRGN disc = CreateEllipticRgn(0, 0, 10, 10);
+  EXPECT_TRUE(PtInRegion(disc, 5, 5));
+  EXPECT_FALSE(PtInRegion(disc, 0, 0));
+  EXPECT_FALSE(FillRgn(dc, disc, reinterpret_cast<HBRUSH>(static_cast<std::uintptr_t>(0x999999))));
+  for (HGDIOBJ h : {static_cast<HGDIOBJ>(rgn), static_cast<HGDIOBJ>(hole), static_cast<HGDIOBJ>(disc), static_cast<HGDIOBJ>(red)})
+    DeleteObject(h);
+}
+
 }  // namespace
