@@ -83,7 +83,7 @@ struct FaceRef {
 
 namespace {
 
-bool gBoxEverywhere = false;
+std::atomic<bool> gBoxEverywhere{false};
 
 struct Engine {
   std::mutex m;  // guards FreeType, fontconfig and the tables here

@@ -32,12 +32,14 @@ void WriteCb(png_structp p, png_bytep in, png_size_t n) {
 }
 void FlushCb(png_structp) {}
 void Quiet(png_structp, png_const_charp) {}
+// Errors end the decode through its jump point, without a message.
+[[noreturn]] void Fail(png_structp p, png_const_charp) { png_longjmp(p, 1); }
 
 }  // namespace
 
 namespace {
 bool EncodeInto(const Surface& s, bool withAlpha, std::vector<std::uint8_t>* out, std::vector<std::uint8_t>* rowBuf) {
-  png_structp p = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, Quiet);
+  png_structp p = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, Fail, Quiet);
   if (!p) return false;
   png_infop info = png_create_info_struct(p);
   if (!info) {
@@ -100,7 +102,7 @@ struct Decoded {
 };
 
 bool DecodeInto(Reader* r, Decoded* out) {
-  png_structp p = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, Quiet, Quiet);
+  png_structp p = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, Fail, Quiet);
   if (!p) return false;
   png_infop info = png_create_info_struct(p);
   if (!info) {
