@@ -84,6 +84,12 @@ void DrawRun(DcObj& dc, FontInstance& f, const Run& r, int devX, int baseline, c
       any = true;
       for (int y = q.top; y < q.bottom; ++y) {
         const std::uint8_t* cov = g.cov.data() + static_cast<std::size_t>(y - gy) * g.w - gx;
+        if (g.mono && s.BitsPerPixel() == 32) {
+          std::uint32_t* row = s.Row32(y);
+          for (int x = q.left; x < q.right; ++x)
+            if (cov[x]) row[x] = tn;
+          continue;
+        }
         for (int x = q.left; x < q.right; ++x) {
           int a = cov[x];
           if (a) BlendPixel(s, x, y, text, tn, g.mono ? 255 : a);
