@@ -543,7 +543,7 @@ int StretchDIBits(HDC hdc, int x, int y, int w, int h, int sx, int sy, int sw, i
   std::uint8_t r = static_cast<std::uint8_t>((rop >> 16) & 0xFF);
   Paint p;
   if (RopUsesPattern(r)) p = BrushPaint(*d, d->st.brush.get());
-  StretchBlit(*d, d->Dx(x), d->Dy(y), w, h, *src, 0xFFFFFF, sx, top, sw, sh, r, &p);
+  StretchBlit(*d, d->Dx(x), d->Dy(y), w, h, *src, 0xFFFFFF, sx, top, sw, sh, r, &p, d->st.stretch);
   return info.height;
 }
 

@@ -200,8 +200,10 @@ struct BlitSource {
   int sw = 0, sh = 0;              // source extent (stretch); 0 = 1:1
 };
 void Blit(DcObj& dst, int x, int y, int w, int h, const BlitSource& src, std::uint8_t rop, const Paint* pat);
+// Stretching takes the nearest source pixel; in BLACKONWHITE (WHITEONBLACK)
+// mode a shrink ANDs (ORs) every source pixel a destination pixel covers.
 void StretchBlit(DcObj& dst, int x, int y, int w, int h, const Surface& src, std::uint32_t srcBk, int sx, int sy,
-                 int sw, int sh, std::uint8_t rop, const Paint* pat);
+                 int sw, int sh, std::uint8_t rop, const Paint* pat, int mode = COLORONCOLOR);
 
 // ---- lines ----
 // Draws the DC's pen along a polyline of surface points (end point excluded

@@ -297,7 +297,7 @@ void Blit(DcObj& dst, int x, int y, int w, int h, const BlitSource& src, std::ui
 }
 
 void StretchBlit(DcObj& dst, int x, int y, int w, int h, const Surface& s, std::uint32_t srcBk, int sx, int sy,
-                 int sw, int sh, std::uint8_t rop, const Paint* pat) {
+                 int sw, int sh, std::uint8_t rop, const Paint* pat, int mode) {
   if (!dst.surface || w == 0 || h == 0 || sw == 0 || sh == 0) return;
   if (w == sw && h == sh && w > 0 && h > 0) {
     BlitSource b;
@@ -312,20 +312,33 @@ void StretchBlit(DcObj& dst, int x, int y, int w, int h, const Surface& s, std::
   int x0 = w < 0 ? x + w : x, y0 = h < 0 ? y + h : y;
   int aw = std::abs(w), ah = std::abs(h);
   std::vector<int> mx(static_cast<std::size_t>(aw)), my(static_cast<std::size_t>(ah));
-  // Source coordinate of each destination step, COLORONCOLOR: nearest,
-  // sampled at pixel centres; a negative extent mirrors.
+  // How many source pixels each destination pixel merges (1 but when
+  // shrinking in BLACKONWHITE or WHITEONBLACK mode: then all it covers,
+  // ANDed or ORed; COLORONCOLOR and HALFTONE keep the nearest one).
+  bool merge = mode == BLACKONWHITE || mode == WHITEONBLACK;
+  std::vector<int> nx(static_cast<std::size_t>(aw), 1), ny(static_cast<std::size_t>(ah), 1);
+  // Source coordinate of each destination step: nearest, sampled at pixel
+  // centres; a negative extent mirrors.
   {
     int asw = std::abs(sw), ash = std::abs(sh);
     int sLeft = sw < 0 ? sx + sw : sx, sTop = sh < 0 ? sy + sh : sy;
     bool mirX = (w < 0) != (sw < 0), mirY = (h < 0) != (sh < 0);
-    for (int i = 0; i < aw; ++i) {
-      long long k = (static_cast<long long>(2 * i + 1) * asw) / (2LL * aw);
-      mx[static_cast<std::size_t>(i)] = sLeft + static_cast<int>(mirX ? asw - 1 - k : k);
-    }
-    for (int i = 0; i < ah; ++i) {
-      long long k = (static_cast<long long>(2 * i + 1) * ash) / (2LL * ah);
-      my[static_cast<std::size_t>(i)] = sTop + static_cast<int>(mirY ? ash - 1 - k : k);
-    }
+    auto map = [](int n, int an, int start, bool mirror, bool merging, std::vector<int>& at, std::vector<int>& count) {
+      for (int i = 0; i < n; ++i) {
+        long long k = (static_cast<long long>(2 * i + 1) * an) / (2LL * n);
+        int first = static_cast<int>(k), len = 1;
+        if (merging && an > n) {
+          first = static_cast<int>(static_cast<long long>(i) * an / n);
+          len = std::max(1, static_cast<int>(static_cast<long long>(i + 1) * an / n) - first);
+        }
+        // The lowest source index the pixel covers (after mirroring).
+        int lo = mirror ? an - first - len : first;
+        at[static_cast<std::size_t>(i)] = start + lo;
+        count[static_cast<std::size_t>(i)] = len;
+      }
+    };
+    map(aw, asw, sLeft, mirX, merge, mx, nx);
+    map(ah, ash, sTop, mirY, merge, my, ny);
   }
   bool useS = RopUsesSource(rop), useP = RopUsesPattern(rop);
   if (useP && (!pat || pat->null)) return;
@@ -346,7 +359,7 @@ void StretchBlit(DcObj& dst, int x, int y, int w, int h, const Surface& s, std::
     sp = copy.get();
   }
   RECT area{x0, y0, x0 + aw, y0 + ah};
-  std::vector<std::uint32_t> st, dt, pt;
+  std::vector<std::uint32_t> st, dt, pt, mt;
   std::vector<int> xs;
   bool any = false;
   for (const RECT& c : dst.Reach().Rects()) {
@@ -365,6 +378,27 @@ void StretchBlit(DcObj& dst, int x, int y, int w, int h, const Surface& s, std::
       xs.assign(mx.begin() + (a - x0), mx.begin() + (b - x0));
       st.resize(static_cast<std::size_t>(n));
       ConvertRowMapped(*sp, xs.data(), srow, n, d, srcBk, dText, dBk, st.data());
+      int rows = ny[static_cast<std::size_t>(yy - y0)], cols = 1;
+      for (int i = a; i < b; ++i) cols = std::max(cols, nx[static_cast<std::size_t>(i - x0)]);
+      if (rows > 1 || cols > 1) {
+        // Merge every covered source pixel into st.
+        mt.resize(static_cast<std::size_t>(n));
+        for (int r = 0; r < rows; ++r) {
+          int row = std::min(srow + r, sp->Height() - 1);
+          for (int c = 0; c < cols; ++c) {
+            if (r == 0 && c == 0) continue;
+            for (int i = 0; i < n; ++i) {
+              int span = nx[static_cast<std::size_t>(a + i - x0)];
+              xs[static_cast<std::size_t>(i)] = std::min(mx[static_cast<std::size_t>(a + i - x0)] + std::min(c, span - 1), sp->Width() - 1);
+            }
+            ConvertRowMapped(*sp, xs.data(), row, n, d, srcBk, dText, dBk, mt.data());
+            if (mode == BLACKONWHITE)
+              for (int i = 0; i < n; ++i) st[static_cast<std::size_t>(i)] &= mt[static_cast<std::size_t>(i)];
+            else
+              for (int i = 0; i < n; ++i) st[static_cast<std::size_t>(i)] |= mt[static_cast<std::size_t>(i)];
+          }
+        }
+      }
       const std::uint32_t* pp = nullptr;
       std::uint32_t ps = 0;
       if (useP) {
@@ -440,7 +474,7 @@ BOOL StretchBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, in
   Paint p;
   if (RopUsesPattern(r)) p = BrushPaint(*d, d->st.brush.get());
   StretchBlit(*d, d->Dx(x), d->Dy(y), w, h, *s->surface, ResolveColor(*s, s->st.bk), s->Dx(sx), s->Dy(sy), sw, sh,
-              r, &p);
+              r, &p, d->st.stretch);
   return TRUE;
 }
 

@@ -129,6 +129,31 @@ TEST(Raster, StretchBltColorOnColorAndMirror) {
   EXPECT_EQ(dst.At(3, 0), kRed);
 }
 
+TEST(Raster, ShrinkingMergesPixelsByTheStretchMode) {
+  struct Case {
+    int mode;
+    COLORREF first, second, want;  // the first two source pixels -> the first destination pixel
+  };
+  const Case cases[] = {
+      {BLACKONWHITE, kBlack, kWhite, kBlack},  // the default: AND keeps black lines
+      {WHITEONBLACK, kWhite, kBlack, kWhite},  // OR keeps white ones
+      {COLORONCOLOR, kBlack, kWhite, kWhite},  // nearest to the centre: the second
+      {COLORONCOLOR, kWhite, kBlack, kBlack},
+  };
+  for (const Case& c : cases) {
+    MemDc src(4, 2, 32, kWhite);
+    for (int y = 0; y < 2; ++y) {
+      SetPixel(src, 0, y, c.first);
+      SetPixel(src, 1, y, c.second);
+    }
+    MemDc dst(2, 1, 32, kBlue);
+    if (c.mode != BLACKONWHITE) SetStretchBltMode(dst, c.mode);
+    ASSERT_TRUE(StretchBlt(dst, 0, 0, 2, 1, src, 0, 0, 4, 2, SRCCOPY));
+    EXPECT_EQ(dst.At(0, 0), c.want) << c.mode;
+    EXPECT_EQ(dst.At(1, 0), kWhite) << c.mode;
+  }
+}
+
 TEST(Raster, TransparentBltSkipsTheKeyColour) {
   MemDc src(3, 1, 32, RGB(255, 0, 255));
   SetPixel(src, 1, 0, kGreen);
