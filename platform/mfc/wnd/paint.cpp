@@ -114,8 +114,14 @@ void InvalidateInternal(Window* w, const Region* rgn, UINT flags) {
     if (part.IsEmpty()) continue;
     RECT ccl = c->rcClient;
     if ((flags & RDW_INVALIDATE) && !part.Subtract(Region(ccl)).IsEmpty()) c->ncPending = true;
+    // RDW_FRAME reaches the children only when they were named (RDW_ALLCHILDREN).
+    const UINT childFlags = (flags & RDW_ALLCHILDREN) ? flags : (flags & ~RDW_FRAME);
+    if (part == Region(cw)) {
+      InvalidateInternal(c, nullptr, childFlags);  // the whole child
+      continue;
+    }
     part.Offset(-ccl.left, -ccl.top);
-    InvalidateInternal(c, &part, flags & ~RDW_FRAME);
+    InvalidateInternal(c, &part, childFlags);
   }
 }
 

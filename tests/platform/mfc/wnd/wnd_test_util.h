@@ -73,6 +73,7 @@ class WndTest : public ::testing::Test {
     mfc::testing::ResetThread();
   }
   void TearDown() override {
+    Handlers().clear();  // handlers refer to the test body's locals, gone by now
     mfc::testing::ResetThread();
     Handlers().clear();
   }
