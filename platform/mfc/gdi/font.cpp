@@ -201,10 +201,12 @@ const char* kSerif = "DejaVu Serif";
 struct Alias {
   const char* name;
   const char* family;
+  bool song = false;  // the Song faces: an em box of 220/256 ascent and 36/256 descent
 };
 const Alias kAliases[] = {
-    {"宋体", kSharp}, {"simsun", kSharp}, {"新宋体", kSharp}, {"nsimsun", kSharp}, {"仿宋", kSharp},
-    {"仿宋_gb2312", kSharp}, {"fangsong", kSharp}, {"楷体", kSharp}, {"楷体_gb2312", kSharp}, {"kaiti", kSharp},
+    {"宋体", kSharp, true}, {"simsun", kSharp, true}, {"新宋体", kSharp, true}, {"nsimsun", kSharp, true},
+    {"仿宋", kSharp, true}, {"仿宋_gb2312", kSharp, true}, {"fangsong", kSharp, true}, {"楷体", kSharp, true},
+    {"楷体_gb2312", kSharp, true}, {"kaiti", kSharp, true},
     {"微软雅黑", kZenHei}, {"microsoft yahei", kZenHei}, {"microsoft yahei ui", kZenHei}, {"黑体", kZenHei},
     {"simhei", kZenHei}, {"等线", kZenHei}, {"dengxian", kZenHei},
     {"arial", kSans}, {"tahoma", kSans}, {"verdana", kSans}, {"ms sans serif", kSans}, {"ms shell dlg", kSans},
@@ -215,16 +217,26 @@ const Alias kAliases[] = {
     {"times new roman", kSerif}, {"times", kSerif}, {"georgia", kSerif}, {"ms serif", kSerif},
 };
 
-std::string FamilyFor(const LOGFONTA& lf) {
+// The installed family for a font; *song tells whether it stands for a Song
+// face, whose cell is its em box (SimSun's metrics: the layouts of the
+// programs were made with them).
+std::string FamilyFor(const LOGFONTA& lf, bool* song) {
+  *song = false;
   std::string name = wincompat::GbkToUtf8(std::string_view(lf.lfFaceName, strnlen(lf.lfFaceName, LF_FACESIZE)));
   while (!name.empty() && name.front() == '@') name.erase(0, 1);  // vertical variants
   std::string low = Lower(name);
   for (const Alias& a : kAliases)
-    if (low == a.name) return a.family;
+    if (low == a.name) {
+      *song = a.song;
+      return a.family;
+    }
   if (!name.empty()) return name;
   if ((lf.lfPitchAndFamily & 3) == FIXED_PITCH || (lf.lfPitchAndFamily & 0xF0) == FF_MODERN) return kMono;
   if ((lf.lfPitchAndFamily & 0xF0) == FF_ROMAN) return kSerif;
-  if (lf.lfCharSet == GB2312_CHARSET) return kSharp;
+  if (lf.lfCharSet == GB2312_CHARSET) {
+    *song = true;
+    return kSharp;
+  }
   return kSans;
 }
 
@@ -283,7 +295,8 @@ void FontInstance::InitFace(const LOGFONTA& lf) {
   Engine& e = E();
   std::lock_guard<std::mutex> l(e.m);
   if (!InitLocked(e)) return;
-  std::string fam = FamilyFor(lf);
+  bool song = false;
+  std::string fam = FamilyFor(lf, &song);
   primary_ = FaceLocked(e, fam, bold_);
   if (primary_ && Lower(primary_->family) != Lower(fam)) {
     // fontconfig substituted: names it does not know fall back to the sans face.
@@ -295,14 +308,19 @@ void FontInstance::InitFace(const LOGFONTA& lf) {
   if (!primary_) primary_ = cjk_;
   if (!primary_) return;
   const FaceRef& f = *primary_;
-  long long span = f.winAscent + f.winDescent;
+  long long span = song ? f.upem : f.winAscent + f.winDescent;
   if (span <= 0) span = f.upem;
   if (lf.lfHeight < 0) ppem_ = -lf.lfHeight;
   else if (lf.lfHeight > 0) ppem_ = std::max(1, static_cast<int>((static_cast<long long>(lf.lfHeight) * f.upem + span / 2) / span));
   else ppem_ = 12;
   ppem_ = std::min(ppem_, 1024);
-  tm_.tmAscent = CeilDiv(static_cast<long long>(f.winAscent) * ppem_, f.upem);
-  tm_.tmDescent = CeilDiv(static_cast<long long>(f.winDescent) * ppem_, f.upem);
+  if (song) {
+    tm_.tmAscent = (ppem_ * 220 + 128) / 256;
+    tm_.tmDescent = ppem_ - tm_.tmAscent;
+  } else {
+    tm_.tmAscent = CeilDiv(static_cast<long long>(f.winAscent) * ppem_, f.upem);
+    tm_.tmDescent = CeilDiv(static_cast<long long>(f.winDescent) * ppem_, f.upem);
+  }
   if (lf.lfHeight > 0) {
     // The cell is what was asked for.
     int extra = lf.lfHeight - (tm_.tmAscent + tm_.tmDescent);

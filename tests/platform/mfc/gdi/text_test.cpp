@@ -159,6 +159,9 @@ TEST(FontText, SimSunNinePointDrawsChineseWithTheCjkFace) {
   SetBkMode(dc, TRANSPARENT);
   TEXTMETRIC tm{};
   GetTextMetrics(dc, &tm);
+  // SimSun's cell: the em box, 10 above the baseline and 2 below.
+  EXPECT_EQ(tm.tmHeight, 12);
+  EXPECT_EQ(tm.tmAscent, 10);
   SIZE ext{};
   GetTextExtentPoint32(dc, "中文", 4, &ext);
   EXPECT_EQ(ext.cx, 24);
