@@ -9,7 +9,9 @@
 // "DejaVu Serif"); a character the face lacks is taken from the CJK face.
 // Glyphs are monochrome when the face has an embedded bitmap strike at the
 // size (wqy Sharp has 12-16 pixels) or the font asks NONANTIALIASED_QUALITY,
-// antialiased otherwise. fontconfig reads only the project's own
+// antialiased otherwise. The Song faces keep SimSun's cell (the em box, 220/256
+// above the baseline), so a 9-point SimSun is 12 pixels high as on Windows;
+// other faces take their own ascent and descent. fontconfig reads only the project's own
 // configuration (fonts/fonts.conf of the drawing library, or the file named
 // by ZELV_FONTCONFIG_FILE), so a desktop's fonts change nothing.
 //
