@@ -348,6 +348,9 @@ HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* bmi, UINT usage, void** bits
   if (section || offset || !ReadDibInfo(bmi, &info)) return nullptr;
   if (info.compression != BI_RGB && info.compression != BI_BITFIELDS) return nullptr;
   if (info.bpp == 16) return nullptr;  // no 16-bit surfaces
+  // Section memory is used as it lies: 32-bit fields must be the standard ones.
+  if (info.compression == BI_BITFIELDS && (info.masks[0] != 0xFF0000 || info.masks[1] != 0xFF00 || info.masks[2] != 0xFF))
+    return nullptr;
   auto d = FindDc(hdc);
   auto s = SurfaceFromDib(bmi, nullptr, usage, d.get());
   if (!s) return nullptr;
