@@ -489,7 +489,7 @@ int SetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, const void* bits,
   if (!b || !bits || !ReadDibInfo(bmi, &info)) return 0;
   auto d = FindDc(hdc);
   // The given scans as their own DIB.
-  std::vector<std::uint8_t> hdr(sizeof(BITMAPINFOHEADER) + 12 + 256 * 4);
+  std::vector<std::uint8_t> hdr(info.headerSize + 12 + 256 * 4, 0);
   std::memcpy(hdr.data(), bmi, std::min<std::size_t>(hdr.size(), info.headerSize + (info.compression == BI_BITFIELDS ? 12 : 0) +
                                                                       static_cast<std::size_t>(info.colors) * (usage == DIB_PAL_COLORS ? 2 : 4)));
   bool rle = info.compression == BI_RLE8 || info.compression == BI_RLE4;
@@ -497,6 +497,7 @@ int SetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, const void* bits,
   if (start >= total) return 0;
   UINT n = rle ? total : std::min<UINT>(lines, total - start);
   if (info.headerSize >= 40) reinterpret_cast<BITMAPINFOHEADER*>(hdr.data())->biHeight = info.bottomUp ? static_cast<LONG>(n) : -static_cast<LONG>(n);
+  else reinterpret_cast<BITMAPCOREHEADER*>(hdr.data())->bcHeight = static_cast<WORD>(n);
   auto src = SurfaceFromDib(reinterpret_cast<const BITMAPINFO*>(hdr.data()), bits, usage, d.get(),
                             rle ? (bmi->bmiHeader.biSizeImage ? bmi->bmiHeader.biSizeImage : 0) : info.stride * n);
   if (!src) return 0;
