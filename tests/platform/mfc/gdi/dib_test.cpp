@@ -94,6 +94,45 @@ TEST(Dib, StretchDIBitsOfEveryDepth) {
   }
 }
 
+TEST(Dib, BadHeadersDrawNothing) {
+  struct Bad {
+    const char* what;
+    void (*spoil)(BITMAPINFOHEADER*);
+  };
+  const Bad bads[] = {
+      {"zero width", [](BITMAPINFOHEADER* h) { h->biWidth = 0; }},
+      {"negative width", [](BITMAPINFOHEADER* h) { h->biWidth = -4; }},
+      {"zero height", [](BITMAPINFOHEADER* h) { h->biHeight = 0; }},
+      {"depth 7", [](BITMAPINFOHEADER* h) { h->biBitCount = 7; }},
+      {"unknown compression", [](BITMAPINFOHEADER* h) { h->biCompression = 9; }},
+      {"short header", [](BITMAPINFOHEADER* h) { h->biSize = 20; }},
+      {"too wide", [](BITMAPINFOHEADER* h) { h->biWidth = 20000; }},
+  };
+  for (const Bad& b : bads) {
+    Dib d = MakeDib(8);
+    b.spoil(reinterpret_cast<BITMAPINFOHEADER*>(d.info.data()));
+    MemDc dc(4, 2, 32, RGB(1, 2, 3));
+    EXPECT_EQ(StretchDIBits(dc, 0, 0, 4, 2, 0, 0, 4, 2, d.bits.data(), d.bmi(), DIB_RGB_COLORS, SRCCOPY), 0) << b.what;
+    EXPECT_EQ(SetDIBitsToDevice(dc, 0, 0, 4, 2, 0, 0, 0, 2, d.bits.data(), d.bmi(), DIB_RGB_COLORS), 0) << b.what;
+    EXPECT_EQ(CreateDIBSection(nullptr, d.bmi(), DIB_RGB_COLORS, nullptr, nullptr, 0), nullptr) << b.what;
+    EXPECT_EQ(dc.Count(RECT{0, 0, 4, 2}, RGB(1, 2, 3)), 8) << b.what;
+  }
+  // A larger header version with its table after it is read whole.
+  Dib d = MakeDib(8);
+  std::vector<std::uint8_t> v5(124 + 256 * 4, 0);
+  std::memcpy(v5.data(), d.info.data(), 40);
+  std::memcpy(v5.data() + 124, d.info.data() + 40, 256 * 4);
+  reinterpret_cast<BITMAPINFOHEADER*>(v5.data())->biSize = 124;
+  HBITMAP bm = CreateBitmap(4, 2, 1, 32, nullptr);
+  EXPECT_EQ(SetDIBits(nullptr, bm, 0, 2, d.bits.data(), reinterpret_cast<const BITMAPINFO*>(v5.data()), DIB_RGB_COLORS), 2);
+  HDC mem = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(mem, bm);
+  EXPECT_EQ(GetPixel(mem, 1, 0), kGreen);
+  SelectObject(mem, old);
+  DeleteDC(mem);
+  DeleteObject(bm);
+}
+
 TEST(Dib, SetDIBitsToDeviceWithPartialScans) {
   Dib d = MakeDib(24);
   MemDc dc(4, 2, 32, RGB(1, 2, 3));
