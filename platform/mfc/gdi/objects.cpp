@@ -221,7 +221,7 @@ int GetObject(HGDIOBJ h, int c, LPVOID pv) {
     }
     case Kind::kBrush: {
       auto& b = static_cast<BrushObj&>(*o);
-      LOGBRUSH lb{b.style, b.color, static_cast<ULONG_PTR>(b.hatch)};
+      LOGBRUSH lb{b.style, b.sysColor >= 0 ? SysColor(b.sysColor) : b.color, static_cast<ULONG_PTR>(b.hatch)};
       return CopyOut(lb, c, pv);
     }
     case Kind::kFont: return CopyOut(static_cast<FontObj&>(*o).lf, c, pv);
@@ -346,18 +346,16 @@ HBRUSH CreateBrushIndirect(const LOGBRUSH* lb) {
 
 HBRUSH GetSysColorBrush(int index) {
   if (index < 0 || index > 31) return nullptr;
+  // One fixed handle per index; it paints with the colour the table holds
+  // when it is used, so a changed system colour changes the brush too.
   Stocks& s = S();
   static std::mutex m;
   std::lock_guard<std::mutex> l(m);
-  COLORREF c = SysColor(index);
-  auto cur = Find<BrushObj>(s.sys[index], Kind::kBrush);
-  if (!cur || cur->color != c) {
-    // Made again when the colour of the table changed.
+  if (!s.sys[index]) {
     auto b = std::make_shared<BrushObj>();
-    b->color = c;
+    b->color = SysColor(index);
     b->sysColor = index;
     b->stock = true;
-    if (s.sys[index]) RemoveObject(s.sys[index]);
     s.sys[index] = static_cast<HBRUSH>(AddObject(b));
   }
   return s.sys[index];

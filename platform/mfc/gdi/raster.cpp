@@ -158,6 +158,7 @@ Paint BrushPaint(const DcObj& dc, const BrushObj* b) {
     return p;
   }
   if (b->dcBrush) return SolidPaint(dc, dc.st.dcBrush);
+  if (b->sysColor >= 0) return SolidPaint(dc, SysColor(b->sysColor));
   if (!b->pattern) return SolidPaint(dc, b->color);
   const Surface& pat = *b->pattern;
   p.solid = false;

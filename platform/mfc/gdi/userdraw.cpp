@@ -372,7 +372,7 @@ BOOL DrawState(HDC hdc, HBRUSH brush, DRAWSTATEPROC proc, LPARAM data, WPARAM wd
     PaintInk(*d, ink, x, y, cx, cy, GetSysColor(COLOR_BTNSHADOW));
   } else {
     auto b = FindBrush(brush);
-    PaintInk(*d, ink, x, y, cx, cy, b ? b->color : d->st.text);
+    PaintInk(*d, ink, x, y, cx, cy, b ? (b->sysColor >= 0 ? GetSysColor(b->sysColor) : b->color) : d->st.text);
   }
   return TRUE;
 }
