@@ -73,6 +73,28 @@ TEST(Raster, MonoToColourUsesTheDestinationColours) {
   EXPECT_EQ(dst.At(1, 0), kBlue);   // 1 bits: background colour
 }
 
+TEST(Raster, MonochromeDibSectionsUseTheirColourTable) {
+  struct {
+    BITMAPINFOHEADER h;
+    RGBQUAD c[2];
+  } bi{{sizeof(BITMAPINFOHEADER), 2, 1, 1, 1, BI_RGB, 0, 0, 0, 0, 0}, {{0, 0, 255, 0}, {0, 255, 0, 0}}};
+  void* bits = nullptr;
+  HBITMAP sec = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&bi), DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_TRUE(sec && bits);
+  static_cast<std::uint8_t*>(bits)[0] = 0x40;  // pixel 0: index 0 (red), pixel 1: index 1 (green)
+  HDC src = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(src, sec);
+  MemDc dst(2, 1, 32);
+  SetTextColor(dst, kBlue);  // not used for a section
+  SetBkColor(dst, kBlack);
+  BitBlt(dst, 0, 0, 2, 1, src, 0, 0, SRCCOPY);
+  EXPECT_EQ(dst.At(0, 0), kRed);
+  EXPECT_EQ(dst.At(1, 0), kGreen);
+  SelectObject(src, old);
+  DeleteDC(src);
+  DeleteObject(sec);
+}
+
 TEST(Raster, MaskPairKeepsTheBackgroundWhereTheImageIsTransparent) {
   const COLORREF magenta = RGB(255, 0, 255), yellow = RGB(255, 255, 0);
   MemDc image(4, 1, 32, magenta);
