@@ -270,6 +270,15 @@ void AttachPendingCreate(ThreadState& t, Window* w) {
   if (old != &AfxWndProc) *p->GetSuperWndProcAddr() = old;
 }
 
+bool DeferPostNcDestroy(HWND h, CWnd* p) {
+  Window* w = Get(h);
+  if (!w || w->depth <= 1) return false;  // only the WM_NCDESTROY call itself is inside
+  w->deferredPost = p;
+  return true;
+}
+
+void RunPostNcDestroy(CWnd* p) { p->PostNcDestroy(); }
+
 void ForgetFramework(Window* w) {
   if (w->cwnd) {
     w->cwnd->m_hWnd = nullptr;
@@ -404,7 +413,7 @@ LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam) 
     if (w && w->cwnd == pWnd) {
       w->cwnd = nullptr;
       pWnd->m_hWnd = nullptr;
-      pWnd->PostNcDestroy();
+      if (!mfc::wnd::DeferPostNcDestroy(hWnd, pWnd)) pWnd->PostNcDestroy();
     }
   }
   return r;
@@ -517,6 +526,8 @@ LRESULT DispatchWindowMsg(CWnd* self, const AFX_MSGMAP_ENTRY* e, UINT message, W
   CCmdTarget* t = self;
   const AFX_PMSG f = e->pfn;
   const CPoint pt(GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
+  // A registered message's entry holds the number's address where the signature goes.
+  if (e->nMessage == mfc::kRegisteredMessage) return CallPmsg<LRESULT, WPARAM, LPARAM>(t, f, wp, lp);
   switch (e->nSig) {
     case mfc::kSig_l_wl:
     case mfc::kSig_l_registered: return CallPmsg<LRESULT, WPARAM, LPARAM>(t, f, wp, lp);
@@ -1134,7 +1145,7 @@ void CWnd::OnNcDestroy() {
   if (now == &AfxWndProc && reinterpret_cast<WNDPROC>(::GetWindowLongPtr(h, GWLP_WNDPROC)) == now && *GetSuperWndProcAddr())
     ::SetWindowLongPtr(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(*GetSuperWndProcAddr()));
   Detach();
-  PostNcDestroy();
+  if (!mfc::wnd::DeferPostNcDestroy(h, this)) PostNcDestroy();
 }
 LRESULT CWnd::OnNcHitTest(CPoint) { return Default(); }
 void CWnd::OnNcLButtonDblClk(UINT, CPoint) { Default(); }

@@ -162,6 +162,10 @@ void Remove(Window* w) {
 
 void ReleaseIfDone(Window* w) {
   if (w->destroyed && w->depth == 0) {
+    if (CWnd* p = w->deferredPost) {
+      w->deferredPost = nullptr;
+      RunPostNcDestroy(p);
+    }
     ForgetFramework(w);
     delete w;
   }

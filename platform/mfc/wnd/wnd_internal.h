@@ -82,6 +82,7 @@ struct Window {
   bool destroyed = false;
   int depth = 0;  // calls into the window procedure in progress
   CWnd* cwnd = nullptr;  // the permanent framework object
+  CWnd* deferredPost = nullptr;  // PostNcDestroy waiting for the handlers inside to return
 
   bool IsChild() const { return (style & WS_CHILD) != 0; }
   bool Visible() const { return (style & WS_VISIBLE) != 0; }
@@ -299,6 +300,11 @@ bool Retrieve(ThreadState& t, MSG* out, HWND filter, UINT min, UINT max, bool re
 // ---- framework glue (cwnd.cpp) ----
 void AttachPendingCreate(ThreadState& t, Window* w);
 void ForgetFramework(Window* w);  // temp objects and the permanent link of a freed window
+// PostNcDestroy of an object whose window is destroyed while one of its
+// handlers is still running waits until that handler has returned (a
+// self-deleting object stays usable inside its own handler): true when put off.
+bool DeferPostNcDestroy(HWND h, CWnd* p);
+void RunPostNcDestroy(CWnd* p);
 
 // The damage hook of the tests and the presenter.
 void ReportDamage(HWND top, const RECT& r);
