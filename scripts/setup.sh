@@ -12,6 +12,7 @@ packages=(
   libmsgpack-cxx-dev zlib1g-dev libsqlite3-dev
   clang-14 libclang-rt-14-dev
   libfreetype-dev libfontconfig-dev libpng-dev fonts-wqy-zenhei fonts-dejavu-core
+  libjpeg62-turbo-dev libgif-dev
 )
 
 missing=()
