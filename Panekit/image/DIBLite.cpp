@@ -78,20 +78,32 @@ void DiscardFile(CFile& file, LPCSTR path) {
   if (regular && path) ::DeleteFileA(path);
 }
 
+bool CloseOrDiscard(CFile& file, LPCSTR path, bool written) {
+  if (written) {
+    try {
+      file.Close();
+      return true;
+    } catch (CException* e) {
+      e->Delete();
+    }
+  }
+  DiscardFile(file, path);
+  return false;
+}
+
 bool WriteWholeFile(LPCSTR path, std::initializer_list<Piece> pieces, CFileException* openError) {
   if (!path) return false;
   CFile file;
   if (!file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary, openError)) return false;
+  bool written = true;
   try {
     for (const Piece& p : pieces)
       if (p.size) file.Write(p.data, static_cast<UINT>(p.size));
-    file.Close();
-    return true;
   } catch (CException* e) {
     e->Delete();
+    written = false;
   }
-  DiscardFile(file, path);
-  return false;
+  return CloseOrDiscard(file, path, written);
 }
 
 }  // namespace panekit::image

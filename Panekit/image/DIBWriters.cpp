@@ -3,6 +3,8 @@
 // or the close fails.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <memory>
 #include <vector>
 
 #include "Panekit/image/DIBLite.h"
@@ -103,82 +105,138 @@ inline void PutDataByte(CFile& file, BYTE b, BYTE* block, gifc_var* v) {
 
 }  // namespace
 
-void CDIBLite::GIF_LZW_WriteCode(CFile& file, WORD wCode, BYTE* pSubBlock, BYTE* pCodeBits, gifc_var* pVar) {
-  pVar->dwAccum |= static_cast<std::uint32_t>(wCode) << pVar->byAccumBits;
-  pVar->byAccumBits = static_cast<BYTE>(pVar->byAccumBits + *pCodeBits);
-  while (pVar->byAccumBits >= 8) {
-    PutDataByte(file, static_cast<BYTE>(pVar->dwAccum & 0xFF), pSubBlock, pVar);
-    pVar->dwAccum >>= 8;
-    pVar->byAccumBits = static_cast<BYTE>(pVar->byAccumBits - 8);
+namespace {
+
+// The code output: codes packed least significant bit first into the
+// current sub-block.
+inline void WriteCode(CFile& file, WORD code, BYTE* block, BYTE codeBits, gifc_var* v) {
+  v->dwAccum |= static_cast<std::uint32_t>(code) << v->byAccumBits;
+  v->byAccumBits = static_cast<BYTE>(v->byAccumBits + codeBits);
+  while (v->byAccumBits >= 8) {
+    PutDataByte(file, static_cast<BYTE>(v->dwAccum & 0xFF), block, v);
+    v->dwAccum >>= 8;
+    v->byAccumBits = static_cast<BYTE>(v->byAccumBits - 8);
   }
 }
 
-void CDIBLite::EncodeGIF_LZW(const BYTE* pBits, CFile& file, gifc_var* pVar, WORD wStride, BOOL bInterlaced) {
-  // The string table: open addressing over three parallel arrays.
-  std::vector<WORD> codes(kHashSize, kEmptyCode), prefixes(kHashSize, 0);
-  std::vector<BYTE> suffixes(kHashSize, 0);
-  BYTE block[256];
-  const int bits = pVar->wBits;
-  const int minSize = std::max(bits, 2);
-  const WORD clearCode = static_cast<WORD>(1 << minSize);
-  const WORD endCode = static_cast<WORD>(clearCode + 1);
-  WORD nextCode = static_cast<WORD>(clearCode + 2);
-  BYTE codeBits = static_cast<BYTE>(minSize + 1);
-  int widthLimit = 1 << (minSize + 1);
+// One encoding: the string table (open addressing over three parallel
+// arrays, double-hash probing) and the code width.
+class LzwEncoder {
+ public:
+  LzwEncoder(CFile& file, gifc_var* v, int minSize)
+      : file_(file), v_(v), clear_(static_cast<WORD>(1 << minSize)), minSize_(minSize) {
+    std::fill(std::begin(codes_), std::end(codes_), kEmptyCode);
+    Restart();
+  }
+  BYTE* Block() { return block_; }
+  BYTE* CodeBits() { return &codeBits_; }
+  WORD ClearCode() const { return clear_; }
 
-  BYTE sizeByte = static_cast<BYTE>(minSize);
-  StageBlock(file, &sizeByte, 1, pVar);
-  pVar->wBlockFill = 1;
-  pVar->dwAccum = 0;
-  pVar->byAccumBits = 0;
-  GIF_LZW_WriteCode(file, clearCode, block, &codeBits, pVar);
+  void Emit(WORD code) { WriteCode(file_, code, block_, codeBits_, v_); }
 
-  int prefix = -1;  // the current string's code; none before the first pixel
-  auto step = [&](int p) {
-    if (prefix < 0) {
-      prefix = p;
+  // The next pixel of the image.
+  inline void Step(int p) {
+    if (prefix_ < 0) {  // the first pixel starts the first string
+      prefix_ = p;
       return;
     }
-    int h = (p << 4) ^ prefix;
+    int h = (p << 4) ^ prefix_;
     const int probe = h == 0 ? 1 : kHashSize - h;
-    while (codes[static_cast<std::size_t>(h)] != kEmptyCode) {
-      if (prefixes[static_cast<std::size_t>(h)] == prefix && suffixes[static_cast<std::size_t>(h)] == p) {
-        prefix = codes[static_cast<std::size_t>(h)];
+    while (codes_[h] != kEmptyCode) {
+      if (prefixes_[h] == prefix_ && suffixes_[h] == p) {
+        prefix_ = codes_[h];
         return;
       }
       h -= probe;
       if (h < 0) h += kHashSize;
     }
-    GIF_LZW_WriteCode(file, static_cast<WORD>(prefix), block, &codeBits, pVar);
-    const int before = nextCode;
-    if (nextCode < kMaxCodes) {
-      codes[static_cast<std::size_t>(h)] = nextCode++;
-      prefixes[static_cast<std::size_t>(h)] = static_cast<WORD>(prefix);
-      suffixes[static_cast<std::size_t>(h)] = static_cast<BYTE>(p);
+    Emit(static_cast<WORD>(prefix_));
+    const int before = next_;
+    if (next_ < kMaxCodes) {
+      codes_[h] = next_++;
+      prefixes_[h] = static_cast<WORD>(prefix_);
+      suffixes_[h] = static_cast<BYTE>(p);
     }
-    if (before == widthLimit) {
-      if (codeBits < 12) {
-        ++codeBits;
-        widthLimit <<= 1;
+    if (before == limit_) {
+      if (codeBits_ < 12) {
+        ++codeBits_;
+        limit_ <<= 1;
       } else {
-        GIF_LZW_WriteCode(file, clearCode, block, &codeBits, pVar);
-        std::fill(codes.begin(), codes.end(), kEmptyCode);
-        nextCode = static_cast<WORD>(clearCode + 2);
-        codeBits = static_cast<BYTE>(minSize + 1);
-        widthLimit = 1 << (minSize + 1);
+        Emit(clear_);  // at 12 bits
+        std::fill(std::begin(codes_), std::end(codes_), kEmptyCode);
+        Restart();
       }
     }
-    prefix = p;
-  };
+    prefix_ = p;
+  }
+
+  template <int B>
+  void Row(const BYTE* row, int width) {
+    for (int x = 0; x < width; ++x) Step(PixelAt<B>(row, x));
+  }
+
+  // The last string, the end code and the partial byte and block.
+  void Finish() {
+    if (prefix_ >= 0) Emit(static_cast<WORD>(prefix_));
+    Emit(static_cast<WORD>(clear_ + 1));
+    if (v_->byAccumBits > 0) {
+      PutDataByte(file_, static_cast<BYTE>(v_->dwAccum & 0xFF), block_, v_);
+      v_->dwAccum = 0;
+      v_->byAccumBits = 0;
+    }
+    if (v_->wBlockFill > 1) {
+      block_[0] = static_cast<BYTE>(v_->wBlockFill - 1);
+      StageBlock(file_, block_, v_->wBlockFill, v_);
+      v_->wBlockFill = 1;
+    }
+  }
+
+ private:
+  void Restart() {
+    next_ = static_cast<WORD>(clear_ + 2);
+    codeBits_ = static_cast<BYTE>(minSize_ + 1);
+    limit_ = 1 << (minSize_ + 1);
+  }
+
+  CFile& file_;
+  gifc_var* v_;
+  const WORD clear_;
+  const int minSize_;
+  WORD next_ = 0;
+  BYTE codeBits_ = 0;
+  int limit_ = 0;
+  int prefix_ = -1;  // the current string's code; none before the first pixel
+  WORD codes_[kHashSize];
+  WORD prefixes_[kHashSize] = {};
+  BYTE suffixes_[kHashSize] = {};
+  BYTE block_[256] = {};
+};
+
+}  // namespace
+
+void CDIBLite::GIF_LZW_WriteCode(CFile& file, WORD wCode, BYTE* pSubBlock, BYTE* pCodeBits, gifc_var* pVar) {
+  WriteCode(file, wCode, pSubBlock, *pCodeBits, pVar);
+}
+
+void CDIBLite::EncodeGIF_LZW(const BYTE* pBits, CFile& file, gifc_var* pVar, WORD wStride, BOOL bInterlaced) {
+  const int bits = pVar->wBits;
+  const int minSize = std::max(bits, 2);
+  BYTE sizeByte = static_cast<BYTE>(minSize);
+  StageBlock(file, &sizeByte, 1, pVar);
+  pVar->wBlockFill = 1;
+  pVar->dwAccum = 0;
+  pVar->byAccumBits = 0;
+  auto lzw = std::make_unique<LzwEncoder>(file, pVar, minSize);
+  GIF_LZW_WriteCode(file, lzw->ClearCode(), lzw->Block(), lzw->CodeBits(), pVar);
 
   const int width = pVar->wWidth, height = pVar->wHeight;
   // GIF row r is DIB row height - 1 - r: the DIB is stored bottom-up.
   auto encodeRow = [&](int r) {
     const BYTE* row = pBits + static_cast<std::size_t>(height - 1 - r) * wStride;
     switch (bits) {
-      case 8: for (int x = 0; x < width; ++x) step(PixelAt<8>(row, x)); break;
-      case 4: for (int x = 0; x < width; ++x) step(PixelAt<4>(row, x)); break;
-      default: for (int x = 0; x < width; ++x) step(PixelAt<1>(row, x)); break;
+      case 8: lzw->Row<8>(row, width); break;
+      case 4: lzw->Row<4>(row, width); break;
+      default: lzw->Row<1>(row, width); break;
     }
   };
   if (bInterlaced) {
@@ -189,19 +247,7 @@ void CDIBLite::EncodeGIF_LZW(const BYTE* pBits, CFile& file, gifc_var* pVar, WOR
   } else {
     for (int r = 0; r < height; ++r) encodeRow(r);
   }
-
-  if (prefix >= 0) GIF_LZW_WriteCode(file, static_cast<WORD>(prefix), block, &codeBits, pVar);
-  GIF_LZW_WriteCode(file, endCode, block, &codeBits, pVar);
-  if (pVar->byAccumBits > 0) {
-    PutDataByte(file, static_cast<BYTE>(pVar->dwAccum & 0xFF), block, pVar);
-    pVar->dwAccum = 0;
-    pVar->byAccumBits = 0;
-  }
-  if (pVar->wBlockFill > 1) {
-    block[0] = static_cast<BYTE>(pVar->wBlockFill - 1);
-    StageBlock(file, block, pVar->wBlockFill, pVar);
-    pVar->wBlockFill = 1;
-  }
+  lzw->Finish();
 }
 
 bool CDIBLite::GifWritable() const {
@@ -272,14 +318,6 @@ BOOL CDIBLite::SaveAsGIF(LPCSTR lpszFileName, BOOL bInterlaced) {
   if (!lpszFileName || !GifWritable()) return FALSE;
   CFile file;
   if (!file.Open(lpszFileName, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary)) return FALSE;
-  if (DIBToGIF(file, bInterlaced)) {
-    try {
-      file.Close();
-      return TRUE;
-    } catch (CException* e) {
-      e->Delete();
-    }
-  }
-  panekit::image::DiscardFile(file, lpszFileName);
-  return FALSE;
+  const bool written = DIBToGIF(file, bInterlaced) != FALSE;
+  return panekit::image::CloseOrDiscard(file, lpszFileName, written) ? TRUE : FALSE;
 }

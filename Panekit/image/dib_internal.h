@@ -30,6 +30,10 @@ bool ReadBmpLayout(const std::uint8_t* head, std::size_t headLen, std::uint64_t 
 // regular file (a device or a pipe is left alone).
 void DiscardFile(CFile& file, LPCSTR path);
 
+// Closes a file whose writing succeeded (true when the close does too);
+// otherwise, or when the close fails, discards it and answers false.
+bool CloseOrDiscard(CFile& file, LPCSTR path, bool written);
+
 struct Piece {
   const void* data;
   std::size_t size;

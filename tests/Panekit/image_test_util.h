@@ -191,7 +191,7 @@ inline bool ReadBmp(const Bytes& f, Bmp* out) {
   const int entries = bpp <= 8 ? (b.info.biClrUsed ? static_cast<int>(b.info.biClrUsed) : 1 << bpp) : 0;
   if (f.size() < 54 + static_cast<std::size_t>(entries) * 4) return false;
   b.table.resize(static_cast<std::size_t>(entries));
-  std::memcpy(b.table.data(), f.data() + 54, b.table.size() * 4);
+  if (!b.table.empty()) std::memcpy(b.table.data(), f.data() + 54, b.table.size() * 4);
   b.pixels.w = b.info.biWidth;
   b.pixels.h = b.info.biHeight;
   b.pixels.v.assign(static_cast<std::size_t>(b.pixels.w) * b.pixels.h, 0);
