@@ -325,11 +325,12 @@ TEST_F(DIBLite, PalettesFollowTheColourTable) {
 
   // A two-entry palette replaces the section's first two colours; the
   // header's copy of the table stays as it was.
-  LOGPALETTE two[2] = {};
-  two[0].palVersion = 0x300;
-  two[0].palNumEntries = 2;
-  two[0].palPalEntry[0] = PALETTEENTRY{10, 20, 30, 0};
-  reinterpret_cast<PALETTEENTRY*>(two[0].palPalEntry)[1] = PALETTEENTRY{40, 50, 60, 0};
+  struct {
+    WORD version = 0x300, count = 2;
+    PALETTEENTRY entries[2] = {{10, 20, 30, 0}, {40, 50, 60, 0}};
+  } twoEntries;
+  static_assert(sizeof twoEntries == sizeof(LOGPALETTE) + sizeof(PALETTEENTRY));
+  LOGPALETTE* two = reinterpret_cast<LOGPALETTE*>(&twoEntries);
   EXPECT_TRUE(dib.SetLogPalette(two));
   EXPECT_EQ(dib.GetPalette()->GetEntryCount(), 2);
   MemDc dc(4, 4);
@@ -345,7 +346,7 @@ TEST_F(DIBLite, PalettesFollowTheColourTable) {
   // SetPalette of its own palette, a bad count, and the failures of the fill.
   EXPECT_TRUE(dib.SetPalette(dib.GetPalette()));
   EXPECT_EQ(dib.GetPalette()->GetEntryCount(), 2);
-  two[0].palNumEntries = 0;
+  two->palNumEntries = 0;
   EXPECT_FALSE(dib.SetLogPalette(two));
   EXPECT_EQ(dib.GetPalette()->GetEntryCount(), 256);  // rebuilt from the table
   EXPECT_FALSE(dib.SetPalette(nullptr));
@@ -358,7 +359,7 @@ TEST_F(DIBLite, PalettesFollowTheColourTable) {
   CDIBLite rgb;
   ASSERT_TRUE(Fill(rgb, Pattern(3, 3, 24), 24));
   EXPECT_EQ(rgb.GetPalette()->GetEntryCount(), 256);  // halftone
-  two[0].palNumEntries = 2;
+  two->palNumEntries = 2;
   EXPECT_TRUE(rgb.SetLogPalette(two));
   EXPECT_FALSE(rgb.FillDIBColorTable(2, q));
   EXPECT_EQ(PixelsOf(rgb), Pattern(3, 3, 24));

@@ -103,12 +103,13 @@ class CDIBLite : public CObject {
   LPBITMAPINFO GetBitmapInfo() { return m_DIBinfo; }
   LPBITMAPINFOHEADER GetBitmapInfoHeader() { return m_DIBinfo; }
   CPalette* GetPalette() { return &m_Palette; }
+  // Kept for callers of the class; does nothing.
+  void _ShowLastError() {}
 
  protected:
   BOOL DIBToGIF(CFile& file, BOOL bInterlaced);
   void EncodeGIF_LZW(const BYTE* pBits, CFile& file, gifc_var* pVar, WORD wStride, BOOL bInterlaced);
   void GIF_LZW_WriteCode(CFile& file, WORD wCode, BYTE* pSubBlock, BYTE* pCodeBits, gifc_var* pVar);
-  void _ShowLastError() {}
 
   HBITMAP m_hBitmap;
   DIBINFO m_DIBinfo;
