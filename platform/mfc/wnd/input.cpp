@@ -108,6 +108,9 @@ void SetAsyncKey(int vk, bool down) {
   g_async[vk].store(v);
 }
 BYTE AsyncKey(int vk) { return vk >= 0 && vk <= 255 ? g_async[vk].load() : 0; }
+void ClearAsyncKeys() {
+  for (auto& k : g_async) k.store(0);
+}
 
 void KeyStateFromMessage(ThreadState& t, const MSG& m) {
   auto set = [&](int vk, bool down) {

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "mfc/afxstr.h"
 #include "wnd_internal.h"
 
 namespace mfc::wnd {
@@ -256,7 +257,13 @@ int GetMenuString(HMENU h, UINT id, LPSTR buf, int max, UINT flags) {
   }
   const std::string& s = where->items[index].text;
   if (!buf || max <= 0) return static_cast<int>(s.size());
-  std::size_t n = std::min<std::size_t>(s.size(), static_cast<std::size_t>(max - 1));
+  const std::size_t limit = std::min<std::size_t>(s.size(), static_cast<std::size_t>(max - 1));
+  std::size_t n = 0;  // never half of a double-byte character
+  while (n < limit) {
+    const auto step = static_cast<std::size_t>(mfc::GbkCharSize(s.data() + n, s.data() + s.size()));
+    if (n + step > limit) break;
+    n += step;
+  }
   std::memcpy(buf, s.data(), n);
   buf[n] = '\0';
   return static_cast<int>(n);

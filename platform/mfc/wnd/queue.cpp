@@ -83,6 +83,7 @@ LRESULT SendLocal(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 int DispatchInbox(ThreadState& t) {
+  if (!t.inboxPending.load(std::memory_order_acquire)) return 0;
   int n = 0;
   for (;;) {
     std::shared_ptr<SentCall> c;
@@ -94,6 +95,7 @@ int DispatchInbox(ThreadState& t) {
       }
       c = t.inbox.front();
       t.inbox.pop_front();
+      t.inboxPending.store(!t.inbox.empty(), std::memory_order_release);
     }
     LRESULT r = 0;
     if (Window* w = Get(c->hwnd)) {
@@ -149,7 +151,8 @@ bool IdleWait(ThreadState& t, bool* abort) {
 }
 
 bool Retrieve(ThreadState& t, MSG* out, HWND filter, UINT min, UINT max, bool remove) {
-  if ((++t.retrievals & 63) == 0) t.loop->RunOnce(0);
+  // A flood of messages still lets the thread's sockets and loop timers in.
+  if ((++t.retrievals & 1023) == 0) t.loop->RunOnce(0);
   DispatchInbox(t);
   for (int round = 0; round < 4; ++round) {
     // posted messages
@@ -164,7 +167,10 @@ bool Retrieve(ThreadState& t, MSG* out, HWND filter, UINT min, UINT max, bool re
         }
         if (HwndMatch(filter, m.hwnd) && RangeMatch(m.message, min, max)) {
           *out = m;
-          if (remove) t.posted.erase(t.posted.begin() + static_cast<std::ptrdiff_t>(i));
+          if (remove) {
+            if (i == 0) t.posted.pop_front();
+            else t.posted.erase(t.posted.begin() + static_cast<std::ptrdiff_t>(i));
+          }
           t.hasWork.store(!t.posted.empty() || !t.inbox.empty(), std::memory_order_release);
           return true;
         }
@@ -290,6 +296,7 @@ LRESULT SendMessage(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     std::lock_guard<std::mutex> l(target->mu);
     if (target->ended) return 0;
     target->inbox.push_back(call);
+    target->inboxPending.store(true, std::memory_order_release);
     target->hasWork.store(true, std::memory_order_release);
   }
   target->Wake();

@@ -3,12 +3,12 @@
 #include <cctype>
 #include <cstring>
 
-#include "wincompat/Clock.h"
+#include "mfc/winbase.h"
 #include "wnd_internal.h"
 
 namespace mfc::wnd {
 
-std::int64_t NowMs() { return wincompat::SteadyMilliseconds(); }
+std::int64_t NowMs() { return mfc::TickMs(); }  // the one millisecond clock of the core
 
 std::atomic<std::uint64_t> g_dropped{0};
 
@@ -76,13 +76,14 @@ Registry& R() {
 
 void EndThread(ThreadState& t);
 
-thread_local bool t_gone = false;  // trivially destructible: readable after the holder went
+thread_local bool t_gone __attribute__((tls_model("initial-exec"))) = false;  // trivially destructible: readable after the holder went
 
 struct Holder {
   std::shared_ptr<ThreadState> s;
   ~Holder() {
     if (s) EndThread(*s);
     t_gone = true;
+    t_current = nullptr;
   }
 };
 thread_local Holder t_holder;
@@ -177,7 +178,9 @@ void ThreadState::Wake() {
   if (loop) loop->Post([] {});
 }
 
-ThreadState& Current() {
+thread_local ThreadState* t_current __attribute__((tls_model("initial-exec"))) = nullptr;
+
+ThreadState& CurrentSlow() {
   if (t_gone) {
     static ThreadState* late = new ThreadState;  // calls after the thread's state went find nothing
     return *late;
@@ -191,6 +194,7 @@ ThreadState& Current() {
       R().threads[s->tid] = s;
     }
     t_holder.s = s;
+    t_current = s.get();
   }
   return *t_holder.s;
 }

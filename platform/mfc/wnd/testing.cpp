@@ -16,7 +16,7 @@ void SetAppActive(bool active);
 void SetDamageHookInternal(std::function<void(HWND, const RECT&)> fn);
 std::int64_t NextDeadline(ThreadState& t);
 void ComposeInto(Surface& screen);
-void InstallComposer();
+void ClearAsyncKeys();
 }  // namespace mfc::wnd
 
 namespace mfc::testing {
@@ -198,7 +198,7 @@ void ResetThread() {
   if (t.hookDepth == 0) t.hooks.clear();
   t.focus = t.active = t.capture = nullptr;
   std::fill(std::begin(t.keys), std::end(t.keys), BYTE{0});
-  for (int vk = 0; vk < 256; ++vk) SetAsyncKey(vk, false);
+  ClearAsyncKeys();
   t.quit = false;
   t.quitCode = 0;
   t.hover = HoverTrack{};

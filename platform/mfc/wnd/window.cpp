@@ -334,6 +334,7 @@ HWND GetDesktopWindow() { return Desktop()->h; }
 HWND CreateWindowEx(DWORD ex, LPCSTR className, LPCSTR name, DWORD style, int x, int y, int cx, int cy,
                     HWND hParent, HMENU hMenu, HINSTANCE inst, LPVOID param) {
   ThreadState& t = Current();
+  InstallComposer();
   auto cls = FindClass(className);
   if (!cls) return nullptr;
   Window* parent = Desktop();

@@ -184,6 +184,7 @@ struct ThreadState {
   std::deque<std::shared_ptr<SentCall>> inbox;
   bool ended = false;
   std::atomic<bool> hasWork{false};  // posted or inbox not empty
+  std::atomic<bool> inboxPending{false};
 
   // owner-only part
   std::deque<InputEvent> input;
@@ -224,7 +225,10 @@ struct ThreadState {
   void Wake();
 };
 
-ThreadState& Current();
+ThreadState& CurrentSlow();
+// The calling thread's state (made on first use).
+extern thread_local ThreadState* t_current __attribute__((tls_model("initial-exec")));
+inline ThreadState& Current() { return t_current ? *t_current : CurrentSlow(); }
 std::shared_ptr<ThreadState> FindThread(DWORD tid);
 
 // ---- calls into window procedures ----
@@ -309,5 +313,7 @@ void RunPostNcDestroy(CWnd* p);
 // The damage hook of the tests and the presenter.
 void ReportDamage(HWND top, const RECT& r);
 void SetupSurface(Window* w);
+// Hands the drawing layer the composer of CreateDC("DISPLAY") (once).
+void InstallComposer();
 
 }  // namespace mfc::wnd

@@ -135,6 +135,9 @@ enum Sig : UINT_PTR {
 constexpr UINT kRegisteredMessage = 0xC000;
 
 // The handler, as the map stores it; the template checks its signature.
+// The stored member pointer is only ever called back with its own type.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wcast-function-type"
 template <class F>
 struct Pmsg;
 template <class R, class... A>
@@ -150,6 +153,8 @@ R CallPmsg(CCmdTarget* target, AFX_PMSG pfn, A... args) {
   auto f = reinterpret_cast<R (CCmdTarget::*)(A...)>(pfn);
   return (target->*f)(args...);
 }
+
+#pragma GCC diagnostic pop
 
 }  // namespace mfc
 

@@ -1,5 +1,6 @@
 // The whole desktop core in one include: the Win32 value types and system
-// services, drawing, windows and messages, the framework classes.
+// services, drawing, windows and messages, the framework classes (the test
+// driver, mfc/testing.h, is included on its own).
 #pragma once
 #include "mfc/wintypes.h"
 #include "mfc/winbase.h"
@@ -10,8 +11,12 @@
 #include "mfc/afxfile.h"
 #include "mfc/profile.h"
 #include "mfc/resource.h"
+#include "mfc/surface.h"
 #include "mfc/wingdi.h"
 #include "mfc/afxgdi.h"
+#include "mfc/font.h"
+#include "mfc/icon.h"
+#include "mfc/png.h"
 #include "mfc/winuser.h"
 #include "mfc/afxmsg.h"
 #include "mfc/afxwnd.h"

@@ -21,7 +21,7 @@ void Log(const std::string& s) {
   if (g_log) g_log->push_back(s);
 }
 
-class Framework : public WndTest {
+class WndFramework : public WndTest {
  protected:
   void SetUp() override {
     WndTest::SetUp();
@@ -81,7 +81,7 @@ BEGIN_MESSAGE_MAP(CProbe, CWnd)
   ON_UPDATE_COMMAND_UI(300, &CProbe::OnUpdate)
 END_MESSAGE_MAP()
 
-TEST_F(Framework, MapEntriesDecodeTheirArguments) {
+TEST_F(WndFramework, MapEntriesDecodeTheirArguments) {
   CProbe p;
   ASSERT_TRUE(p.CreateEx(0, nullptr, "probe", WS_POPUP | WS_VISIBLE, 10, 20, 120, 80, nullptr, nullptr));
   EXPECT_EQ(p.created, 1);
@@ -168,7 +168,7 @@ BEGIN_MESSAGE_MAP(CParent, CWnd)
   ON_NOTIFY(NM_DBLCLK, 5, &CParent::OnDbl)
 END_MESSAGE_MAP()
 
-TEST_F(Framework, ReflectionEatsOrPassesOn) {
+TEST_F(WndFramework, ReflectionEatsOrPassesOn) {
   CParent parent;
   ASSERT_TRUE(parent.CreateEx(0, nullptr, "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr, nullptr));
   CChild child;
@@ -275,7 +275,7 @@ BEGIN_MESSAGE_MAP(CHooked, CWnd)
   ON_MESSAGE(WM_APP, &CHooked::OnPrepare)
 END_MESSAGE_MAP()
 
-TEST_F(Framework, PreSubclassBeforeNcCreateAndSelfDeletionAfterItsOwnHandler) {
+TEST_F(WndFramework, PreSubclassBeforeNcCreateAndSelfDeletionAfterItsOwnHandler) {
   auto* w = new CHooked;
   w->selfDelete = true;
   ASSERT_TRUE(w->CreateEx(0, nullptr, "", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr));
@@ -307,7 +307,7 @@ BEGIN_MESSAGE_MAP(CSub, CWnd)
   ON_MESSAGE(WM_APP + 1, &CSub::OnOne)
 END_MESSAGE_MAP()
 
-TEST_F(Framework, SubclassingRoutesThroughTheMapThenTheOriginalProcedure) {
+TEST_F(WndFramework, SubclassingRoutesThroughTheMapThenTheOriginalProcedure) {
   WNDCLASS wc{};
   wc.lpfnWndProc = OriginalProc;
   wc.lpszClassName = "Original";
@@ -366,7 +366,7 @@ BEGIN_MESSAGE_MAP(CTestApp, CWinApp)
   ON_THREAD_MESSAGE(WM_APP + 3, &CTestApp::OnThreadMsg)
 END_MESSAGE_MAP()
 
-TEST_F(Framework, PreTranslateWalksTheTargetAndItsAncestorsThroughTheThreadObject) {
+TEST_F(WndFramework, PreTranslateWalksTheTargetAndItsAncestorsThroughTheThreadObject) {
   CTestApp app;
   ASSERT_EQ(AfxGetApp(), &app);
   ASSERT_EQ(AfxGetThread(), &app);
@@ -414,7 +414,7 @@ TEST_F(Framework, PreTranslateWalksTheTargetAndItsAncestorsThroughTheThreadObjec
   app.m_pMainWnd = nullptr;
 }
 
-TEST_F(Framework, TheApplicationProfile) {
+TEST_F(WndFramework, TheApplicationProfile) {
   char tmpl[] = "/tmp/zelv_wnd_profileXXXXXX";
   ASSERT_TRUE(::mkdtemp(tmpl));
   const std::string dir = tmpl;
@@ -448,7 +448,7 @@ TEST_F(Framework, TheApplicationProfile) {
 // ---- modal loops ----
 class CModal : public CWnd {
  public:
-  int DoModal(CWnd* owner) {
+  __attribute__((noinline)) int DoModal(CWnd* owner) {  // owner may be null (GetSafeHwnd)
     if (!CreateEx(0, nullptr, "modal", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, owner->GetSafeHwnd(), nullptr)) return -1;
     if (owner) owner->EnableWindow(FALSE);
     const int r = RunModalLoop();
@@ -466,7 +466,7 @@ BEGIN_MESSAGE_MAP(CModal, CWnd)
   ON_MESSAGE(WM_APP, &CModal::OnEnd)
 END_MESSAGE_MAP()
 
-TEST_F(Framework, AModalLoopKeepsTheThreadFlowingAndReturnsTheEndCode) {
+TEST_F(WndFramework, AModalLoopKeepsTheThreadFlowingAndReturnsTheEndCode) {
   int ticks = 0;
   std::vector<UINT> cancel;
   HWND other = Make(WS_POPUP | WS_VISIBLE, 200, 0, 50, 50, nullptr, [&](HWND, UINT m, WPARAM, LPARAM, LRESULT*) {
@@ -495,7 +495,7 @@ TEST_F(Framework, AModalLoopKeepsTheThreadFlowingAndReturnsTheEndCode) {
   EXPECT_EQ(failures.size(), 1u);
 }
 
-TEST_F(Framework, WaitCursorAndOnlyOneApplication) {
+TEST_F(WndFramework, WaitCursorAndOnlyOneApplication) {
   HCURSOR arrow = ::LoadCursor(nullptr, IDC_ARROW);
   ::SetCursor(arrow);
   {

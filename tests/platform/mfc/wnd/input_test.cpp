@@ -11,7 +11,7 @@ namespace mt = mfc::testing;
 
 namespace {
 
-class Input : public WndTest {};
+class WndInput : public WndTest {};
 
 struct Rec {
   HWND h;
@@ -20,7 +20,7 @@ struct Rec {
   HWND focusDuring;
 };
 
-TEST_F(Input, FocusMovesKillBeforeSetAndAHandlerCanRedirectIt) {
+TEST_F(WndInput, FocusMovesKillBeforeSetAndAHandlerCanRedirectIt) {
   std::vector<Rec> log;
   HWND redirectTo = nullptr;
   Handler spy = [&](HWND h, UINT m, WPARAM wp, LPARAM, LRESULT*) {
@@ -62,7 +62,7 @@ TEST_F(Input, FocusMovesKillBeforeSetAndAHandlerCanRedirectIt) {
   EXPECT_EQ(::GetFocus(), nullptr);
 }
 
-TEST_F(Input, OneHitTestPerMoveThenCursorParentFirstThenTheMouseMessage) {
+TEST_F(WndInput, OneHitTestPerMoveThenCursorParentFirstThenTheMouseMessage) {
   std::vector<std::pair<HWND, UINT>> log;
   bool parentAnswers = false;
   bool childTakesCursor = false;
@@ -106,7 +106,7 @@ TEST_F(Input, OneHitTestPerMoveThenCursorParentFirstThenTheMouseMessage) {
   EXPECT_EQ(::GetCursor(), ::LoadCursor(nullptr, IDC_WAIT));
 }
 
-TEST_F(Input, CaptureReroutesTheMouseInClientCoordinatesWithoutHitTests) {
+TEST_F(WndInput, CaptureReroutesTheMouseInClientCoordinatesWithoutHitTests) {
   std::vector<std::pair<UINT, POINT>> got;
   HWND top = Make(WS_POPUP | WS_VISIBLE, 0, 0, 300, 300);
   HWND a = Make(WS_CHILD | WS_VISIBLE, 100, 100, 50, 50, top, [&](HWND, UINT m, WPARAM, LPARAM lp, LRESULT*) {
@@ -138,7 +138,7 @@ struct ClickCase {
   std::vector<UINT> want;
 };
 
-TEST_F(Input, DoubleClicksByClassTimeAndDistance) {
+TEST_F(WndInput, DoubleClicksByClassTimeAndDistance) {
   const std::vector<ClickCase> cases{
       {"dblclks class", "TestWnd", 0, 100, false, {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}},
       {"plain class", "TestWndPlain", 0, 100, false, {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP}},
@@ -171,7 +171,7 @@ TEST_F(Input, DoubleClicksByClassTimeAndDistance) {
   }
 }
 
-TEST_F(Input, HoverFiresOnceAfterTheHoverTimeAndLeaveOnceAlsoOntoAChild) {
+TEST_F(WndInput, HoverFiresOnceAfterTheHoverTimeAndLeaveOnceAlsoOntoAChild) {
   std::vector<UINT> got;
   HWND top = Make(WS_POPUP | WS_VISIBLE, 0, 0, 300, 300, nullptr, [&](HWND, UINT m, WPARAM, LPARAM, LRESULT*) {
     if (m == WM_MOUSEHOVER || m == WM_MOUSELEAVE) got.push_back(m);
@@ -219,7 +219,7 @@ TEST_F(Input, HoverFiresOnceAfterTheHoverTimeAndLeaveOnceAlsoOntoAChild) {
   EXPECT_EQ(got, std::vector<UINT>{WM_MOUSELEAVE});
 }
 
-TEST_F(Input, DisabledWindowsGetNoInput) {
+TEST_F(WndInput, DisabledWindowsGetNoInput) {
   std::vector<std::pair<HWND, UINT>> got;
   Handler spy = [&](HWND h, UINT m, WPARAM, LPARAM, LRESULT*) {
     if (m == WM_LBUTTONDOWN || m == WM_KEYDOWN || m == WM_CANCELMODE || m == WM_ENABLE) got.emplace_back(h, m);
@@ -248,7 +248,7 @@ TEST_F(Input, DisabledWindowsGetNoInput) {
   EXPECT_TRUE(got.empty());
 }
 
-TEST_F(Input, KeyStateFollowsTheQueueAsyncStateTheDevice) {
+TEST_F(WndInput, KeyStateFollowsTheQueueAsyncStateTheDevice) {
   HWND h = Make(WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
   ::SetFocus(h);
   mt::Pump();
@@ -268,7 +268,7 @@ TEST_F(Input, KeyStateFollowsTheQueueAsyncStateTheDevice) {
   mt::Pump();
 }
 
-TEST_F(Input, ComposedTextArrivesAsImeCharsAndThenBytes) {
+TEST_F(WndInput, ComposedTextArrivesAsImeCharsAndThenBytes) {
   std::vector<UINT> got;
   HWND h = Make(WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, [&](HWND, UINT m, WPARAM wp, LPARAM, LRESULT*) {
     if (m == WM_IME_CHAR) got.push_back(0x10000 | static_cast<UINT>(wp));
@@ -281,7 +281,7 @@ TEST_F(Input, ComposedTextArrivesAsImeCharsAndThenBytes) {
   EXPECT_EQ(got, (std::vector<UINT>{0x1D6D0, 0xD6, 0xD0, 0x10061, 0x61}));
 }
 
-TEST_F(Input, ActivationSequenceAndWindowsThatDoNotActivate) {
+TEST_F(WndInput, ActivationSequenceAndWindowsThatDoNotActivate) {
   std::vector<std::pair<HWND, UINT>> got;
   Handler spy = [&](HWND h, UINT m, WPARAM wp, LPARAM, LRESULT*) {
     if (m == WM_ACTIVATE || m == WM_NCACTIVATE || m == WM_ACTIVATEAPP)
@@ -328,7 +328,7 @@ TEST_F(Input, ActivationSequenceAndWindowsThatDoNotActivate) {
   EXPECT_EQ(::GetActiveWindow(), a);
 }
 
-TEST_F(Input, WheelGoesToTheFocusAndUpToItsParents) {
+TEST_F(WndInput, WheelGoesToTheFocusAndUpToItsParents) {
   std::vector<std::pair<HWND, short>> got;
   HWND top = Make(WS_POPUP | WS_VISIBLE, 0, 0, 300, 300, nullptr, [&](HWND h, UINT m, WPARAM wp, LPARAM, LRESULT* r) {
     if (m == WM_MOUSEWHEEL) {

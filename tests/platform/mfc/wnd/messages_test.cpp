@@ -28,9 +28,9 @@ std::vector<UINT> Drain() {
   return got;
 }
 
-class Messages : public WndTest {};
+class WndMessages : public WndTest {};
 
-TEST_F(Messages, RetrievalOrderIsSentPostedInputPaintTimer) {
+TEST_F(WndMessages, RetrievalOrderIsSentPostedInputPaintTimer) {
   HWND w = MakeVisible();
   ::SetFocus(w);
   mt::Pump();
@@ -42,7 +42,7 @@ TEST_F(Messages, RetrievalOrderIsSentPostedInputPaintTimer) {
   EXPECT_EQ(Drain(), (std::vector<UINT>{WM_APP, WM_KEYDOWN, WM_PAINT, WM_TIMER}));
 }
 
-TEST_F(Messages, ThreeInvalidationsGiveOnePaintBeforeTheTimer) {
+TEST_F(WndMessages, ThreeInvalidationsGiveOnePaintBeforeTheTimer) {
   int paints = 0;
   RECT painted{};
   HWND w = MakeVisible([&](HWND h, UINT m, WPARAM, LPARAM, LRESULT*) {
@@ -67,7 +67,7 @@ TEST_F(Messages, ThreeInvalidationsGiveOnePaintBeforeTheTimer) {
   EXPECT_TRUE(::EqualRect(&painted, &want));
 }
 
-TEST_F(Messages, TimersOnTheVirtualClock) {
+TEST_F(WndMessages, TimersOnTheVirtualClock) {
   int fired = 0;
   HWND w = MakeVisible([&](HWND, UINT m, WPARAM, LPARAM, LRESULT*) {
     if (m == WM_TIMER) ++fired;
@@ -108,7 +108,7 @@ TEST_F(Messages, TimersOnTheVirtualClock) {
   EXPECT_EQ(fired, 10);
 }
 
-TEST_F(Messages, TimerProceduresAreCalledOnlyForLiveTimers) {
+TEST_F(WndMessages, TimerProceduresAreCalledOnlyForLiveTimers) {
   static int calls;
   calls = 0;
   TIMERPROC proc = [](HWND, UINT, UINT_PTR, DWORD) { ++calls; };
@@ -126,7 +126,7 @@ TEST_F(Messages, TimerProceduresAreCalledOnlyForLiveTimers) {
   ::KillTimer(nullptr, id);
 }
 
-TEST_F(Messages, PostedCloseRunsAfterTheCurrentHandler) {
+TEST_F(WndMessages, PostedCloseRunsAfterTheCurrentHandler) {
   std::vector<std::string> log;
   HWND w = MakeVisible([&](HWND h, UINT m, WPARAM, LPARAM, LRESULT* r) {
     if (m == WM_APP) {
@@ -146,7 +146,7 @@ TEST_F(Messages, PostedCloseRunsAfterTheCurrentHandler) {
   EXPECT_FALSE(::IsWindow(w));
 }
 
-TEST_F(Messages, TranslatePostsCharactersAfterTheKeyDownsDispatch) {
+TEST_F(WndMessages, TranslatePostsCharactersAfterTheKeyDownsDispatch) {
   std::vector<UINT> seen;
   HWND w = MakeVisible([&](HWND h, UINT m, WPARAM wp, LPARAM, LRESULT*) {
     if (m == WM_KEYDOWN || m == WM_CHAR || m == WM_SYSKEYDOWN || m == WM_SYSCHAR || m == WM_APP) {
@@ -173,7 +173,7 @@ TEST_F(Messages, TranslatePostsCharactersAfterTheKeyDownsDispatch) {
   EXPECT_EQ(seen, (std::vector<UINT>{WM_SYSKEYDOWN, WM_SYSKEYDOWN, WM_SYSCHAR, 'x'}));
 }
 
-TEST_F(Messages, MouseMovesNotYetTakenAreCoalesced) {
+TEST_F(WndMessages, MouseMovesNotYetTakenAreCoalesced) {
   std::vector<POINT> moves;
   HWND w = MakeVisible([&](HWND, UINT m, WPARAM, LPARAM lp, LRESULT*) {
     if (m == WM_MOUSEMOVE) moves.push_back(POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
@@ -191,7 +191,7 @@ TEST_F(Messages, MouseMovesNotYetTakenAreCoalesced) {
   EXPECT_EQ(moves[1].x, 40);
 }
 
-TEST_F(Messages, FiltersAndNoRemove) {
+TEST_F(WndMessages, FiltersAndNoRemove) {
   HWND w = MakeVisible();
   ::PostMessage(w, WM_APP + 1, 1, 0);
   ::PostMessage(w, WM_APP + 2, 2, 0);
@@ -211,7 +211,7 @@ TEST_F(Messages, FiltersAndNoRemove) {
   EXPECT_EQ(m.hwnd, nullptr);
 }
 
-TEST_F(Messages, HooksRunWhenTakenBeforeDispatchAndMayDiscard) {
+TEST_F(WndMessages, HooksRunWhenTakenBeforeDispatchAndMayDiscard) {
   static std::vector<std::string>* log;
   static LRESULT eat;
   static HHOOK kb, mouse;
@@ -260,7 +260,7 @@ TEST_F(Messages, HooksRunWhenTakenBeforeDispatchAndMayDiscard) {
   EXPECT_EQ(::SetWindowsHookEx(WH_CBT, [](int, WPARAM, LPARAM) -> LRESULT { return 0; }, nullptr, 0), nullptr);
 }
 
-TEST_F(Messages, StaleHandlesAreAnsweredWithFailureAndCounted) {
+TEST_F(WndMessages, StaleHandlesAreAnsweredWithFailureAndCounted) {
   HWND w = MakeVisible();
   ::PostMessage(w, WM_APP, 0, 0);
   ::DestroyWindow(w);
@@ -282,7 +282,7 @@ TEST_F(Messages, StaleHandlesAreAnsweredWithFailureAndCounted) {
   EXPECT_FALSE(::GetWindowRect(invented, &r));
 }
 
-TEST_F(Messages, ReentrantSendsAndAWindowDestroyedInItsOwnHandler) {
+TEST_F(WndMessages, ReentrantSendsAndAWindowDestroyedInItsOwnHandler) {
   int depth = 0, maxDepth = 0;
   bool aliveAfterDestroy = true;
   std::vector<UINT> afterDestroy;
@@ -315,7 +315,7 @@ TEST_F(Messages, ReentrantSendsAndAWindowDestroyedInItsOwnHandler) {
   EXPECT_FALSE(::IsWindow(w));
 }
 
-TEST_F(Messages, QuitEndsGetMessageAfterThePostedMessages) {
+TEST_F(WndMessages, QuitEndsGetMessageAfterThePostedMessages) {
   HWND w = MakeVisible();
   ::PostMessage(w, WM_APP, 0, 0);
   ::PostQuitMessage(3);
@@ -327,7 +327,7 @@ TEST_F(Messages, QuitEndsGetMessageAfterThePostedMessages) {
   EXPECT_EQ(m.wParam, 3u);
 }
 
-TEST_F(Messages, ALoopWithNothingScriptedFailsInsteadOfWaiting) {
+TEST_F(WndMessages, ALoopWithNothingScriptedFailsInsteadOfWaiting) {
   std::vector<std::string> failures;
   mt::ModalScript script([&](const char* what) { failures.push_back(what); });
   bool ran = false;

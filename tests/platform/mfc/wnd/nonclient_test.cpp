@@ -8,7 +8,7 @@ namespace mt = mfc::testing;
 
 namespace {
 
-class NonClient : public WndTest {};
+class WndNonClient : public WndTest {};
 
 struct FrameCase {
   const char* name;
@@ -17,7 +17,7 @@ struct FrameCase {
   RECT insets;  // client edges inside the window rectangle
 };
 
-TEST_F(NonClient, FrameWidthsPerStyle) {
+TEST_F(WndNonClient, FrameWidthsPerStyle) {
   const int b = GetSystemMetrics(SM_CXBORDER), e = GetSystemMetrics(SM_CXEDGE);
   const int d = GetSystemMetrics(SM_CXDLGFRAME), f = GetSystemMetrics(SM_CXFRAME);
   const int cap = GetSystemMetrics(SM_CYCAPTION), small = GetSystemMetrics(SM_CYSMCAPTION);
@@ -58,7 +58,7 @@ TEST_F(NonClient, FrameWidthsPerStyle) {
   }
 }
 
-TEST_F(NonClient, DefaultHitTest) {
+TEST_F(WndNonClient, DefaultHitTest) {
   HWND h = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 400, 300);
   const int f = GetSystemMetrics(SM_CXFRAME), cap = GetSystemMetrics(SM_CYCAPTION);
   struct Hit {
@@ -80,7 +80,7 @@ TEST_F(NonClient, DefaultHitTest) {
   EXPECT_EQ(::SendMessage(bordered, WM_NCHITTEST, 0, MAKELPARAM(600, 150)), HTBORDER);
 }
 
-TEST_F(NonClient, SizeLoopHonoursMinMaxInfoAndReportsWhileDragging) {
+TEST_F(WndNonClient, SizeLoopHonoursMinMaxInfoAndReportsWhileDragging) {
   std::vector<UINT> seen;
   std::vector<SIZE> sizes;
   HWND h = Make(WS_POPUP | WS_VISIBLE | WS_THICKFRAME, 100, 100, 200, 150, nullptr,
@@ -116,7 +116,7 @@ TEST_F(NonClient, SizeLoopHonoursMinMaxInfoAndReportsWhileDragging) {
   EXPECT_EQ(::GetCapture(), nullptr);
 }
 
-TEST_F(NonClient, CaptionDragMovesAndEscapeRestores) {
+TEST_F(WndNonClient, CaptionDragMovesAndEscapeRestores) {
   HWND h = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 200, 150);
   mt::Pump();
   {
@@ -143,7 +143,7 @@ TEST_F(NonClient, CaptionDragMovesAndEscapeRestores) {
   EXPECT_EQ(r.top, 130);
 }
 
-TEST_F(NonClient, SystemCommandsAndTheSystemMenu) {
+TEST_F(WndNonClient, SystemCommandsAndTheSystemMenu) {
   static std::vector<UINT> tracked;
   static UINT answer;
   tracked.clear();
@@ -188,7 +188,7 @@ TEST_F(NonClient, SystemCommandsAndTheSystemMenu) {
   mfc::SetPopupMenuTracker(nullptr);
 }
 
-TEST_F(NonClient, DefaultFramePaintShowsTheCaption) {
+TEST_F(WndNonClient, DefaultFramePaintShowsTheCaption) {
   HWND h = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200);
   mt::Pump();
   auto s = mt::SurfaceOf(h);

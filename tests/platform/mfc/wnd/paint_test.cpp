@@ -9,7 +9,7 @@ namespace mt = mfc::testing;
 
 namespace {
 
-class Paint : public WndTest {};
+class WndPaint : public WndTest {};
 
 COLORREF Pixel(HWND top, int x, int y) { return mt::SurfaceOf(top)->GetPixel(x, y); }
 
@@ -31,7 +31,7 @@ Handler Filler(COLORREF c, std::vector<std::pair<HWND, UINT>>* log = nullptr) {
   };
 }
 
-TEST_F(Paint, ParentsBeforeChildrenAndFrameThenEraseInsideBeginPaint) {
+TEST_F(WndPaint, ParentsBeforeChildrenAndFrameThenEraseInsideBeginPaint) {
   std::vector<std::pair<HWND, UINT>> log;
   HWND top = Make(WS_POPUP | WS_VISIBLE | WS_BORDER, 0, 0, 200, 200, nullptr, Filler(RGB(0, 0, 255), &log));
   HWND child = Make(WS_CHILD | WS_VISIBLE, 10, 10, 50, 50, top, Filler(RGB(255, 0, 0), &log));
@@ -53,7 +53,7 @@ TEST_F(Paint, ParentsBeforeChildrenAndFrameThenEraseInsideBeginPaint) {
   EXPECT_EQ(Pixel(top, 0, 0), RGB(0, 0, 0));  // the border (COLOR_WINDOWFRAME)
 }
 
-TEST_F(Paint, InvalidatingAParentCoversItsChildrenUnlessItClipsThem) {
+TEST_F(WndPaint, InvalidatingAParentCoversItsChildrenUnlessItClipsThem) {
   for (DWORD clip : {DWORD{0}, WS_CLIPCHILDREN}) {
     SCOPED_TRACE(clip ? "clip children" : "no clip");
     std::vector<std::pair<HWND, UINT>> log;
@@ -86,7 +86,7 @@ struct ParentDcCase {
   bool onParent;
 };
 
-TEST_F(Paint, ParentDcDrawsOnTheParentOnlyWhenItApplies) {
+TEST_F(WndPaint, ParentDcDrawsOnTheParentOnlyWhenItApplies) {
   WNDCLASS wc{};
   wc.style = CS_PARENTDC;
   wc.lpfnWndProc = TestProc;
@@ -116,7 +116,7 @@ TEST_F(Paint, ParentDcDrawsOnTheParentOnlyWhenItApplies) {
   }
 }
 
-TEST_F(Paint, TheParentDcOfBeginPaintStaysInTheUpdateRegion) {
+TEST_F(WndPaint, TheParentDcOfBeginPaintStaysInTheUpdateRegion) {
   WNDCLASS wc{};
   wc.style = CS_PARENTDC;
   wc.lpfnWndProc = TestProc;
@@ -141,7 +141,7 @@ TEST_F(Paint, TheParentDcOfBeginPaintStaysInTheUpdateRegion) {
   EXPECT_EQ(Pixel(top, 55, 55), RGB(255, 0, 0));
 }
 
-TEST_F(Paint, SiblingsClipOnlyWithClipSiblings) {
+TEST_F(WndPaint, SiblingsClipOnlyWithClipSiblings) {
   HWND top = Make(WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr, Filler(RGB(255, 255, 255)));
   HWND below = Make(WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 10, 10, 50, 50, top, Filler(RGB(255, 0, 0)));
   HWND above = Make(WS_CHILD | WS_VISIBLE, 30, 30, 50, 50, top, Filler(RGB(0, 0, 255)));
@@ -158,7 +158,7 @@ TEST_F(Paint, SiblingsClipOnlyWithClipSiblings) {
   (void)above;
 }
 
-TEST_F(Paint, EraseUsesTheClassBrushAndDamageIsReported) {
+TEST_F(WndPaint, EraseUsesTheClassBrushAndDamageIsReported) {
   std::vector<std::pair<HWND, RECT>> damage;
   mt::SetDamageHook([&](HWND h, const RECT& r) { damage.emplace_back(h, r); });
   HWND top = Make(WS_POPUP | WS_VISIBLE, 10, 10, 100, 80);  // COLOR_WINDOW + 1 brush, default paint
@@ -182,7 +182,7 @@ TEST_F(Paint, EraseUsesTheClassBrushAndDamageIsReported) {
   mt::SetDamageHook(nullptr);
 }
 
-TEST_F(Paint, TheScreenComposesTopLevelsWithLayeredAttributes) {
+TEST_F(WndPaint, TheScreenComposesTopLevelsWithLayeredAttributes) {
   HWND back = Make(WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, Filler(RGB(0, 0, 255)));
   HWND keyed = Make(WS_POPUP | WS_VISIBLE, 50, 0, 100, 100, nullptr, [](HWND h, UINT m, WPARAM, LPARAM, LRESULT* r) {
     if (m != WM_PAINT) return false;
@@ -220,7 +220,7 @@ TEST_F(Paint, TheScreenComposesTopLevelsWithLayeredAttributes) {
   EXPECT_NEAR(GetBValue(mixed), 127, 1);
 }
 
-TEST_F(Paint, RedrawWindowNowPaintsFrameAndChildrenAtOnce) {
+TEST_F(WndPaint, RedrawWindowNowPaintsFrameAndChildrenAtOnce) {
   std::vector<std::pair<HWND, UINT>> log;
   HWND top = Make(WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 200, 200, nullptr, Filler(RGB(1, 1, 1), &log));
   HWND child = Make(WS_CHILD | WS_VISIBLE, 10, 10, 50, 50, top, Filler(RGB(2, 2, 2), &log));

@@ -11,7 +11,7 @@ namespace mt = mfc::testing;
 
 namespace {
 
-class Windows : public WndTest {};
+class WndWindows : public WndTest {};
 
 std::vector<UINT> Structural(const mt::MessageLog& log, HWND h) {
   static const std::vector<UINT> keep{WM_GETMINMAXINFO, WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE, WM_MOVE,
@@ -23,7 +23,7 @@ std::vector<UINT> Structural(const mt::MessageLog& log, HWND h) {
   return r;
 }
 
-TEST_F(Windows, CreationSequence) {
+TEST_F(WndWindows, CreationSequence) {
   mt::MessageLog log;
   HWND h = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 20, 300, 200);
   ASSERT_TRUE(h);
@@ -50,7 +50,7 @@ TEST_F(Windows, CreationSequence) {
   EXPECT_EQ(refused, nullptr);
 }
 
-TEST_F(Windows, SetWindowPosSequenceAndFrameChange) {
+TEST_F(WndWindows, SetWindowPosSequenceAndFrameChange) {
   HWND h = Make(WS_POPUP | WS_VISIBLE | WS_THICKFRAME, 10, 10, 200, 100);
   mt::Pump();
   mt::MessageLog log;
@@ -84,7 +84,7 @@ TEST_F(Windows, SetWindowPosSequenceAndFrameChange) {
   EXPECT_EQ(r.bottom - r.top, 300);
 }
 
-TEST_F(Windows, DestroyOrderParentsFirstThenChildrenFirst) {
+TEST_F(WndWindows, DestroyOrderParentsFirstThenChildrenFirst) {
   mt::MessageLog log;
   log.Only({WM_DESTROY, WM_NCDESTROY});
   HWND p = Make(WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
@@ -101,7 +101,7 @@ TEST_F(Windows, DestroyOrderParentsFirstThenChildrenFirst) {
   for (HWND h : {p, c, g, owned}) EXPECT_FALSE(::IsWindow(h));
 }
 
-TEST_F(Windows, ZOrderAndTopmost) {
+TEST_F(WndWindows, ZOrderAndTopmost) {
   HWND a = Make(WS_POPUP | WS_VISIBLE, 0, 0, 10, 10);
   HWND b = Make(WS_POPUP | WS_VISIBLE, 0, 0, 10, 10);
   HWND t = Make(WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr, "TestWnd", WS_EX_TOPMOST);
@@ -139,7 +139,7 @@ TEST_F(Windows, ZOrderAndTopmost) {
   EXPECT_EQ(::GetParent(o), c);  // a popup's parent is its owner
 }
 
-TEST_F(Windows, StylesAndLongValues) {
+TEST_F(WndWindows, StylesAndLongValues) {
   WNDCLASS wc{};
   wc.lpfnWndProc = TestProc;
   wc.cbWndExtra = 16;
@@ -165,7 +165,7 @@ TEST_F(Windows, StylesAndLongValues) {
   EXPECT_STREQ(name, "Test");
 }
 
-TEST_F(Windows, PlacementRoundTripAndStates) {
+TEST_F(WndWindows, PlacementRoundTripAndStates) {
   HWND a = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 60, 400, 300);
   ::ShowWindow(a, SW_MAXIMIZE);
   EXPECT_TRUE(::IsZoomed(a));
@@ -214,7 +214,7 @@ TEST_F(Windows, PlacementRoundTripAndStates) {
   EXPECT_EQ(r.bottom, 160);
 }
 
-TEST_F(Windows, ShowWindowSendsShowWindowOnlyOnChange) {
+TEST_F(WndWindows, ShowWindowSendsShowWindowOnlyOnChange) {
   std::vector<WPARAM> shows;
   HWND h = Make(WS_POPUP, 0, 0, 10, 10, nullptr, [&](HWND, UINT m, WPARAM wp, LPARAM, LRESULT*) {
     if (m == WM_SHOWWINDOW) shows.push_back(wp);
@@ -232,7 +232,7 @@ TEST_F(Windows, ShowWindowSendsShowWindowOnlyOnChange) {
   EXPECT_TRUE(::IsWindowVisible(c));
 }
 
-TEST_F(Windows, TextIsCutOnWholeCharacters) {
+TEST_F(WndWindows, TextIsCutOnWholeCharacters) {
   HWND h = Make(WS_POPUP, 0, 0, 10, 10);
   ASSERT_TRUE(::SetWindowText(h, "ab中文"));
   EXPECT_EQ(::GetWindowTextLength(h), 6);
@@ -243,7 +243,7 @@ TEST_F(Windows, TextIsCutOnWholeCharacters) {
   EXPECT_EQ(std::string(buf), std::string("ab中"));
 }
 
-TEST_F(Windows, CoordinatesThroughFramesAndParents) {
+TEST_F(WndWindows, CoordinatesThroughFramesAndParents) {
   HWND top = Make(WS_POPUP | WS_VISIBLE | WS_BORDER, 100, 50, 300, 200);
   HWND mid = Make(WS_CHILD | WS_VISIBLE, 10, 20, 100, 80, top, nullptr, "TestWnd", WS_EX_CLIENTEDGE);
   HWND low = Make(WS_CHILD | WS_VISIBLE, 5, 6, 20, 20, mid);
@@ -271,7 +271,7 @@ TEST_F(Windows, CoordinatesThroughFramesAndParents) {
   EXPECT_EQ(::GetParent(top), nullptr);
 }
 
-TEST_F(Windows, DesktopChildrenAreScreenPositionedAndHaveSurfaces) {
+TEST_F(WndWindows, DesktopChildrenAreScreenPositionedAndHaveSurfaces) {
   HWND owner = Make(WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
   HWND list = Make(WS_CHILD | WS_CLIPSIBLINGS | WS_BORDER | WS_VISIBLE, 300, 200, 120, 80, ::GetDesktopWindow(),
                    nullptr, "TestWnd", WS_EX_TOOLWINDOW, 1000);

@@ -8,7 +8,7 @@
 #include <map>
 #include <vector>
 
-#include "mfc/afxapp.h"
+#include "mfc/afxwin.h"
 #include "mfc/testing.h"
 
 namespace wndtest {
