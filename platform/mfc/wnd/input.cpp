@@ -336,7 +336,7 @@ void ActivateOther(Window* leaving) {
     return;
   }
   const HWND old = t.active;
-  if (Window* o = Get(old)) {
+  if (Get(old)) {
     SendLocal(old, WM_NCACTIVATE, FALSE, 0);
     if (Get(old)) SendLocal(old, WM_ACTIVATE, WA_INACTIVE, 0);
   }

@@ -123,6 +123,11 @@ std::int64_t NextDeadline(ThreadState& t) {
   return next;
 }
 
+void WaitOnce(ThreadState& t, int timeoutMs) {
+  if (t.waiter) t.waiter(timeoutMs);
+  else t.loop->RunOnce(timeoutMs);
+}
+
 void WaitForWork(ThreadState& t) {
   if (t.hasWork.load(std::memory_order_acquire)) return;
   std::int64_t next = NextDeadline(t);
@@ -131,7 +136,7 @@ void WaitForWork(ThreadState& t) {
     std::int64_t d = next - NowMs();
     timeout = d <= 0 ? 0 : static_cast<int>(std::min<std::int64_t>(d, 60'000));
   }
-  t.loop->RunOnce(timeout);
+  WaitOnce(t, timeout);
 }
 
 bool IdleWait(ThreadState& t, bool* abort) {
@@ -265,6 +270,13 @@ using namespace mfc::wnd;
 using mfc::Region;
 using mfc::Surface;
 
+mfc::IdleWaiter mfc::SetIdleWaiter(IdleWaiter waiter) {
+  ThreadState& t = Current();
+  IdleWaiter old = t.waiter;
+  t.waiter = waiter;
+  return old;
+}
+
 // ---- sending and posting ----
 
 LRESULT SendMessage(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
@@ -304,7 +316,7 @@ LRESULT SendMessage(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   while (!call->done.load(std::memory_order_acquire)) {
     DispatchInbox(t);
     if (call->done.load(std::memory_order_acquire)) break;
-    t.loop->RunOnce(-1);
+    WaitOnce(t, -1);
   }
   return call->result;
 }

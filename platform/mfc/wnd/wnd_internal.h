@@ -220,6 +220,7 @@ struct ThreadState {
   HCURSOR waitPrev = nullptr;
   int modalDepth = 0;
   TestScript* script = nullptr;
+  void (*waiter)(int) = nullptr;  // the presenter's wait, else the event loop's
   std::uint64_t nextInputSerial = 1;
 
   void Wake();
@@ -298,6 +299,8 @@ void SetStyleBits(Window* w, DWORD style);
 // loop to end (sets *abort).
 bool IdleWait(ThreadState& t, bool* abort);
 void WaitForWork(ThreadState& t);
+// One wait of the thread: the installed waiter, else one pass of its event loop.
+void WaitOnce(ThreadState& t, int timeoutMs);
 // The message retrieval of GetMessage and PeekMessage.
 bool Retrieve(ThreadState& t, MSG* out, HWND filter, UINT min, UINT max, bool remove);
 

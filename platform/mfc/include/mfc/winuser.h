@@ -635,6 +635,17 @@ namespace mfc {
 using PopupMenuTracker = std::uint32_t (*)(HMENU menu, UINT flags, int x, int y, HWND owner);
 PopupMenuTracker SetPopupMenuTracker(PopupMenuTracker tracker);
 
+// How the loops of the calling thread wait when they have nothing to do
+// (GetMessage, WaitMessage, modal loops, a SendMessage waiting for its
+// answer): by default one pass of the thread's event loop (asyncsock) with
+// the timeout in milliseconds (-1: until something happens). The presenter
+// sets its own on the user-interface thread to run the desktop's loop there;
+// that loop must also serve the thread's event loop, which is what a post or
+// a send from another thread wakes. Null restores the default; returns the
+// previous one.
+using IdleWaiter = void (*)(int timeoutMs);
+IdleWaiter SetIdleWaiter(IdleWaiter waiter);
+
 // The thread id of the calling thread, as PostThreadMessage and
 // GetWindowThreadProcessId count them (small numbers, never 0).
 DWORD CurrentThreadId();

@@ -138,9 +138,11 @@ class CChild : public CWnd {
     return brush;
   }
   void DrawItem(LPDRAWITEMSTRUCT) { Log("child drawitem"); }
+  void VScroll(UINT code, UINT pos) { Log("child vscroll " + std::to_string(code) + " " + std::to_string(pos)); }
   DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(CChild, CWnd)
+  ON_WM_VSCROLL_REFLECT()
   ON_CONTROL_REFLECT(EN_CHANGE, &CChild::OnChangeReflect)
   ON_CONTROL_REFLECT_EX(EN_UPDATE, &CChild::OnUpdateReflectEx)
   ON_NOTIFY_REFLECT(NM_CLICK, &CChild::OnClickReflect)
@@ -159,6 +161,7 @@ class CParent : public CWnd {
     *r = 9;
   }
   void OnDbl(NMHDR*, LRESULT*) { Log("parent dbl"); }
+  void OnAnyClick(UINT id, NMHDR*, LRESULT*) { Log("parent range click " + std::to_string(id)); }
   DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(CParent, CWnd)
@@ -166,6 +169,7 @@ BEGIN_MESSAGE_MAP(CParent, CWnd)
   ON_EN_UPDATE(5, &CParent::OnUpdate)
   ON_NOTIFY(NM_CLICK, 5, &CParent::OnClick)
   ON_NOTIFY(NM_DBLCLK, 5, &CParent::OnDbl)
+  ON_NOTIFY_RANGE(NM_CLICK, 20, 29, &CParent::OnAnyClick)
 END_MESSAGE_MAP()
 
 TEST_F(WndFramework, ReflectionEatsOrPassesOn) {
@@ -215,6 +219,16 @@ TEST_F(WndFramework, ReflectionEatsOrPassesOn) {
          parent.SendMessage(WM_DRAWITEM, 5, reinterpret_cast<LPARAM>(&d));
        },
        {"child drawitem"}},
+      {"a scroll bar's scrolling is reflected",
+       [&] { parent.SendMessage(WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 17), reinterpret_cast<LPARAM>(child.m_hWnd)); },
+       {"child vscroll 5 17"}},
+      {"a notification range",
+       [&] {
+         NMHDR n{nullptr, 23, NM_CLICK};
+         n.hwndFrom = parent.m_hWnd;  // a window without reflection entries
+         parent.SendMessage(WM_NOTIFY, 23, reinterpret_cast<LPARAM>(&n));
+       },
+       {"parent range click 23"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -493,6 +507,22 @@ TEST_F(WndFramework, AModalLoopKeepsTheThreadFlowingAndReturnsTheEndCode) {
     EXPECT_EQ(stuck.DoModal(nullptr), -1);
   }
   EXPECT_EQ(failures.size(), 1u);
+}
+
+class CPainter : public CView {
+ public:
+  void OnDraw(CDC* dc) override { dc->FillSolidRect(2, 2, 5, 5, RGB(10, 20, 30)); }
+};
+
+TEST_F(WndFramework, AViewPaintsThroughItsPaintDc) {
+  CPainter v;
+  ASSERT_TRUE(v.CreateEx(0, nullptr, "", WS_POPUP | WS_VISIBLE, 0, 0, 40, 40, nullptr, nullptr));
+  mt::Pump();
+  EXPECT_EQ(mt::SurfaceOf(v.m_hWnd)->GetPixel(3, 3), RGB(10, 20, 30));
+  RECT r;
+  EXPECT_FALSE(v.GetUpdateRect(&r));  // validated by the paint DC
+  CClientDC dc(&v);
+  EXPECT_EQ(CWnd::FromHandle(::WindowFromDC(dc.m_hDC)), &v);
 }
 
 TEST_F(WndFramework, WaitCursorAndOnlyOneApplication) {

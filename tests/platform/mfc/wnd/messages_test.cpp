@@ -344,4 +344,18 @@ TEST_F(WndMessages, ALoopWithNothingScriptedFailsInsteadOfWaiting) {
   EXPECT_EQ(script.Failures(), 1);
 }
 
+TEST_F(WndMessages, ThePresentersWaiterReplacesTheLoopsWait) {
+  static int waits;
+  waits = 0;
+  mfc::SetIdleWaiter([](int) {
+    ++waits;
+    ::PostThreadMessage(::GetCurrentThreadId(), WM_APP, 0, 0);
+  });
+  MSG m;
+  ASSERT_TRUE(::GetMessage(&m, nullptr, 0, 0));
+  EXPECT_EQ(m.message, WM_APP);
+  EXPECT_EQ(waits, 1);
+  EXPECT_EQ(mfc::SetIdleWaiter(nullptr) != nullptr, true);
+}
+
 }  // namespace

@@ -243,6 +243,22 @@ TEST_F(WndWindows, TextIsCutOnWholeCharacters) {
   EXPECT_EQ(std::string(buf), std::string("ab中"));
 }
 
+TEST_F(WndWindows, FontsIconsAndPropertiesAreKeptByDefault) {
+  HWND h = Make(WS_POPUP | WS_CAPTION, 0, 0, 100, 100);
+  HFONT f = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
+  ::SendMessage(h, WM_SETFONT, reinterpret_cast<WPARAM>(f), FALSE);
+  EXPECT_EQ(reinterpret_cast<HFONT>(::SendMessage(h, WM_GETFONT, 0, 0)), f);
+  HICON big = ::LoadIcon(nullptr, IDI_APPLICATION);
+  EXPECT_EQ(::SendMessage(h, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big)), 0);
+  EXPECT_EQ(reinterpret_cast<HICON>(::SendMessage(h, WM_GETICON, ICON_BIG, 0)), big);
+  EXPECT_EQ(reinterpret_cast<HICON>(::SendMessage(h, WM_GETICON, ICON_SMALL2, 0)), big);  // the small falls back
+  int data = 0;
+  EXPECT_TRUE(::SetProp(h, "Owner", &data));
+  EXPECT_EQ(::GetProp(h, "OWNER"), &data);  // names without case
+  EXPECT_EQ(::RemoveProp(h, "owner"), &data);
+  EXPECT_EQ(::GetProp(h, "Owner"), nullptr);
+}
+
 TEST_F(WndWindows, CoordinatesThroughFramesAndParents) {
   HWND top = Make(WS_POPUP | WS_VISIBLE | WS_BORDER, 100, 50, 300, 200);
   HWND mid = Make(WS_CHILD | WS_VISIBLE, 10, 20, 100, 80, top, nullptr, "TestWnd", WS_EX_CLIENTEDGE);
