@@ -3,6 +3,7 @@
 // commands.
 #include <algorithm>
 
+#include "mfc/afxapp.h"
 #include "mfc/wingdi.h"
 #include "wnd_internal.h"
 
@@ -288,7 +289,7 @@ void RunTrackLoop(Window* w, Track kind, int code, POINT start) {
     MSG m;
     if (!NextTrackMessage(t, &m, &quit)) break;
     if (!Get(h) || GetCapture() != h) {
-      if (m.message != WM_LBUTTONUP) {
+      if (m.message != WM_LBUTTONUP && !AfxPreTranslateMessage(&m)) {
         TranslateMessage(&m);
         DispatchMessage(&m);
       }
@@ -325,8 +326,11 @@ void RunTrackLoop(Window* w, Track kind, int code, POINT start) {
     }
     if ((m.message == WM_KEYDOWN) && m.wParam == VK_RETURN) break;
     if (mine && m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST) continue;
-    TranslateMessage(&m);
-    DispatchMessage(&m);
+    // Everything else flows as in any loop of the thread, its PreTranslateMessage included.
+    if (!AfxPreTranslateMessage(&m)) {
+      TranslateMessage(&m);
+      DispatchMessage(&m);
+    }
   }
   --t.modalDepth;
   if (GetCapture() == h) ReleaseCapture();

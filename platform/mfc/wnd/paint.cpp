@@ -393,6 +393,7 @@ void ComposeInto(Surface& screen) {
   for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
     Window* w = *it;
     if (!w->Visible() || (w->style & WS_MINIMIZE) || !w->surface) continue;
+    if ((w->exStyle & WS_EX_LAYERED) && !w->layerSet) continue;  // not shown until its attributes are set
     Surface& s = *w->surface;
     const bool key = (w->exStyle & WS_EX_LAYERED) && (w->layerFlags & LWA_COLORKEY);
     const bool alpha = (w->exStyle & WS_EX_LAYERED) && (w->layerFlags & LWA_ALPHA) && w->layerAlpha != 255;

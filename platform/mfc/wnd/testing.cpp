@@ -115,7 +115,7 @@ std::vector<TopLevel> TopLevels() {
   for (Window* w : Desktop()->children) {
     if (w->tid != me) continue;
     out.push_back(TopLevel{w->h, w->rcWindow, w->Visible(), (w->style & WS_MINIMIZE) != 0, w->style, w->exStyle,
-                           w->layerKey, w->layerAlpha, w->layerFlags});
+                           w->layerKey, w->layerAlpha, w->layerFlags, w->layerSet});
   }
   return out;
 }

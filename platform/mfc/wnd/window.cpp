@@ -1162,6 +1162,7 @@ BOOL SetLayeredWindowAttributes(HWND h, COLORREF key, BYTE alpha, DWORD flags) {
   w->layerKey = key;
   w->layerAlpha = alpha;
   w->layerFlags = flags & (LWA_COLORKEY | LWA_ALPHA);
+  w->layerSet = true;
   if (IsVisibleOnScreen(w)) ReportDamage(Root(w)->h, RECT{0, 0, Root(w)->Width(), Root(w)->Height()});
   return TRUE;
 }

@@ -69,6 +69,7 @@ struct Window {
   COLORREF layerKey = 0;
   BYTE layerAlpha = 255;
   DWORD layerFlags = 0;
+  bool layerSet = false;  // a layered window shows only once its attributes are set
 
   // placement
   RECT normalRect{};  // restored rectangle, parent coordinates

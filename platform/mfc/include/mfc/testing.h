@@ -79,6 +79,7 @@ struct TopLevel {
   COLORREF colorKey;
   BYTE alpha;
   DWORD layerFlags;  // LWA_COLORKEY | LWA_ALPHA as set
+  bool layerSet;     // a layered window shows once its attributes were set
 };
 // Every top-level window and desktop child of this thread, topmost first.
 std::vector<TopLevel> TopLevels();

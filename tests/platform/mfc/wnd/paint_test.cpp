@@ -199,6 +199,8 @@ TEST_F(WndPaint, TheScreenComposesTopLevelsWithLayeredAttributes) {
     *r = 0;
     return true;
   }, "TestWnd", WS_EX_LAYERED | WS_EX_TOPMOST);
+  mt::Pump();
+  EXPECT_EQ(mt::Screen()->GetPixel(60, 10), RGB(0, 0, 255));  // layered, no attributes yet: not shown
   EXPECT_TRUE(::SetLayeredWindowAttributes(keyed, RGB(255, 255, 255), 100, LWA_COLORKEY));
   EXPECT_FALSE(::SetLayeredWindowAttributes(back, 0, 128, LWA_ALPHA));  // not layered
   mt::Pump();
