@@ -270,6 +270,13 @@ using namespace mfc::wnd;
 using mfc::Region;
 using mfc::Surface;
 
+bool mfc::ModalIdle() {
+  ThreadState& t = Current();
+  bool abort = false;
+  if (IdleWait(t, &abort)) WaitForWork(t);
+  return !abort;
+}
+
 mfc::IdleWaiter mfc::SetIdleWaiter(IdleWaiter waiter) {
   ThreadState& t = Current();
   IdleWaiter old = t.waiter;

@@ -646,6 +646,12 @@ PopupMenuTracker SetPopupMenuTracker(PopupMenuTracker tracker);
 using IdleWaiter = void (*)(int timeoutMs);
 IdleWaiter SetIdleWaiter(IdleWaiter waiter);
 
+// For the loops of other layers (menu tracking, message boxes): call when
+// the loop has nothing to do. It waits until there may be work (or runs the
+// next step of a test script, see mfc/testing.h) and answers false when the
+// loop must end because a test script has no step left.
+bool ModalIdle();
+
 // The thread id of the calling thread, as PostThreadMessage and
 // GetWindowThreadProcessId count them (small numbers, never 0).
 DWORD CurrentThreadId();

@@ -342,6 +342,11 @@ TEST_F(WndMessages, ALoopWithNothingScriptedFailsInsteadOfWaiting) {
   EXPECT_FALSE(::GetMessage(&m, nullptr, 0, 0));  // nothing left: fails, never hangs
   EXPECT_EQ(failures.size(), 1u);
   EXPECT_EQ(script.Failures(), 1);
+  // The same for the loops of other layers.
+  script.Then([] {});
+  EXPECT_TRUE(mfc::ModalIdle());
+  EXPECT_FALSE(mfc::ModalIdle());
+  EXPECT_EQ(script.Failures(), 2);
 }
 
 TEST_F(WndMessages, ThePresentersWaiterReplacesTheLoopsWait) {
