@@ -22,19 +22,7 @@ HBRUSH ClassBrush(const Window* w) {
   return b;
 }
 
-void PostChar(HWND h, WPARAM ch) {
-  ThreadState& t = Current();
-  MSG m{};
-  m.hwnd = h;
-  m.message = WM_CHAR;
-  m.wParam = ch;
-  m.lParam = 1;
-  m.time = static_cast<DWORD>(NowMs());
-  m.pt = CursorPos();
-  std::lock_guard<std::mutex> l(t.mu);
-  t.posted.push_back(m);
-  t.hasWork.store(true, std::memory_order_release);
-}
+void PostChar(HWND h, WPARAM ch) { PostLocal(h, WM_CHAR, ch, 1); }
 }  // namespace
 }  // namespace mfc::wnd
 

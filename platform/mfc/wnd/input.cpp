@@ -27,26 +27,7 @@ WPARAM MouseKeys(const BYTE* k) {
 }
 
 void Broadcast(ThreadState& t, UINT msg, WPARAM wp, LPARAM lp) {
-  std::vector<HWND> tops;
-  {
-    std::lock_guard<std::mutex> l(DesktopMutex());
-    for (Window* w : Desktop()->children)
-      if (w->tid == t.tid && !w->IsChild()) tops.push_back(w->h);
-  }
-  for (HWND h : tops) SendLocal(h, msg, wp, lp);
-}
-
-void PostTo(ThreadState& t, HWND h, UINT msg, WPARAM wp, LPARAM lp) {
-  MSG m{};
-  m.hwnd = h;
-  m.message = msg;
-  m.wParam = wp;
-  m.lParam = lp;
-  m.time = static_cast<DWORD>(NowMs());
-  m.pt = CursorPos();
-  std::lock_guard<std::mutex> l(t.mu);
-  t.posted.push_back(m);
-  t.hasWork.store(true, std::memory_order_release);
+  for (HWND h : ThreadTopLevels(t.tid)) SendLocal(h, msg, wp, lp);
 }
 
 void DoubleClick(ThreadState& t, InputEvent& e, Window* w, bool client) {
@@ -85,7 +66,7 @@ void Leave(ThreadState& t) {
   HoverTrack hv = t.hover;
   t.hover = HoverTrack{};
   if (hv.hwnd && (hv.flags & TME_LEAVE) && Get(hv.hwnd))
-    PostTo(t, hv.hwnd, (hv.flags & TME_NONCLIENT) ? WM_NCMOUSELEAVE : WM_MOUSELEAVE, 0, 0);
+    PostLocal(hv.hwnd, (hv.flags & TME_NONCLIENT) ? WM_NCMOUSELEAVE : WM_MOUSELEAVE, 0, 0);
 }
 }  // namespace
 
@@ -268,13 +249,13 @@ void FireHover(ThreadState& t) {
   const bool nc = (hv.flags & TME_NONCLIENT) != 0;
   hv.flags &= ~TME_HOVER;
   if (nc) {
-    PostTo(t, hv.hwnd, WM_NCMOUSEHOVER, static_cast<WPARAM>(DefNcHitTest(w, p)), MAKELPARAM(p.x, p.y));
+    PostLocal(hv.hwnd, WM_NCMOUSEHOVER, static_cast<WPARAM>(DefNcHitTest(w, p)), MAKELPARAM(p.x, p.y));
   } else {
     RECT cl = ClientScreenRect(w);
     BYTE k[4] = {static_cast<BYTE>(AsyncKey(VK_SHIFT) & 0x80), static_cast<BYTE>(AsyncKey(VK_CONTROL) & 0x80), 0,
                  static_cast<BYTE>(((AsyncKey(VK_LBUTTON) & 0x80) ? 1 : 0) | ((AsyncKey(VK_RBUTTON) & 0x80) ? 2 : 0) |
                                    ((AsyncKey(VK_MBUTTON) & 0x80) ? 4 : 0))};
-    PostTo(t, hv.hwnd, WM_MOUSEHOVER, MouseKeys(k), MAKELPARAM(p.x - cl.left, p.y - cl.top));
+    PostLocal(hv.hwnd, WM_MOUSEHOVER, MouseKeys(k), MAKELPARAM(p.x - cl.left, p.y - cl.top));
   }
   if (!(hv.flags & (TME_HOVER | TME_LEAVE))) hv = HoverTrack{};
 }
@@ -401,6 +382,7 @@ void InjectMouse(UINT msg, POINT pt, int wheel) {
       return;
     }
   }
+  if (t.input.size() >= kInputLimit) return;  // a device flooding a queue nobody reads
   e.serial = t.nextInputSerial++;
   t.input.push_back(e);
 }
@@ -426,6 +408,7 @@ void InjectKey(int vk, bool down) {
   e.lp = static_cast<LPARAM>(static_cast<DWORD>(lp));
   e.pt = CursorPos();
   e.time = static_cast<DWORD>(NowMs());
+  if (t.input.size() >= kInputLimit) return;
   e.serial = t.nextInputSerial++;
   t.input.push_back(e);
 }
@@ -439,6 +422,7 @@ void InjectChar(UINT msg, WPARAM ch) {
   e.lp = 1;
   e.pt = CursorPos();
   e.time = static_cast<DWORD>(NowMs());
+  if (t.input.size() >= kInputLimit) return;
   e.serial = t.nextInputSerial++;
   t.input.push_back(e);
 }
@@ -603,7 +587,7 @@ BOOL TrackMouseEvent(LPTRACKMOUSEEVENT tme) {
   const bool inClient = PtInRect(&cl, p) != 0;
   const bool over = under == w && inClient != nc;
   if (!over) {
-    if (want & TME_LEAVE) PostTo(t, tme->hwndTrack, nc ? WM_NCMOUSELEAVE : WM_MOUSELEAVE, 0, 0);
+    if (want & TME_LEAVE) PostLocal(tme->hwndTrack, nc ? WM_NCMOUSELEAVE : WM_MOUSELEAVE, 0, 0);
     if (hv.hwnd == tme->hwndTrack) hv = HoverTrack{};
     return TRUE;
   }

@@ -53,14 +53,34 @@ MSG MakeMsg(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   return m;
 }
 
-void PushPosted(ThreadState& t, const MSG& m) {
+// Queues a posted message on a thread (this one or another, which is woken);
+// FALSE when that thread has ended or its queue is full (10,000 messages, as
+// on Windows: a runaway poster cannot take all memory).
+BOOL PushPosted(ThreadState& t, const MSG& m) {
   {
     std::lock_guard<std::mutex> l(t.mu);
+    if (t.ended) return FALSE;
+    if (t.posted.size() >= kPostedLimit) {
+      g_dropped.fetch_add(1);
+      return FALSE;
+    }
     t.posted.push_back(m);
     t.hasWork.store(true, std::memory_order_release);
   }
+  if (&t != &Current()) t.Wake();
+  return TRUE;
 }
 }  // namespace
+
+void PostLocal(HWND h, UINT msg, WPARAM wp, LPARAM lp) { PushPosted(Current(), MakeMsg(h, msg, wp, lp)); }
+
+std::vector<HWND> ThreadTopLevels(DWORD tid) {
+  std::vector<HWND> tops;
+  std::lock_guard<std::mutex> l(DesktopMutex());
+  for (Window* w : Desktop()->children)
+    if (w->tid == tid && !w->IsChild()) tops.push_back(w->h);
+  return tops;
+}
 
 LRESULT Deliver(Window* w, UINT msg, WPARAM wp, LPARAM lp) {
   if (!w || !w->proc || w->destroyed) {
@@ -289,13 +309,7 @@ mfc::IdleWaiter mfc::SetIdleWaiter(IdleWaiter waiter) {
 LRESULT SendMessage(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   ThreadState& t = Current();
   if (h == HWND_BROADCAST) {
-    std::vector<HWND> tops;
-    {
-      std::lock_guard<std::mutex> l(DesktopMutex());
-      for (Window* w : Desktop()->children)
-        if (w->tid == t.tid && !w->IsChild()) tops.push_back(w->h);
-    }
-    for (HWND top : tops) SendLocal(top, msg, wp, lp);
+    for (HWND top : ThreadTopLevels(t.tid)) SendLocal(top, msg, wp, lp);
     return 0;
   }
   if (Window* w = Get(h)) return Deliver(w, msg, wp, lp);
@@ -333,19 +347,12 @@ BOOL PostMessage(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   ThreadState& t = Current();
   if (!h) return PostThreadMessage(t.tid, msg, wp, lp);
   if (h == HWND_BROADCAST) {
-    std::vector<HWND> tops;
-    {
-      std::lock_guard<std::mutex> l(DesktopMutex());
-      for (Window* w : Desktop()->children)
-        if (w->tid == t.tid && !w->IsChild()) tops.push_back(w->h);
-    }
-    for (HWND top : tops) PushPosted(t, MakeMsg(top, msg, wp, lp));
+    for (HWND top : ThreadTopLevels(t.tid)) PushPosted(t, MakeMsg(top, msg, wp, lp));
     return TRUE;
   }
   if (Window* w = Get(h)) {
     if (w == Desktop()) return FALSE;
-    PushPosted(t, MakeMsg(h, msg, wp, lp));
-    return TRUE;
+    return PushPosted(t, MakeMsg(h, msg, wp, lp));
   }
   const DWORD tid = OwnerThread(h);
   auto target = tid ? FindThread(tid) : nullptr;
@@ -353,33 +360,16 @@ BOOL PostMessage(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     g_dropped.fetch_add(1);
     return FALSE;
   }
-  {
-    std::lock_guard<std::mutex> l(target->mu);
-    if (target->ended) return FALSE;
-    target->posted.push_back(MakeMsg(h, msg, wp, lp));
-    target->hasWork.store(true, std::memory_order_release);
-  }
-  target->Wake();
-  return TRUE;
+  return PushPosted(*target, MakeMsg(h, msg, wp, lp));
 }
 BOOL PostMessageA(HWND h, UINT msg, WPARAM wp, LPARAM lp) { return PostMessage(h, msg, wp, lp); }
 
 BOOL PostThreadMessage(DWORD tid, UINT msg, WPARAM wp, LPARAM lp) {
   ThreadState& t = Current();
-  if (tid == t.tid) {
-    PushPosted(t, MakeMsg(nullptr, msg, wp, lp));
-    return TRUE;
-  }
+  if (tid == t.tid) return PushPosted(t, MakeMsg(nullptr, msg, wp, lp));
   auto target = FindThread(tid);
   if (!target) return FALSE;
-  {
-    std::lock_guard<std::mutex> l(target->mu);
-    if (target->ended) return FALSE;
-    target->posted.push_back(MakeMsg(nullptr, msg, wp, lp));
-    target->hasWork.store(true, std::memory_order_release);
-  }
-  target->Wake();
-  return TRUE;
+  return PushPosted(*target, MakeMsg(nullptr, msg, wp, lp));
 }
 
 void PostQuitMessage(int code) {
@@ -504,8 +494,7 @@ BOOL TranslateMessage(const MSG* m) {
   MSG c = *m;
   c.message = out;
   c.wParam = static_cast<WPARAM>(static_cast<unsigned char>(ch));
-  PushPosted(t, c);
-  return TRUE;
+  return PushPosted(t, c);
 }
 
 LRESULT DispatchMessage(const MSG* m) {
@@ -569,6 +558,11 @@ UINT_PTR SetTimer(HWND h, UINT_PTR id, UINT elapse, TIMERPROC proc) {
     }
   }
   const std::int64_t due = NowMs() + elapse;
+  if (t.timers.size() >= kTimerLimit) {  // as on Windows, timers are a bounded resource
+    bool exists = false;
+    for (auto& tm : t.timers) exists = exists || (tm.hwnd == h && tm.id == id);
+    if (!exists) return 0;
+  }
   for (auto& tm : t.timers) {
     if (tm.hwnd == h && tm.id == id) {
       tm.period = elapse;

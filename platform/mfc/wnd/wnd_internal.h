@@ -24,6 +24,10 @@ namespace mfc::wnd {
 
 std::int64_t NowMs();
 
+constexpr std::size_t kPostedLimit = 10000;  // posted messages a queue holds
+constexpr std::size_t kInputLimit = 10000;   // input events not yet taken
+constexpr std::size_t kTimerLimit = 10000;   // timers of a thread
+
 struct ClassInfo {
   std::string name;
   std::string menuName;
@@ -242,6 +246,10 @@ LRESULT SendLocal(HWND h, UINT msg, WPARAM wp, LPARAM lp);
 // Handles the messages other threads sent to this one.
 int DispatchInbox(ThreadState& t);
 void NotePaintPending(Window* w, bool before);
+// Posts to this thread's queue (a message with the time and cursor of now).
+void PostLocal(HWND h, UINT msg, WPARAM wp, LPARAM lp);
+// The top-level windows (not desktop children) of a thread, in z-order.
+std::vector<HWND> ThreadTopLevels(DWORD tid);
 extern std::atomic<std::uint64_t> g_dropped;
 
 // ---- geometry ----

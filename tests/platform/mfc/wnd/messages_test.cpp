@@ -282,6 +282,16 @@ TEST_F(WndMessages, StaleHandlesAreAnsweredWithFailureAndCounted) {
   EXPECT_FALSE(::GetWindowRect(invented, &r));
 }
 
+TEST_F(WndMessages, AQueueHoldsTenThousandPostedMessages) {
+  HWND w = MakeVisible();
+  int posted = 0;
+  while (posted < 20000 && ::PostMessage(w, WM_APP, 0, 0)) ++posted;
+  EXPECT_EQ(posted, 10000);
+  EXPECT_FALSE(::PostThreadMessage(::GetCurrentThreadId(), WM_APP, 0, 0));
+  EXPECT_EQ(mt::Pump(), 10000);
+  EXPECT_TRUE(::PostMessage(w, WM_APP, 0, 0));
+}
+
 TEST_F(WndMessages, ReentrantSendsAndAWindowDestroyedInItsOwnHandler) {
   int depth = 0, maxDepth = 0;
   bool aliveAfterDestroy = true;
