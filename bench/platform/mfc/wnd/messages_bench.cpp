@@ -16,7 +16,10 @@ struct Target {
   virtual LRESULT Handle(UINT msg, WPARAM wp, LPARAM lp) = 0;
 };
 struct Adder : Target {
-  LRESULT Handle(UINT msg, WPARAM wp, LPARAM lp) override { return static_cast<LRESULT>(msg + wp) + lp; }
+  // Not inlined: the floor is a real call through the virtual table.
+  __attribute__((noinline)) LRESULT Handle(UINT msg, WPARAM wp, LPARAM lp) override {
+    return static_cast<LRESULT>(msg + wp) + lp;
+  }
 };
 
 void BM_Floor_DirectVirtualCall(benchmark::State& state) {
