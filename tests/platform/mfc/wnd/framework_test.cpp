@@ -460,7 +460,7 @@ TEST_F(WndFramework, TheApplicationProfile) {
 }
 
 // ---- modal loops ----
-class CModal : public CWnd {
+class CModal : public CEndsOnApp {
  public:
   __attribute__((noinline)) int DoModal(CWnd* owner) {  // owner may be null (GetSafeHwnd)
     if (!CreateEx(0, nullptr, "modal", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, owner->GetSafeHwnd(), nullptr)) return -1;
@@ -470,15 +470,7 @@ class CModal : public CWnd {
     DestroyWindow();
     return r;
   }
-  afx_msg LRESULT OnEnd(WPARAM w, LPARAM) {
-    EndModalLoop(static_cast<int>(w));
-    return 0;
-  }
-  DECLARE_MESSAGE_MAP()
 };
-BEGIN_MESSAGE_MAP(CModal, CWnd)
-  ON_MESSAGE(WM_APP, &CModal::OnEnd)
-END_MESSAGE_MAP()
 
 TEST_F(WndFramework, AModalLoopKeepsTheThreadFlowingAndReturnsTheEndCode) {
   int ticks = 0;

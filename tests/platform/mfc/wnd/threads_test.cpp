@@ -228,20 +228,8 @@ TEST_F(WndThreads, ASocketFiresInsideGetMessage) {
   ::close(fds[1]);
 }
 
-class CLoopWnd : public CWnd {
- public:
-  LRESULT OnEnd(WPARAM w, LPARAM) {
-    EndModalLoop(static_cast<int>(w));
-    return 0;
-  }
-  DECLARE_MESSAGE_MAP()
-};
-BEGIN_MESSAGE_MAP(CLoopWnd, CWnd)
-  ON_MESSAGE(WM_APP, &CLoopWnd::OnEnd)
-END_MESSAGE_MAP()
-
 TEST_F(WndThreads, AnEventLoopTimerFiresInsideAModalLoop) {
-  CLoopWnd w;
+  CEndsOnApp w;
   ASSERT_TRUE(w.CreateEx(0, nullptr, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
   const HWND h = w.m_hWnd;
   auto loop = asyncsock::EventLoop::Current();

@@ -66,6 +66,20 @@ inline HWND Make(DWORD style, int x, int y, int cx, int cy, HWND parent = nullpt
   return w;
 }
 
+// A framework window whose modal loop a WM_APP ends, with wParam as the result.
+class CEndsOnApp : public CWnd {
+ public:
+  afx_msg LRESULT OnEnd(WPARAM w, LPARAM) {
+    EndModalLoop(static_cast<int>(w));
+    return 0;
+  }
+  DECLARE_MESSAGE_MAP()
+};
+// Each test program includes this header from one file only.
+BEGIN_MESSAGE_MAP(CEndsOnApp, CWnd)
+  ON_MESSAGE(WM_APP, &CEndsOnApp::OnEnd)
+END_MESSAGE_MAP()
+
 class WndTest : public ::testing::Test {
  protected:
   void SetUp() override {
