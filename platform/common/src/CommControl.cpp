@@ -33,6 +33,7 @@ void CCommControl::OnSetColorFontSeting(CColorFontSetting* pSetting) {
   CCommSchemeUser::OnSetColorFontSeting(pSetting);
   // During construction the object is not a window yet: the cast fails.
   if (CWnd* w = dynamic_cast<CWnd*>(this)) {
-    if (w->m_hWnd && ::IsWindow(w->m_hWnd)) w->Invalidate(TRUE);
+    if (w->m_hWnd && ::IsWindow(w->m_hWnd))
+      ::RedrawWindow(w->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
   }
 }

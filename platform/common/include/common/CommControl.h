@@ -44,8 +44,8 @@ class CCommControl : public CCommSchemeUser {
   CCommControl() = default;
   explicit CCommControl(CColorFontSetting* pSetting) { SetColorFontSeting(pSetting); }
   ~CCommControl() override = default;
-  // The base stores the setting and repaints the control's window, when
-  // the object is a window that exists.
+  // The base stores the setting and repaints the control's window, frame
+  // included, when the object is a window that exists.
   void OnSetColorFontSeting(CColorFontSetting* pSetting) override;
 };
 
