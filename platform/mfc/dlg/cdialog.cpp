@@ -95,16 +95,10 @@ INT_PTR CDialog::DoModal() {
   if (h && (m_nFlags & WF_CONTINUEMODAL)) {
     DWORD flags = MLF_SHOWONIDLE;
     if (GetStyle() & DS_NOIDLEMSG) flags |= MLF_NOIDLEMSG;
-    const int r = RunModalLoop(flags);
-    if (r == -1 && (m_nFlags & WF_CONTINUEMODAL)) m_nModalResult = -1;
+    RunModalLoop(flags);
   }
   m_nFlags &= ~WF_CONTINUEMODAL;
-  if (m_hWnd && ::IsWindow(m_hWnd))
-    ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,
-                   SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOZORDER);
-  if (enableOwner && ::IsWindow(owner)) ::EnableWindow(owner, TRUE);
-  if (owner && ::IsWindow(owner) && m_hWnd && ::GetActiveWindow() == m_hWnd) ::SetActiveWindow(owner);
-  if (m_hWnd && ::IsWindow(m_hWnd)) DestroyWindow();
+  mfc::dlg::EndModalRun(m_hWnd, owner, enableOwner);
   return h ? m_nModalResult : -1;
 }
 
@@ -148,14 +142,14 @@ void CDialog::SetDefID(UINT id) { ::SendMessage(m_hWnd, DM_SETDEFID, id, 0); }
 void CDialog::NextDlgCtrl() const { ::SendMessage(m_hWnd, WM_NEXTDLGCTL, 0, 0); }
 void CDialog::PrevDlgCtrl() const { ::SendMessage(m_hWnd, WM_NEXTDLGCTL, 1, 0); }
 void CDialog::GotoDlgCtrl(CWnd* w) {
-  if (w && w->GetSafeHwnd()) ::SendMessage(m_hWnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(w->m_hWnd), 1);
+  if (w && w->m_hWnd) ::SendMessage(m_hWnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(w->m_hWnd), 1);
 }
 void CDialog::MapDialogRect(LPRECT r) const { ::MapDialogRect(m_hWnd, r); }
 CWnd* CDialog::GetNextDlgTabItem(CWnd* c, BOOL prev) const {
-  return CWnd::FromHandle(::GetNextDlgTabItem(m_hWnd, c->GetSafeHwnd(), prev));
+  return CWnd::FromHandle(::GetNextDlgTabItem(m_hWnd, c ? c->m_hWnd : nullptr, prev));
 }
 CWnd* CDialog::GetNextDlgGroupItem(CWnd* c, BOOL prev) const {
-  return CWnd::FromHandle(::GetNextDlgGroupItem(m_hWnd, c->GetSafeHwnd(), prev));
+  return CWnd::FromHandle(::GetNextDlgGroupItem(m_hWnd, c ? c->m_hWnd : nullptr, prev));
 }
 void CDialog::CheckDlgButton(int id, UINT check) { ::CheckDlgButton(m_hWnd, id, check); }
 UINT CDialog::IsDlgButtonChecked(int id) const { return ::IsDlgButtonChecked(m_hWnd, id); }

@@ -166,11 +166,7 @@ LRESULT DefaultProcessing(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       // push button has the focus (and with it the default look).
       if (old && old != s.defId) {
         HWND b = FindControl(h, old);
-        if (b && b != focus && (DlgCode(b) & DLGC_DEFPUSHBUTTON)) {
-          const LONG st = ::GetWindowLong(b, GWL_STYLE);
-          if ((st & BS_TYPEMASK) != BS_OWNERDRAW)
-            ::SendMessage(b, BM_SETSTYLE, (st & 0xFFFF & ~BS_TYPEMASK) | BS_PUSHBUTTON, TRUE);
-        }
+        if (b && b != focus) SetPushStyle(b, BS_PUSHBUTTON);
       }
       if (!focusOnPush) ::mfc::CheckDefPushButton(h, nullptr, focus);
       return TRUE;
@@ -195,7 +191,7 @@ LRESULT DefaultProcessing(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         if (f && ::IsChild(h, f)) s.keptFocus = f;
         return 0;
       }
-      if (HIWORD(wp)) return 0;  // minimised
+      if (HIWORD(wp) || s.settingFocus) return 0;  // minimised, or a control is being focused
       if (s.keptFocus && ::IsWindow(s.keptFocus) && ::IsChild(h, s.keptFocus) &&
           ::IsWindowEnabled(s.keptFocus)) {
         HWND f = ::GetFocus();
@@ -206,6 +202,7 @@ LRESULT DefaultProcessing(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_SETFOCUS: {
       DialogState& s = Ensure(h);
+      if (s.settingFocus) return 0;
       HWND to = (s.keptFocus && ::IsWindow(s.keptFocus) && ::IsChild(h, s.keptFocus) &&
                  ::IsWindowEnabled(s.keptFocus) && ::IsWindowVisible(s.keptFocus))
                     ? s.keptFocus
@@ -248,11 +245,22 @@ HWND FindControl(HWND dlg, int id) {
 
 void SendButtonCommand(HWND dlg, int id) {
   HWND b = FindControl(dlg, id);
-  if (b && (!::IsWindowEnabled(b) || !::IsWindowVisible(b))) {
+  if (b && !::IsWindowEnabled(b)) {
     ::MessageBeep(0);
     return;
   }
   ::SendMessage(dlg, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED), reinterpret_cast<LPARAM>(b));
+}
+
+void EndModalRun(HWND dlg, HWND owner, bool enableOwner) {
+  const bool active = dlg && ::IsWindow(dlg) && ::GetActiveWindow() == dlg;
+  if (enableOwner && ::IsWindow(owner)) ::EnableWindow(owner, TRUE);
+  if (active && owner && ::IsWindow(owner)) ::SetActiveWindow(owner);
+  if (dlg && ::IsWindow(dlg)) {
+    ::SetWindowPos(dlg, nullptr, 0, 0, 0, 0,
+                   SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOZORDER);
+    if (::IsWindow(dlg)) ::DestroyWindow(dlg);
+  }
 }
 
 }  // namespace mfc::dlg
@@ -437,13 +445,7 @@ INT_PTR DialogBoxParam(HINSTANCE module, LPCSTR name, HWND parent, DLGPROC proc,
       }
     }
   }
-  if (disabled && ::IsWindow(owner)) ::EnableWindow(owner, TRUE);
-  if (h && ::IsWindow(h)) {
-    if (owner && ::GetActiveWindow() == h) ::SetActiveWindow(owner);
-    ::SetWindowPos(h, nullptr, 0, 0, 0, 0,
-                   SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOZORDER);
-    ::DestroyWindow(h);
-  }
+  mfc::dlg::EndModalRun(h, owner, disabled);
   return result;
 }
 

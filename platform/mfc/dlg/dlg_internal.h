@@ -18,6 +18,7 @@ struct DialogState {
   bool ended = false;        // EndDialog was called
   INT_PTR result = 0;
   bool boxRun = false;       // run by DialogBoxParam's loop
+  HWND settingFocus = nullptr;  // the control SetDialogFocus is focusing
 };
 
 // The state of a dialog of this thread, null for other windows.
@@ -39,6 +40,15 @@ HWND FindControl(HWND dlg, int id);
 // WM_COMMAND(id, BN_CLICKED, the control) to the dialog, unless the control
 // exists and is disabled or hidden (a beep then). Sent.
 void SendButtonCommand(HWND dlg, int id);
+// The end of a modal run: the owner enabled again (when the run disabled
+// it) and activated in the dialog's place, then the dialog hidden and
+// destroyed.
+void EndModalRun(HWND dlg, HWND owner, bool enableOwner);
+// Gives a push button the default look (BS_DEFPUSHBUTTON) or takes it
+// away (BS_PUSHBUTTON) with BM_SETSTYLE, unless it already has it; other
+// controls are left alone. An owner-drawn button keeps BS_OWNERDRAW and
+// takes the default state from the message.
+void SetPushStyle(HWND button, DWORD type);
 // The lower-case letter after the single '&' of a control's or item's text
 // ("&&" is a plain '&'; double-byte characters are skipped); 0 without one.
 char MnemonicOf(const std::string& text);

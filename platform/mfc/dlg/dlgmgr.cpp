@@ -13,7 +13,8 @@ void Collect(HWND parent, std::vector<HWND>* out, int depth) {
   for (HWND c = ::GetWindow(parent, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
     const DWORD ex = static_cast<DWORD>(::GetWindowLong(c, GWL_EXSTYLE));
     if ((ex & WS_EX_CONTROLPARENT) && depth < kMaxNesting && ::GetWindow(c, GW_CHILD)) {
-      if (::IsWindowVisible(c) && ::IsWindowEnabled(c)) Collect(c, out, depth + 1);
+      if ((static_cast<DWORD>(::GetWindowLong(c, GWL_STYLE)) & (WS_VISIBLE | WS_DISABLED)) == WS_VISIBLE)
+        Collect(c, out, depth + 1);
       continue;
     }
     out->push_back(c);
@@ -21,13 +22,8 @@ void Collect(HWND parent, std::vector<HWND>* out, int depth) {
 }
 
 DWORD StyleOf(HWND h) { return static_cast<DWORD>(::GetWindowLong(h, GWL_STYLE)); }
-bool Usable(HWND h) { return ::IsWindowVisible(h) && ::IsWindowEnabled(h); }
-
-void SetPushStyle(HWND b, DWORD type) {
-  const DWORD st = StyleOf(b);
-  if ((st & BS_TYPEMASK) == BS_OWNERDRAW || (st & BS_TYPEMASK) == type) return;
-  ::SendMessage(b, BM_SETSTYLE, (st & 0xFFFF & ~BS_TYPEMASK) | type, TRUE);
-}
+// Visible and enabled by its own style: a dialog not yet shown has an order too.
+bool Usable(HWND h) { return (StyleOf(h) & (WS_VISIBLE | WS_DISABLED)) == WS_VISIBLE; }
 
 HWND FocusIn(HWND dlg) {
   HWND f = ::GetFocus();
@@ -72,6 +68,13 @@ bool Mnemonic(HWND dlg, unsigned ch) {
 
 }  // namespace
 
+void SetPushStyle(HWND b, DWORD type) {
+  const UINT code = DlgCode(b);
+  if (!(code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON))) return;
+  if ((type == BS_DEFPUSHBUTTON) == ((code & DLGC_DEFPUSHBUTTON) != 0)) return;
+  ::SendMessage(b, BM_SETSTYLE, (StyleOf(b) & 0xFFFF & ~BS_TYPEMASK) | type, TRUE);
+}
+
 char MnemonicOf(const std::string& text) {
   for (std::size_t i = 0; i + 1 < text.size(); ++i) {
     if (GbkCharSize(text.data() + i, text.data() + text.size()) == 2) {
@@ -105,7 +108,13 @@ void SetDialogFocus(HWND dlg, HWND ctl) {
   HWND old = ::GetFocus();
   if (DlgCode(ctl) & DLGC_HASSETSEL) ::SendMessage(ctl, EM_SETSEL, 0, -1);
   if (!::IsWindow(ctl)) return;
+  // Focusing a control of an inactive dialog activates it; its activation
+  // must not move the focus elsewhere meanwhile.
+  DialogState* s = Find(dlg);
+  HWND outer = s ? s->settingFocus : nullptr;
+  if (s) s->settingFocus = ctl;
   ::SetFocus(ctl);
+  if ((s = Find(dlg))) s->settingFocus = outer;
   ::mfc::CheckDefPushButton(dlg, old, ::GetFocus());
 }
 
@@ -118,19 +127,18 @@ void mfc::CheckDefPushButton(HWND dlg, HWND oldFocus, HWND newFocus) {
   if (oldFocus && !::IsChild(dlg, oldFocus)) oldFocus = nullptr;
   if (newFocus && !::IsChild(dlg, newFocus)) newFocus = nullptr;
   const UINT newCode = DlgCode(newFocus);
-  const UINT oldCode = oldFocus != newFocus ? DlgCode(oldFocus) : 0;
   const LRESULT def = ::SendMessage(dlg, DM_GETDEFID, 0, 0);
   HWND defButton = HIWORD(static_cast<DWORD>(def)) == DC_HASDEFID ? FindControl(dlg, LOWORD(static_cast<DWORD>(def)))
                                                                    : nullptr;
   if (newCode & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) {
-    if (oldFocus && oldFocus != newFocus && (oldCode & DLGC_DEFPUSHBUTTON)) SetPushStyle(oldFocus, BS_PUSHBUTTON);
-    if (defButton && defButton != newFocus && defButton != oldFocus && (DlgCode(defButton) & DLGC_DEFPUSHBUTTON))
-      SetPushStyle(defButton, BS_PUSHBUTTON);
-    if (newCode & DLGC_UNDEFPUSHBUTTON) SetPushStyle(newFocus, BS_DEFPUSHBUTTON);
+    // A push button with the focus is the default while it has it.
+    if (oldFocus && oldFocus != newFocus) SetPushStyle(oldFocus, BS_PUSHBUTTON);
+    if (defButton && defButton != newFocus && defButton != oldFocus) SetPushStyle(defButton, BS_PUSHBUTTON);
+    SetPushStyle(newFocus, BS_DEFPUSHBUTTON);
     return;
   }
-  if (oldFocus && oldFocus != defButton && (oldCode & DLGC_DEFPUSHBUTTON)) SetPushStyle(oldFocus, BS_PUSHBUTTON);
-  if (defButton && (DlgCode(defButton) & DLGC_UNDEFPUSHBUTTON)) SetPushStyle(defButton, BS_DEFPUSHBUTTON);
+  if (oldFocus && oldFocus != defButton) SetPushStyle(oldFocus, BS_PUSHBUTTON);
+  if (defButton) SetPushStyle(defButton, BS_DEFPUSHBUTTON);
 }
 
 HWND GetNextDlgTabItem(HWND dlg, HWND ctl, BOOL previous) {
@@ -240,7 +248,9 @@ BOOL IsDialogMessage(HWND dlg, LPMSG msg) {
     case WM_CHAR: {
       const UINT code = DlgCode(msg->hwnd, msg->wParam, msg);
       if (code & (DLGC_WANTCHARS | DLGC_WANTMESSAGE)) break;
-      handled = Mnemonic(dlg, static_cast<unsigned>(msg->wParam));
+      // A character no control has as its mnemonic beeps (control characters pass).
+      handled = msg->wParam >= 0x20;
+      if (handled && !Mnemonic(dlg, static_cast<unsigned>(msg->wParam))) ::MessageBeep(0);
       break;
     }
     case WM_SYSCHAR: {

@@ -45,21 +45,24 @@
 //                  previous (Left, Up) control of the WS_GROUP group; an
 //                  automatic radio button reached so is clicked (BM_CLICK)
 //   Enter          WM_COMMAND(id, BN_CLICKED) of the focused push button, else
-//                  of the default id (DM_GETDEFID), else IDOK; a disabled or
-//                  hidden button beeps instead
+//                  of the default id (DM_GETDEFID), else IDOK; a disabled
+//                  button beeps instead
 //   Escape         WM_COMMAND(IDCANCEL, BN_CLICKED), as for WM_CLOSE
 //   a character (without DLGC_WANTCHARS, or with Alt) the control whose
 //                  text has that mnemonic (&x): a push button, check box or
 //                  radio button is clicked (BM_CLICK), a static or group box
-//                  passes the focus to the next tab stop after it
+//                  passes the focus to the next tab stop after it; a plain
+//                  character that is nobody's mnemonic beeps
+// Tab and group order count the controls' own WS_VISIBLE and WS_DISABLED
+// styles, so a dialog not shown yet has its order.
 // The default push button follows the focus: whenever the focus moves
 // between controls of a dialog (by the dialog manager, by a click, by
 // code seen by IsDialogMessage), the buttons are asked WM_GETDLGCODE; a
 // push button that takes the focus becomes BS_DEFPUSHBUTTON (BM_SETSTYLE)
 // and the previous one BS_PUSHBUTTON; when the focus goes to a non-button
-// the default id's button is BS_DEFPUSHBUTTON again. Owner-drawn buttons
-// keep their style: they draw ODS_DEFAULT when DM_GETDEFID of their parent
-// names their id.
+// the default id's button is BS_DEFPUSHBUTTON again. An owner-drawn button
+// gets the same BM_SETSTYLE and keeps BS_OWNERDRAW: the message sets or
+// clears its default state, which it draws as ODS_DEFAULT.
 //
 // Modal runs: DialogBoxParam and CDialog::DoModal disable the owner, run a
 // loop of the thread (every message through the thread's PreTranslateMessage,
