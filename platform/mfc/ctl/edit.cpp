@@ -230,6 +230,7 @@ class Edit : public Control {
   void Select(int anchor, int caret, bool scroll) {
     anchor = std::clamp(anchor, 0, Len());
     caret = std::clamp(caret, 0, Len());
+    if (anchor == caret) anchor = caret = CharStart(text_, caret);
     const bool forward = anchor <= caret;
     int lo = CharStart(text_, forward ? anchor : caret);
     int hi = forward ? caret : anchor;
