@@ -1147,6 +1147,7 @@ void ListView::PaintItem(HDC dc, int i, CustomDraw& cd, NMLVCUSTOMDRAW& rec, con
   rec.clrText = text_;
   rec.clrTextBk = TextBack();
   rec.iSubItem = 0;
+  rec.nmcd.uItemState = cdis;
   LRESULT ir = CDRF_DODEFAULT;
   HGDIOBJ font = DrawFont(font_);
   ::SelectObject(dc, font);

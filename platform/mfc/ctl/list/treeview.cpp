@@ -694,6 +694,7 @@ void Tree::PaintRow(HDC dc, int row, CustomDraw& cd, NMTVCUSTOMDRAW& rec, HFONT 
   rec.clrText = Fore();
   rec.clrTextBk = Back();
   rec.iLevel = n->level;
+  rec.nmcd.uItemState = cdis;
   HFONT font = (n->state & TVIS_BOLD) && bold ? bold : DrawFont(font_);
   ::SelectObject(dc, font);
   LRESULT ir = CDRF_DODEFAULT;
