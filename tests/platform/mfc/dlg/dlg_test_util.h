@@ -5,6 +5,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <map>
 #include <string>
@@ -84,6 +86,14 @@ inline void PumpDialog(HWND dlg) {
 inline std::string Str(const RECT& r) {
   return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
          std::to_string(r.bottom);
+}
+
+// A file beside the test program, for the PNG snapshots people look at.
+inline std::string Beside(const std::string& name) {
+  char buf[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  std::string dir = n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string("./x");
+  return dir.substr(0, dir.rfind('/') + 1) + name;
 }
 
 // A key pressed with Shift or Alt held.
