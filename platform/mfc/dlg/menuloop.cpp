@@ -67,7 +67,6 @@ class Loop {
     bl.wnd = bar_->m_hWnd;
     bl.items = MenuItems(menu);
     levels_.push_back(std::move(bl));
-    keyboard_ = keyboard;
     capture_ = bar_->m_hWnd;
     ::SetCapture(capture_);
     SetHot(0, item);
@@ -285,6 +284,7 @@ class Loop {
     SetHot(0, item);
     const MenuItemView* it = ItemOf(0, item);
     if (it && (it->flags & MF_POPUP)) OpenSub(0, item, selectFirst);
+    dropped_ = true;  // moving along the bar now opens each popup
     SyncBar();
   }
 
@@ -385,7 +385,7 @@ class Loop {
       return;
     }
     if (IsBarLevel(level)) {
-      const bool menuShown = levels_.size() > 1 || pressedBar_ >= 0;
+      const bool menuShown = levels_.size() > 1 || pressedBar_ >= 0 || dropped_;
       if (item >= 0 && item != levels_[0].hot) {
         if (menuShown) OpenBarItem(item, false);
         else SetHot(0, item);
@@ -494,8 +494,12 @@ class Loop {
       case VK_F10: Cancel(); return;
       case VK_ESCAPE:
         // One level back: a sub-menu closes, a bar popup closes to the bar.
-        if (!onBar && k > 0) CloseTop();
-        else Cancel();
+        if (!onBar && k > 0) {
+          CloseTop();
+          if (bar_ && levels_.size() == 1) dropped_ = false;
+        } else {
+          Cancel();
+        }
         return;
       case VK_UP:
       case VK_DOWN: {
@@ -515,7 +519,8 @@ class Loop {
         return;
       case VK_RIGHT: {
         if (onBar) {
-          SetHot(0, NextSelectable(l, l.hot, +1));
+          if (dropped_) OpenBarItem(NextSelectable(l, l.hot, +1), true);
+          else SetHot(0, NextSelectable(l, l.hot, +1));
           return;
         }
         const MenuItemView* it = ItemOf(k, l.hot);
@@ -528,7 +533,8 @@ class Loop {
       }
       case VK_LEFT: {
         if (onBar) {
-          SetHot(0, NextSelectable(l, l.hot, -1));
+          if (dropped_) OpenBarItem(NextSelectable(l, l.hot, -1), true);
+          else SetHot(0, NextSelectable(l, l.hot, -1));
           return;
         }
         if (k > FirstPopup()) {
@@ -637,7 +643,7 @@ class Loop {
   POINT startPt_{0, 0};
   bool moved_ = false;
   bool pressed_ = false;
-  bool keyboard_ = false;
+  bool dropped_ = false;  // bar mode: a popup was opened, so moving along the bar opens popups
   int pressedBar_ = -1;
 };
 

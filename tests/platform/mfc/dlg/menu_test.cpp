@@ -35,6 +35,7 @@ class Menus : public DlgTest {
     log_.Watch(owner_);
     log_.Only({WM_COMMAND, WM_INITMENU, WM_INITMENUPOPUP, WM_UNINITMENUPOPUP, WM_ENTERMENULOOP, WM_EXITMENULOOP,
                WM_MENUSELECT, WM_MENUCHAR, WM_SYSCOMMAND});
+    log_.Clear();
   }
   void TearDown() override {
     ::DestroyMenu(bar_);
