@@ -260,8 +260,12 @@ class ToolTip : public Control {
 LRESULT ToolTip::Proc(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_NCCREATE: {
+      // Always a popup with a plain border, whatever style it was made with.
       const DWORD st = Style();
-      ::SetWindowLong(hwnd, GWL_STYLE, static_cast<LONG>((st & ~WS_CHILD) | WS_POPUP | WS_BORDER));
+      ::SetWindowLong(hwnd, GWL_STYLE,
+                      static_cast<LONG>((st & ~(WS_CHILD | WS_CAPTION | WS_THICKFRAME)) | WS_POPUP | WS_BORDER));
+      ::SetWindowLong(hwnd, GWL_EXSTYLE,
+                      ::GetWindowLong(hwnd, GWL_EXSTYLE) & ~static_cast<LONG>(WS_EX_WINDOWEDGE | WS_EX_CLIENTEDGE));
       return Default(msg, wp, lp);
     }
     case WM_NCHITTEST: return HTTRANSPARENT;
