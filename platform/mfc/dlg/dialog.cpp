@@ -9,7 +9,9 @@
 #include "dlg_internal.h"
 #include "mfc/afxapp.h"
 #include "mfc/afxfile.h"
+#include "mfc/afxctl_bars.h"
 #include "mfc/resource.h"
+#include "menu_internal.h"
 
 namespace mfc::dlg {
 namespace {
@@ -295,6 +297,7 @@ SIZE mfc::DialogBaseUnits(const DialogTemplate& t) {
 
 bool mfc::IsDialogWindow(HWND h) { return Find(h) != nullptr; }
 
+
 HWND mfc::CreateDialogFromTemplate(const DialogTemplate& t, HINSTANCE module, HWND parent, DLGPROC proc,
                                    LPARAM param, CWnd* attach) {
   RegisterStandardControls();
@@ -387,6 +390,30 @@ HWND mfc::CreateDialogFromTemplate(const DialogTemplate& t, HINSTANCE module, HW
 
 namespace {
 
+// A dialog bar's window: the template as a child without caption or frame.
+BOOL CreateBarFromTemplate(CWnd* wnd, LPCTSTR name, CWnd* parent) {
+  if (!wnd || !parent || !parent->m_hWnd || !name) return FALSE;
+  mfc::DialogTemplate t;
+  std::string error;
+  if (!mfc::LoadDialogTemplate(nullptr, name, &t, &error)) {
+    Complain(error);
+    return FALSE;
+  }
+  t.style = (t.style & ~(WS_POPUP | WS_CAPTION | WS_THICKFRAME | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX |
+                         DS_MODALFRAME | DS_CENTER | DS_CENTERMOUSE | DS_ABSALIGN)) |
+            WS_CHILD;
+  t.exStyle = (t.exStyle & ~(WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE | WS_EX_CLIENTEDGE)) | WS_EX_CONTROLPARENT;
+  t.menu.clear();
+  return mfc::CreateDialogFromTemplate(t, AfxFindResourceHandle(name, RT_DIALOG), parent->m_hWnd, nullptr, 0, wnd)
+             ? TRUE
+             : FALSE;
+}
+
+struct Installer {
+  Installer() { mfc::InstallDialogLayer(); }
+};
+const Installer g_installer;
+
 bool LoadTemplateFor(HINSTANCE module, LPCSTR name, mfc::DialogTemplate* t) {
   std::string error;
   if (mfc::LoadDialogTemplate(module, name, t, &error)) return true;
@@ -396,6 +423,10 @@ bool LoadTemplateFor(HINSTANCE module, LPCSTR name, mfc::DialogTemplate* t) {
 }
 
 }  // namespace
+void mfc::InstallDialogLayer() {
+  menu::InstallMenus();
+  SetDialogTemplateCreator(&CreateBarFromTemplate);
+}
 
 HWND CreateDialogParam(HINSTANCE module, LPCSTR name, HWND parent, DLGPROC proc, LPARAM param) {
   mfc::DialogTemplate t;

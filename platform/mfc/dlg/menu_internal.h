@@ -13,5 +13,7 @@ using dlg::MnemonicOf;
 UINT RunBarLoop(MenuBar* bar, int item, bool openPopup, bool keyboard);
 // The capture moved to newCapture: a loop that held it ends.
 void CancelLoop(HWND newCapture);
+// The tracker and the menu loader of the window layer.
+void InstallMenus();
 
 }  // namespace mfc::menu

@@ -696,10 +696,6 @@ HMENU Loader(HINSTANCE module, LPCTSTR name) {
   return m;
 }
 
-struct Installer {
-  Installer() { InstallMenuLayer(); }
-};
-const Installer g_installer;
 
 }  // namespace
 
@@ -753,7 +749,7 @@ UINT mfc::TrackPopupMenuWith(HMENU menu, UINT flags, int x, int y, HWND owner, c
 
 bool mfc::IsMenuLoopActive() { return t_loop != nullptr; }
 
-void mfc::InstallMenuLayer() {
+void mfc::menu::InstallMenus() {
   SetPopupMenuTracker(&Tracker);
   SetMenuLoader(&Loader);
 }

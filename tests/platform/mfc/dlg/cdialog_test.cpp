@@ -4,6 +4,8 @@
 #include <functional>
 
 #include "dlg_test_util.h"
+#include "mfc/afxctl_bars.h"
+#include "mfc/png.h"
 
 namespace dlgtest {
 namespace {
@@ -200,6 +202,79 @@ TEST_F(CDialogRun, DialogBoxRunsThreadMessagesThroughThePreTranslateHook) {
   ASSERT_FALSE(idle.Entries().empty());
   EXPECT_EQ(static_cast<WPARAM>(MSGF_DIALOGBOX), idle.Entries()[0].wParam);
   EXPECT_EQ(1u, mt::TopLevels().size());
+}
+
+
+// ---- dialog bars and the look of real controls ----
+
+TEST_F(CDialogRun, ADialogBarIsItsTemplateAsAChildWhoseControlsJoinTheParent) {
+  AddDialog(166,
+            "DIALOG 0, 0, 200, 20\n"
+            "STYLE WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME\n"
+            "FONT 9, \"宋体\"\n"
+            "BEGIN\n"
+            "  EDITTEXT 1001, 4, 4, 60, 12\n"
+            "  PUSHBUTTON \"查询\", 1002, 70, 3, 40, 14\n"
+            "END\n");
+  CLoginDlg host(nullptr, nullptr);
+  ASSERT_TRUE(host.Create(200, nullptr));
+  host.ShowWindow(SW_SHOW);
+  CDialogBar bar;
+  ASSERT_TRUE(bar.Create(&host, 166, CBRS_TOP, 166));
+  EXPECT_EQ(&bar, CWnd::FromHandlePermanent(bar.m_hWnd));
+  EXPECT_EQ(host.m_hWnd, ::GetParent(bar.m_hWnd));
+  EXPECT_EQ(166, bar.GetDlgCtrlID());
+  const DWORD st = bar.GetStyle();
+  EXPECT_TRUE(st & WS_CHILD);
+  EXPECT_FALSE(st & (WS_POPUP | WS_CAPTION | WS_SYSMENU));
+  EXPECT_TRUE(bar.GetExStyle() & WS_EX_CONTROLPARENT);
+  HWND edit = ::GetDlgItem(bar.m_hWnd, 1001), find = ::GetDlgItem(bar.m_hWnd, 1002);
+  ASSERT_TRUE(edit && find);
+  EXPECT_EQ(::SendMessage(bar.m_hWnd, WM_GETFONT, 0, 0), ::SendMessage(find, WM_GETFONT, 0, 0));
+  // Tab from the host's Cancel button goes into the bar (it came last, so it is on top).
+  ::SetFocus(host.GetDlgItem(IDCANCEL)->m_hWnd);
+  mt::Key(VK_TAB);
+  mt::Pump();
+  EXPECT_EQ(edit, ::GetFocus());
+  // A missing template makes no bar.
+  CDialogBar none;
+  EXPECT_FALSE(none.Create(&host, 999, CBRS_TOP, 167));
+  bar.DestroyWindow();
+  host.DestroyWindow();
+}
+
+TEST_F(CDialogRun, RealControlsPaintOnTheDialogFace) {
+  mfc::SetBoxFontEverywhere(false);  // the real faces, for people to look at
+  AddDialog(201,
+            "DIALOG 10, 10, 220, 110\n"
+            "STYLE DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE\n"
+            "CAPTION \"下单\"\n"
+            "FONT 9, \"宋体\"\n"
+            "BEGIN\n"
+            "  GROUPBOX \"委托\", -1, 6, 4, 208, 58\n"
+            "  LTEXT \"合约(&C):\", -1, 14, 18, 40, 8\n"
+            "  EDITTEXT 10, 56, 16, 80, 12, ES_AUTOHSCROLL\n"
+            "  AUTORADIOBUTTON \"买入\", 20, 14, 36, 40, 10, WS_GROUP\n"
+            "  AUTORADIOBUTTON \"卖出\", 21, 60, 36, 40, 10\n"
+            "  AUTOCHECKBOX \"平今\", 22, 110, 36, 40, 10\n"
+            "  DEFPUSHBUTTON \"确定\", IDOK, 110, 88, 50, 14\n"
+            "  PUSHBUTTON \"取消\", IDCANCEL, 164, 88, 50, 14\n"
+            "END\n");
+  CDialog dlg(201);
+  ASSERT_TRUE(dlg.Create(201, nullptr));
+  dlg.SetDlgItemText(10, "rb2410");
+  dlg.CheckRadioButton(20, 21, 20);
+  mt::Pump();
+  auto surface = mt::SurfaceOf(dlg.m_hWnd);
+  ASSERT_TRUE(surface);
+  EXPECT_TRUE(mfc::WritePng(*surface, Beside("dialog_controls.png")));
+  // Below the group box and left of the buttons: the dialog's face.
+  POINT blank{20, 150};
+  ::MapWindowPoints(dlg.m_hWnd, nullptr, &blank, 1);
+  RECT w;
+  ::GetWindowRect(dlg.m_hWnd, &w);
+  EXPECT_EQ(::GetSysColor(COLOR_3DFACE) & 0xFFFFFF, surface->GetPixel(blank.x - w.left, blank.y - w.top) & 0xFFFFFF);
+  dlg.DestroyWindow();
 }
 
 }  // namespace

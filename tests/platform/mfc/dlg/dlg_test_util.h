@@ -115,7 +115,7 @@ class DlgTest : public ::testing::Test {
     ProbeCodes().clear();
     ProbeCalls().clear();
     module_ = mfc::CreateResourceModule(::testing::UnitTest::GetInstance()->current_test_info()->name());
-    mfc::InstallMenuLayer();
+    mfc::InstallDialogLayer();
     mfc::ResetBeeps();
   }
   void TearDown() override {

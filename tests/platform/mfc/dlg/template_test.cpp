@@ -265,7 +265,7 @@ TEST(MenuTemplate, LoadsThroughTheResourcesAndCMenu) {
   ASSERT_TRUE(mfc::AddResource(mod, RT_MENU, MAKEINTRESOURCE(104), kMenu, sizeof kMenu));
   static const char kBad[] = "MENU BEGIN MENUITEM END";
   ASSERT_TRUE(mfc::AddResource(mod, RT_MENU, "BAD", kBad, sizeof kBad));
-  mfc::InstallMenuLayer();
+  mfc::InstallDialogLayer();
   {
     CMenu menu;
     ASSERT_TRUE(menu.LoadMenu(104));

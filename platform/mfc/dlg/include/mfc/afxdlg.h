@@ -141,6 +141,13 @@ SIZE DialogBaseUnits(const DialogTemplate& tmpl);
 void CheckDefPushButton(HWND hDlg, HWND oldFocus, HWND newFocus);
 // Whether h is a dialog made here (class "#32770" or a template CLASS).
 bool IsDialogWindow(HWND h);
+// Hands the lower layers what this one provides: the menu loop as the
+// window layer's popup tracker (TrackPopupMenu, the system menu), the menu
+// template reader as its menu loader (CMenu::LoadMenu), and the dialog-bar
+// creator of the control bars (CDialogBar::Create: the template as a
+// WS_CHILD window without caption or frame, its controls joining the
+// parent's navigation). Done when the library loads; again is harmless.
+void InstallDialogLayer();
 
 }  // namespace mfc
 

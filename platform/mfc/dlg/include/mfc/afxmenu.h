@@ -119,9 +119,7 @@ struct TrackMenuOptions {
 UINT TrackPopupMenuWith(HMENU menu, UINT flags, int x, int y, HWND owner, const TrackMenuOptions& options);
 // Whether a menu loop runs on this thread.
 bool IsMenuLoopActive();
-// Installs the loop as the window layer's popup tracker and the template
-// reader as its menu loader (done when the library loads; again is harmless).
-void InstallMenuLayer();
+
 
 // ---- the menu-bar window ----
 // A child window (class "ZelvMenuBar") that shows the items of a menu bar
