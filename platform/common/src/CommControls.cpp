@@ -1,38 +1,13 @@
 #include "common/CommControls.h"
 
+#include "comm_internal.h"
+
 #include <algorithm>
 
 using namespace common;
 
-namespace {
-// A solid brush kept by a control, remade when its colour changes.
-HBRUSH KeptBrush(CBrush& brush, COLORREF& kept, COLORREF c) {
-  if (kept != c || !brush.GetSafeHandle()) {
-    brush.DeleteObject();
-    brush.CreateSolidBrush(c);
-    kept = c;
-  }
-  return static_cast<HBRUSH>(brush.GetSafeHandle());
-}
-
-void Triangle(CDC* pDC, CPoint c, int s, int dir, COLORREF color) {
-  // dir: 0 up, 1 down, 2 left, 3 right
-  POINT p[3];
-  switch (dir) {
-    case 0: p[0] = {c.x - s, c.y + s / 2}; p[1] = {c.x + s, c.y + s / 2}; p[2] = {c.x, c.y - s / 2}; break;
-    case 1: p[0] = {c.x - s, c.y - s / 2}; p[1] = {c.x + s, c.y - s / 2}; p[2] = {c.x, c.y + s / 2}; break;
-    case 2: p[0] = {c.x + s / 2, c.y - s}; p[1] = {c.x + s / 2, c.y + s}; p[2] = {c.x - s / 2, c.y}; break;
-    default: p[0] = {c.x - s / 2, c.y - s}; p[1] = {c.x - s / 2, c.y + s}; p[2] = {c.x + s / 2, c.y}; break;
-  }
-  CBrush br(color);
-  CPen pen(PS_SOLID, 1, color);
-  CBrush* ob = pDC->SelectObject(&br);
-  CPen* op = pDC->SelectObject(&pen);
-  pDC->Polygon(p, 3);
-  pDC->SelectObject(op);
-  pDC->SelectObject(ob);
-}
-}  // namespace
+using common::internal::DrawTriangle;
+using common::internal::KeptBrush;
 
 // ---- CCommEdit ----
 
@@ -170,7 +145,7 @@ void CCommComboBox::DrawFlatFrame(CDC* pDC, const CRect& rcClient, const CRect& 
   pDC->FrameRect(r, &inner);
   if (rcButton.IsRectEmpty()) return;
   pDC->FillSolidRect(rcButton, m_pColorFontSetting->GetColor(bDropped ? kClrPressedBk : kClrButtonBk));
-  Triangle(pDC, CRect(rcButton).CenterPoint(), 4, 1,
+  DrawTriangle(pDC, CRect(rcButton).CenterPoint(), 4, 1,
            m_pColorFontSetting->GetColor(disabled ? kClrDisabledText : kClrText));
 }
 
@@ -242,7 +217,7 @@ void CCommSpinButtonCtrl::OnPaint() {
     const int arrow = horz ? (i == 0 ? 2 : 1) : (i == 0 ? 1 : 2);
     dc.FillSolidRect(parts[i], m_pColorFontSetting->GetColor(m_nPressed == arrow ? kClrPressedBk : kClrButtonBk));
     dc.FrameRect(parts[i], &frame);
-    Triangle(&dc, parts[i].CenterPoint(), std::max(2, std::min(parts[i].Width(), parts[i].Height()) / 4),
+    DrawTriangle(&dc, parts[i].CenterPoint(), std::max(2, std::min(parts[i].Width(), parts[i].Height()) / 4),
              horz ? (i == 0 ? 2 : 3) : (i == 0 ? 0 : 1), glyph);
   }
 }

@@ -1,5 +1,7 @@
 #include "common/CommResizeDialog.h"
 
+#include "comm_internal.h"
+
 using namespace common;
 
 IMPLEMENT_DYNAMIC(CCommResizeDialog, CXTPResizeDialog)
@@ -75,14 +77,9 @@ HBRUSH CCommResizeDialog::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor) {
   if (!m_pColorFontSetting || (nCtlColor != CTLCOLOR_DLG && nCtlColor != CTLCOLOR_STATIC && nCtlColor != CTLCOLOR_BTN))
     return CXTPDialogBase<CXTPResizeDialog>::OnCtlColor(pDC, pWnd, nCtlColor);
   const COLORREF face = m_pColorFontSetting->GetColor(kClrFace);
-  if (m_crFace != face || !m_brFace.GetSafeHandle()) {
-    m_brFace.DeleteObject();
-    m_brFace.CreateSolidBrush(face);
-    m_crFace = face;
-  }
   pDC->SetTextColor(m_pColorFontSetting->GetColor(kClrText));
   pDC->SetBkColor(face);
-  return static_cast<HBRUSH>(m_brFace.GetSafeHandle());
+  return common::internal::KeptBrush(m_brFace, m_crFace, face);
 }
 
 void CCommResizeDialog::DrawSizeGrip(CDC* pDC) {

@@ -4,11 +4,11 @@
 #include <map>
 #include <mutex>
 
-namespace {
-constexpr UINT kFirstDelay = 400;
-constexpr UINT kRepeatDelay = 50;
-constexpr int kMinThumb = 8;
+#include "comm_internal.h"
 
+using Model = mfc::ctl::ScrollBarModel;
+
+namespace {
 // Thread timers of the pressed bars (a bar is used on one thread, but bars
 // of several threads share the table).
 std::mutex g_timersMu;
@@ -22,9 +22,9 @@ CCommScrollCtrl::CCommScrollCtrl() : m_alive(std::make_shared<int>(0)) {}
 
 CCommScrollCtrl::~CCommScrollCtrl() {
   StopRepeat();
-  if (IsTracking() && m_pParent && m_pParent->GetSafeHwnd() && ::GetCapture() == m_pParent->GetSafeHwnd()) {
-    m_nPressed = kPartNone;
-    ::ReleaseCapture();
+  if (IsTracking()) {
+    m_model.CancelPress();
+    ReleaseParentCapture();
   }
 }
 
@@ -32,7 +32,7 @@ BOOL CCommScrollCtrl::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, 
   if (!pParentWnd) return FALSE;
   m_pParent = pParentWnd;
   m_pNotify = pNotifyWnd ? pNotifyWnd : pParentWnd;
-  m_bVert = (dwStyle & common::kScrollVert) != 0;
+  m_model.SetVertical((dwStyle & common::kScrollVert) != 0);
   m_bVisible = (dwStyle & WS_VISIBLE) != 0;
   m_rect = rect;
   m_rect.NormalizeRect();
@@ -55,84 +55,58 @@ void CCommScrollCtrl::ShowWindow(int nCmdShow) {
   Redraw();
 }
 
-int CCommScrollCtrl::GetMaxPos() const { return std::max(0, m_nTotal - std::max(0, m_nPage)); }
-
 void CCommScrollCtrl::SetScrollPos(int nPos, BOOL bRedraw) {
-  nPos = std::clamp(nPos, 0, GetMaxPos());
-  if (nPos == m_nPos) return;
-  m_nPos = nPos;
-  if (bRedraw) Redraw();
+  SCROLLINFO si{sizeof(SCROLLINFO), SIF_POS, 0, 0, 0, nPos, 0};
+  const int before = m_model.Pos();
+  m_model.Set(si);
+  if (bRedraw && m_model.Pos() != before) Redraw();
 }
 
 void CCommScrollCtrl::SetPageSize(int nPage, BOOL bRedraw) {
-  m_nPage = std::max(0, nPage);
-  m_nPos = std::clamp(m_nPos, 0, GetMaxPos());
+  SCROLLINFO si{sizeof(SCROLLINFO), SIF_PAGE, 0, 0, static_cast<UINT>(std::max(0, nPage)), 0, 0};
+  m_model.Set(si);
   if (bRedraw) Redraw();
 }
 
 void CCommScrollCtrl::SetTotalSize(int nTotal, BOOL bRedraw) {
   m_nTotal = std::max(0, nTotal);
-  m_nPos = std::clamp(m_nPos, 0, GetMaxPos());
+  SCROLLINFO si{sizeof(SCROLLINFO), SIF_RANGE, 0, std::max(0, m_nTotal - 1), 0, 0, 0};
+  m_model.Set(si);
   if (bRedraw) Redraw();
 }
 
-CCommScrollCtrl::Geometry CCommScrollCtrl::Layout(int pos) const {
-  Geometry g{};
-  const int start = m_bVert ? m_rect.top : m_rect.left;
-  const int len = m_bVert ? m_rect.Height() : m_rect.Width();
-  const int thick = m_bVert ? m_rect.Width() : m_rect.Height();
-  g.arrow = std::max(0, std::min(thick, len / 2));
-  g.trackStart = start + g.arrow;
-  g.trackEnd = start + len - g.arrow;
-  g.thumbStart = g.thumbEnd = g.trackStart;
-  const int trackLen = g.trackEnd - g.trackStart;
-  const int max = GetMaxPos();
-  if (max > 0 && trackLen > 0) {
-    int thumb = m_nTotal > 0 ? static_cast<int>(static_cast<long long>(trackLen) * m_nPage / m_nTotal) : 0;
-    thumb = std::clamp(thumb, std::min(kMinThumb, trackLen), trackLen);
-    pos = std::clamp(pos, 0, max);
-    g.thumbStart = g.trackStart + static_cast<int>(static_cast<long long>(trackLen - thumb) * pos / max);
-    g.thumbEnd = g.thumbStart + thumb;
-  }
-  return g;
-}
-
-int CCommScrollCtrl::PosFromThumb(int thumbStart) const {
-  const Geometry g = Layout(0);
-  const int room = (g.trackEnd - g.trackStart) - (g.thumbEnd - g.thumbStart);
-  const int max = GetMaxPos();
-  if (room <= 0 || max <= 0) return 0;
-  const long long off = std::clamp(thumbStart - g.trackStart, 0, room);
-  return static_cast<int>((off * max + room / 2) / room);
-}
-
 CRect CCommScrollCtrl::GetPartRect(int nPart) const {
-  const Geometry g = Layout(GetTrackPos());
-  int a = 0, b = 0;
-  const int start = m_bVert ? m_rect.top : m_rect.left;
-  const int end = m_bVert ? m_rect.bottom : m_rect.right;
+  const Model::Layout l = m_model.Lay(m_rect);
+  const bool v = m_model.Vertical();
+  CRect shaft(l.shaft), thumb(l.thumb);
   switch (nPart) {
-    case kPartArrowUp: a = start; b = start + g.arrow; break;
-    case kPartPageUp: a = g.trackStart; b = IsScrollable() ? g.thumbStart : g.trackEnd; break;
-    case kPartThumb: a = g.thumbStart; b = g.thumbEnd; break;
-    case kPartPageDown: a = IsScrollable() ? g.thumbEnd : g.trackEnd; b = g.trackEnd; break;
-    case kPartArrowDown: a = end - g.arrow; b = end; break;
+    case kPartArrowUp: return CRect(l.up);
+    case kPartArrowDown: return CRect(l.down);
+    case kPartThumb: return thumb;
+    case kPartPageUp:
+      if (thumb.IsRectEmpty()) return shaft;
+      return v ? CRect(shaft.left, shaft.top, shaft.right, thumb.top) : CRect(shaft.left, shaft.top, thumb.left, shaft.bottom);
+    case kPartPageDown:
+      if (thumb.IsRectEmpty()) return CRect();
+      return v ? CRect(shaft.left, thumb.bottom, shaft.right, shaft.bottom)
+               : CRect(thumb.right, shaft.top, shaft.right, shaft.bottom);
     default: return CRect();
   }
-  if (b < a) b = a;
-  return m_bVert ? CRect(m_rect.left, a, m_rect.right, b) : CRect(a, m_rect.top, b, m_rect.bottom);
 }
 
 int CCommScrollCtrl::HitTest(CPoint point) const {
-  if (!m_bVisible || !m_rect.PtInRect(point)) return kPartNone;
-  for (int part : {kPartArrowUp, kPartArrowDown, kPartThumb, kPartPageUp, kPartPageDown})
-    if (GetPartRect(part).PtInRect(point)) return part;
-  return kPartNone;
+  if (!m_bVisible) return kPartNone;
+  return static_cast<int>(m_model.HitTest(m_rect, point));
 }
 
-void CCommScrollCtrl::Notify(UINT code, int pos) {
-  if (!m_pNotify || !m_pNotify->GetSafeHwnd()) return;
-  ::SendMessage(m_pNotify->GetSafeHwnd(), m_bVert ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(code, pos), 0);
+// What the model reports goes to the notify window, unless the bar went
+// away inside an earlier report of the same call.
+Model::Report CCommScrollCtrl::Reporter() {
+  std::weak_ptr<int> alive = m_alive;
+  return [this, alive](UINT code, int pos) {
+    if (alive.expired() || !m_pNotify || !m_pNotify->GetSafeHwnd()) return;
+    ::SendMessage(m_pNotify->GetSafeHwnd(), m_model.Vertical() ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(code, pos), 0);
+  };
 }
 
 void CCommScrollCtrl::Redraw() {
@@ -140,35 +114,23 @@ void CCommScrollCtrl::Redraw() {
     ::InvalidateRect(m_pParent->GetSafeHwnd(), &m_rect, FALSE);
 }
 
+void CCommScrollCtrl::ReleaseParentCapture() {
+  if (m_pParent && m_pParent->GetSafeHwnd() && ::GetCapture() == m_pParent->GetSafeHwnd()) ::ReleaseCapture();
+}
+
 BOOL CCommScrollCtrl::OnLButtonDown(UINT, CPoint point) {
   if (!m_bVisible || !m_pParent || !m_rect.PtInRect(point)) return FALSE;
   if (IsTracking() || !IsScrollable()) return TRUE;
-  const int part = HitTest(point);
-  if (part == kPartNone) return TRUE;
-  m_nPressed = part;
-  m_bPressedHot = TRUE;
   m_ptLast = point;
   if (m_pParent->GetSafeHwnd()) ::SetCapture(m_pParent->GetSafeHwnd());
   std::weak_ptr<int> alive = m_alive;
-  switch (part) {
-    case kPartThumb:
-      m_nTrackPos = m_nPos;
-      m_nGrabOffset = Along(point) - Layout(m_nPos).thumbStart;
-      break;
-    case kPartArrowUp:
-    case kPartArrowDown:
-      Notify(part == kPartArrowUp ? SB_LINEUP : SB_LINEDOWN, m_nPos);
-      if (alive.expired()) return TRUE;
-      if (IsTracking()) StartRepeat(kFirstDelay);
-      break;
-    case kPartPageUp:
-    case kPartPageDown:
-      Notify(part == kPartPageUp ? SB_PAGEUP : SB_PAGEDOWN, m_nPos);
-      if (alive.expired()) return TRUE;
-      if (IsTracking()) StartRepeat(kFirstDelay);
-      break;
-    default: break;
+  const Model::Part part = m_model.Press(m_rect, point, Reporter());
+  if (alive.expired()) return TRUE;
+  if (part == Model::kNone) {
+    ReleaseParentCapture();
+    return TRUE;
   }
+  if (part != Model::kThumb) StartRepeat(mfc::ctl::kRepeatDelay);
   Redraw();
   return TRUE;
 }
@@ -176,51 +138,33 @@ BOOL CCommScrollCtrl::OnLButtonDown(UINT, CPoint point) {
 BOOL CCommScrollCtrl::OnMouseMove(UINT, CPoint point) {
   if (!IsTracking()) return m_bVisible && m_rect.PtInRect(point);
   m_ptLast = point;
-  if (m_nPressed == kPartThumb) {
-    const int pos = PosFromThumb(Along(point) - m_nGrabOffset);
-    if (pos != m_nTrackPos) {
-      m_nTrackPos = pos;
-      std::weak_ptr<int> alive = m_alive;
-      Notify(SB_THUMBTRACK, pos);
-      if (alive.expired()) return TRUE;
-      Redraw();
-    }
-    return TRUE;
-  }
-  const BOOL hot = HitTest(point) == m_nPressed;
-  if (hot != m_bPressedHot) {
-    m_bPressedHot = hot;
-    Redraw();
-  }
+  std::weak_ptr<int> alive = m_alive;
+  m_model.Move(m_rect, point, Reporter());
+  if (!alive.expired()) Redraw();
   return TRUE;
 }
 
 BOOL CCommScrollCtrl::OnLButtonUp(UINT, CPoint point) {
   if (!IsTracking()) return m_bVisible && m_rect.PtInRect(point);
-  const int part = m_nPressed;
   StopRepeat();
-  m_nPressed = kPartNone;
-  if (m_pParent && m_pParent->GetSafeHwnd() && ::GetCapture() == m_pParent->GetSafeHwnd()) ::ReleaseCapture();
+  // The press ends before the capture goes, so WM_CAPTURECHANGED finds none.
+  Model released = m_model;
+  m_model.CancelPress();
+  ReleaseParentCapture();
   std::weak_ptr<int> alive = m_alive;
-  if (part == kPartThumb) {
-    Notify(SB_THUMBPOSITION, m_nTrackPos);
-    if (alive.expired()) return TRUE;
-  }
-  Notify(SB_ENDSCROLL, m_nPos);
-  if (alive.expired()) return TRUE;
-  Redraw();
+  released.Release(Reporter());
+  if (!alive.expired()) Redraw();
   return TRUE;
 }
 
 void CCommScrollCtrl::OnCancelMode() {
   if (!IsTracking()) return;
   StopRepeat();
-  m_nPressed = kPartNone;
-  if (m_pParent && m_pParent->GetSafeHwnd() && ::GetCapture() == m_pParent->GetSafeHwnd()) ::ReleaseCapture();
+  m_model.CancelPress();
+  ReleaseParentCapture();
   std::weak_ptr<int> alive = m_alive;
-  Notify(SB_ENDSCROLL, m_nPos);
-  if (alive.expired()) return;
-  Redraw();
+  Reporter()(SB_ENDSCROLL, 0);
+  if (!alive.expired()) Redraw();
 }
 
 void CCommScrollCtrl::StartRepeat(UINT delay) {
@@ -249,103 +193,55 @@ void CALLBACK CCommScrollCtrl::RepeatTimer(HWND, UINT, UINT_PTR id, DWORD) {
 
 void CCommScrollCtrl::Repeat() {
   if (!IsTracking()) return StopRepeat();
-  StartRepeat(kRepeatDelay);  // the first repeat came after the longer delay
-  if (!m_bPressedHot) return;
-  const Geometry g = Layout(m_nPos);
-  UINT code;
-  switch (m_nPressed) {
-    case kPartArrowUp: code = SB_LINEUP; break;
-    case kPartArrowDown: code = SB_LINEDOWN; break;
-    case kPartPageUp:
-      if (Along(m_ptLast) >= g.thumbStart) return;
-      code = SB_PAGEUP;
-      break;
-    case kPartPageDown:
-      if (Along(m_ptLast) < g.thumbEnd) return;
-      code = SB_PAGEDOWN;
-      break;
-    default: return;
-  }
+  StartRepeat(mfc::ctl::kRepeatPeriod);  // the first repeat came after the longer delay
   std::weak_ptr<int> alive = m_alive;
-  Notify(code, m_nPos);
-  if (alive.expired()) return;
-  Redraw();
+  m_model.Repeat(m_rect, m_ptLast, Reporter());
+  if (!alive.expired()) Redraw();
 }
 
 // ---- painting ----
 
 void CCommScrollCtrl::Draw(CDC* pDC) {
   if (!m_bVisible || !pDC || m_rect.IsRectEmpty()) return;
+  const Model::Part pressed = m_model.Pressed();
+  if (!m_pColorFontSetting) {
+    m_model.Paint(pDC->GetSafeHdc(), m_rect, nullptr, pressed, true);
+    return;
+  }
+  const int hot = HitTest(m_ptLast);
   for (int part : {kPartArrowUp, kPartPageUp, kPartPageDown, kPartArrowDown}) {
     const CRect rc = GetPartRect(part);
     if (rc.IsRectEmpty()) continue;
-    const BOOL pressed = m_nPressed == part && m_bPressedHot;
+    const BOOL down = pressed == part && hot == part;
     if (part == kPartArrowUp || part == kPartArrowDown)
-      DrawArrow(pDC, rc, part, pressed);
+      DrawArrow(pDC, rc, part, down);
     else
-      DrawTrack(pDC, rc, part, pressed);
+      DrawTrack(pDC, rc, part, down);
   }
-  if (IsScrollable()) {
-    const CRect rc = GetPartRect(kPartThumb);
-    if (!rc.IsRectEmpty()) DrawThumb(pDC, rc, m_nPressed == kPartThumb);
-  }
+  const CRect thumb = GetPartRect(kPartThumb);
+  if (IsScrollable() && !thumb.IsRectEmpty()) DrawThumb(pDC, thumb, pressed == Model::kThumb);
 }
 
 void CCommScrollCtrl::DrawArrow(CDC* pDC, const CRect& rc, int nPart, BOOL bPressed) {
   const bool up = nPart == kPartArrowUp;
-  if (!m_pColorFontSetting) {
-    UINT state = m_bVert ? (up ? DFCS_SCROLLUP : DFCS_SCROLLDOWN) : (up ? DFCS_SCROLLLEFT : DFCS_SCROLLRIGHT);
-    if (bPressed) state |= DFCS_PUSHED | DFCS_FLAT;
-    if (!IsScrollable()) state |= DFCS_INACTIVE;
-    CRect r = rc;
-    pDC->DrawFrameControl(r, DFC_SCROLL, state);
-    return;
-  }
-  pDC->FillSolidRect(rc, m_pColorFontSetting->GetColor(bPressed ? common::kClrPressedBk : common::kClrScrollTrack));
-  const COLORREF glyph =
-      m_pColorFontSetting->GetColor(IsScrollable() ? common::kClrScrollArrow : common::kClrDisabledText);
-  const int s = std::max(2, std::min(rc.Width(), rc.Height()) / 4);
-  const CPoint c = rc.CenterPoint();
-  POINT tri[3];
-  if (m_bVert) {
-    const int d = up ? -1 : 1;
-    tri[0] = {c.x - s, c.y - d * s / 2};
-    tri[1] = {c.x + s, c.y - d * s / 2};
-    tri[2] = {c.x, c.y + d * (s - s / 2)};
-  } else {
-    const int d = up ? -1 : 1;
-    tri[0] = {c.x - d * s / 2, c.y - s};
-    tri[1] = {c.x - d * s / 2, c.y + s};
-    tri[2] = {c.x + d * (s - s / 2), c.y};
-  }
-  CBrush br(glyph);
-  CPen pen(PS_SOLID, 1, glyph);
-  CBrush* ob = pDC->SelectObject(&br);
-  CPen* op = pDC->SelectObject(&pen);
-  pDC->Polygon(tri, 3);
-  pDC->SelectObject(op);
-  pDC->SelectObject(ob);
+  pDC->FillSolidRect(rc, SchemeColor(bPressed ? common::kClrPressedBk : common::kClrScrollTrack, ::GetSysColor(COLOR_BTNFACE)));
+  const COLORREF glyph = SchemeColor(IsScrollable() ? common::kClrScrollArrow : common::kClrDisabledText,
+                                     ::GetSysColor(COLOR_BTNTEXT));
+  const int dir = m_model.Vertical() ? (up ? 0 : 1) : (up ? 2 : 3);
+  common::internal::DrawTriangle(pDC, rc.CenterPoint(), std::max(2, std::min(rc.Width(), rc.Height()) / 4), dir, glyph);
 }
 
 void CCommScrollCtrl::DrawTrack(CDC* pDC, const CRect& rc, int, BOOL bPressed) {
-  if (!m_pColorFontSetting) {
-    pDC->FillSolidRect(rc, ::GetSysColor(bPressed ? COLOR_3DDKSHADOW : COLOR_SCROLLBAR));
-    return;
-  }
-  pDC->FillSolidRect(rc, m_pColorFontSetting->GetColor(common::kClrScrollTrack));
+  pDC->FillSolidRect(rc, SchemeColor(bPressed ? common::kClrPressedBk : common::kClrScrollTrack,
+                                     ::GetSysColor(COLOR_SCROLLBAR)));
 }
 
 void CCommScrollCtrl::DrawThumb(CDC* pDC, const CRect& rc, BOOL bPressed) {
-  if (!m_pColorFontSetting) {
-    CRect r = rc;
-    pDC->DrawEdge(r, EDGE_RAISED, BF_RECT | BF_MIDDLE);
-    return;
-  }
-  pDC->FillSolidRect(rc, m_pColorFontSetting->GetColor(common::kClrScrollTrack));
+  pDC->FillSolidRect(rc, SchemeColor(common::kClrScrollTrack, ::GetSysColor(COLOR_SCROLLBAR)));
   CRect r = rc;
-  if (m_bVert)
+  if (m_model.Vertical())
     r.DeflateRect(2, 1);
   else
     r.DeflateRect(1, 2);
-  pDC->FillSolidRect(r, m_pColorFontSetting->GetColor(bPressed ? common::kClrFrame : common::kClrScrollThumb));
+  pDC->FillSolidRect(r, SchemeColor(bPressed ? common::kClrFrame : common::kClrScrollThumb, ::GetSysColor(COLOR_BTNFACE)));
 }

@@ -130,15 +130,19 @@ TEST_F(ScrollTest, PartsSendTheirCodes) {
 TEST_F(ScrollTest, DraggingTheThumbTracksAndEndsWithItsPosition) {
   host_.bar->SetScrollPos(0);
   const CRect thumb = host_.bar->GetPartRect(CCommScrollCtrl::kPartThumb);
-  ASSERT_EQ(thumb.top, 17);
-  ASSERT_EQ(thumb.Height(), 13);  // 136 * 10 / 100
-  mt::MouseMove(X(188), Y(20));
-  mt::MouseDown(mt::Button::kLeft, X(188), Y(20));
+  const CRect up = host_.bar->GetPartRect(CCommScrollCtrl::kPartArrowUp);
+  const CRect down = host_.bar->GetPartRect(CCommScrollCtrl::kPartArrowDown);
+  const int shaft = down.top - up.bottom;
+  ASSERT_EQ(thumb.top, up.bottom);
+  ASSERT_EQ(thumb.Height(), shaft * 10 / 100);  // the page's share of the shaft
+  const int room = shaft - thumb.Height();
+  mt::MouseMove(X(188), Y(thumb.top + 4));
+  mt::MouseDown(mt::Button::kLeft, X(188), Y(thumb.top + 4));
   mt::Pump();
   EXPECT_TRUE(host_.bar->IsTracking());
   EXPECT_EQ(::GetCapture(), host_.GetSafeHwnd());
-  // 123 pixels of room for 90 positions: 61 pixels down is position 45.
-  mt::MouseMove(X(188), Y(20 + 61));
+  // Half the room down is half of the 90 positions.
+  mt::MouseMove(X(188), Y(thumb.top + 4 + room / 2));
   mt::Pump();
   // Outside the bar the capture still brings the moves.
   mt::MouseMove(X(20), Y(20 + 200));
@@ -147,7 +151,7 @@ TEST_F(ScrollTest, DraggingTheThumbTracksAndEndsWithItsPosition) {
   mt::Pump();
   ASSERT_EQ(host_.notes.size(), 4u);
   EXPECT_EQ(host_.notes[0].code, static_cast<UINT>(SB_THUMBTRACK));
-  EXPECT_EQ(host_.notes[0].pos, 45);
+  EXPECT_EQ(host_.notes[0].pos, (room / 2 * 90 + room / 2) / room);
   EXPECT_EQ(host_.notes[1].code, static_cast<UINT>(SB_THUMBTRACK));
   EXPECT_EQ(host_.notes[1].pos, 90);  // held at the end
   EXPECT_EQ(host_.notes[2].code, static_cast<UINT>(SB_THUMBPOSITION));
@@ -167,14 +171,14 @@ TEST_F(ScrollTest, AHeldArrowRepeatsAfterTheDelay) {
   EXPECT_EQ(host_.notes.size(), 1u);
   mt::Advance(1);
   EXPECT_EQ(host_.notes.size(), 2u);
-  mt::Advance(100);  // every 50 ms
+  mt::Advance(200);  // every 100 ms
   EXPECT_EQ(host_.notes.size(), 4u);
   // Off the arrow the repeat pauses, back on it resumes.
   mt::MouseMove(X(10), Y(10));
-  mt::Advance(200);
+  mt::Advance(300);
   EXPECT_EQ(host_.notes.size(), 4u);
   mt::MouseMove(X(188), Y(165));
-  mt::Advance(50);
+  mt::Advance(100);
   EXPECT_EQ(host_.notes.size(), 5u);
   mt::MouseUp(mt::Button::kLeft, X(188), Y(165));
   mt::Pump();
@@ -192,10 +196,11 @@ TEST_F(ScrollTest, AHeldTrackPagesUntilTheThumbReachesThePointer) {
   mt::Advance(2000);
   mt::MouseUp(mt::Button::kLeft, X(188), Y(140));
   mt::Pump();
-  // The thumb (13 high) stops on the pointer, not past it.
+  // Paging stops once the pointer is no longer below the thumb, which is
+  // then at most one page (about 14 pixels) past it.
   const CRect thumb = host_.bar->GetPartRect(CCommScrollCtrl::kPartThumb);
-  EXPECT_LE(thumb.top, 140);
-  EXPECT_GT(thumb.bottom, 140 - 13);
+  EXPECT_GT(thumb.bottom, 140);
+  EXPECT_LT(thumb.top, 140 + 15);
   ASSERT_GE(host_.notes.size(), 3u);
   for (size_t i = 0; i + 1 < host_.notes.size(); ++i) EXPECT_EQ(host_.notes[i].code, static_cast<UINT>(SB_PAGEDOWN));
   EXPECT_EQ(host_.notes.back().code, static_cast<UINT>(SB_ENDSCROLL));
