@@ -1,6 +1,7 @@
 // CHeaderCtrl, CListCtrl and CTreeCtrl: the framework classes over the
 // header, list view and tree view windows (each call is the control's
 // message).
+#include <cstring>
 #include <map>
 #include <memory>
 #include <vector>
@@ -24,6 +25,15 @@ LPARAM L(const T* p) {
 }
 // The image list of a handle the control answered, as an object of the
 // calling thread that never owns the handle (kept for the thread's life).
+// A reflected WM_DRAWITEM goes to the class's DrawItem; the rest to the base.
+template <class F>
+BOOL ReflectedDrawItem(CWnd* self, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult, F draw) {
+  if (message != WM_DRAWITEM) return self->CWnd::OnChildNotify(message, wParam, lParam, pResult);
+  draw(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
+  if (pResult) *pResult = TRUE;
+  return TRUE;
+}
+
 CImageList* ImageListOf(LRESULT r) {
   auto h = reinterpret_cast<HIMAGELIST>(r);
   if (!h) return nullptr;
@@ -74,10 +84,7 @@ int CHeaderCtrl::HitTest(LPHDHITTESTINFO p) { return static_cast<int>(SendMessag
 int CHeaderCtrl::OrderToIndex(int nOrder) const { return static_cast<int>(SendMessage(HDM_ORDERTOINDEX, static_cast<WPARAM>(nOrder))); }
 void CHeaderCtrl::DrawItem(LPDRAWITEMSTRUCT) {}
 BOOL CHeaderCtrl::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
-  if (message != WM_DRAWITEM) return CWnd::OnChildNotify(message, wParam, lParam, pResult);
-  DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
-  if (pResult) *pResult = TRUE;
-  return TRUE;
+  return ReflectedDrawItem(this, message, wParam, lParam, pResult, [this](LPDRAWITEMSTRUCT d) { DrawItem(d); });
 }
 
 // ---- CListCtrl ----
@@ -288,10 +295,7 @@ int CListCtrl::InsertColumn(int nCol, LPCTSTR heading, int nFormat, int nWidth, 
 BOOL CListCtrl::DeleteColumn(int nCol) { return static_cast<BOOL>(SendMessage(LVM_DELETECOLUMN, static_cast<WPARAM>(nCol))); }
 void CListCtrl::DrawItem(LPDRAWITEMSTRUCT) {}
 BOOL CListCtrl::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
-  if (message != WM_DRAWITEM) return CWnd::OnChildNotify(message, wParam, lParam, pResult);
-  DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
-  if (pResult) *pResult = TRUE;
-  return TRUE;
+  return ReflectedDrawItem(this, message, wParam, lParam, pResult, [this](LPDRAWITEMSTRUCT d) { DrawItem(d); });
 }
 
 // ---- CTreeCtrl ----
@@ -315,7 +319,7 @@ LPARAM L(HTREEITEM h) { return reinterpret_cast<LPARAM>(h); }
 
 BOOL CTreeCtrl::GetItemRect(HTREEITEM hItem, LPRECT r, BOOL bTextOnly) const {
   if (!r) return FALSE;
-  *reinterpret_cast<HTREEITEM*>(r) = hItem;
+  std::memcpy(r, &hItem, sizeof hItem);  // the item travels in the rectangle
   return static_cast<BOOL>(SendMessage(TVM_GETITEMRECT, static_cast<WPARAM>(bTextOnly), reinterpret_cast<LPARAM>(r)));
 }
 UINT CTreeCtrl::GetCount() const { return static_cast<UINT>(SendMessage(TVM_GETCOUNT)); }

@@ -224,17 +224,8 @@ void Header::Paint(HDC dc, const RECT& paint) {
     }
     if (!(ir & CDRF_SKIPDEFAULT)) {
       if (c.fmt & HDF_OWNERDRAW) {
-        DRAWITEMSTRUCT dis{};
-        dis.CtlType = ODT_HEADER;
-        dis.CtlID = static_cast<UINT>(::GetDlgCtrlID(hwnd));
-        dis.itemID = static_cast<UINT>(i);
-        dis.itemAction = ODA_DRAWENTIRE;
-        dis.itemState = state ? ODS_SELECTED : 0;
-        dis.hwndItem = hwnd;
-        dis.hDC = dc;
-        dis.rcItem = r;
-        dis.itemData = static_cast<ULONG_PTR>(c.lParam);
-        if (HWND p = NotifyTarget(hwnd)) ::SendMessage(p, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+        SendDrawItem(hwnd, ODT_HEADER, static_cast<UINT>(i), state ? ODS_SELECTED : 0, dc, r,
+                     static_cast<ULONG_PTR>(c.lParam));
         if (Dead()) return;
       } else {
         PaintItem(dc, i, r);
@@ -338,19 +329,7 @@ LRESULT Header::Proc(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_GETFONT: return reinterpret_cast<LRESULT>(font_);
     case WM_ERASEBKGND: return 1;  // painting covers every pixel
     case WM_PRINTCLIENT:
-    case WM_PAINT: {
-      if (msg == WM_PRINTCLIENT || wp) {
-        RECT cl{};
-        ::GetClientRect(hwnd, &cl);
-        Paint(reinterpret_cast<HDC>(wp), cl);
-        return 0;
-      }
-      PAINTSTRUCT ps{};
-      HDC dc = ::BeginPaint(hwnd, &ps);
-      if (dc) Paint(dc, ps.rcPaint);
-      ::EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PAINT: return PaintMessage(hwnd, msg, wp, [this](HDC dc, const RECT& r) { Paint(dc, r); });
     case WM_SIZE: ::InvalidateRect(hwnd, nullptr, TRUE); return 0;
     case WM_SETCURSOR: {
       if (LOWORD(static_cast<DWORD_PTR>(lp)) == HTCLIENT) {

@@ -26,13 +26,53 @@ int TextWidth(HFONT font, const std::string& text) {
   return sz.cx;
 }
 
+LRESULT PaintMessage(HWND h, UINT msg, WPARAM wp, const std::function<void(HDC, const RECT&)>& paint) {
+  if (msg == WM_PRINTCLIENT || wp) {
+    RECT cl{};
+    ::GetClientRect(h, &cl);
+    paint(reinterpret_cast<HDC>(wp), cl);
+    return 0;
+  }
+  PAINTSTRUCT ps{};
+  HDC dc = ::BeginPaint(h, &ps);
+  if (dc) paint(dc, ps.rcPaint);
+  ::EndPaint(h, &ps);
+  return 0;
+}
+
+LRESULT EraseMessage(HWND h, WPARAM wp, COLORREF colour) {
+  if (colour == CLR_NONE) return 1;
+  RECT cl{};
+  ::GetClientRect(h, &cl);
+  HBRUSH b = ::CreateSolidBrush(colour);
+  ::FillRect(reinterpret_cast<HDC>(wp), &cl, b);
+  ::DeleteObject(b);
+  return 1;
+}
+
+void SendDrawItem(HWND ctl, UINT type, UINT item, UINT state, HDC dc, const RECT& rc, ULONG_PTR data) {
+  DRAWITEMSTRUCT dis{};
+  dis.CtlType = type;
+  dis.CtlID = static_cast<UINT>(::GetDlgCtrlID(ctl));
+  dis.itemID = item;
+  dis.itemAction = ODA_DRAWENTIRE;
+  dis.itemState = state;
+  dis.hwndItem = ctl;
+  dis.hDC = dc;
+  dis.rcItem = rc;
+  dis.itemData = data;
+  if (HWND p = NotifyTarget(ctl)) ::SendMessage(p, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+}
+
 // ---- frame scroll bars ----
 
 namespace {
-void SetModel(ScrollBarModel& m, int total, int page, int* pos) {
+// Sets a bar's model and the window's standard-bar values that
+// GetScrollInfo answers from.
+void SetModel(HWND hwnd, int bar, ScrollBarModel& m, int total, int page, int* pos) {
   SCROLLINFO si{};
   si.cbSize = sizeof si;
-  si.fMask = SIF_ALL;
+  si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
   si.nMin = 0;
   si.nMax = std::max(0, total - 1);
   si.nPage = static_cast<UINT>(std::max(0, page));
@@ -40,6 +80,8 @@ void SetModel(ScrollBarModel& m, int total, int page, int* pos) {
   *pos = m.Set(si);
   // Everything fits: the view stays at its start.
   if (total <= page) *pos = 0;
+  si.nPos = *pos;
+  ::SetScrollInfo(hwnd, bar, &si, FALSE);
 }
 }  // namespace
 
@@ -75,8 +117,8 @@ bool FrameBars::Update(HWND hwnd, const Measure& measure, bool noScroll, int* vP
     ::SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
                    SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
-  SetModel(v_, c.vTotal, c.vPage, vPos);
-  SetModel(h_, c.hTotal, c.hPage, hPos);
+  SetModel(hwnd, SB_VERT, v_, c.vTotal, c.vPage, vPos);
+  SetModel(hwnd, SB_HORZ, h_, c.hTotal, c.hPage, hPos);
   updating_ = false;
   if (!changed && (want & (WS_VSCROLL | WS_HSCROLL)) && ::IsWindow(hwnd))
     ::RedrawWindow(hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
@@ -182,6 +224,34 @@ void FrameBars::Cancel(HWND hwnd) {
   ::KillTimer(hwnd, kRepeatTimer);
   if (::GetCapture() == hwnd) ::ReleaseCapture();
   if (::IsWindow(hwnd)) ::RedrawWindow(hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
+}
+
+bool FrameBars::Handle(Control& ctl, UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
+  const HWND h = ctl.hwnd;
+  *result = 0;
+  switch (msg) {
+    case WM_NCPAINT:
+      *result = ctl.Default(msg, wp, lp);
+      Paint(h);
+      return true;
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK: return NcButtonDown(h, wp, POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
+    case WM_MOUSEMOVE: return MouseMove(h, POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
+    case WM_LBUTTONUP: return ButtonUp(h);
+    case WM_TIMER: return Timer(h, wp);
+    case WM_CAPTURECHANGED:
+      if (reinterpret_cast<HWND>(lp) != h) Cancel(h);
+      return false;
+    case WM_CANCELMODE: Cancel(h); return false;
+    default: return false;
+  }
+}
+
+int FrameBars::WheelSteps(WPARAM wp) {
+  wheel_ += GET_WHEEL_DELTA_WPARAM(wp);
+  const int steps = wheel_ / WHEEL_DELTA;
+  wheel_ -= steps * WHEEL_DELTA;
+  return steps;
 }
 
 // ---- custom draw ----

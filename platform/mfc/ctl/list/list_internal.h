@@ -21,6 +21,14 @@ int CopyText(const std::string& text, char* buf, int cap);
 // The width of a text in a font.
 int TextWidth(HFONT font, const std::string& text);
 
+// WM_PAINT (through BeginPaint, paint gets the update rectangle) and
+// WM_PRINTCLIENT or a WM_PAINT with a DC (paint gets the client area).
+LRESULT PaintMessage(HWND h, UINT msg, WPARAM wp, const std::function<void(HDC, const RECT&)>& paint);
+// WM_ERASEBKGND in one colour (CLR_NONE: nothing is erased); answers 1.
+LRESULT EraseMessage(HWND h, WPARAM wp, COLORREF colour);
+// WM_DRAWITEM for one item of an owner-drawn control, to its parent.
+void SendDrawItem(HWND ctl, UINT type, UINT item, UINT state, HDC dc, const RECT& rc, ULONG_PTR data);
+
 // The standard scroll bars of a control's frame (WS_VSCROLL / WS_HSCROLL):
 // the control sets ranges and pages; the bars appear when the content does
 // not fit, are painted over the default frame, and turn presses, drags and
@@ -40,6 +48,13 @@ class FrameBars {
   // at once; the answer says whether the frame changed.
   bool Update(HWND hwnd, const Measure& measure, bool noScroll, int* vPos, int* hPos);
   bool Updating() const { return updating_; }
+  // The messages the bars take for their control: WM_NCPAINT (over the
+  // default frame), a press on a bar, the mouse while the press lasts, the
+  // repeat timer; a lost capture or WM_CANCELMODE ends a press and is left
+  // to the control as well. True with *result when taken.
+  bool Handle(Control& ctl, UINT msg, WPARAM wp, LPARAM lp, LRESULT* result);
+  // Whole wheel notches from WM_MOUSEWHEEL's wParam (partial turns add up).
+  int WheelSteps(WPARAM wp);
   ScrollBarModel& Model(bool vertical) { return vertical ? v_ : h_; }
 
   // WM_NCPAINT after the default frame was drawn.
@@ -63,6 +78,7 @@ class FrameBars {
   ScrollBarModel v_, h_;
   ScrollBarModel* pressing_ = nullptr;
   bool updating_ = false;
+  int wheel_ = 0;
   POINT last_{};
 };
 

@@ -144,7 +144,6 @@ class ListView : public Control {
   HWND edit_ = nullptr;
   int editItem_ = -1;
   FrameBars bars_;
-  int wheel_ = 0;
 };
 
 // ---- columns ----
@@ -1203,18 +1202,10 @@ void ListView::Paint(HDC dc, const RECT& paint) {
       RECT x{};
       if (!::IntersectRect(&x, &b, &paint)) continue;
       const Item& it = items_[static_cast<std::size_t>(i)];
-      DRAWITEMSTRUCT dis{};
-      dis.CtlType = ODT_LISTVIEW;
-      dis.CtlID = static_cast<UINT>(::GetDlgCtrlID(hwnd));
-      dis.itemID = static_cast<UINT>(i);
-      dis.itemAction = ODA_DRAWENTIRE;
-      if (it.state & LVIS_SELECTED) dis.itemState |= ODS_SELECTED;
-      if ((it.state & LVIS_FOCUSED) && focus_) dis.itemState |= ODS_FOCUS;
-      dis.hwndItem = hwnd;
-      dis.hDC = dc;
-      dis.rcItem = b;
-      dis.itemData = static_cast<ULONG_PTR>(it.lParam);
-      if (HWND p = NotifyTarget(hwnd)) ::SendMessage(p, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+      UINT state = 0;
+      if (it.state & LVIS_SELECTED) state |= ODS_SELECTED;
+      if ((it.state & LVIS_FOCUSED) && focus_) state |= ODS_FOCUS;
+      SendDrawItem(hwnd, ODT_LISTVIEW, static_cast<UINT>(i), state, dc, b, static_cast<ULONG_PTR>(it.lParam));
       if (Dead()) return;
     }
   } else {
@@ -1259,6 +1250,8 @@ void ListView::Paint(HDC dc, const RECT& paint) {
 // ---- the window procedure ----
 
 LRESULT ListView::Proc(UINT msg, WPARAM wp, LPARAM lp) {
+  LRESULT taken = 0;
+  if (bars_.Handle(*this, msg, wp, lp, &taken)) return taken;
   switch (msg) {
     case WM_CREATE: {
       const DWORD style = Style();
@@ -1283,7 +1276,10 @@ LRESULT ListView::Proc(UINT msg, WPARAM wp, LPARAM lp) {
 
     // ---- items ----
     case LVM_GETITEMCOUNT: return Count();
-    case LVM_SETITEMCOUNT: items_.reserve(static_cast<std::size_t>(std::max<WPARAM>(wp, 0))); return TRUE;
+    case LVM_SETITEMCOUNT:
+      // Only room is made (a list without LVS_OWNERDATA keeps its items).
+      items_.reserve(std::min<std::size_t>(static_cast<std::size_t>(wp), 1u << 20));
+      return TRUE;
     case LVM_INSERTITEM: return lp ? InsertItem(*reinterpret_cast<const LVITEM*>(lp)) : -1;
     case LVM_DELETEITEM: return DeleteItem(static_cast<int>(wp)) ? TRUE : FALSE;
     case LVM_DELETEALLITEMS: DeleteAll(true); return TRUE;
@@ -1442,7 +1438,6 @@ LRESULT ListView::Proc(UINT msg, WPARAM wp, LPARAM lp) {
         if (focus_ && Valid(i) && (items_[static_cast<std::size_t>(i)].state & LVIS_FOCUSED)) BeginEdit(i);
         return 0;
       }
-      if (bars_.Timer(hwnd, wp)) return 0;
       break;
 
     // ---- the header's notifications ----
@@ -1495,47 +1490,17 @@ LRESULT ListView::Proc(UINT msg, WPARAM wp, LPARAM lp) {
         ::InvalidateRect(hwnd, nullptr, TRUE);
       }
       return 0;
-    case WM_ERASEBKGND: {
-      if (bk_ == CLR_NONE) return 1;
-      RECT cl = ClientRect();
-      HBRUSH b = ::CreateSolidBrush(bk_);
-      ::FillRect(reinterpret_cast<HDC>(wp), &cl, b);
-      ::DeleteObject(b);
-      return 1;
-    }
+    case WM_ERASEBKGND: return EraseMessage(hwnd, wp, bk_);
     case WM_PRINTCLIENT:
-    case WM_PAINT: {
-      if (msg == WM_PRINTCLIENT || wp) {
-        Paint(reinterpret_cast<HDC>(wp), ClientRect());
-        return 0;
-      }
-      PAINTSTRUCT ps{};
-      HDC dc = ::BeginPaint(hwnd, &ps);
-      if (dc) Paint(dc, ps.rcPaint);
-      ::EndPaint(hwnd, &ps);
-      return 0;
-    }
-    case WM_NCPAINT: {
-      const LRESULT r = Default(msg, wp, lp);
-      bars_.Paint(hwnd);
-      return r;
-    }
-    case WM_NCLBUTTONDOWN:
-    case WM_NCLBUTTONDBLCLK:
-      if (bars_.NcButtonDown(hwnd, wp, POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)})) return 0;
-      break;
+    case WM_PAINT: return PaintMessage(hwnd, msg, wp, [this](HDC dc, const RECT& r) { Paint(dc, r); });
     case WM_VSCROLL: OnVScroll(LOWORD(wp)); return 0;
     case WM_HSCROLL: OnHScroll(LOWORD(wp)); return 0;
-    case WM_MOUSEWHEEL: {
+    case WM_MOUSEWHEEL:
       if (bars_.Model(true).Scrollable() || top_ > 0) {
-        wheel_ += GET_WHEEL_DELTA_WPARAM(wp);
-        const int steps = wheel_ / WHEEL_DELTA;
-        wheel_ -= steps * WHEEL_DELTA;
-        if (steps) ScrollTo(top_ - 3 * steps, xOrigin_);
+        if (const int steps = bars_.WheelSteps(wp)) ScrollTo(top_ - 3 * steps, xOrigin_);
         return 0;
       }
       break;
-    }
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETFOCUS: {
       focus_ = true;
@@ -1562,17 +1527,11 @@ LRESULT ListView::Proc(UINT msg, WPARAM wp, LPARAM lp) {
       OnButtonDown(msg, wp, POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
       return 0;
     case WM_LBUTTONUP:
-      if (bars_.ButtonUp(hwnd)) return 0;
-      OnButtonUp(msg);
-      return 0;
     case WM_RBUTTONUP: OnButtonUp(msg); return 0;
-    case WM_MOUSEMOVE:
-      if (bars_.MouseMove(hwnd, POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)})) return 0;
-      return 0;
+    case WM_MOUSEMOVE: return 0;
     case WM_CANCELMODE:
     case WM_CAPTURECHANGED:
       if (msg == WM_CAPTURECHANGED && reinterpret_cast<HWND>(lp) == hwnd) return 0;
-      bars_.Cancel(hwnd);
       press_ = Press{};
       if (msg == WM_CANCELMODE && ::GetCapture() == hwnd) ::ReleaseCapture();
       return 0;

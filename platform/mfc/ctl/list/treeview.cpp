@@ -118,7 +118,6 @@ class Tree : public Control {
   Node* rclick_ = nullptr;
   Node* dropBefore_ = nullptr;
   FrameBars bars_;
-  int wheel_ = 0;
 };
 
 Node* Tree::Find(HTREEITEM h) const {
@@ -823,6 +822,8 @@ void Tree::Paint(HDC dc, const RECT& paint) {
 // ---- the window procedure ----
 
 LRESULT Tree::Proc(UINT msg, WPARAM wp, LPARAM lp) {
+  LRESULT taken = 0;
+  if (bars_.Handle(*this, msg, wp, lp, &taken)) return taken;
   switch (msg) {
     case WM_CREATE: Layout(); return 0;
     case WM_DESTROY: DeleteAll(true); return 0;
@@ -986,40 +987,9 @@ LRESULT Tree::Proc(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_STYLECHANGED:
       if (!bars_.Updating()) Changed();
       return 0;
-    case WM_ERASEBKGND: {
-      RECT cl{};
-      ::GetClientRect(hwnd, &cl);
-      HBRUSH b = ::CreateSolidBrush(Back());
-      ::FillRect(reinterpret_cast<HDC>(wp), &cl, b);
-      ::DeleteObject(b);
-      return 1;
-    }
+    case WM_ERASEBKGND: return EraseMessage(hwnd, wp, Back());
     case WM_PRINTCLIENT:
-    case WM_PAINT: {
-      if (msg == WM_PRINTCLIENT || wp) {
-        RECT cl{};
-        ::GetClientRect(hwnd, &cl);
-        Paint(reinterpret_cast<HDC>(wp), cl);
-        return 0;
-      }
-      PAINTSTRUCT ps{};
-      HDC dc = ::BeginPaint(hwnd, &ps);
-      if (dc) Paint(dc, ps.rcPaint);
-      ::EndPaint(hwnd, &ps);
-      return 0;
-    }
-    case WM_NCPAINT: {
-      const LRESULT r = Default(msg, wp, lp);
-      bars_.Paint(hwnd);
-      return r;
-    }
-    case WM_NCLBUTTONDOWN:
-    case WM_NCLBUTTONDBLCLK:
-      if (bars_.NcButtonDown(hwnd, wp, POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)})) return 0;
-      break;
-    case WM_TIMER:
-      if (bars_.Timer(hwnd, wp)) return 0;
-      break;
+    case WM_PAINT: return PaintMessage(hwnd, msg, wp, [this](HDC dc, const RECT& r) { Paint(dc, r); });
     case WM_VSCROLL: {
       const int page = std::max(1, PerPage());
       int t = top_;
@@ -1057,10 +1027,7 @@ LRESULT Tree::Proc(UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_MOUSEWHEEL:
       if (bars_.Model(true).Scrollable() || top_ > 0) {
-        wheel_ += GET_WHEEL_DELTA_WPARAM(wp);
-        const int steps = wheel_ / WHEEL_DELTA;
-        wheel_ -= steps * WHEEL_DELTA;
-        if (steps) ScrollTo(top_ - 3 * steps, xOrigin_);
+        if (const int steps = bars_.WheelSteps(wp)) ScrollTo(top_ - 3 * steps, xOrigin_);
         return 0;
       }
       break;
@@ -1079,11 +1046,8 @@ LRESULT Tree::Proc(UINT msg, WPARAM wp, LPARAM lp) {
       OnButtonDown(msg, POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
       return 0;
     case WM_RBUTTONDBLCLK: return 0;
-    case WM_MOUSEMOVE:
-      bars_.MouseMove(hwnd, POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
-      return 0;
+    case WM_MOUSEMOVE: return 0;
     case WM_LBUTTONUP: {
-      if (bars_.ButtonUp(hwnd)) return 0;
       if (!pressL_) return 0;
       pressL_ = false;
       if (::GetCapture() == hwnd) ::ReleaseCapture();
@@ -1109,7 +1073,6 @@ LRESULT Tree::Proc(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CANCELMODE:
     case WM_CAPTURECHANGED:
       if (msg == WM_CAPTURECHANGED && reinterpret_cast<HWND>(lp) == hwnd) return 0;
-      bars_.Cancel(hwnd);
       pressL_ = false;
       if (pressR_) {
         pressR_ = false;

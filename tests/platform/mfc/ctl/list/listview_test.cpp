@@ -259,6 +259,11 @@ TEST_F(ListTest, ScrollingGoesByWholeRowsAndBringsItemsIntoView) {
   l.Scroll(CSize(0, -rowH * 100));
   EXPECT_TRUE(l.EnsureVisible(30, FALSE));
   EXPECT_EQ(l.GetTopIndex(), 30 - page + 1);
+  SCROLLINFO si{sizeof si, SIF_ALL, 0, 0, 0, 0, 0};
+  ASSERT_TRUE(::GetScrollInfo(l.m_hWnd, SB_VERT, &si));  // the standard bar's values follow the view
+  EXPECT_EQ(si.nPos, 30 - page + 1);
+  EXPECT_EQ(si.nMax, 39);
+  EXPECT_EQ(static_cast<int>(si.nPage), page);
   CRect r30;
   l.GetItemRect(30, &r30, LVIR_BOUNDS);
   CRect cl;
