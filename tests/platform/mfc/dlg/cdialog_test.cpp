@@ -159,19 +159,6 @@ TEST_F(CDialogRun, ModelessDialogNavigatesThroughTheThreadPump) {
 
 // ---- DialogBoxParam ----
 
-class CScriptApp : public CWinApp {
- public:
-  CScriptApp() : CWinApp("DlgTest") {}
-  BOOL PreTranslateMessage(MSG* m) override {
-    if (m->message == WM_USER + 0x131) {
-      taken.push_back(m->wParam);
-      return TRUE;
-    }
-    return CWinApp::PreTranslateMessage(m);
-  }
-  std::vector<WPARAM> taken;
-};
-
 INT_PTR CALLBACK EndOnCommand(HWND h, UINT m, WPARAM w, LPARAM) {
   if (m == WM_INITDIALOG) return TRUE;
   if (m == WM_COMMAND && (LOWORD(w) == IDOK || LOWORD(w) == IDCANCEL)) {
@@ -182,7 +169,7 @@ INT_PTR CALLBACK EndOnCommand(HWND h, UINT m, WPARAM w, LPARAM) {
 }
 
 TEST_F(CDialogRun, DialogBoxRunsThreadMessagesThroughThePreTranslateHook) {
-  CScriptApp app;
+  CRecordingApp app;
   HWND ownerWnd = MakeOwner();
   mt::MessageLog idle;
   idle.Watch(ownerWnd);

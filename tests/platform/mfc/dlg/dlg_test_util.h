@@ -103,6 +103,21 @@ inline void KeyWith(int modifier, int vk) {
   mt::KeyUp(modifier);
 }
 
+// The application object, which takes thread message 0x531 in its
+// PreTranslateMessage (as the terminal's does) and records its wParam.
+class CRecordingApp : public CWinApp {
+ public:
+  CRecordingApp() : CWinApp("DlgTest") {}
+  BOOL PreTranslateMessage(MSG* m) override {
+    if (m->message == WM_USER + 0x131) {
+      taken.push_back(m->wParam);
+      return TRUE;
+    }
+    return CWinApp::PreTranslateMessage(m);
+  }
+  std::vector<WPARAM> taken;
+};
+
 class DlgTest : public ::testing::Test {
  protected:
   void SetUp() override {

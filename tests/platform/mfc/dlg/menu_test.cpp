@@ -313,18 +313,7 @@ TEST_F(Menus, TheLoopEndsWhenTheCaptureGoesOrTheAppIsLeftAndKeepsThreadMessages)
   owner_ = MakeOwner();
   // A second menu inside the loop is refused; thread messages go through the
   // thread's PreTranslateMessage while the popup is open.
-  class CApp : public CWinApp {
-   public:
-    CApp() : CWinApp("MenuTest") {}
-    BOOL PreTranslateMessage(MSG* m) override {
-      if (m->message == WM_USER + 0x131) {
-        taken.push_back(m->wParam);
-        return TRUE;
-      }
-      return CWinApp::PreTranslateMessage(m);
-    }
-    std::vector<WPARAM> taken;
-  } app;
+  CRecordingApp app;
   EXPECT_EQ(0u, Track(TPM_RETURNCMD, {[&] {
                                         EXPECT_TRUE(mfc::IsMenuLoopActive());
                                         EXPECT_EQ(0, ::TrackPopupMenu(file_, TPM_RETURNCMD, 0, 0, 0, owner_, nullptr));

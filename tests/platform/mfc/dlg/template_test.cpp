@@ -1,3 +1,4 @@
+// zelv-sanitize: asan
 // The dialog and menu template readers: fields and defaults, units, GBK
 // strings, and refusal of bad templates with the line named.
 #include <gtest/gtest.h>
@@ -281,6 +282,58 @@ TEST(MenuTemplate, LoadsThroughTheResourcesAndCMenu) {
   EXPECT_EQ(nullptr, LoadMenu(mod, MAKEINTRESOURCE(999)));
   EXPECT_EQ(ERROR_RESOURCE_NAME_NOT_FOUND, GetLastError());
   mfc::DestroyResourceModule(mod);
+  mfc::testing::ResetThread();  // frees the temporary CMenu of GetSubMenu
+}
+
+
+TEST(Templates, DamagedTemplatesAreReadOrRefusedWithoutHarm) {
+  // Every truncation and a few thousand byte changes of good templates: each
+  // is read or refused with a message, never a crash, an overrun or a leak.
+  const std::string dialog =
+      "DIALOG 0, 0, 100, 60 STYLE WS_POPUP | WS_CAPTION CAPTION \"乗\\\"x\" FONT 9, \"宋体\"\n"
+      "BEGIN LTEXT \"a&b\", -1, 1, 2, 3, 4 CONTROL \"\", 5, \"Edit\", NOT WS_VISIBLE | (1 | 2), 0, 0, 9, 9, 0x200 END";
+  const std::string menu =
+      "MENU BEGIN POPUP \"文件(&F)\" BEGIN MENUITEM \"打开\\tCtrl+O\", 1, CHECKED GRAYED MENUITEM SEPARATOR "
+      "POPUP \"x\" { MENUITEM \"y\", 2 } END MENUITEM \"z\", 3, HELP END";
+  std::uint32_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  int read = 0, refused = 0;
+  for (const std::string* good : {&dialog, &menu}) {
+    std::vector<std::string> damaged;
+    for (std::size_t n = 0; n < good->size(); ++n) damaged.push_back(good->substr(0, n));
+    for (int i = 0; i < 1500; ++i) {
+      std::string t = *good;
+      const int changes = 1 + static_cast<int>(next() % 3);
+      for (int k = 0; k < changes; ++k) t[next() % t.size()] = static_cast<char>(next() & 0xFF);
+      damaged.push_back(t);
+    }
+    for (const std::string& t : damaged) {
+      // An exact-size copy, so reading past the end is caught.
+      std::vector<char> exact(t.begin(), t.end());
+      const char* data = exact.empty() ? "" : exact.data();
+      std::string error;
+      bool ok;
+      if (good == &dialog) {
+        mfc::DialogTemplate out;
+        ok = mfc::ParseDialogTemplate(data, exact.size(), &out, &error);
+      } else {
+        HMENU m = mfc::ParseMenuTemplate(data, exact.size(), &error);
+        ok = m != nullptr;
+        if (m) DestroyMenu(m);
+      }
+      if (ok) {
+        ++read;
+      } else {
+        ++refused;
+        EXPECT_EQ(0u, error.rfind("line ", 0)) << error;
+      }
+    }
+  }
+  EXPECT_GT(read, 0);
+  EXPECT_GT(refused, 0);
 }
 
 }  // namespace
