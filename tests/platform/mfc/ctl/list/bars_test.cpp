@@ -1,7 +1,7 @@
 // zelv-sanitize: asan
 // Control bars: the RepositionBars layout through WM_SIZEPARENT, borders,
 // the status bar's panes, the tool bar's buttons and a dialog bar made from
-// a dialog template.
+// a dialog template by the dialog layer.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -34,15 +34,6 @@ BEGIN_MESSAGE_MAP(CHost, CWnd)
   ON_COMMAND(kGo, &CHost::OnGo)
 END_MESSAGE_MAP()
 
-// The dialog layer's half of a dialog bar: the template made as a child.
-BOOL MakeFromTemplate(CWnd* wnd, LPCTSTR name, CWnd* parent) {
-  mfc::DialogTemplate t;
-  if (!mfc::LoadDialogTemplate(nullptr, name, &t)) return FALSE;
-  t.style = (t.style & ~(WS_POPUP | WS_CAPTION | WS_THICKFRAME | WS_SYSMENU)) | WS_CHILD;
-  return mfc::CreateDialogFromTemplate(t, AfxFindResourceHandle(name, RT_DIALOG), parent->m_hWnd, nullptr, 0, wnd) !=
-         nullptr;
-}
-
 const char kTopBarTemplate[] =
     "DIALOG 0, 0, 300, 30\n"
     "STYLE WS_CHILD\n"
@@ -62,10 +53,10 @@ class BarsTest : public ctltest::CtlTest {
     mfc::AddResource(me, RT_DIALOG, MAKEINTRESOURCE(kTopBar), kTopBarTemplate, sizeof kTopBarTemplate - 1);
     mfc::AddStringResource(me, ID_INDICATOR_CAPS, "CAP");
     mfc::AddStringResource(me, ID_INDICATOR_NUM, "NUM");
-    previous_ = mfc::SetDialogTemplateCreator(&MakeFromTemplate);
+    mfc::InstallDialogLayer();  // the dialog bars' template creator
   }
   void TearDown() override {
-    mfc::SetDialogTemplateCreator(previous_);
+    mfc::InstallDialogLayer();
     host_.DestroyWindow();
     ::DeleteObject(font_);
     CtlTest::TearDown();
@@ -80,7 +71,6 @@ class BarsTest : public ctltest::CtlTest {
 
   CHost host_;
   HFONT font_ = nullptr;
-  mfc::DialogTemplateCreator previous_ = nullptr;
 };
 
 TEST_F(BarsTest, BarsTakeTheirSidesAndThePaneTheRest) {
