@@ -2,7 +2,6 @@
 // template, DialogBoxParam's modal run, EndDialog and the item helpers.
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 #include <string>
 #include <unordered_map>
 
@@ -88,8 +87,6 @@ RECT ToPixels(const DialogTemplate& t, SIZE base, int x, int y, int cx, int cy) 
   const int px = MulDiv(x, base.cx, 4), py = MulDiv(y, base.cy, 8);
   return RECT{px, py, px + MulDiv(cx, base.cx, 4), py + MulDiv(cy, base.cy, 8)};
 }
-
-bool ClassIs(const std::string& name, const char* want) { return ::strcasecmp(name.c_str(), want) == 0; }
 
 LPCSTR ResourceName(const std::string& s, std::string* keep) {
   if (s.size() > 1 && s[0] == '#') {
@@ -235,7 +232,12 @@ DialogState* Find(HWND h) {
 DialogState& Ensure(HWND h) { return Dialogs()[h]; }
 
 void Forget(HWND h) {
-  if (t_dialogs) t_dialogs->erase(h);
+  if (!t_dialogs) return;
+  t_dialogs->erase(h);
+  if (t_dialogs->empty()) {
+    delete t_dialogs;  // a thread without dialogs keeps nothing
+    t_dialogs = nullptr;
+  }
 }
 
 HWND FindControl(HWND dlg, int id) {
@@ -374,9 +376,10 @@ HWND mfc::CreateDialogFromTemplate(const DialogTemplate& t, HINSTANCE module, HW
                    SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW | SWP_NOOWNERZORDER);
     if (font) ::SendMessage(c, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     if (!::IsWindow(h)) return nullptr;
-    if (DialogState* s = Find(h); s && !s->defId && ClassIs(it.className, WC_BUTTON) &&
-                                  (it.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
-      s->defId = it.id;
+    // Each control is asked what it is; the first default push button gives the default id.
+    const UINT code = DlgCode(c);
+    if (!::IsWindow(h)) return nullptr;
+    if (DialogState* s = Find(h); s && !s->defId && (code & DLGC_DEFPUSHBUTTON)) s->defId = it.id;
   }
 
   HWND first = ::GetNextDlgTabItem(h, nullptr, FALSE);

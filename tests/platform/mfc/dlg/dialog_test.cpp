@@ -91,6 +91,8 @@ TEST_F(Dialog, CreationSendsFontsAndInitialFocusInOrderInDialogUnits) {
   EXPECT_EQ(42, init->lParam);
   EXPECT_EQ(edit, ::GetFocus());
   EXPECT_FALSE(::IsWindowVisible(dlg));
+  // Every control was asked what it is at the start (the probe included).
+  EXPECT_FALSE(CallsOf(WM_GETDLGCODE, 11).empty());
   // The dialog procedure never saw WM_CREATE (it is set once the window exists).
   EXPECT_EQ(std::count(ps.seen.begin(), ps.seen.end(), WM_CREATE), 0);
   EXPECT_EQ(std::count(ps.seen.begin(), ps.seen.end(), WM_INITDIALOG), 1);

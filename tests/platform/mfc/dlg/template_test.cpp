@@ -210,6 +210,11 @@ TEST(MenuTemplate, BuildsTheBarWithPopupsOptionsAndSeparators) {
     EXPECT_EQ(want[i].id, got[i].id);
     EXPECT_EQ(want[i].state, got[i].state);
   }
+  // An item deleted by its command id is found in the sub-menus, depth first.
+  EXPECT_TRUE(DeleteMenu(m, 60435, MF_BYCOMMAND));
+  EXPECT_EQ(0, GetMenuItemCount(GetSubMenu(GetSubMenu(m, 0), 3)));
+  EXPECT_TRUE(DeleteMenu(m, 32772, MF_BYCOMMAND));
+  EXPECT_EQ(4, GetMenuItemCount(GetSubMenu(m, 0)));
   DestroyMenu(m);
 
   // Without the MENU header the text is the list of the bar's items.

@@ -6,8 +6,9 @@
 //   the dialog window is made (class "#32770" or the template's CLASS, the
 //   template's caption, style and menu; WM_NCCREATE ... WM_CREATE as for any
 //   window), then with DS_SETFONT WM_SETFONT(font, FALSE) to the dialog;
-//   then each control in template order: CreateWindowEx, then WM_SETFONT;
-//   then WM_INITDIALOG (wParam the first tab stop, lParam the init
+//   then each control in template order: CreateWindowEx, WM_SETFONT, then
+//   WM_GETDLGCODE (the first answering DLGC_DEFPUSHBUTTON gives the
+//   default id); then WM_INITDIALOG (wParam the first tab stop, lParam the init
 //   parameter): a TRUE answer puts the focus on that control (an edit,
 //   answering DLGC_HASSETSEL, gets EM_SETSEL 0, -1 first); last a WS_VISIBLE
 //   dialog is shown. EndDialog inside WM_INITDIALOG ends a modal run before
