@@ -56,6 +56,10 @@ LRESULT RunControl(HWND h, UINT msg, WPARAM wp, LPARAM lp, Control* (*make)(HWND
   return r;
 }
 
+ControlHold::~ControlHold() {
+  if (c_ && --c_->depth_ == 0 && c_->dead_) delete c_;
+}
+
 Control* StateOf(HWND h) {
   if (!::IsWindow(h)) return nullptr;
   if (!IsControlProc(reinterpret_cast<WNDPROC>(::GetClassLongPtr(h, GCLP_WNDPROC)))) return nullptr;

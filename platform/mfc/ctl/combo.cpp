@@ -828,6 +828,7 @@ void ComboList::Paint() {
 
 LRESULT ComboList::Proc(UINT msg, WPARAM wp, LPARAM lp) {
   Combo* c = Owner();
+  ControlHold hold(c);  // the combo may be destroyed by a notification sent from here
   switch (msg) {
     case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
     case WM_ERASEBKGND: return 1;
@@ -911,6 +912,7 @@ LRESULT CALLBACK ComboListProc(HWND h, UINT m, WPARAM w, LPARAM l) { return RunC
 
 bool ComboTakesKey(HWND combo, UINT msg, WPARAM key) {
   Combo* c = StateAs<Combo>(combo);
+  ControlHold hold(c);
   return c && c->TakesKey(msg, key);
 }
 bool ComboDropped(HWND combo) {
@@ -918,7 +920,9 @@ bool ComboDropped(HWND combo) {
   return c && c->Dropped();
 }
 void ComboEditFocus(HWND combo, bool gained, HWND other) {
-  if (Combo* c = StateAs<Combo>(combo)) c->EditFocus(gained, other);
+  Combo* c = StateAs<Combo>(combo);
+  ControlHold hold(c);
+  if (c) c->EditFocus(gained, other);
 }
 
 }  // namespace mfc::ctl

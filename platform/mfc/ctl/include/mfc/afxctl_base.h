@@ -29,8 +29,25 @@ class Control {
 
  private:
   friend LRESULT RunControl(HWND, UINT, WPARAM, LPARAM, Control* (*)(HWND, const CREATESTRUCT*));
+  friend class ControlHold;
   int depth_ = 0;
   bool dead_ = false;
+};
+
+// Keeps a control's state alive while code outside its window procedure
+// (another control's) calls into it: a window destroyed meanwhile frees the
+// state when the last hold or call inside it ends.
+class ControlHold {
+ public:
+  explicit ControlHold(Control* c) : c_(c) {
+    if (c_) ++c_->depth_;
+  }
+  ~ControlHold();
+  ControlHold(const ControlHold&) = delete;
+  ControlHold& operator=(const ControlHold&) = delete;
+
+ private:
+  Control* c_;
 };
 
 // The body of a control class's window procedure: makes the state with make
