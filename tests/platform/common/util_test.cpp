@@ -100,6 +100,14 @@ TEST(DrawGradientRect, Table) {
   }
 }
 
+TEST(DrawGradientRect, AHugeRectangleCostsOnlyItsVisiblePart) {
+  // A band per pixel over two billion pixels: only the 120 visible ones are drawn.
+  Canvas cv(120, 4);
+  DrawGradientRect(cv.dc, 0, RECT{-1000000000, 0, 1000000000, 4}, RGB(0, 0, 0), RGB(200, 200, 200), 0);
+  EXPECT_EQ(cv.At(0, 0), RGB(100, 100, 100));
+  EXPECT_EQ(cv.At(119, 3), RGB(100, 100, 100));
+}
+
 TEST(DrawGradientRect, TheBusyBarsColoursShiftOnlyRed) {
   // The busy bar adds its step to the whole colour value.
   Canvas cv(100, 4);
