@@ -126,6 +126,23 @@ HBRUSH AskColors(HWND ctl, HDC dc, UINT msg) {
 
 HFONT DrawFont(HFONT set) { return set ? set : static_cast<HFONT>(::GetStockObject(SYSTEM_FONT)); }
 
+bool FontAndTextMessage(Control* c, HFONT* font, UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
+  switch (msg) {
+    case WM_SETFONT:
+      *font = reinterpret_cast<HFONT>(wp);
+      c->Default(msg, wp, 0);
+      if (!c->Dead() && LOWORD(static_cast<DWORD_PTR>(lp))) ::InvalidateRect(c->hwnd, nullptr, TRUE);
+      *result = 0;
+      return true;
+    case WM_GETFONT: *result = reinterpret_cast<LRESULT>(*font); return true;
+    case WM_SETTEXT:
+      *result = c->Default(msg, wp, lp);
+      if (!c->Dead()) ::InvalidateRect(c->hwnd, nullptr, TRUE);
+      return true;
+    default: return false;
+  }
+}
+
 namespace {
 TEXTMETRIC Metrics(HFONT font) {
   TEXTMETRIC tm{};

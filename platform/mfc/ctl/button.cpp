@@ -13,7 +13,6 @@ class Button : public Control {
   LRESULT Proc(UINT msg, WPARAM wp, LPARAM lp) override;
 
  private:
-  DWORD Style() const { return static_cast<DWORD>(::GetWindowLong(hwnd, GWL_STYLE)); }
   DWORD Type() const { return Style() & BS_TYPEMASK; }
   bool IsCheck() const {
     const DWORD t = Type();
@@ -268,6 +267,8 @@ void Button::Paint() {
 }
 
 LRESULT Button::Proc(UINT msg, WPARAM wp, LPARAM lp) {
+  LRESULT r = 0;
+  if (FontAndTextMessage(this, &font_, msg, wp, lp, &r)) return r;
   switch (msg) {
     case WM_GETDLGCODE: return DlgCode();
     case WM_NCHITTEST:
@@ -275,17 +276,6 @@ LRESULT Button::Proc(UINT msg, WPARAM wp, LPARAM lp) {
       return Default(msg, wp, lp);
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: Paint(); return 0;
-    case WM_SETFONT:
-      font_ = reinterpret_cast<HFONT>(wp);
-      Default(msg, wp, 0);
-      if (!Dead() && LOWORD(static_cast<DWORD_PTR>(lp))) ::InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
-    case WM_GETFONT: return reinterpret_cast<LRESULT>(font_);
-    case WM_SETTEXT: {
-      const LRESULT r = Default(msg, wp, lp);
-      if (!Dead()) ::InvalidateRect(hwnd, nullptr, TRUE);
-      return r;
-    }
     case WM_ENABLE:
       ::InvalidateRect(hwnd, nullptr, TRUE);
       return 0;

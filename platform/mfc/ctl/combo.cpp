@@ -49,7 +49,6 @@ class Combo : public Control {
   LRESULT ListMessage(UINT msg, WPARAM wp, LPARAM lp);  // LB_ messages of the list
 
  private:
-  DWORD Style() const { return static_cast<DWORD>(::GetWindowLong(hwnd, GWL_STYLE)); }
   bool DropList() const { return (Style() & 3) == CBS_DROPDOWNLIST; }
   int ClosedHeight() const { return fieldH_ + 2 * kFrame; }
   RECT Client() const {

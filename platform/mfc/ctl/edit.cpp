@@ -84,7 +84,6 @@ class Edit : public Control {
  private:
   static EditBackEndFactory g_factoryRef() { return g_factory.load(); }
 
-  DWORD Style() const { return static_cast<DWORD>(::GetWindowLong(hwnd, GWL_STYLE)); }
   bool ReadOnly() const { return (Style() & ES_READONLY) != 0; }
   int Len() const { return static_cast<int>(text_.size()); }
   int SelMin() const { return std::min(anchor_, caret_); }

@@ -16,6 +16,19 @@ BOOL MakeControl(CWnd* self, LPCTSTR cls, LPCTSTR text, DWORD style, const RECT&
   mfc::RegisterStandardControls();
   return self->CWnd::Create(cls, text, style, rect, parent, id);
 }
+// The owner-draw messages a control object answers itself when its parent
+// reflects them: its map first, then its DrawItem / MeasureItem.
+template <class T, class Base>
+BOOL OwnerDrawChild(T* self, UINT m, LPARAM l, LRESULT* r, Base base) {
+  if (m != WM_DRAWITEM && m != WM_MEASUREITEM) return base();
+  if (base()) return TRUE;
+  if (m == WM_DRAWITEM) self->DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(l));
+  else if constexpr (requires { self->MeasureItem(static_cast<LPMEASUREITEMSTRUCT>(nullptr)); })
+    self->MeasureItem(reinterpret_cast<LPMEASUREITEMSTRUCT>(l));
+  else return FALSE;
+  if (r) *r = TRUE;
+  return TRUE;
+}
 }  // namespace
 
 // ---- CEdit ----
@@ -140,12 +153,7 @@ void CComboBox::Paste() { Send(this, WM_PASTE); }
 void CComboBox::DrawItem(LPDRAWITEMSTRUCT) {}
 void CComboBox::MeasureItem(LPMEASUREITEMSTRUCT) {}
 BOOL CComboBox::OnChildNotify(UINT m, WPARAM w, LPARAM l, LRESULT* r) {
-  if (m != WM_DRAWITEM && m != WM_MEASUREITEM) return CWnd::OnChildNotify(m, w, l, r);
-  if (CWnd::OnChildNotify(m, w, l, r)) return TRUE;
-  if (m == WM_DRAWITEM) DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(l));
-  else MeasureItem(reinterpret_cast<LPMEASUREITEMSTRUCT>(l));
-  if (r) *r = TRUE;
-  return TRUE;
+  return OwnerDrawChild(this, m, l, r, [&] { return CWnd::OnChildNotify(m, w, l, r); });
 }
 
 // ---- CListBox ----
@@ -195,12 +203,7 @@ UINT CListBox::ItemFromPoint(CPoint p, BOOL& outside) const {
 void CListBox::DrawItem(LPDRAWITEMSTRUCT) {}
 void CListBox::MeasureItem(LPMEASUREITEMSTRUCT) {}
 BOOL CListBox::OnChildNotify(UINT m, WPARAM w, LPARAM l, LRESULT* r) {
-  if (m != WM_DRAWITEM && m != WM_MEASUREITEM) return CWnd::OnChildNotify(m, w, l, r);
-  if (CWnd::OnChildNotify(m, w, l, r)) return TRUE;
-  if (m == WM_DRAWITEM) DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(l));
-  else MeasureItem(reinterpret_cast<LPMEASUREITEMSTRUCT>(l));
-  if (r) *r = TRUE;
-  return TRUE;
+  return OwnerDrawChild(this, m, l, r, [&] { return CWnd::OnChildNotify(m, w, l, r); });
 }
 
 // ---- CButton ----
@@ -222,11 +225,7 @@ HCURSOR CButton::SetCursor(HCURSOR h) { return reinterpret_cast<HCURSOR>(Send(th
 HCURSOR CButton::GetCursor() { return reinterpret_cast<HCURSOR>(Send(this, BM_GETIMAGE, IMAGE_CURSOR)); }
 void CButton::DrawItem(LPDRAWITEMSTRUCT) {}
 BOOL CButton::OnChildNotify(UINT m, WPARAM w, LPARAM l, LRESULT* r) {
-  if (m != WM_DRAWITEM) return CWnd::OnChildNotify(m, w, l, r);
-  if (CWnd::OnChildNotify(m, w, l, r)) return TRUE;
-  DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(l));
-  if (r) *r = TRUE;
-  return TRUE;
+  return OwnerDrawChild(this, m, l, r, [&] { return CWnd::OnChildNotify(m, w, l, r); });
 }
 
 // ---- CStatic ----
@@ -242,11 +241,7 @@ HCURSOR CStatic::SetCursor(HCURSOR h) { return reinterpret_cast<HCURSOR>(Send(th
 HCURSOR CStatic::GetCursor() { return reinterpret_cast<HCURSOR>(Send(this, STM_GETIMAGE, IMAGE_CURSOR)); }
 void CStatic::DrawItem(LPDRAWITEMSTRUCT) {}
 BOOL CStatic::OnChildNotify(UINT m, WPARAM w, LPARAM l, LRESULT* r) {
-  if (m != WM_DRAWITEM) return CWnd::OnChildNotify(m, w, l, r);
-  if (CWnd::OnChildNotify(m, w, l, r)) return TRUE;
-  DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(l));
-  if (r) *r = TRUE;
-  return TRUE;
+  return OwnerDrawChild(this, m, l, r, [&] { return CWnd::OnChildNotify(m, w, l, r); });
 }
 
 // ---- CScrollBar ----

@@ -18,7 +18,6 @@ class ScrollBar : public Control {
   LRESULT Proc(UINT msg, WPARAM wp, LPARAM lp) override;
 
  private:
-  DWORD Style() const { return static_cast<DWORD>(::GetWindowLong(hwnd, GWL_STYLE)); }
   bool Vertical() const { return (Style() & SBS_VERT) != 0; }
   RECT Rect() const {
     RECT c{};

@@ -128,14 +128,6 @@ ScrollBarModel::Part ScrollBarModel::Press(const RECT& r, POINT p, const Report&
   pressed_ = part;
   over_ = true;
   switch (part) {
-    case kLineUp:
-      if (!(arrows_ & ESB_DISABLE_LTUP)) report(SB_LINEUP, 0);
-      break;
-    case kLineDown:
-      if (!(arrows_ & ESB_DISABLE_RTDN)) report(SB_LINEDOWN, 0);
-      break;
-    case kPageUp: report(SB_PAGEUP, 0); break;
-    case kPageDown: report(SB_PAGEDOWN, 0); break;
     case kThumb: {
       const Layout l = Lay(r);
       tracking_ = true;
@@ -143,7 +135,7 @@ ScrollBarModel::Part ScrollBarModel::Press(const RECT& r, POINT p, const Report&
       grab_ = (vertical_ ? p.y : p.x) - Start(l.thumb, vertical_);
       break;
     }
-    case kNone: break;
+    default: ReportHeld(report); break;
   }
   return part;
 }
@@ -163,7 +155,10 @@ void ScrollBarModel::Move(const RECT& r, POINT p, const Report& report) {
 void ScrollBarModel::Repeat(const RECT& r, POINT p, const Report& report) {
   if (pressed_ == kNone || pressed_ == kThumb) return;
   over_ = HitTest(r, p) == pressed_;
-  if (!over_) return;
+  if (over_) ReportHeld(report);
+}
+
+void ScrollBarModel::ReportHeld(const Report& report) const {
   switch (pressed_) {
     case kLineUp:
       if (!(arrows_ & ESB_DISABLE_LTUP)) report(SB_LINEUP, 0);

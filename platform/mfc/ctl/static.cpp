@@ -32,7 +32,6 @@ class Static : public Control {
   LRESULT Proc(UINT msg, WPARAM wp, LPARAM lp) override;
 
  private:
-  DWORD Style() const { return static_cast<DWORD>(::GetWindowLong(hwnd, GWL_STYLE)); }
   DWORD Type() const { return Style() & SS_TYPEMASK; }
   bool Notifies() const { return (Style() & SS_NOTIFY) != 0; }
 
@@ -152,6 +151,8 @@ class Static : public Control {
 };
 
 LRESULT Static::Proc(UINT msg, WPARAM wp, LPARAM lp) {
+  LRESULT r = 0;
+  if (FontAndTextMessage(this, &font_, msg, wp, lp, &r)) return r;
   switch (msg) {
     case WM_NCCREATE: {
       auto* cs = reinterpret_cast<const CREATESTRUCT*>(lp);
@@ -165,17 +166,6 @@ LRESULT Static::Proc(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_GETDLGCODE: return DLGC_STATIC;
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: Paint(); return 0;
-    case WM_SETFONT:
-      font_ = reinterpret_cast<HFONT>(wp);
-      Default(msg, wp, 0);
-      if (!Dead() && LOWORD(static_cast<DWORD_PTR>(lp))) ::InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
-    case WM_GETFONT: return reinterpret_cast<LRESULT>(font_);
-    case WM_SETTEXT: {
-      const LRESULT r = Default(msg, wp, lp);
-      if (!Dead()) ::InvalidateRect(hwnd, nullptr, TRUE);
-      return r;
-    }
     case WM_ENABLE:
       ::InvalidateRect(hwnd, nullptr, TRUE);
       if (Notifies()) NotifyCommand(hwnd, wp ? STN_ENABLE : STN_DISABLE);

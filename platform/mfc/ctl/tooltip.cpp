@@ -37,7 +37,6 @@ class ToolTip : public Control {
   LRESULT Proc(UINT msg, WPARAM wp, LPARAM lp) override;
 
  private:
-  DWORD Style() const { return static_cast<DWORD>(::GetWindowLong(hwnd, GWL_STYLE)); }
   int Find(const TOOLINFOA* ti) const {
     if (!ti) return -1;
     for (std::size_t i = 0; i < tools_.size(); ++i)

@@ -25,7 +25,6 @@ class UpDown : public Control {
   LRESULT Proc(UINT msg, WPARAM wp, LPARAM lp) override;
 
  private:
-  DWORD Style() const { return static_cast<DWORD>(::GetWindowLong(hwnd, GWL_STYLE)); }
   bool Horizontal() const { return (Style() & UDS_HORZ) != 0; }
   int Lo() const { return std::min(lower_, upper_); }
   int Hi() const { return std::max(lower_, upper_); }

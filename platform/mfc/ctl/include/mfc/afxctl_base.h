@@ -25,6 +25,7 @@ class Control {
   // must stop touching the window when this turned true.
   bool Dead() const { return dead_; }
   LRESULT Default(UINT msg, WPARAM wp, LPARAM lp);  // ::DefWindowProc
+  DWORD Style() const { return static_cast<DWORD>(::GetWindowLong(hwnd, GWL_STYLE)); }
   const HWND hwnd;
 
  private:
@@ -89,6 +90,10 @@ HBRUSH DefaultColors(HDC dc, UINT msg);
 // ---- fonts ----
 // The font the control draws with: its WM_SETFONT font, else the system font.
 HFONT DrawFont(HFONT set);
+// WM_SETFONT (kept in *font, redrawn when asked), WM_GETFONT, and WM_SETTEXT
+// (stored, then redrawn) for a control that has nothing more to do on them;
+// false for any other message.
+bool FontAndTextMessage(Control* c, HFONT* font, UINT msg, WPARAM wp, LPARAM lp, LRESULT* result);
 // Height (tmHeight) and average width of a font.
 int FontHeight(HFONT font);
 int FontAveWidth(HFONT font);
@@ -149,6 +154,7 @@ class ScrollBarModel {
 
  private:
   int PosAt(const RECT& r, int thumbStart) const;
+  void ReportHeld(const Report& report) const;  // the code of the pressed arrow or page
   bool vertical_;
   int min_ = 0, max_ = 100;
   UINT page_ = 0;
