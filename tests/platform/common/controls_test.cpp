@@ -10,7 +10,7 @@ using namespace common;
 
 namespace {
 
-class ControlsTest : public CommonTest {
+class CommControlsTest : public CommonTest {
  protected:
   void SetUp() override {
     CommonTest::SetUp();
@@ -26,7 +26,7 @@ class ControlsTest : public CommonTest {
   CWnd parent_;
 };
 
-TEST_F(ControlsTest, EditFieldAndBorderFollowTheScheme) {
+TEST_F(CommControlsTest, EditFieldAndBorderFollowTheScheme) {
   CCommEdit edit(&cfs_);
   ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, CRect(10, 10, 110, 32), &parent_, 100));
   mt::Pump();
@@ -63,7 +63,7 @@ class CRedEdit : public CCommEdit {
   }
 };
 
-TEST_F(ControlsTest, ASubclassAnswersItsOwnColours) {
+TEST_F(CommControlsTest, ASubclassAnswersItsOwnColours) {
   CRedEdit edit;
   edit.SetColorFontSeting(&cfs_);
   ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE, CRect(10, 10, 110, 30), &parent_, 100));
@@ -76,7 +76,7 @@ TEST_F(ControlsTest, ASubclassAnswersItsOwnColours) {
   EXPECT_EQ(At(60, 60), ::GetSysColor(COLOR_WINDOW));
 }
 
-TEST_F(ControlsTest, ComboFieldAndButtonInTheScheme) {
+TEST_F(CommControlsTest, ComboFieldAndButtonInTheScheme) {
   CCommComboBox combo(&cfs_);
   ASSERT_TRUE(combo.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, CRect(10, 10, 150, 120), &parent_, 200));
   combo.AddString("上海");
@@ -103,7 +103,7 @@ struct MaskCase {
   int beeps;
 };
 
-TEST_F(ControlsTest, MaskedEditInput) {
+TEST_F(CommControlsTest, MaskedEditInput) {
   const MaskCase cases[] = {
       {"1234", "12:34", 0},
       {"12a3", "12:3_", 1},   // a letter where a digit goes
@@ -141,7 +141,7 @@ TEST_F(ControlsTest, MaskedEditInput) {
   EXPECT_FALSE(edit.SetEditMask("00", "___"));
 }
 
-TEST_F(ControlsTest, WithoutAMaskTheEditTakesEverything) {
+TEST_F(CommControlsTest, WithoutAMaskTheEditTakesEverything) {
   CXTPMaskEdit edit;
   ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, CRect(10, 10, 110, 30), &parent_, 300));
   edit.SetFocus();
@@ -153,7 +153,7 @@ TEST_F(ControlsTest, WithoutAMaskTheEditTakesEverything) {
   EXPECT_EQ(text.str(), "ab1期货");
 }
 
-TEST_F(ControlsTest, TreeItemUnderTheCursorAndItsColours) {
+TEST_F(CommControlsTest, TreeItemUnderTheCursorAndItsColours) {
   CCommTreeCtrl tree(&cfs_);
   ASSERT_TRUE(tree.Create(WS_CHILD | WS_VISIBLE | TVS_HASLINES, CRect(10, 10, 210, 190), &parent_, 400));
   HTREEITEM root = tree.InsertItem("策略");
@@ -174,7 +174,7 @@ TEST_F(ControlsTest, TreeItemUnderTheCursorAndItsColours) {
   EXPECT_EQ(tree.GetBkColor(), BuiltInScheme(2).colors[kClrWindowBk]);
 }
 
-TEST_F(ControlsTest, ListTakesTheSchemeColours) {
+TEST_F(CommControlsTest, ListTakesTheSchemeColours) {
   CCommListCtrl list;
   list.SetColorFontSeting(&cfs_);
   ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(10, 10, 210, 190), &parent_, 500));
@@ -184,7 +184,7 @@ TEST_F(ControlsTest, ListTakesTheSchemeColours) {
   EXPECT_EQ(list.GetTextColor(), BuiltInScheme(3).colors[kClrWindowText]);
 }
 
-TEST_F(ControlsTest, SpinButtonsInTheScheme) {
+TEST_F(CommControlsTest, SpinButtonsInTheScheme) {
   CCommSpinButtonCtrl spin(&cfs_);
   ASSERT_TRUE(spin.Create(WS_CHILD | WS_VISIBLE, CRect(10, 10, 27, 50), &parent_, 600));
   mt::Pump();

@@ -44,7 +44,7 @@ class CTestDlg : public CCommResizeDialog {
   }
 };
 
-class DialogTest : public CommonTest {
+class CommDialogTest : public CommonTest {
  protected:
   void SetUp() override {
     CommonTest::SetUp();
@@ -70,7 +70,7 @@ class DialogTest : public CommonTest {
   CColorFontSetting cfs_{0};
 };
 
-TEST_F(DialogTest, SkinnedFrameTemplateClientAndLayout) {
+TEST_F(CommDialogTest, SkinnedFrameTemplateClientAndLayout) {
   CTestDlg dlg(&cfs_);
   ASSERT_TRUE(dlg.Create(161));
   mt::Pump();
@@ -101,7 +101,39 @@ TEST_F(DialogTest, SkinnedFrameTemplateClientAndLayout) {
   dlg.DestroyWindow();
 }
 
-TEST_F(DialogTest, ModalRunEndsByEscapeOrByItsButton) {
+TEST_F(CommDialogTest, DraggingTheGripResizesAndLaysOut) {
+  CTestDlg dlg(&cfs_);
+  ASSERT_TRUE(dlg.Create(161));
+  mt::Pump();
+  CRect wr;
+  dlg.GetWindowRect(&wr);
+  const CRect grip = dlg.GetSizeGripRect();
+  CPoint p = grip.CenterPoint();
+  dlg.ClientToScreen(&p);
+  mt::MouseMove(p.x, p.y);
+  mt::MouseDown(mt::Button::kLeft, p.x, p.y);
+  mt::MouseMove(p.x + 25, p.y + 15);
+  mt::MouseMove(p.x + 50, p.y + 30);
+  mt::MouseUp(mt::Button::kLeft, p.x + 50, p.y + 30);
+  mt::Pump();
+  CRect after;
+  dlg.GetWindowRect(&after);
+  EXPECT_EQ(after.Size(), CSize(wr.Width() + 50, wr.Height() + 30));
+  EXPECT_EQ(ChildRect(dlg, IDOK), CRect(250, 190, 330, 216));
+  // A drag on the caption moves it.
+  mt::MouseMove(after.left + 100, after.top + 10);
+  mt::MouseDown(mt::Button::kLeft, after.left + 100, after.top + 10);
+  mt::MouseMove(after.left + 140, after.top + 30);
+  mt::MouseUp(mt::Button::kLeft, after.left + 140, after.top + 30);
+  mt::Pump();
+  CRect moved;
+  dlg.GetWindowRect(&moved);
+  EXPECT_EQ(moved.TopLeft(), CPoint(after.left + 40, after.top + 20));
+  EXPECT_EQ(moved.Size(), after.Size());
+  dlg.DestroyWindow();
+}
+
+TEST_F(CommDialogTest, ModalRunEndsByEscapeOrByItsButton) {
   {
     CTestDlg dlg(&cfs_);
     mt::ModalScript script;
@@ -120,7 +152,7 @@ TEST_F(DialogTest, ModalRunEndsByEscapeOrByItsButton) {
   }
 }
 
-TEST_F(DialogTest, CommandBarsWithTheSkinnedMenuBar) {
+TEST_F(CommDialogTest, CommandBarsWithTheSkinnedMenuBar) {
   CTestDlg dlg(&cfs_);
   ASSERT_TRUE(dlg.Create(161));
   ASSERT_TRUE(dlg.InitCommandBars(RUNTIME_CLASS(CCommCommandBars)));
@@ -159,7 +191,7 @@ struct BoxCase {
   int enter;   // the answer of Enter (the default button)
 };
 
-TEST_F(DialogTest, MessageBoxButtonsAndKeys) {
+TEST_F(CommDialogTest, MessageBoxButtonsAndKeys) {
   const BoxCase cases[] = {
       {MB_OK, {IDOK}, IDOK, IDOK},
       {MB_OKCANCEL, {IDOK, IDCANCEL}, IDCANCEL, IDOK},
@@ -186,7 +218,7 @@ TEST_F(DialogTest, MessageBoxButtonsAndKeys) {
   }
 }
 
-TEST_F(DialogTest, MessageBoxClickPromptFromStringAndLook) {
+TEST_F(CommDialogTest, MessageBoxClickPromptFromStringAndLook) {
   CCommMessageBox box(&cfs_, MB_YESNO | MB_ICONQUESTION, 60397, nullptr, nullptr);
   EXPECT_EQ(box.GetPrompt().str(), "确实要退出吗?");
   mt::ModalScript script;

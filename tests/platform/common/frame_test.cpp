@@ -32,7 +32,7 @@ class CFramed : public CWnd, public CCommDialogBase {
 constexpr DWORD kStyle = WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX |
                          WS_MAXIMIZEBOX;
 
-class FrameTest : public CommonTest {
+class CommFrameTest : public CommonTest {
  protected:
   void SetUp() override {
     CommonTest::SetUp();
@@ -49,7 +49,7 @@ class FrameTest : public CommonTest {
   CFramed wnd_;
 };
 
-TEST_F(FrameTest, TheClientAreaIsInsideCaptionAndBorders) {
+TEST_F(CommFrameTest, TheClientAreaIsInsideCaptionAndBorders) {
   CRect cr;
   wnd_.GetClientRect(&cr);
   EXPECT_EQ(cr.Width(), 400 - 8);
@@ -59,7 +59,7 @@ TEST_F(FrameTest, TheClientAreaIsInsideCaptionAndBorders) {
   EXPECT_EQ(origin, CPoint(104, 82));
 }
 
-TEST_F(FrameTest, HitTests) {
+TEST_F(CommFrameTest, HitTests) {
   struct Case {
     int x, y;
     LRESULT hit;
@@ -82,7 +82,7 @@ TEST_F(FrameTest, HitTests) {
   EXPECT_TRUE(wnd_.sysCommands.empty());
 }
 
-TEST_F(FrameTest, CaptionButtonsAct) {
+TEST_F(CommFrameTest, CaptionButtonsAct) {
   // Maximise, then restore, by clicks.
   mt::Click(100 + 350, 50 + 15);
   mt::Pump();
@@ -112,7 +112,7 @@ TEST_F(FrameTest, CaptionButtonsAct) {
   EXPECT_FALSE(::IsWindow(wnd_.GetSafeHwnd()));
 }
 
-TEST_F(FrameTest, PaintsInTheSchemeAndFollowsASwitch) {
+TEST_F(CommFrameTest, PaintsInTheSchemeAndFollowsASwitch) {
   HWND h = wnd_.GetSafeHwnd();
   mfc::SetBoxFontEverywhere(true);  // glyphs as solid boxes in the text colour
   wnd_.RedrawFrame();
@@ -143,7 +143,7 @@ TEST_F(FrameTest, PaintsInTheSchemeAndFollowsASwitch) {
   Snapshot(h, "frame_navy");
 }
 
-TEST_F(FrameTest, HoverAndInactiveLooks) {
+TEST_F(CommFrameTest, HoverAndInactiveLooks) {
   HWND h = wnd_.GetSafeHwnd();
   const CRect close = wnd_.GetSysButtonRect(HTCLOSE);
   mt::MouseMove(100 + close.left + 2, 50 + close.top + 2);
@@ -156,7 +156,7 @@ TEST_F(FrameTest, HoverAndInactiveLooks) {
   EXPECT_EQ(Pixel(h, 200, 3), cfs_.GetColor(kClrCaptionInactive));
 }
 
-TEST_F(FrameTest, WithoutASchemeTheSystemColours) {
+TEST_F(CommFrameTest, WithoutASchemeTheSystemColours) {
   wnd_.SetColorFontSeting(nullptr);
   mt::Pump();
   EXPECT_EQ(Pixel(wnd_.GetSafeHwnd(), 200, 3), ::GetSysColor(COLOR_ACTIVECAPTION));

@@ -32,7 +32,7 @@ BEGIN_MESSAGE_MAP(CClickTarget, CWnd)
   ON_MESSAGE(0x789, &CClickTarget::OnClick)
 END_MESSAGE_MAP()
 
-class PngStateTest : public CommonTest {
+class CommPngStateTest : public CommonTest {
  protected:
   void SetUp() override {
     CommonTest::SetUp();
@@ -55,7 +55,7 @@ class PngStateTest : public CommonTest {
   CClickTarget wnd_;
 };
 
-TEST_F(PngStateTest, ImagesOverTheBackgroundByState) {
+TEST_F(CommPngStateTest, ImagesOverTheBackgroundByState) {
   CPngStateImage img;
   const COLORREF back = RGB(10, 20, 30);
   ASSERT_TRUE(img.LoadPic(mod_, 210, 211, 212, back));
@@ -79,7 +79,7 @@ TEST_F(PngStateTest, ImagesOverTheBackgroundByState) {
   EXPECT_EQ(Pixel(h, 45, 10), RGB(255, 0, 0));
 }
 
-TEST_F(PngStateTest, AClickSendsItsMessageOnce) {
+TEST_F(CommPngStateTest, AClickSendsItsMessageOnce) {
   CPngStateImage img;
   img.LoadPic(mod_, 210, 211, 212, RGB(0, 0, 0));
   img.SetMsgHandle(&wnd_, 0x789, 7);
@@ -101,7 +101,7 @@ TEST_F(PngStateTest, AClickSendsItsMessageOnce) {
   EXPECT_EQ(wnd_.clicks, 1);
 }
 
-TEST_F(PngStateTest, MissingImages) {
+TEST_F(CommPngStateTest, MissingImages) {
   CPngStateImage img;
   EXPECT_FALSE(img.LoadPic(mod_, 999, 211, 212, RGB(1, 1, 1)));
   CPngStateImage fallback;

@@ -42,7 +42,7 @@ BEGIN_MESSAGE_MAP(CClickRecorder, CWnd)
   ON_WM_LBUTTONDOWN()
 END_MESSAGE_MAP()
 
-class PopupTest : public CommonTest {
+class CommPopupTest : public CommonTest {
  protected:
   void SetUp() override {
     CommonTest::SetUp();
@@ -60,7 +60,7 @@ class PopupTest : public CommonTest {
   CMenu menu_;
 };
 
-TEST_F(PopupTest, WithoutCommandBarsTheOwnersScheme) {
+TEST_F(CommPopupTest, WithoutCommandBarsTheOwnersScheme) {
   COwnerTree tree;
   tree.SetColorFontSeting(&cfs_);
   ASSERT_TRUE(tree.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 150), &parent_, 10));
@@ -78,7 +78,7 @@ TEST_F(PopupTest, WithoutCommandBarsTheOwnersScheme) {
   EXPECT_EQ(tree.commands, (std::vector<UINT>{32828}));
 }
 
-TEST_F(PopupTest, WithCommandBarsTheirPaintManager) {
+TEST_F(CommPopupTest, WithCommandBarsTheirPaintManager) {
   CCommCommandBars bars;
   bars.SetSite(&parent_);
   CColorFontSetting other(5);
@@ -107,7 +107,7 @@ TEST_F(PopupTest, WithCommandBarsTheirPaintManager) {
   EXPECT_TRUE(owner.commands.empty());
 }
 
-TEST_F(PopupTest, TitleTipShowsOnlyCutTextAndHides) {
+TEST_F(CommPopupTest, TitleTipShowsOnlyCutTextAndHides) {
   parent_.SetFont(CFont::FromHandle(static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT))), FALSE);
   CTitleTip tip;
   ASSERT_TRUE(tip.Create(&parent_));

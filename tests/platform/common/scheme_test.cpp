@@ -26,7 +26,7 @@ const Pair kPairs[] = {
     {kClrLink, kClrWindowBk, 4.5},       {kClrPriceUp, kClrWindowBk, 3.0},    {kClrPriceDown, kClrWindowBk, 3.0},
 };
 
-TEST(ColorScheme, EveryTextReadsOnItsBackgroundsInEveryScheme) {
+TEST(CommColorScheme, EveryTextReadsOnItsBackgroundsInEveryScheme) {
   for (int s = 0; s < kSchemeCount; ++s) {
     const ColorScheme& sc = BuiltInScheme(s);
     for (const Pair& p : kPairs)
@@ -35,7 +35,7 @@ TEST(ColorScheme, EveryTextReadsOnItsBackgroundsInEveryScheme) {
   }
 }
 
-TEST(ColorScheme, SchemesAreDistinctAndTheFirstIsLight) {
+TEST(CommColorScheme, SchemesAreDistinctAndTheFirstIsLight) {
   std::set<COLORREF> faces;
   std::set<std::string> names;
   for (int s = 0; s < kSchemeCount; ++s) {
@@ -48,7 +48,7 @@ TEST(ColorScheme, SchemesAreDistinctAndTheFirstIsLight) {
   EXPECT_GT(ContrastRatio(BuiltInScheme(0).colors[kClrFace], RGB(0, 0, 0)), 15.0);
 }
 
-TEST(ColorFontSetting, IndexesOutOfRange) {
+TEST(CommColorFontSetting, IndexesOutOfRange) {
   CColorFontSetting cfs;
   EXPECT_EQ(cfs.GetSchemeIndex(), 0);
   EXPECT_EQ(cfs.GetColor(16), BuiltInScheme(0).colors[16]);
@@ -65,7 +65,7 @@ TEST(ColorFontSetting, IndexesOutOfRange) {
   EXPECT_EQ(bad.GetSchemeIndex(), 0);
 }
 
-TEST(ColorFontSetting, FontsStayThroughSwitches) {
+TEST(CommColorFontSetting, FontsStayThroughSwitches) {
   CColorFontSetting cfs;
   CFont* f0 = cfs.GetFont(0);
   CFont* f4 = cfs.GetFont(4);
@@ -99,7 +99,7 @@ class Keeper : public CCommControl {
   }
 };
 
-TEST(ColorFontSetting, UsersFollowASwitch) {
+TEST(CommColorFontSetting, UsersFollowASwitch) {
   CColorFontSetting cfs;
   Keeper a, b, c;
   a.also = &c;  // registers a user while the setting walks its users
@@ -121,7 +121,7 @@ TEST(ColorFontSetting, UsersFollowASwitch) {
   EXPECT_EQ(b.face, BuiltInScheme(7).colors[kClrFace]);
 }
 
-TEST(ColorFontSetting, ASettingGoneFirstLeavesItsUsersWithout) {
+TEST(CommColorFontSetting, ASettingGoneFirstLeavesItsUsersWithout) {
   Keeper k;
   {
     CColorFontSetting cfs;

@@ -73,7 +73,7 @@ BEGIN_MESSAGE_MAP(CHost, CWnd)
   ON_WM_HSCROLL()
 END_MESSAGE_MAP()
 
-class ScrollTest : public CommonTest {
+class CommScrollTest : public CommonTest {
  protected:
   void SetUp() override {
     CommonTest::SetUp();
@@ -99,7 +99,7 @@ class ScrollTest : public CommonTest {
   CHost host_;
 };
 
-TEST_F(ScrollTest, PartsSendTheirCodes) {
+TEST_F(CommScrollTest, PartsSendTheirCodes) {
   struct Case {
     int y;
     int posBefore;
@@ -127,7 +127,7 @@ TEST_F(ScrollTest, PartsSendTheirCodes) {
   }
 }
 
-TEST_F(ScrollTest, DraggingTheThumbTracksAndEndsWithItsPosition) {
+TEST_F(CommScrollTest, DraggingTheThumbTracksAndEndsWithItsPosition) {
   host_.bar->SetScrollPos(0);
   const CRect thumb = host_.bar->GetPartRect(CCommScrollCtrl::kPartThumb);
   const CRect up = host_.bar->GetPartRect(CCommScrollCtrl::kPartArrowUp);
@@ -161,7 +161,7 @@ TEST_F(ScrollTest, DraggingTheThumbTracksAndEndsWithItsPosition) {
   EXPECT_EQ(::GetCapture(), nullptr);
 }
 
-TEST_F(ScrollTest, AHeldArrowRepeatsAfterTheDelay) {
+TEST_F(CommScrollTest, AHeldArrowRepeatsAfterTheDelay) {
   host_.bar->SetScrollPos(50);
   mt::MouseMove(X(188), Y(165));
   mt::MouseDown(mt::Button::kLeft, X(188), Y(165));
@@ -188,7 +188,7 @@ TEST_F(ScrollTest, AHeldArrowRepeatsAfterTheDelay) {
   EXPECT_EQ(host_.bar->GetScrollPos(), 55);
 }
 
-TEST_F(ScrollTest, AHeldTrackPagesUntilTheThumbReachesThePointer) {
+TEST_F(CommScrollTest, AHeldTrackPagesUntilTheThumbReachesThePointer) {
   host_.bar->SetScrollPos(0);
   mt::MouseMove(X(188), Y(140));
   mt::MouseDown(mt::Button::kLeft, X(188), Y(140));
@@ -206,7 +206,7 @@ TEST_F(ScrollTest, AHeldTrackPagesUntilTheThumbReachesThePointer) {
   EXPECT_EQ(host_.notes.back().code, static_cast<UINT>(SB_ENDSCROLL));
 }
 
-TEST_F(ScrollTest, NothingToScrollNothingSent) {
+TEST_F(CommScrollTest, NothingToScrollNothingSent) {
   host_.bar->SetTotalSize(8);  // fewer than a page
   EXPECT_FALSE(host_.bar->IsScrollable());
   mt::Click(X(188), Y(5));
@@ -221,7 +221,7 @@ TEST_F(ScrollTest, NothingToScrollNothingSent) {
   EXPECT_TRUE(host_.notes.empty());
 }
 
-TEST_F(ScrollTest, AHorizontalBarSendsHScroll) {
+TEST_F(CommScrollTest, AHorizontalBarSendsHScroll) {
   host_.bar->Create(common::kScrollHorz | WS_VISIBLE, CRect(0, 180, 170, 197), &host_, &host_);
   host_.bar->SetScrollPos(10);
   mt::Click(X(165), Y(188));
@@ -231,7 +231,7 @@ TEST_F(ScrollTest, AHorizontalBarSendsHScroll) {
   EXPECT_EQ(host_.notes[0].code, static_cast<UINT>(SB_LINERIGHT));
 }
 
-TEST_F(ScrollTest, ABarFreedInsideItsNotification) {
+TEST_F(CommScrollTest, ABarFreedInsideItsNotification) {
   host_.freeOnNotify = true;
   host_.bar->SetScrollPos(50);
   mt::Click(X(188), Y(165));
@@ -242,7 +242,7 @@ TEST_F(ScrollTest, ABarFreedInsideItsNotification) {
   EXPECT_EQ(host_.notes.size(), 1u);
 }
 
-TEST_F(ScrollTest, PaintsTheSystemLookOrTheScheme) {
+TEST_F(CommScrollTest, PaintsTheSystemLookOrTheScheme) {
   host_.bar->SetScrollPos(0);
   host_.Invalidate();
   mt::Pump();

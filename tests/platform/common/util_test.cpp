@@ -13,7 +13,7 @@ struct SplitCase {
   std::vector<std::string> pieces;
 };
 
-TEST(SplitString, Table) {
+TEST(CommSplitString, Table) {
   const SplitCase cases[] = {
       {"", "\r\n", {}},
       {"a", "\r\n", {"a"}},
@@ -68,7 +68,7 @@ struct GradientCase {
   COLORREF expect;
 };
 
-TEST(DrawGradientRect, Table) {
+TEST(CommDrawGradientRect, Table) {
   const COLORREF from = RGB(0, 100, 200), to = RGB(100, 0, 0);
   const COLORREF bg = RGB(1, 2, 3);
   const GradientCase cases[] = {
@@ -100,7 +100,7 @@ TEST(DrawGradientRect, Table) {
   }
 }
 
-TEST(DrawGradientRect, AHugeRectangleCostsOnlyItsVisiblePart) {
+TEST(CommDrawGradientRect, AHugeRectangleCostsOnlyItsVisiblePart) {
   // A band per pixel over two billion pixels: only the 120 visible ones are drawn.
   Canvas cv(120, 4);
   DrawGradientRect(cv.dc, 0, RECT{-1000000000, 0, 1000000000, 4}, RGB(0, 0, 0), RGB(200, 200, 200), 0);
@@ -108,7 +108,7 @@ TEST(DrawGradientRect, AHugeRectangleCostsOnlyItsVisiblePart) {
   EXPECT_EQ(cv.At(119, 3), RGB(100, 100, 100));
 }
 
-TEST(DrawGradientRect, TheBusyBarsColoursShiftOnlyRed) {
+TEST(CommDrawGradientRect, TheBusyBarsColoursShiftOnlyRed) {
   // The busy bar adds its step to the whole colour value.
   Canvas cv(100, 4);
   const int step = 40;
@@ -117,7 +117,7 @@ TEST(DrawGradientRect, TheBusyBarsColoursShiftOnlyRed) {
   EXPECT_EQ(cv.At(99, 0), RGB(128, 64, 168));
 }
 
-TEST(LoadStr, FromTheResourceModuleAndMissing) {
+TEST(CommLoadStr, FromTheResourceModuleAndMissing) {
   HINSTANCE mod = mfc::CreateResourceModule("common_util_strings");
   mfc::AddStringResource(mod, 60413, "窗口");
   HINSTANCE prev = AfxGetResourceHandle();
@@ -128,7 +128,7 @@ TEST(LoadStr, FromTheResourceModuleAndMissing) {
   mfc::DestroyResourceModule(mod);
 }
 
-TEST(MemoryDC, StartsFromTheTargetAndCopiesBackWhenDestroyed) {
+TEST(CommMemoryDC, StartsFromTheTargetAndCopiesBackWhenDestroyed) {
   Canvas target(60, 40, RGB(10, 20, 30));
   ::SetPixel(target.dc, 25, 15, RGB(200, 0, 0));
   CDC* dc = CDC::FromHandle(target.dc);
@@ -150,7 +150,7 @@ TEST(MemoryDC, StartsFromTheTargetAndCopiesBackWhenDestroyed) {
   EXPECT_EQ(target.At(19, 15), RGB(10, 20, 30));
 }
 
-TEST(MemoryDC, TakesTheTargetsTextAttributesAndClipBox) {
+TEST(CommMemoryDC, TakesTheTargetsTextAttributesAndClipBox) {
   Canvas target(40, 40, RGB(255, 255, 255));
   CDC* dc = CDC::FromHandle(target.dc);
   dc->SetTextColor(RGB(1, 2, 3));
@@ -171,7 +171,7 @@ TEST(MemoryDC, TakesTheTargetsTextAttributesAndClipBox) {
   EXPECT_EQ(target.At(20, 20), RGB(255, 255, 255));
 }
 
-TEST(MemoryDC, AnEmptyRectangleDrawsOnTheTarget) {
+TEST(CommMemoryDC, AnEmptyRectangleDrawsOnTheTarget) {
   Canvas target(20, 20, RGB(255, 255, 255));
   CDC* dc = CDC::FromHandle(target.dc);
   {

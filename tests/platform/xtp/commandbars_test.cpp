@@ -40,7 +40,7 @@ class CSite : public CWnd {
   }
 };
 
-class CommandBarsTest : public ::testing::Test {
+class XtpCommandBarsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     mt::ResetThread();
@@ -76,7 +76,7 @@ class CommandBarsTest : public ::testing::Test {
   CXTPCommandBars bars_;
 };
 
-TEST_F(CommandBarsTest, TheMenuBarDocksAtTheTopUntilItsFlagsAreRemoved) {
+TEST_F(XtpCommandBarsTest, TheMenuBarDocksAtTheTopUntilItsFlagsAreRemoved) {
   CXTPMenuBar* bar = bars_.SetMenu("菜单", 104);
   ASSERT_NE(bar, nullptr);
   EXPECT_EQ(bars_.GetMenuBar(), bar);
@@ -97,7 +97,7 @@ TEST_F(CommandBarsTest, TheMenuBarDocksAtTheTopUntilItsFlagsAreRemoved) {
   EXPECT_EQ(bars_.SetMenu("x", 999), nullptr);  // no such menu
 }
 
-TEST_F(CommandBarsTest, APickInTheBarsPopupReachesTheSiteOnce) {
+TEST_F(XtpCommandBarsTest, APickInTheBarsPopupReachesTheSiteOnce) {
   CXTPMenuBar* bar = bars_.SetMenu("菜单", 104);
   ASSERT_NE(bar, nullptr);
   const CPoint view = ItemCentre(bar, 1);
@@ -121,7 +121,7 @@ TEST_F(CommandBarsTest, APickInTheBarsPopupReachesTheSiteOnce) {
   EXPECT_EQ(Popup(), nullptr);
 }
 
-TEST_F(CommandBarsTest, TrackPopupMenuPostsOrReturns) {
+TEST_F(XtpCommandBarsTest, TrackPopupMenuPostsOrReturns) {
   CMenu menu;
   menu.CreatePopupMenu();
   menu.AppendMenu(MF_STRING, 32814, "浮动");
@@ -169,7 +169,7 @@ class CRedPaint : public CXTPPaintManager {
   }
 };
 
-TEST_F(CommandBarsTest, PopupsPaintWithTheCommandBarsPaintManager) {
+TEST_F(XtpCommandBarsTest, PopupsPaintWithTheCommandBarsPaintManager) {
   bars_.SetPaintManager(new CRedPaint);
   CMenu menu;
   menu.CreatePopupMenu();
@@ -190,7 +190,7 @@ TEST_F(CommandBarsTest, PopupsPaintWithTheCommandBarsPaintManager) {
   EXPECT_EQ(script.StepsLeft(), 0u);
 }
 
-TEST(CopyMenu, KeepsItemsStatesAndSubMenus) {
+TEST(XtpCopyMenu, KeepsItemsStatesAndSubMenus) {
   mt::ResetThread();
   HMENU m = ::CreateMenu();
   HMENU sub = ::CreatePopupMenu();

@@ -10,7 +10,7 @@ namespace mt = mfc::testing;
 
 namespace {
 
-class ResizeTest : public ::testing::Test {
+class XtpResizeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     mt::ResetThread();
@@ -35,7 +35,7 @@ class ResizeTest : public ::testing::Test {
   CWnd wnd_;
 };
 
-TEST_F(ResizeTest, ControlsFollowTheirAnchors) {
+TEST_F(XtpResizeTest, ControlsFollowTheirAnchors) {
   struct Case {
     XTP_RESIZEPOINT tl, br;
     CRect after;  // from (10, 10, 50, 30) when the window grows by 100 x 40
@@ -72,7 +72,7 @@ TEST_F(ResizeTest, ControlsFollowTheirAnchors) {
   EXPECT_GE(r.Height(), 0);
 }
 
-TEST_F(ResizeTest, MinimumSizeAndGrip) {
+TEST_F(XtpResizeTest, MinimumSizeAndGrip) {
   CXTPResize resize(&wnd_);
   resize.Init();
   MINMAXINFO mmi{};
@@ -90,7 +90,7 @@ TEST_F(ResizeTest, MinimumSizeAndGrip) {
   EXPECT_EQ(none.ptMinTrackSize.x, 0);
 }
 
-TEST_F(ResizeTest, AControlDestroyedIsForgotten) {
+TEST_F(XtpResizeTest, AControlDestroyedIsForgotten) {
   CXTPResize resize(&wnd_);
   HWND c = Child(100, CRect(0, 0, 10, 10));
   resize.SetResize(100, XTP_ANCHOR_TOPLEFT, XTP_ANCHOR_BOTTOMRIGHT);
