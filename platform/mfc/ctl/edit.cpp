@@ -575,6 +575,9 @@ LRESULT Edit::Proc(UINT msg, WPARAM wp, LPARAM lp) {
       scrollPending_ = true;
       Refresh(kEditGeometry);
       return 0;
+    case WM_MOVE:
+      Tell(kEditGeometry);
+      return Default(msg, wp, lp);
     case WM_ENABLE:
     case WM_SHOWWINDOW:
       ::InvalidateRect(hwnd, nullptr, FALSE);

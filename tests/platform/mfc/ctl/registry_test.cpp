@@ -3,6 +3,8 @@
 // registration and use from several threads at once (each thread with
 // windows of its own).
 #include <atomic>
+#include <cctype>
+#include <string>
 #include <thread>
 
 #include "ctl_test_util.h"
@@ -40,6 +42,35 @@ TEST_F(RegistryTest, ClassesCarryTheirWindowsNamesAndStyles) {
     ::GetClassName(h, cls, sizeof cls);
     EXPECT_STREQ(cls, r.name);
   }
+  INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES};
+  (void)icc;
+}
+
+// Every control keeps the font it is given, and a combo measures its field by it.
+TEST_F(RegistryTest, EveryControlTakesAFont) {
+  Parent p;
+  HFONT f = ::CreateFont(-20, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+  for (const char* cls : {"Edit", "Button", "Static", "ComboBox", "ScrollBar", "msctls_updown32"}) {
+    HWND h = Make(cls, "x", 0, 10, 10, 100, 100, p.hwnd, 1);
+    EXPECT_EQ(::SendMessage(h, WM_GETFONT, 0, 0), 0) << cls;
+    ::SendMessage(h, WM_SETFONT, reinterpret_cast<WPARAM>(f), TRUE);
+    EXPECT_EQ(reinterpret_cast<HFONT>(::SendMessage(h, WM_GETFONT, 0, 0)), f) << cls;
+    if (std::string(cls) == "ComboBox") {
+      EXPECT_EQ(::SendMessage(h, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0), 22);
+      RECT r{};
+      ::GetWindowRect(h, &r);
+      EXPECT_EQ(r.bottom - r.top, 28);
+    }
+    ::DestroyWindow(h);
+  }
+  HWND tip = ::CreateWindowEx(0, TOOLTIPS_CLASS, nullptr, 0, 0, 0, 0, 0, p.hwnd, nullptr, nullptr, nullptr);
+  ::SendMessage(tip, WM_SETFONT, reinterpret_cast<WPARAM>(f), FALSE);
+  EXPECT_EQ(reinterpret_cast<HFONT>(::SendMessage(tip, WM_GETFONT, 0, 0)), f);
+  ::DestroyWindow(tip);
+  ::DeleteObject(f);
+}
+
+TEST_F(RegistryTest, CommonControlsInitialise) {
   INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES};
   EXPECT_TRUE(::InitCommonControlsEx(&icc));
   icc.dwSize = 3;
