@@ -1,3 +1,4 @@
+// zelv-sanitize: asan
 // The scroll-bar control and the scroll-bar functions, and the up-down
 // control: values, the mouse's scroll codes on the virtual clock, the
 // up-down click order with its buddy, vetoes, wrapping and reflection.

@@ -35,6 +35,8 @@
 // WM_CTLCOLORLISTBOX for the list, both to the combo's parent.
 // WM_GETDLGCODE: DLGC_WANTARROWS | DLGC_WANTCHARS, and DLGC_WANTMESSAGE for
 // Enter and Escape while dropped (the edit child answers the same way).
+// CBS_SIMPLE and the owner-draw styles are not modelled: a simple combo acts
+// as a drop-down one, and owner-drawn items are drawn as their text.
 #pragma once
 #include "mfc/afxctl_base.h"
 #include "mfc/afxwin.h"

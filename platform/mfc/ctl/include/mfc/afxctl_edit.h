@@ -41,6 +41,8 @@
 //   EM_POSFROMCHAR work in client coordinates, line 0.
 // - The caret is the thread's caret (CreateCaret), 1 pixel wide, as high as
 //   the font; it does not blink.
+// - ES_MULTILINE, ES_CENTER, ES_RIGHT and ES_NUMBER are not modelled: every
+//   edit is a left-aligned single line that takes any character.
 #pragma once
 #include <memory>
 #include <string>
