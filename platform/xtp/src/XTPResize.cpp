@@ -114,6 +114,8 @@ void CXTPResize::GetMinMaxInfo(MINMAXINFO* pMMI) const {
 
 BOOL CXTPResize::IsSizeGripShown() const {
   if (HasFlag(xtpResizeNoSizeIcon) || !m_pResizeWnd || !m_pResizeWnd->GetSafeHwnd()) return FALSE;
+  // Only a window the user can size shows one.
+  if (!(::GetWindowLong(m_pResizeWnd->GetSafeHwnd(), GWL_STYLE) & WS_THICKFRAME)) return FALSE;
   return !::IsZoomed(m_pResizeWnd->GetSafeHwnd()) && !::IsIconic(m_pResizeWnd->GetSafeHwnd());
 }
 

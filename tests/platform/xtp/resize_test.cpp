@@ -79,8 +79,13 @@ TEST_F(XtpResizeTest, MinimumSizeAndGrip) {
   resize.GetMinMaxInfo(&mmi);
   EXPECT_EQ(mmi.ptMinTrackSize.x, 200);
   EXPECT_EQ(mmi.ptMinTrackSize.y, 100);
-  EXPECT_EQ(resize.GetSizeGripRect(),
-            CRect(200 - ::GetSystemMetrics(SM_CXVSCROLL), 100 - ::GetSystemMetrics(SM_CYHSCROLL), 200, 100));
+  // No grip on a window the user cannot size.
+  EXPECT_TRUE(resize.GetSizeGripRect().IsRectEmpty());
+  wnd_.ModifyStyle(0, WS_THICKFRAME, SWP_FRAMECHANGED);
+  CRect cr;
+  wnd_.GetClientRect(&cr);
+  EXPECT_EQ(resize.GetSizeGripRect(), CRect(cr.right - ::GetSystemMetrics(SM_CXVSCROLL),
+                                            cr.bottom - ::GetSystemMetrics(SM_CYHSCROLL), cr.right, cr.bottom));
   resize.ShowSizeGrip(FALSE);
   EXPECT_TRUE(resize.GetSizeGripRect().IsRectEmpty());
   CXTPResize free(&wnd_, xtpResizeNoMinsize);

@@ -4,8 +4,9 @@
 // follows (0, 0 stays with the top-left corner, 1, 1 moves with the
 // bottom-right). The window's size at Init is its minimum tracking size
 // (unless xtpResizeNoMinsize) and the base of every control's rectangle.
-// A size grip is painted in the bottom-right corner and hit-tested as
-// HTBOTTOMRIGHT unless xtpResizeNoSizeIcon.
+// A window with WS_THICKFRAME shows a size grip in the bottom-right corner
+// of its client area, hit-tested as HTBOTTOMRIGHT, unless
+// xtpResizeNoSizeIcon (and not while maximised or minimised).
 #pragma once
 #include <vector>
 
