@@ -236,6 +236,22 @@ TEST_F(ButtonTest, StaticPaintingAndImages) {
   EXPECT_EQ(ScreenPixel(175, 30), RGB(255, 0, 0));
   EXPECT_EQ(ScreenPixel(152, 12), RGB(250, 250, 0));
 
+  // An icon: the static takes the icon's size and draws it at its top left.
+  HBITMAP mask = ::CreateBitmap(16, 16, 1, 1, nullptr);  // all zero: opaque
+  ICONINFO ii{TRUE, 0, 0, mask, bmp};
+  HICON icon = ::CreateIconIndirect(&ii);
+  ASSERT_NE(icon, nullptr);
+  HWND ic = Make(WC_STATIC, "", SS_ICON, 250, 10, 40, 40, p.hwnd, 5);
+  EXPECT_EQ(::SendMessage(ic, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0), 0);
+  EXPECT_EQ(::SendMessage(ic, STM_GETICON, 0, 0), reinterpret_cast<LRESULT>(icon));
+  ::GetWindowRect(ic, &r);
+  EXPECT_EQ(r.right - r.left, 30);
+  EXPECT_EQ(r.bottom - r.top, 12);
+  EXPECT_EQ(ScreenPixel(255, 15), RGB(255, 0, 0));
+  ::DestroyWindow(ic);
+  ::DestroyIcon(icon);
+  ::DeleteObject(mask);
+
   HWND od = Make(WC_STATIC, "", SS_OWNERDRAW, 10, 60, 40, 20, p.hwnd, 4);
   mt::Pump();
   bool drawn = false;
