@@ -16,6 +16,8 @@ class CCommSchemeUser {
   CCommSchemeUser& operator=(const CCommSchemeUser&) = delete;
 
   // Stores the setting (null: none) and then runs OnSetColorFontSeting.
+  // An object given its scheme this way hears of every switch, also when
+  // its hook does not call the base's.
   void SetColorFontSeting(CColorFontSetting* pSetting);
   CColorFontSetting* GetColorFontSeting() const { return m_pColorFontSetting; }
 
