@@ -113,7 +113,14 @@ BOOL CXTPMaskEdit::SetEditMask(LPCTSTR lpszMask, LPCTSTR lpszLiteral, LPCTSTR lp
   m_strMask = mask;
   m_strLiteral = literal;
   if (GetSafeHwnd()) {
-    CString text = lpszDefault && CString(lpszDefault).GetLength() == mask.GetLength() ? CString(lpszDefault) : literal;
+    // A default of another length, or with double-byte characters (which
+    // would not sit one to a mask position), gives way to the literal.
+    CString text = literal;
+    if (lpszDefault && CString(lpszDefault).GetLength() == mask.GetLength()) {
+      text = lpszDefault;
+      for (int i = 0; i < text.GetLength(); ++i)
+        if (static_cast<unsigned char>(text[i]) >= 0x80) text = literal;
+    }
     for (int i = 0; i < text.GetLength(); ++i)
       if (IsMaskChar(mask[i]) && text[i] == '_') text.SetAt(i, m_chPrompt);
     SetWindowText(text);

@@ -139,6 +139,10 @@ TEST_F(CommControlsTest, MaskedEditInput) {
   EXPECT_EQ(text.str(), "1_:34");
   EXPECT_EQ(edit.GetMaskedText().str(), "1 34");
   EXPECT_FALSE(edit.SetEditMask("00", "___"));
+  // A default with a double-byte character gives way to the literal.
+  EXPECT_TRUE(edit.SetEditMask("&&:00", "__:__", "期:12"));
+  edit.GetWindowText(text);
+  EXPECT_EQ(text.str(), "__:__");
 }
 
 TEST_F(CommControlsTest, WithoutAMaskTheEditTakesEverything) {

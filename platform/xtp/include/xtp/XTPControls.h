@@ -52,7 +52,9 @@ class CXTPMaskEdit : public CEdit {
   CXTPMaskEdit() = default;
   ~CXTPMaskEdit() override = default;
 
-  // FALSE when mask and literal differ in length.
+  // FALSE when mask and literal differ in length or hold double-byte
+  // characters. The field then shows lpszDefault when it is as long as the
+  // mask and single-byte, else the literal.
   BOOL SetEditMask(LPCTSTR lpszMask, LPCTSTR lpszLiteral, LPCTSTR lpszDefault = nullptr);
   void SetUseMask(BOOL bUseMask) { m_bUseMask = bUseMask; }
   BOOL CanUseMask() const { return m_bUseMask && !m_strMask.IsEmpty(); }
