@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -189,6 +190,9 @@ HttpTestServer::HttpTestServer(bool tls) {
   ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&sin), &len);
   port_ = ntohs(sin.sin_port);
   if (tls) {
+    // OpenSSL writes with write(): a client that gives up on the handshake
+    // would end the process by SIGPIPE instead of failing the write.
+    std::signal(SIGPIPE, SIG_IGN);
     tls_ = std::make_unique<Tls>();
     tls_->ctx = SSL_CTX_new(TLS_server_method());
     char path[] = "/tmp/zelv-test-cert-XXXXXX";
