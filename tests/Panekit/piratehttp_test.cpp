@@ -1,4 +1,4 @@
-// zelv-sanitize: asan
+// zelv-sanitize: asan tsan
 // The raw-socket downloader against the loopback server: the request bytes
 // and the refusals, every kind of answer and the code it ends with, the
 // timeout on the clock seam, ranges, stopping and restarting from the
@@ -17,6 +17,7 @@
 #include "LoopbackServer.h"
 #include "Panekit/http/PirateHttp.h"
 #include "asyncsock/Resolve.h"
+#include "mfc/afxwin.h"
 #include "wincompat/Clock.h"
 
 using inet_test::HttpTestServer;
@@ -389,6 +390,52 @@ TEST_F(PirateHttpTest, TheReceiverGetsTheBodyAndTheEnd) {
   EXPECT_FALSE(gone);
   delete made;
   EXPECT_TRUE(gone);
+}
+
+// A receiving thread that runs its own download: its loop delivers the
+// socket's events, a thread timer drives LoopProcess, the end quits it.
+class DownloadThread : public CHttpReceiveThread {
+ public:
+  std::string url;
+  std::string got;
+  std::vector<int> codes;
+
+  BOOL InitInstance() override {
+    http_.SetReceiver(this);
+    ::SetTimer(nullptr, 1, 5, nullptr);
+    return http_.Download(url.c_str()) == 1;
+  }
+  BOOL PreTranslateMessage(MSG* msg) override {
+    if (msg->message != WM_TIMER) return CHttpReceiveThread::PreTranslateMessage(msg);
+    http_.LoopProcess();
+    return TRUE;
+  }
+  void ProcessRecvData(char* data, int length) override { got.append(data, static_cast<std::size_t>(length)); }
+  void OnFinishedDownload(int code) override {
+    codes.push_back(code);
+    AfxPostQuitMessage(0);
+  }
+
+ private:
+  CPirateHttp http_;
+};
+
+TEST(PirateHttpThread, ADownloadRunsOnAReceivingThreadOfItsOwn) {
+  HttpTestServer server;
+  const std::string body = inet_test::Pattern(200 * 1024);
+  server.Route("/t", Reply::Ok(body));
+  server.Route("/c", Reply::Chunked(body, 3000));
+  for (const char* target : {"/t", "/c"}) {
+    SCOPED_TRACE(target);
+    DownloadThread t;
+    t.m_bAutoDelete = FALSE;
+    t.url = server.Url(target);
+    ASSERT_TRUE(t.CreateThread());
+    ASSERT_TRUE(t.WaitForExit(20'000));
+    EXPECT_EQ(t.codes, std::vector<int>{0});
+    EXPECT_EQ(t.got.size(), body.size());
+    EXPECT_TRUE(t.got == body);
+  }
 }
 
 TEST(HttpSocketHeader, FieldsStatusAndLines) {
