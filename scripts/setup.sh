@@ -11,6 +11,9 @@ packages=(
   libzmq3-dev libczmq-dev liblog4cplus-dev
   libmsgpack-cxx-dev zlib1g-dev libsqlite3-dev
   clang-14 libclang-rt-14-dev
+  libfreetype-dev libfontconfig-dev libpng-dev fonts-wqy-zenhei fonts-dejavu-core
+  libjpeg62-turbo-dev libgif-dev
+  libcurl4-openssl-dev libssl-dev
 )
 
 missing=()

@@ -1,0 +1,99 @@
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "mfc/profile.h"
+#include "wincompat/SafeName.h"
+#include "wincompat/Sys.h"
+
+namespace mfc {
+
+std::string ConfigFolder() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  std::string dir;
+  if (xdg && xdg[0] == '/') {
+    dir = xdg;
+  } else {
+    const char* home = std::getenv("HOME");
+    if (!home || !*home) {
+      const passwd* pw = ::getpwuid(::getuid());
+      home = pw && pw->pw_dir ? pw->pw_dir : "/tmp";
+    }
+    dir = std::string(home) + "/.config";
+  }
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  return dir;
+}
+
+AppProfile::AppProfile(LPCTSTR registryKey, LPCTSTR profileName) {
+  std::string dir = ConfigFolder();
+  if (registryKey && *registryKey) dir += "/" + wincompat::SafeFileName(registryKey);
+  path_ = dir + "/" + wincompat::SafeFileName(profileName ? profileName : "") + ".ini";
+}
+
+CString AppProfile::GetProfileString(LPCTSTR section, LPCTSTR entry, LPCTSTR def) const {
+  // Read whole values, however long: grow the buffer until the value fits.
+  std::string buf(256, '\0');
+  for (;;) {
+    DWORD n = GetPrivateProfileString(section, entry, def, buf.data(), static_cast<DWORD>(buf.size()), path_.c_str());
+    if (n + 1 < buf.size() || buf.size() >= (16u << 20)) return CString(buf.data(), static_cast<int>(n));
+    buf.assign(buf.size() * 4, '\0');
+  }
+}
+
+BOOL AppProfile::WriteProfileString(LPCTSTR section, LPCTSTR entry, LPCTSTR value) {
+  std::string dir = path_.substr(0, path_.rfind('/'));
+  if (!wincompat::CreateDirectories(dir)) return FALSE;
+  return WritePrivateProfileString(section, entry, value, path_.c_str());
+}
+
+UINT AppProfile::GetProfileInt(LPCTSTR section, LPCTSTR entry, int def) const {
+  return GetPrivateProfileInt(section, entry, def, path_.c_str());
+}
+
+BOOL AppProfile::WriteProfileInt(LPCTSTR section, LPCTSTR entry, int value) {
+  CString text;
+  text.Format("%d", value);
+  return WriteProfileString(section, entry, text);
+}
+
+BOOL AppProfile::GetProfileBinary(LPCTSTR section, LPCTSTR entry, BYTE** ppData, UINT* pBytes) const {
+  if (ppData) *ppData = nullptr;
+  if (pBytes) *pBytes = 0;
+  if (!ppData || !pBytes) return FALSE;
+  CString text = GetProfileString(section, entry, nullptr);
+  const std::string& s = text.str();
+  if (s.empty() || s.size() % 2) return FALSE;
+  auto nibble = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+  };
+  std::unique_ptr<BYTE[]> data(new BYTE[s.size() / 2]);
+  for (std::size_t i = 0; i < s.size(); i += 2) {
+    int hi = nibble(s[i]), lo = nibble(s[i + 1]);
+    if (hi < 0 || lo < 0) return FALSE;
+    data[i / 2] = static_cast<BYTE>(hi << 4 | lo);
+  }
+  *pBytes = static_cast<UINT>(s.size() / 2);
+  *ppData = data.release();
+  return TRUE;
+}
+
+BOOL AppProfile::WriteProfileBinary(LPCTSTR section, LPCTSTR entry, const BYTE* pData, UINT nBytes) {
+  if (!pData && nBytes) return FALSE;
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string s;
+  s.reserve(static_cast<std::size_t>(nBytes) * 2);
+  for (UINT i = 0; i < nBytes; ++i) {
+    s += kHex[pData[i] >> 4];
+    s += kHex[pData[i] & 15];
+  }
+  return WriteProfileString(section, entry, s.c_str());
+}
+
+}  // namespace mfc

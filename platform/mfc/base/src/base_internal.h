@@ -1,0 +1,16 @@
+// Helpers shared by the base library's sources.
+#pragma once
+#include <string>
+
+#include "mfc/wintypes.h"
+
+namespace mfc::base {
+// The running program's file (/proc/self/exe).
+std::string ProgramPath();
+// A Windows-style path as this system's: every '\\' that is a character of
+// its own (not the trail byte of a GBK character) becomes '/'.
+std::string NativePath(const char* path);
+// The file of a module (the program's for null); empty for a bad handle or a
+// module made in code.
+std::string ModulePath(HMODULE module);
+}  // namespace mfc::base

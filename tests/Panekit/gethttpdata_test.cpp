@@ -1,0 +1,188 @@
+// zelv-sanitize: asan
+// One URL fetched into a file, bytes or text: the result codes against the
+// loopback server's scripted answers, the request headers, the memory limit.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "HttpTestServer.h"
+#include "Panekit/http/GetHttpData.h"
+
+using inet_test::HttpTestServer;
+using inet_test::Reply;
+
+namespace {
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class GetHttpDataTest : public ::testing::Test {
+ protected:
+  void SetUp() override { CGetHttpData::SetTimeouts(5'000, 300); }
+  void TearDown() override {
+    CGetHttpData::SetTimeouts(30'000, 30'000);
+    CGetHttpData::SetMemoryLimit(std::size_t{64} << 20);
+    if (!file_.empty()) ::unlink(file_.c_str());
+  }
+  std::string TempFile() {
+    char path[] = "/tmp/zelv-gethttp-XXXXXX";
+    const int fd = ::mkstemp(path);
+    if (fd >= 0) ::close(fd);
+    file_ = path;
+    return file_;
+  }
+  HttpTestServer server_;
+  CGetHttpData http_;
+  std::string file_;
+};
+
+TEST_F(GetHttpDataTest, ResultCodesOfEveryForm) {
+  const std::string big = inet_test::Pattern(600 * 1024);  // three chunks of the reader
+  const std::string nine = inet_test::Pattern(900);
+  server_.Route("/ok", Reply::Ok("body"));
+  server_.Route("/big", Reply::Ok(big));
+  server_.Route("/close", Reply::UntilClose("to the end"));
+  server_.Route("/chunked", Reply::Chunked(big, 10'000));
+  server_.Route("/missing", Reply::Status(404, "none"));
+  server_.Route("/error", Reply::Status(500, "oops"));
+  server_.Route("/moved", Reply::Redirect(302, "/ok"));
+  server_.Route("/short", Reply().Send("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + nine));
+  server_.Route("/long", Reply().Send("HTTP/1.1 200 OK\r\nContent-Length: 3\r\nConnection: close\r\n\r\nabcdef"));
+  server_.Route("/slow", Reply()
+                             .Send("HTTP/1.1 200 OK\r\nContent-Length: 12\r\n\r\nfirst ")
+                             .Delay(30)
+                             .Send("second"));
+  server_.Route("/split", Reply().Send("HTTP/1.1 200 OK\r\nCont").Delay(20).Send("ent-Length: 2\r\n\r\nhi"));
+  server_.Route("/silent", Reply().Hold());
+  server_.Route("/nothing", Reply());
+  const std::string refused = "http://127.0.0.1:" + std::to_string(inet_test::ClosedPort()) + "/";
+  struct Case {
+    std::string url;
+    unsigned code;
+    std::string body;  // what the byte form keeps
+  } cases[] = {
+      {server_.Url("/ok"), 0, "body"},
+      {server_.Url("/big"), 0, big},
+      {server_.Url("/close"), 0, "to the end"},
+      {server_.Url("/chunked"), 0, big},
+      {server_.Url("/moved"), 0, "body"},
+      {server_.Url("/slow"), 0, "first second"},
+      {server_.Url("/split"), 0, "hi"},
+      {server_.Url("/missing"), 2, ""},
+      {server_.Url("/error"), 2, ""},
+      {server_.Url("/short"), 4, ""},
+      {server_.Url("/long"), 0, "abc"},  // bytes past the length are not the body
+      {server_.Url("/silent"), 2, ""},
+      {server_.Url("/nothing"), 2, ""},
+      {refused, 2, ""},
+      {"ftp://127.0.0.1/file", 2, ""},
+      {"file:///etc/hostname", 2, ""},
+      {"", 2, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    std::string data = "stale";
+    EXPECT_EQ(http_.GetFile(c.url.c_str(), data), c.code);
+    EXPECT_EQ(data.size(), c.body.size());
+    EXPECT_TRUE(data == c.body);
+    CString text = "stale";
+    const unsigned textCode = http_.GetContent(c.url.c_str(), text);
+    // The text form compares no length: the short body is text like any other.
+    EXPECT_EQ(textCode, c.code == 4 ? 0u : c.code);
+    if (c.code == 0) {
+      EXPECT_EQ(text.GetLength(), static_cast<int>(c.body.size()));
+    } else if (c.code == 2) {
+      EXPECT_TRUE(text.IsEmpty());
+    }
+  }
+}
+
+TEST_F(GetHttpDataTest, TheFileFormWritesWhatArrives) {
+  const std::string big = inet_test::Pattern(300 * 1024);
+  const std::string nine = inet_test::Pattern(900);
+  server_.Route("/big", Reply::Ok(big));
+  server_.Route("/short", Reply().Send("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + nine));
+  server_.Route("/missing", Reply::Status(404, "none"));
+  const std::string path = TempFile();
+  { std::ofstream(path) << "old contents that are longer than nothing"; }
+  EXPECT_EQ(http_.GetFile(server_.Url("/big").c_str(), CString(path.c_str())), 0u);
+  EXPECT_TRUE(Slurp(path) == big);
+  EXPECT_EQ(http_.GetFile(server_.Url("/short").c_str(), CString(path.c_str())), 4u);
+  EXPECT_EQ(Slurp(path), nine);  // keeps what was written
+  EXPECT_EQ(http_.GetFile(server_.Url("/missing").c_str(), CString(path.c_str())), 2u);
+  EXPECT_EQ(Slurp(path), "");  // created anew before asking
+  EXPECT_EQ(http_.GetFile(server_.Url("/big").c_str(), CString("")), 3u);
+  EXPECT_EQ(http_.GetFile(server_.Url("/big").c_str(), CString("/nonexistent-folder/x/y.bin")), 3u);
+  EXPECT_EQ(http_.GetFile("", CString(path.c_str())), 2u);  // the URL is looked at first
+  EXPECT_EQ(server_.Requests().size(), 3u);
+}
+
+TEST_F(GetHttpDataTest, TextComesWithoutLineBreaks) {
+  server_.Route("/text", Reply::Ok("line one\r\nline two\nthree\r\n\r\nlast"));
+  server_.Route("/crs", Reply::Ok(std::string(5000, 'a') + "\r\n" + std::string(4095, 'b') + "\r\nz\r"));
+  CString text;
+  EXPECT_EQ(http_.GetContent(server_.Url("/text").c_str(), text), 0u);
+  EXPECT_STREQ(text, "line oneline twothreelast");
+  // Line breaks that straddle the reader's pieces, and a lone CR at the end.
+  EXPECT_EQ(http_.GetContent(server_.Url("/crs").c_str(), text), 0u);
+  EXPECT_TRUE(text == CString((std::string(5000, 'a') + std::string(4095, 'b') + "z\r").c_str()));
+}
+
+TEST_F(GetHttpDataTest, RequestHeaders) {
+  server_.Route("/h", Reply::Ok("x"));
+  std::string data;
+  ASSERT_EQ(http_.GetFile(server_.Url("/h").c_str(), data), 0u);
+  std::string head = server_.LastRequest();
+  EXPECT_NE(head.find("\r\nAccept:*/*\r\n"), std::string::npos) << head;
+  EXPECT_NE(head.find("\r\nConnection:Close\r\n"), std::string::npos) << head;
+  char custom[] = "X-Zelv-Test: yes\r\n";
+  ASSERT_EQ(http_.GetFile(server_.Url("/h").c_str(), data, custom), 0u);
+  head = server_.LastRequest();
+  EXPECT_NE(head.find("\r\nX-Zelv-Test: yes\r\n"), std::string::npos) << head;
+  EXPECT_EQ(head.find("Connection:Close"), std::string::npos) << head;
+}
+
+TEST_F(GetHttpDataTest, BodiesKeptInMemoryHaveALimit) {
+  const std::string body = inet_test::Pattern(2000);
+  server_.Route("/len", Reply::Ok(body));
+  server_.Route("/chunked", Reply::Chunked(body, 300));
+  server_.Route("/fits", Reply::Ok(body.substr(0, 1000)));
+  CGetHttpData::SetMemoryLimit(1000);
+  EXPECT_EQ(CGetHttpData::GetMemoryLimit(), 1000u);
+  for (const char* target : {"/len", "/chunked"}) {
+    SCOPED_TRACE(target);
+    std::string data;
+    EXPECT_EQ(http_.GetFile(server_.Url(target).c_str(), data), 2u);
+    EXPECT_TRUE(data.empty());
+    CString text;
+    EXPECT_EQ(http_.GetContent(server_.Url(target).c_str(), text), 2u);
+    EXPECT_TRUE(text.IsEmpty());
+  }
+  std::string data;
+  EXPECT_EQ(http_.GetFile(server_.Url("/fits").c_str(), data), 0u);
+  EXPECT_EQ(data.size(), 1000u);
+  // A file is not memory.
+  const std::string path = TempFile();
+  EXPECT_EQ(http_.GetFile(server_.Url("/len").c_str(), CString(path.c_str())), 0u);
+  EXPECT_EQ(Slurp(path), body);
+}
+
+TEST_F(GetHttpDataTest, CopiesAreIndependentFetchers) {
+  server_.Route("/ok", Reply::Ok("same"));
+  CGetHttpData copy(http_);
+  copy = http_;
+  std::string a, b;
+  EXPECT_EQ(http_.GetFile(server_.Url("/ok").c_str(), a), 0u);
+  EXPECT_EQ(copy.GetFile(server_.Url("/ok").c_str(), b), 0u);
+  EXPECT_EQ(a, b);
+}
+
+}  // namespace

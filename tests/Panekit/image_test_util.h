@@ -1,0 +1,246 @@
+// Shared pieces of the image tests: a temporary folder, images of known
+// pixels, and an independent reader of BMP files (plain and run-length)
+// written from the file format's public description.
+#pragma once
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "../platform/mfc/gdi/gdi_test_util.h"
+#include "Panekit/image/DIBLite.h"
+
+namespace imgtest {
+
+using Bytes = std::vector<std::uint8_t>;
+
+class TempDir {
+ public:
+  TempDir() {
+    char tmpl[] = "/tmp/zelv-panekit-img-XXXXXX";
+    path_ = mkdtemp(tmpl) ? tmpl : "";
+  }
+  ~TempDir() {
+    if (!path_.empty()) std::system(("rm -rf '" + path_ + "'").c_str());
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+inline Bytes ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+inline void WriteAll(const std::string& path, const Bytes& b) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+inline bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+
+inline std::uint32_t Le32(const Bytes& b, std::size_t at) {
+  return static_cast<std::uint32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16) | static_cast<std::uint32_t>(b[at + 3]) << 24;
+}
+inline std::uint16_t Le16(const Bytes& b, std::size_t at) { return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8); }
+
+// The colour of index i in the test palettes.
+inline RGBQUAD TableColour(int i) {
+  return RGBQUAD{static_cast<BYTE>(i * 7), static_cast<BYTE>(255 - i), static_cast<BYTE>(i * 13 + 5), 0};
+}
+
+// Pixel values of an image, top-down, row-major: colour indices at 1, 4
+// and 8 bits, 0x00RRGGBB words at 24 and 32 bits.
+struct Pixels {
+  int w = 0, h = 0;
+  std::vector<std::uint32_t> v;
+  std::uint32_t at(int x, int y) const { return v[static_cast<std::size_t>(y) * w + x]; }
+  bool operator==(const Pixels& o) const { return w == o.w && h == o.h && v == o.v; }
+};
+
+inline Pixels MakePixels(int w, int h, const std::function<std::uint32_t(int, int)>& f) {
+  Pixels p;
+  p.w = w;
+  p.h = h;
+  p.v.resize(static_cast<std::size_t>(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) p.v[static_cast<std::size_t>(y) * w + x] = f(x, y);
+  return p;
+}
+
+inline int Stride(int w, int bpp) { return ((w * bpp + 31) / 32) * 4; }
+
+// Packs top-down pixels into bottom-up DIB rows.
+inline Bytes Pack(const Pixels& p, int bpp) {
+  const int stride = Stride(p.w, bpp);
+  Bytes bits(static_cast<std::size_t>(stride) * p.h, 0);
+  for (int y = 0; y < p.h; ++y) {
+    std::uint8_t* row = bits.data() + static_cast<std::size_t>(p.h - 1 - y) * stride;
+    for (int x = 0; x < p.w; ++x) {
+      std::uint32_t v = p.at(x, y);
+      switch (bpp) {
+        case 1: row[x / 8] |= static_cast<std::uint8_t>((v & 1) << (7 - x % 8)); break;
+        case 4: row[x / 2] |= static_cast<std::uint8_t>((v & 15) << (x % 2 ? 0 : 4)); break;
+        case 8: row[x] = static_cast<std::uint8_t>(v); break;
+        case 24: row[x * 3] = v & 0xFF; row[x * 3 + 1] = (v >> 8) & 0xFF; row[x * 3 + 2] = (v >> 16) & 0xFF; break;
+        case 32: std::memcpy(row + x * 4, &v, 4); break;
+      }
+    }
+  }
+  return bits;
+}
+
+// A header and a full test colour table for the depth.
+inline DIBINFO Header(int w, int h, int bpp) {
+  DIBINFO info{};
+  info.biSize = sizeof(BITMAPINFOHEADER);
+  info.biWidth = w;
+  info.biHeight = h;
+  info.biPlanes = 1;
+  info.biBitCount = static_cast<WORD>(bpp);
+  info.biCompression = BI_RGB;
+  for (int i = 0; i < CDIBLite::NumColorEntries(bpp); ++i) info.arColors[i] = TableColour(i);
+  return info;
+}
+
+inline bool Fill(CDIBLite& dib, const Pixels& p, int bpp) {
+  DIBINFO info = Header(p.w, p.h, bpp);
+  Bytes bits = Pack(p, bpp);
+  return dib.SetBitmap(info, bits.data()) != FALSE;
+}
+
+// A BMP file's bytes: file header, 40-byte info header, table, pixels.
+inline Bytes BmpFile(const Pixels& p, int bpp, int tableEntries = -1) {
+  if (tableEntries < 0) tableEntries = CDIBLite::NumColorEntries(bpp);
+  Bytes bits = Pack(p, bpp);
+  DIBINFO info = Header(p.w, p.h, bpp);
+  info.biSizeImage = static_cast<DWORD>(bits.size());
+  const std::size_t off = 14 + 40 + static_cast<std::size_t>(tableEntries) * 4;
+  Bytes f(off);
+  BITMAPFILEHEADER fh{0x4D42, static_cast<DWORD>(off + bits.size()), 0, 0, static_cast<DWORD>(off)};
+  std::memcpy(f.data(), &fh, 14);
+  std::memcpy(f.data() + 14, &info, 40);
+  std::memcpy(f.data() + 54, info.arColors, static_cast<std::size_t>(tableEntries) * 4);
+  f.insert(f.end(), bits.begin(), bits.end());
+  return f;
+}
+
+// ---- the independent reader ----
+struct Bmp {
+  std::uint32_t fileSize = 0, pixelOffset = 0;
+  BITMAPINFOHEADER info{};
+  std::vector<RGBQUAD> table;
+  Pixels pixels;  // indices, or 0x00RRGGBB
+};
+
+// Run-length data into top-down indices: pairs (count, value) or escapes
+// 0 = end of line, 1 = end of bitmap, 2 = delta, 3-255 = an absolute run
+// padded to a 16-bit boundary.
+inline bool DecodeRunLength(const Bytes& d, std::size_t at, std::size_t n, int bpp, Pixels* out) {
+  int x = 0, y = out->h - 1;  // rows run from the bottom
+  auto put = [&](std::uint32_t v) {
+    if (x >= out->w || y < 0) return false;
+    out->v[static_cast<std::size_t>(y) * out->w + x++] = v;
+    return true;
+  };
+  std::size_t i = at, end = at + n;
+  while (i + 1 < end) {
+    int c = d[i], v = d[i + 1];
+    i += 2;
+    if (c > 0) {
+      for (int k = 0; k < c; ++k)
+        if (!put(bpp == 8 ? static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(k % 2 ? v & 15 : v >> 4))) return false;
+    } else if (v == 0) {
+      x = 0;
+      --y;
+    } else if (v == 1) {
+      return true;
+    } else if (v == 2) {
+      if (i + 1 >= end) return false;
+      x += d[i];
+      y -= d[i + 1];
+      i += 2;
+    } else {
+      std::size_t bytes = bpp == 8 ? static_cast<std::size_t>(v) : (static_cast<std::size_t>(v) + 1) / 2;
+      if (i + bytes > end) return false;
+      for (int k = 0; k < v; ++k) {
+        std::uint8_t b = d[i + static_cast<std::size_t>(bpp == 8 ? k : k / 2)];
+        if (!put(bpp == 8 ? b : static_cast<std::uint32_t>(k % 2 ? b & 15 : b >> 4))) return false;
+      }
+      i += (bytes + 1) & ~std::size_t{1};
+    }
+  }
+  return false;  // no end of bitmap
+}
+
+inline bool ReadBmp(const Bytes& f, Bmp* out) {
+  if (f.size() < 54 || f[0] != 'B' || f[1] != 'M') return false;
+  Bmp b;
+  b.fileSize = Le32(f, 2);
+  b.pixelOffset = Le32(f, 10);
+  std::memcpy(&b.info, f.data() + 14, 40);
+  const int bpp = b.info.biBitCount;
+  const int entries = bpp <= 8 ? (b.info.biClrUsed ? static_cast<int>(b.info.biClrUsed) : 1 << bpp) : 0;
+  if (f.size() < 54 + static_cast<std::size_t>(entries) * 4) return false;
+  b.table.resize(static_cast<std::size_t>(entries));
+  if (!b.table.empty()) std::memcpy(b.table.data(), f.data() + 54, b.table.size() * 4);
+  b.pixels.w = b.info.biWidth;
+  b.pixels.h = b.info.biHeight;
+  b.pixels.v.assign(static_cast<std::size_t>(b.pixels.w) * b.pixels.h, 0);
+  if (b.info.biCompression == BI_RLE8 || b.info.biCompression == BI_RLE4) {
+    if (b.pixelOffset + static_cast<std::size_t>(b.info.biSizeImage) > f.size()) return false;
+    if (!DecodeRunLength(f, b.pixelOffset, b.info.biSizeImage, bpp, &b.pixels)) return false;
+    *out = b;
+    return true;
+  }
+  if (b.info.biCompression != BI_RGB) return false;
+  const int stride = Stride(b.pixels.w, bpp);
+  if (b.pixelOffset + static_cast<std::size_t>(stride) * b.pixels.h > f.size()) return false;
+  for (int y = 0; y < b.pixels.h; ++y) {
+    const std::uint8_t* row = f.data() + b.pixelOffset + static_cast<std::size_t>(b.pixels.h - 1 - y) * stride;
+    for (int x = 0; x < b.pixels.w; ++x) {
+      std::uint32_t v = 0;
+      switch (bpp) {
+        case 1: v = (row[x / 8] >> (7 - x % 8)) & 1; break;
+        case 4: v = (row[x / 2] >> (x % 2 ? 0 : 4)) & 15; break;
+        case 8: v = row[x]; break;
+        case 24: v = static_cast<std::uint32_t>(row[x * 3] | row[x * 3 + 1] << 8 | row[x * 3 + 2] << 16); break;
+        case 32: v = static_cast<std::uint32_t>(row[x * 4] | row[x * 4 + 1] << 8 | row[x * 4 + 2] << 16); break;
+      }
+      b.pixels.v[static_cast<std::size_t>(y) * b.pixels.w + x] = v;
+    }
+  }
+  *out = b;
+  return true;
+}
+
+// The pixels of a DIB object, read from its section's bits.
+inline Pixels PixelsOf(CDIBLite& dib) {
+  Bytes f(54);
+  BITMAPINFOHEADER h = *dib.GetBitmapInfoHeader();
+  const int stride = Stride(dib.GetWidth(), dib.GetBitCount());
+  h.biSizeImage = static_cast<DWORD>(stride * dib.GetHeight());
+  BITMAPFILEHEADER fh{0x4D42, 0, 0, 0, 54};
+  std::memcpy(f.data(), &fh, 14);
+  h.biClrUsed = 0;
+  std::memcpy(f.data() + 14, &h, 40);
+  const int entries = CDIBLite::NumColorEntries(dib.GetBitCount());
+  f.resize(54 + static_cast<std::size_t>(entries) * 4);
+  fh.bfOffBits = static_cast<DWORD>(f.size());
+  std::memcpy(f.data(), &fh, 14);
+  const auto* bits = static_cast<const std::uint8_t*>(dib.GetDIBits());
+  f.insert(f.end(), bits, bits + h.biSizeImage);
+  Bmp b;
+  EXPECT_TRUE(ReadBmp(f, &b));
+  return b.pixels;
+}
+
+}  // namespace imgtest

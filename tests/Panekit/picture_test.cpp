@@ -1,0 +1,478 @@
+// zelv-sanitize: asan
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+#include <jpeglib.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Panekit/image/Picture.h"
+#include "image_test_util.h"
+#include "mfc/afxapp.h"
+#include "mfc/png.h"
+#include "mfc/resource.h"
+#include "mfc/testing.h"
+
+using namespace imgtest;
+using gdi_test::MemDc;
+
+namespace {
+
+constexpr COLORREF kGrey = RGB(128, 128, 128), kMagenta = RGB(255, 0, 255);
+// Left half and right half of the test pictures.
+constexpr std::uint32_t kLeft = 0xC02010, kRight = 0x1040E0;  // 0x00RRGGBB
+
+class BoxSink : public mfc::MessageBoxSink {
+ public:
+  struct Box {
+    std::string text, caption;
+    UINT type;
+  };
+  BoxSink() { prev_ = mfc::SetMessageBoxSink(this); }
+  ~BoxSink() override { mfc::SetMessageBoxSink(prev_); }
+  int Show(HWND, LPCSTR text, LPCSTR caption, UINT type) override {
+    boxes.push_back({text ? text : "", caption ? caption : "", type});
+    return IDOK;
+  }
+  std::vector<Box> boxes;
+
+ private:
+  mfc::MessageBoxSink* prev_;
+};
+
+class Picture : public ::testing::Test {
+ protected:
+  void SetUp() override { mfc::testing::ResetThread(); }
+  void TearDown() override { mfc::testing::ResetThread(); }
+  std::string Put(const std::string& name, const Bytes& b) {
+    std::string path = dir_.File(name);
+    WriteAll(path, b);
+    return path;
+  }
+  TempDir dir_;
+  BoxSink sink_;
+};
+
+bool Near(COLORREF c, std::uint32_t rgb, int tolerance = 0) {
+  const int d[3] = {GetRValue(c) - static_cast<int>((rgb >> 16) & 0xFF), GetGValue(c) - static_cast<int>((rgb >> 8) & 0xFF),
+                    GetBValue(c) - static_cast<int>(rgb & 0xFF)};
+  for (int v : d)
+    if (v > tolerance || v < -tolerance) return false;
+  return true;
+}
+
+// ---- encoders of the test pictures ----
+Pixels Halves(int w, int h) {
+  return MakePixels(w, h, [w](int x, int) { return x < w / 2 ? kLeft : kRight; });
+}
+
+Bytes Jpeg(const Pixels& p) {
+  jpeg_compress_struct c;
+  jpeg_error_mgr e;
+  c.err = jpeg_std_error(&e);
+  jpeg_create_compress(&c);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &out, &size);
+  c.image_width = static_cast<JDIMENSION>(p.w);
+  c.image_height = static_cast<JDIMENSION>(p.h);
+  c.input_components = 3;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 95, TRUE);
+  jpeg_start_compress(&c, TRUE);
+  std::vector<JSAMPLE> row(static_cast<std::size_t>(p.w) * 3);
+  for (int y = 0; y < p.h; ++y) {
+    for (int x = 0; x < p.w; ++x) {
+      std::uint32_t v = p.at(x, y);
+      row[x * 3] = static_cast<JSAMPLE>(v >> 16);
+      row[x * 3 + 1] = static_cast<JSAMPLE>(v >> 8);
+      row[x * 3 + 2] = static_cast<JSAMPLE>(v);
+    }
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&c, &r, 1);
+  }
+  jpeg_finish_compress(&c);
+  Bytes b(out, out + size);
+  std::free(out);
+  jpeg_destroy_compress(&c);
+  return b;
+}
+
+// Indices 0 (kLeft), 1 (kRight), 2 (magenta), 3 (black); `transparent` as
+// the graphic-control extension's index, -1 for none.
+Bytes Gif(const std::string& path, const Pixels& idx, int transparent) {
+  int err = 0;
+  GifFileType* g = EGifOpenFileName(path.c_str(), false, &err);
+  EGifSetGifVersion(g, true);
+  GifColorType colours[4] = {{0xC0, 0x20, 0x10}, {0x10, 0x40, 0xE0}, {255, 0, 255}, {0, 0, 0}};
+  ColorMapObject* map = GifMakeMapObject(4, colours);
+  EGifPutScreenDesc(g, idx.w, idx.h, 2, 0, map);
+  if (transparent >= 0) {
+    GifByteType ext[4] = {1, 0, 0, static_cast<GifByteType>(transparent)};
+    EGifPutExtension(g, GRAPHICS_EXT_FUNC_CODE, 4, ext);
+  }
+  EGifPutImageDesc(g, 0, 0, idx.w, idx.h, false, nullptr);
+  std::vector<GifPixelType> row(static_cast<std::size_t>(idx.w));
+  for (int y = 0; y < idx.h; ++y) {
+    for (int x = 0; x < idx.w; ++x) row[static_cast<std::size_t>(x)] = static_cast<GifPixelType>(idx.at(x, y));
+    EGifPutLine(g, row.data(), idx.w);
+  }
+  EGifCloseFile(g, &err);
+  GifFreeMapObject(map);
+  return ReadAll(path);
+}
+
+// One icon image: a DIB of twice the height (colours, then the mask with
+// 1 = transparent), behind a one-entry directory.
+Bytes Ico(const Pixels& colours, int bpp, const Pixels& mask, const std::vector<RGBQUAD>& table = {}) {
+  Bytes img(40);
+  BITMAPINFOHEADER h{};
+  h.biSize = 40;
+  h.biWidth = colours.w;
+  h.biHeight = colours.h * 2;
+  h.biPlanes = 1;
+  h.biBitCount = static_cast<WORD>(bpp);
+  std::memcpy(img.data(), &h, 40);
+  for (const RGBQUAD& q : table) img.insert(img.end(), reinterpret_cast<const BYTE*>(&q), reinterpret_cast<const BYTE*>(&q) + 4);
+  Bytes x = Pack(colours, bpp), a = Pack(mask, 1);
+  img.insert(img.end(), x.begin(), x.end());
+  img.insert(img.end(), a.begin(), a.end());
+  Bytes f = {0, 0, 1, 0, 1, 0, static_cast<BYTE>(colours.w), static_cast<BYTE>(colours.h), 0, 0, 1, 0,
+             static_cast<BYTE>(bpp), 0};
+  const std::uint32_t size = static_cast<std::uint32_t>(img.size()), offset = 22;
+  for (int k = 0; k < 4; ++k) f.push_back(static_cast<BYTE>(size >> (8 * k)));
+  for (int k = 0; k < 4; ++k) f.push_back(static_cast<BYTE>(offset >> (8 * k)));
+  f.insert(f.end(), img.begin(), img.end());
+  return f;
+}
+
+// 0xAARRGGBB pixels.
+Bytes Png(const Pixels& argb) {
+  auto s = mfc::Surface::Make(argb.w, argb.h, 32);
+  for (int y = 0; y < argb.h; ++y)
+    for (int x = 0; x < argb.w; ++x) s->Row32(y)[x] = argb.at(x, y);
+  Bytes out;
+  EXPECT_TRUE(mfc::EncodePng(*s, true, &out));
+  return out;
+}
+
+Bytes Bmp24(const Pixels& p) { return BmpFile(p, 24); }
+
+TEST_F(Picture, EveryFormatLoadsAndRendersScaled) {
+  const Pixels halves = Halves(16, 8);
+  const Pixels idx = MakePixels(16, 8, [](int x, int) { return x < 8 ? 0u : 1u; });
+  DIBINFO h8 = Header(16, 8, 8);
+  h8.arColors[0] = RGBQUAD{0x10, 0x20, 0xC0, 0};
+  h8.arColors[1] = RGBQUAD{0xE0, 0x40, 0x10, 0};
+  Bytes bmp8 = BmpFile(idx, 8);
+  std::memcpy(bmp8.data() + 54, h8.arColors, 8);
+  struct Case {
+    const char* what;
+    Bytes data;
+    int tolerance;
+  };
+  const Case cases[] = {
+      {"BMP 8 bits", bmp8, 0},
+      {"BMP 24 bits", Bmp24(halves), 0},
+      {"JPEG", Jpeg(halves), 24},
+      {"GIF", Gif(dir_.File("t.gif"), idx, -1), 0},
+      {"ICO", Ico(halves, 24, MakePixels(16, 8, [](int, int) { return 0u; })), 0},
+      {"PNG", Png(MakePixels(16, 8, [](int x, int) { return 0xFF000000u | (x < 8 ? kLeft : kRight); })), 0},
+  };
+  for (const Case& c : cases) {
+    const std::string path = Put("picture", c.data);
+    CPicture pic;
+    ASSERT_TRUE(pic.Load(CString(path.c_str()))) << c.what;
+    EXPECT_EQ(pic.m_Width, 16) << c.what;
+    EXPECT_EQ(pic.m_Height, 8) << c.what;
+    EXPECT_EQ(pic.m_DataSize, static_cast<LONG>(c.data.size())) << c.what;
+    OLE_XSIZE_HIMETRIC hw = 0;
+    OLE_YSIZE_HIMETRIC hh = 0;
+    pic.m_IPicture->get_Width(&hw);
+    pic.m_IPicture->get_Height(&hh);
+    EXPECT_EQ(hw, 423) << c.what;  // 16 x 2540 / 96, rounded
+    EXPECT_EQ(hh, 212) << c.what;
+
+    MemDc dc(40, 20, 32, kGrey);
+    ASSERT_TRUE(pic.Show(CDC::FromHandle(dc), CRect(2, 2, 34, 18))) << c.what;
+    EXPECT_TRUE(Near(dc.At(2, 2), kLeft, c.tolerance)) << c.what;
+    EXPECT_TRUE(Near(dc.At(10, 10), kLeft, c.tolerance)) << c.what;
+    EXPECT_TRUE(Near(dc.At(25, 10), kRight, c.tolerance)) << c.what;
+    if (c.tolerance == 0) {  // the edge between the halves, where JPEG blurs
+      EXPECT_TRUE(Near(dc.At(17, 10), kLeft)) << c.what;
+      EXPECT_TRUE(Near(dc.At(18, 10), kRight)) << c.what;
+    }
+    EXPECT_TRUE(Near(dc.At(33, 17), kRight, c.tolerance)) << c.what;
+    EXPECT_EQ(dc.At(1, 1), kGrey) << c.what;
+    EXPECT_EQ(dc.At(34, 18), kGrey) << c.what;
+  }
+  EXPECT_TRUE(sink_.boxes.empty());
+}
+
+TEST_F(Picture, TransparentPixelsLeaveTheDestination) {
+  // The left column is transparent in each.
+  const Pixels idx = MakePixels(4, 4, [](int x, int) { return x == 0 ? 2u : 1u; });
+  const Pixels mask = MakePixels(4, 4, [](int x, int) { return x == 0 ? 1u : 0u; });
+  std::vector<RGBQUAD> table(16, RGBQUAD{0, 0, 0, 0});
+  table[1] = RGBQUAD{0xE0, 0x40, 0x10, 0};
+  struct Case {
+    const char* what;
+    Bytes data;
+  };
+  const Case cases[] = {
+      {"GIF", Gif(dir_.File("t.gif"), idx, 2)},
+      {"ICO 4 bits with a mask", Ico(idx, 4, mask, table)},
+      {"ICO 32 bits with alpha",
+       Ico(MakePixels(4, 4, [](int x, int) { return x == 0 ? 0u : 0xFF000000u | kRight; }), 32,
+           MakePixels(4, 4, [](int, int) { return 0u; }))},
+      {"PNG", Png(MakePixels(4, 4, [](int x, int) { return x == 0 ? 0x00FFFFFFu : 0xFF000000u | kRight; }))},
+  };
+  for (const Case& c : cases) {
+    CPicture pic;
+    ASSERT_TRUE(pic.Load(CString(Put("t", c.data).c_str()))) << c.what;
+    MemDc dc(8, 8, 32, kGrey);
+    ASSERT_TRUE(pic.Show(CDC::FromHandle(dc), CRect(0, 0, 8, 8))) << c.what;
+    EXPECT_EQ(dc.At(0, 3), kGrey) << c.what;
+    EXPECT_EQ(dc.At(1, 7), kGrey) << c.what;
+    EXPECT_TRUE(Near(dc.At(2, 0), kRight)) << c.what;
+    EXPECT_TRUE(Near(dc.At(7, 7), kRight)) << c.what;
+  }
+  // Half alpha blends.
+  CPicture pic;
+  ASSERT_TRUE(pic.Load(CString(Put("half.png", Png(MakePixels(2, 2, [](int, int) { return 0x80FFFFFFu; }))).c_str())));
+  MemDc dc(2, 2, 32, RGB(0, 0, 0));
+  ASSERT_TRUE(pic.Show(CDC::FromHandle(dc), CRect(0, 0, 2, 2)));
+  EXPECT_TRUE(Near(dc.At(1, 1), 0x808080, 2));
+}
+
+TEST_F(Picture, WhatItCannotReadIsRefusedQuietly) {
+  Bytes wmf = {0xD7, 0xCD, 0xC6, 0x9A, 0, 0, 0, 0, 0, 0, 0x10, 0x27, 0x10, 0x27, 0xA0, 0x05, 0, 0, 0, 0, 0, 0};
+  wmf.resize(80, 0);
+  Bytes hugeGif = Gif(dir_.File("h.gif"), MakePixels(2, 2, [](int, int) { return 0u; }), -1);
+  hugeGif[6] = hugeGif[7] = 0x60;  // a 24672 x 24672 screen
+  hugeGif[8] = hugeGif[9] = 0xEA;
+  Bytes hugeJpeg = Jpeg(Halves(16, 8));
+  for (std::size_t i = 0; i + 8 < hugeJpeg.size(); ++i)
+    if (hugeJpeg[i] == 0xFF && hugeJpeg[i + 1] == 0xC0) {  // the frame header: height, then width
+      hugeJpeg[i + 5] = hugeJpeg[i + 7] = 0xFD;
+      hugeJpeg[i + 6] = hugeJpeg[i + 8] = 0xE8;
+      break;
+    }
+  Bytes cutJpeg = Jpeg(Halves(16, 8));
+  cutJpeg.resize(40);
+  Bytes badIco = Ico(Halves(4, 4), 24, MakePixels(4, 4, [](int, int) { return 0u; }));
+  badIco[18] = 0xF0;  // the image's offset far past the end
+  Bytes hugeBmp = Bmp24(Halves(4, 4));
+  hugeBmp[18 + 3] = 0x40;  // width 1 << 30
+  Bytes cutGif = Gif(dir_.File("c.gif"), MakePixels(40, 40, [](int x, int y) { return static_cast<std::uint32_t>((x ^ y) & 3); }), -1);
+  cutGif.resize(cutGif.size() / 2);
+  const std::pair<const char*, Bytes> cases[] = {
+      {"metafile", wmf},           {"garbage", Bytes(64, 0x5A)}, {"huge GIF screen", hugeGif},
+      {"huge JPEG frame", hugeJpeg}, {"cut JPEG", cutJpeg},       {"icon past its end", badIco},
+      {"huge BMP", hugeBmp},       {"cut GIF", cutGif},          {"cursor", Bytes{0, 0, 2, 0, 1, 0}},
+  };
+  for (const auto& [what, data] : cases) {
+    CPicture pic;
+    EXPECT_FALSE(pic.Load(CString(Put("bad", data).c_str()))) << what;
+    EXPECT_EQ(pic.m_IPicture, nullptr) << what;
+    EXPECT_EQ(pic.m_Width, 0) << what;
+    EXPECT_EQ(pic.m_Height, 0) << what;
+    Bytes copy = data;
+    EXPECT_FALSE(pic.LoadPictureData(copy.data(), static_cast<int>(copy.size()))) << what;
+  }
+  EXPECT_TRUE(sink_.boxes.empty());
+  CPicture pic;
+  EXPECT_FALSE(pic.LoadPictureData(nullptr, 10));
+  BYTE one = 'B';
+  EXPECT_FALSE(pic.LoadPictureData(&one, 0));
+}
+
+TEST_F(Picture, ResourcesLoadAndFailuresAreShown) {
+  const Bytes png = Png(MakePixels(6, 3, [](int, int) { return 0xFF000000u | kLeft; }));
+  ASSERT_TRUE(mfc::AddResource(AfxGetInstanceHandle(), "PNG", MAKEINTRESOURCE(300), png.data(), static_cast<DWORD>(png.size())));
+  HINSTANCE other = mfc::CreateResourceModule("pictures.dll");
+  const Bytes jpeg = Jpeg(Halves(8, 8));
+  ASSERT_TRUE(mfc::AddResource(other, "JPG", MAKEINTRESOURCE(7), jpeg.data(), static_cast<DWORD>(jpeg.size())));
+
+  CPicture pic;
+  ASSERT_TRUE(pic.Load(300, "PNG"));
+  EXPECT_EQ(pic.m_Width, 6);
+  EXPECT_EQ(pic.m_Height, 3);
+  EXPECT_EQ(pic.m_DataSize, static_cast<LONG>(png.size()));
+  ASSERT_TRUE(pic.Load(other, 7, "JPG"));
+  EXPECT_EQ(pic.m_Width, 8);
+  EXPECT_TRUE(sink_.boxes.empty());
+
+  EXPECT_FALSE(pic.Load(301, "PNG"));
+  EXPECT_EQ(pic.m_IPicture, nullptr);
+  EXPECT_EQ(pic.m_Width, 0);
+  EXPECT_EQ(pic.m_Height, 0);
+  ASSERT_EQ(sink_.boxes.size(), 1u);
+  EXPECT_EQ(sink_.boxes[0].text, "FindResource() Failed\t");
+  EXPECT_EQ(sink_.boxes[0].caption, "\xCD\xBC\xC6\xAC\xB4\xED\xCE\xF3");  // 图片错误
+  EXPECT_EQ(sink_.boxes[0].type & MB_ICONMASK, MB_ICONERROR);
+
+  EXPECT_FALSE(pic.Load(CString(dir_.File("missing.jpg").c_str())));
+  ASSERT_EQ(sink_.boxes.size(), 2u);
+  EXPECT_FALSE(sink_.boxes[1].text.empty());
+  mfc::DestroyResourceModule(other);
+}
+
+TEST_F(Picture, CopiesShareOnePicture) {
+  CPicture* first = new CPicture;
+  ASSERT_TRUE(first->Load(CString(Put("a.bmp", Bmp24(Halves(4, 2))).c_str())));
+  CPicture copy(*first);
+  EXPECT_EQ(copy.m_IPicture, first->m_IPicture);
+  EXPECT_EQ(copy.m_Width, 4);
+  CPicture assigned;
+  ASSERT_TRUE(assigned.Load(CString(Put("b.bmp", Bmp24(Halves(6, 2))).c_str())));
+  assigned = *first;
+  assigned = assigned;
+  EXPECT_EQ(assigned.m_Width, 4);
+  delete first;  // the copies keep the picture
+  MemDc dc(4, 2, 32, kGrey);
+  EXPECT_TRUE(copy.Show(CDC::FromHandle(dc), CRect(0, 0, 4, 2)));
+  EXPECT_TRUE(Near(dc.At(3, 1), kRight));
+  copy.FreePictureData();
+  EXPECT_EQ(copy.m_IPicture, nullptr);
+  EXPECT_FALSE(copy.Show(CDC::FromHandle(dc), CRect(0, 0, 4, 2)));
+  EXPECT_TRUE(assigned.Show(CDC::FromHandle(dc), CRect(0, 0, 4, 2)));
+}
+
+TEST_F(Picture, SaveAsBitmapWritesTheOriginalBytes) {
+  for (const Bytes& data : {Jpeg(Halves(8, 8)), Png(MakePixels(3, 3, [](int, int) { return 0x7F123456u; })),
+                            Bmp24(Halves(4, 4))}) {
+    CPicture pic;
+    ASSERT_TRUE(pic.Load(CString(Put("in", data).c_str())));
+    ASSERT_TRUE(pic.SaveAsBitmap(CString(dir_.File("out").c_str())));
+    EXPECT_EQ(ReadAll(dir_.File("out")), data);
+  }
+  CPicture empty;
+  EXPECT_FALSE(empty.SaveAsBitmap(CString(dir_.File("none").c_str())));
+  EXPECT_FALSE(Exists(dir_.File("none")));
+
+  CPicture pic;
+  const Bytes big = Bmp24(Halves(64, 64));
+  ASSERT_TRUE(pic.Load(CString(Put("big.bmp", big).c_str())));
+  EXPECT_FALSE(pic.SaveAsBitmap(CString(dir_.File("no/folder.bmp").c_str())));
+  ASSERT_EQ(sink_.boxes.size(), 1u);  // the file error
+  // A full disk: FALSE and no partial file.
+  void (*old)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{}, small{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  small = saved;
+  small.rlim_cur = 1000;
+  setrlimit(RLIMIT_FSIZE, &small);
+  BOOL ok = pic.SaveAsBitmap(CString(dir_.File("full.bmp").c_str()));
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, old);
+  EXPECT_FALSE(ok);
+  EXPECT_FALSE(Exists(dir_.File("full.bmp")));
+}
+
+TEST_F(Picture, MagnifiedShowAndDeviceSizes) {
+  CPicture pic;
+  ASSERT_TRUE(pic.Load(CString(Put("m.bmp", Bmp24(Halves(6, 4))).c_str())));
+  struct Case {
+    int mx, my;
+    CPoint extra;
+    RECT ink;
+  };
+  const Case cases[] = {{2, 1, CPoint(0, 0), RECT{1, 1, 13, 5}}, {1, 2, CPoint(3, 2), RECT{1, 1, 10, 11}}};
+  for (const Case& c : cases) {
+    MemDc dc(20, 20, 32, kGrey);
+    ASSERT_TRUE(pic.Show(CDC::FromHandle(dc), CPoint(1, 1), c.extra, c.mx, c.my));
+    RECT ink = dc.InkBox(kGrey);
+    EXPECT_TRUE(EqualRect(&ink, &c.ink)) << c.mx << "x" << c.my << ": " << ink.left << "," << ink.top << ","
+                                         << ink.right << "," << ink.bottom;
+  }
+  MemDc dc(4, 4);
+  CDC printer;
+  printer.Attach(dc);
+  printer.m_bPrinting = TRUE;
+  EXPECT_TRUE(pic.UpdateSizeOnDC(&printer));
+  EXPECT_EQ(pic.m_Width, 6);
+  EXPECT_EQ(pic.m_Height, 4);
+  printer.Detach();
+  EXPECT_FALSE(pic.UpdateSizeOnDC(nullptr));
+  EXPECT_EQ(pic.m_Width, 0);
+  EXPECT_FALSE(pic.Show(nullptr, CRect(0, 0, 1, 1)));
+}
+
+TEST_F(Picture, ShowBitmapResourceDrawsAtItsSize) {
+  const Pixels p = Halves(6, 2);
+  DIBINFO h = Header(6, 2, 24);
+  Bytes packed(40);
+  std::memcpy(packed.data(), &h, 40);
+  const Bytes bits = Pack(p, 24);
+  packed.insert(packed.end(), bits.begin(), bits.end());
+  ASSERT_TRUE(mfc::AddResource(AfxGetInstanceHandle(), RT_BITMAP, MAKEINTRESOURCE(520), packed.data(),
+                               static_cast<DWORD>(packed.size())));
+  CPicture pic;
+  MemDc dc(10, 6, 32, kGrey);
+  ASSERT_TRUE(pic.ShowBitmapResource(CDC::FromHandle(dc), 520, CPoint(2, 3)));
+  RECT ink = dc.InkBox(kGrey), want{2, 3, 8, 5};
+  EXPECT_TRUE(EqualRect(&ink, &want));
+  EXPECT_TRUE(Near(dc.At(2, 3), kLeft));
+  EXPECT_TRUE(Near(dc.At(7, 4), kRight));
+  EXPECT_FALSE(pic.ShowBitmapResource(CDC::FromHandle(dc), 521, CPoint(0, 0)));
+  EXPECT_FALSE(pic.ShowBitmapResource(nullptr, 520, CPoint(0, 0)));
+}
+
+// A 200 x 30 strip of four 50-pixel slices of colours C0..C3, each with a
+// magenta left quarter.
+const std::uint32_t kSlice[4] = {0x102030, 0x20A040, 0x3040C0, 0xF0E010};
+Pixels Strip() {
+  return MakePixels(200, 30, [](int x, int) { return x % 50 < 12 ? 0xFF00FFu : kSlice[x / 50]; });
+}
+
+TEST_F(Picture, StripSlices) {
+  const Bytes strip = Bmp24(Strip());
+  ASSERT_TRUE(mfc::AddResource(AfxGetInstanceHandle(), "STRIP", MAKEINTRESOURCE(600), strip.data(),
+                               static_cast<DWORD>(strip.size())));
+  struct Case {
+    const char* what;
+    int slices;  // 0: from the file
+    int sliceWidth;
+  };
+  const Case cases[] = {{"file", -1, 50}, {"three slices", 3, 66}, {"one slice", 1, 200}, {"no slices", 0, 200}};
+  for (const Case& c : cases) {
+    CBmpView view;
+    ASSERT_TRUE(c.slices < 0 ? view.LoadBitmapA(CString(Put("strip.bmp", strip).c_str()))
+                             : view.LoadBitmapA(600, "STRIP", static_cast<UINT>(c.slices)))
+        << c.what;
+    EXPECT_EQ(view.GetWidth(), 200) << c.what;
+    EXPECT_EQ(view.GetHeight(), 30) << c.what;
+    EXPECT_EQ(view.GetSliceWidth(), c.sliceWidth) << c.what;
+  }
+}
+
+TEST_F(Picture, ASliceDrawsWithItsTransparentColour) {
+  CBmpView view;
+  ASSERT_TRUE(view.LoadBitmapA(CString(Put("strip.bmp", Bmp24(Strip())).c_str())));
+  // A destination with a pattern of its own, so that "untouched" is seen.
+  MemDc dc(80, 40, 32, kGrey);
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 80; ++x) SetPixel(dc, x, y, RGB(x * 3, y * 5, 77));
+  for (int slice = 0; slice < 4; ++slice) {
+    MemDc before(80, 40);
+    BitBlt(before, 0, 0, 80, 40, dc, 0, 0, SRCCOPY);
+    view.Draw(CDC::FromHandle(dc), slice, 10, 5, kMagenta);
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 80; ++x) {
+        const bool inside = x >= 10 && x < 60 && y >= 5 && y < 35;
+        const bool transparent = inside && x - 10 < 12;
+        if (!inside || transparent)
+          ASSERT_EQ(dc.At(x, y), before.At(x, y)) << "slice " << slice << " at " << x << "," << y;
+        else
+          ASSERT_TRUE(Near(dc.At(x, y), kSlice[slice])) << "slice " << slice << " at " << x << "," << y;
+      }
+  }
+}
+
+}  // namespace

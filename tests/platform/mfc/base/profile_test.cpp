@@ -1,0 +1,304 @@
+// zelv-sanitize: asan tsan
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "mfc/afxfile.h"
+#include "mfc/profile.h"
+
+namespace {
+
+class Profile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/zelv-profile-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    file_ = dir_ + "/t.ini";
+  }
+  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+
+  void Put(const std::string& bytes) const { std::ofstream(file_, std::ios::binary) << bytes; }
+  std::string Bytes() const {
+    std::ifstream in(file_, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  // A read with a buffer of n bytes: the result and the text (up to the NUL).
+  std::pair<DWORD, std::string> Get(const char* s, const char* k, const char* def, DWORD n = 260) const {
+    std::vector<char> buf(n + 1, '#');
+    DWORD r = GetPrivateProfileString(s, k, def, buf.data(), n, file_.c_str());
+    EXPECT_EQ(buf[n], '#') << "wrote past the buffer";
+    return {r, std::string(buf.data())};
+  }
+  // A list read: the result and the strings up to the double NUL.
+  std::pair<DWORD, std::vector<std::string>> List(const char* s, const char* k, DWORD n = 1000) const {
+    std::vector<char> buf(n + 1, '#');
+    DWORD r = s && !k ? GetPrivateProfileString(s, nullptr, "x", buf.data(), n, file_.c_str())
+                      : GetPrivateProfileSectionNames(buf.data(), n, file_.c_str());
+    EXPECT_EQ(buf[n], '#') << "wrote past the buffer";
+    std::vector<std::string> items;
+    for (const char* p = buf.data(); *p; p += std::strlen(p) + 1) items.emplace_back(p);
+    return {r, items};
+  }
+
+  std::string dir_, file_;
+};
+
+TEST_F(Profile, ReadsAsATable) {
+  const std::string text =
+      "; settings\r\n"
+      "[Main]\r\n"
+      "Name = Zelvane \r\n"
+      "quoted=\"a b \"\r\n"
+      "single='x'\r\n"
+      "count=-5\r\n"
+      "junk=12abc\r\n"
+      "word=abc\r\n"
+      "no value line\r\n"
+      "\r\n"
+      "[Other]\r\n"
+      "name=second\r\n"
+      "[main]\r\n"
+      "name=ignored duplicate\n";
+  Put(text);
+  struct Case {
+    const char *section, *key, *def;
+    DWORD size;
+    DWORD result;
+    std::string text;
+  } cases[] = {
+      {"main", "NAME", "d", 260, 7, "Zelvane"},      // names without case, value trimmed
+      {"Main", "quoted", "d", 260, 4, "a b "},       // quotes taken off, inside kept
+      {"Main", "single", "d", 260, 1, "x"},
+      {"Main", "missing", "def  ", 260, 3, "def"},    // default without trailing spaces
+      {"Main", "missing", nullptr, 260, 0, ""},
+      {"Nope", "name", "dflt", 260, 4, "dflt"},
+      {"Other", "Name", "d", 260, 6, "second"},
+      {"Main", "Name", "d", 4, 3, "Zel"},             // cut to the buffer
+      {"Main", "Name", "d", 1, 0, ""},
+      {"Main", "no value line", "d", 260, 1, "d"},    // not an entry
+  };
+  for (const Case& c : cases) {
+    auto [r, t] = Get(c.section, c.key, c.def, c.size);
+    EXPECT_EQ(r, c.result) << c.section << "/" << c.key << "/" << c.size;
+    EXPECT_EQ(t, c.text) << c.section << "/" << c.key << "/" << c.size;
+  }
+  EXPECT_EQ(static_cast<int>(GetPrivateProfileInt("main", "count", 3, file_.c_str())), -5);
+  EXPECT_EQ(GetPrivateProfileInt("main", "junk", 3, file_.c_str()), 12u);
+  EXPECT_EQ(GetPrivateProfileInt("main", "word", 3, file_.c_str()), 0u);
+  EXPECT_EQ(GetPrivateProfileInt("main", "none", 3, file_.c_str()), 3u);
+
+  auto [r, names] = List(nullptr, nullptr);
+  EXPECT_EQ(names, (std::vector<std::string>{"Main", "Other", "main"}));
+  EXPECT_EQ(r, 16u);  // "Main\0Other\0main\0"
+  auto [rk, keys] = List("MAIN", nullptr);
+  EXPECT_EQ(keys, (std::vector<std::string>{"Name", "quoted", "single", "count", "junk", "word"}));
+  EXPECT_EQ(rk, 35u);
+
+  char sec[64];
+  DWORD n = GetPrivateProfileSection("other", sec, sizeof sec, file_.c_str());
+  EXPECT_EQ(n, 12u);
+  EXPECT_EQ(std::string(sec, n + 1), std::string("name=second\0\0", 13));
+}
+
+TEST_F(Profile, MissingFileReadsEmpty) {
+  file_ = dir_ + "/none.ini";
+  EXPECT_EQ(Get("s", "k", "def"), std::make_pair(3u, std::string("def")));
+  EXPECT_EQ(GetPrivateProfileInt("s", "k", -7, file_.c_str()), static_cast<UINT>(-7));
+  auto [r, names] = List(nullptr, nullptr);
+  EXPECT_EQ(r, 0u);
+  EXPECT_TRUE(names.empty());
+  char two[2] = {'#', '#'};
+  EXPECT_EQ(GetPrivateProfileSectionNames(two, 2, file_.c_str()), 0u);
+  EXPECT_EQ(two[0], '\0');
+  EXPECT_EQ(two[1], '\0');
+  EXPECT_EQ(access(file_.c_str(), F_OK), -1);  // reading creates nothing
+}
+
+TEST_F(Profile, SectionNamesAreCutToTheBuffer) {
+  Put("[alpha]\n[beta]\n[gamma]\n");
+  struct Case {
+    DWORD size;
+    DWORD result;
+    std::vector<std::string> names;
+  } cases[] = {
+      {100, 17, {"alpha", "beta", "gamma"}},
+      {18, 17, {"alpha", "beta", "gamma"}},  // exactly fits with the final NUL
+      {17, 15, {"alpha", "beta", "gamm"}},
+      {10, 8, {"alpha", "be"}},
+      {8, 6, {"alpha"}},
+      {7, 5, {"alpha"}},                     // its NUL is the first of the two
+      {3, 1, {"a"}},
+  };
+  for (const Case& c : cases) {
+    auto [r, names] = List(nullptr, nullptr, c.size);
+    EXPECT_EQ(r, c.result) << c.size;
+    EXPECT_EQ(names, c.names) << c.size;
+  }
+}
+
+TEST_F(Profile, WritesChangeOnlyTheirLines) {
+  struct Case {
+    const char* what;
+    std::string before;
+    std::function<BOOL(const char*)> write;
+    std::string after;
+  } cases[] = {
+      {"first write creates the file", "", [](const char* f) { return WritePrivateProfileString("S", "k", "v", f); },
+       "[S]\r\nk=v\r\n"},
+      {"a value changes in place", "; c\n[S]\na=1\nK = 2\nz=3\n",
+       [](const char* f) { return WritePrivateProfileString("s", "k", "20", f); }, "; c\n[S]\na=1\nK=20\nz=3\n"},
+      {"a new key follows the last entry", "[S]\na=1\n\n; end\n[T]\n",
+       [](const char* f) { return WritePrivateProfileString("S", "b", "2", f); }, "[S]\na=1\nb=2\n\n; end\n[T]\n"},
+      {"a new section goes at the end", "[S]\na=1",
+       [](const char* f) { return WritePrivateProfileString("T", "b", "2", f); }, "[S]\na=1\n\n[T]\nb=2\n"},
+      {"a null value deletes the key", "[S]\na=1\nb=2\n",
+       [](const char* f) { return WritePrivateProfileString("S", "A", nullptr, f); }, "[S]\nb=2\n"},
+      {"a null key deletes the section", "[S]\na=1\n[T]\nb=2\n[U]\n",
+       [](const char* f) { return WritePrivateProfileString("t", nullptr, nullptr, f); }, "[S]\na=1\n[U]\n"},
+      {"a null section list deletes the section", "[S]\na=1\n[T]\nb=2\n",
+       [](const char* f) { return WritePrivateProfileSection("S", nullptr, f); }, "[T]\nb=2\n"},
+      {"a section list replaces the entries", "[S]\n; keep\na=1\nb=2\n[T]\n",
+       [](const char* f) { return WritePrivateProfileSection("S", "x=9\0y=8\0", f); },
+       "[S]\n; keep\nx=9\ny=8\n[T]\n"},
+      {"deleting what is not there changes nothing", "[S]\na=1\n",
+       [](const char* f) { return WritePrivateProfileString("S", "q", nullptr, f); }, "[S]\na=1\n"},
+      {"a GBK section whose trail byte is ']'", "",
+       [](const char* f) { return WritePrivateProfileString("\x81\x5D", "k", "v", f); }, "[\x81\x5D]\r\nk=v\r\n"},
+  };
+  for (const Case& c : cases) {
+    std::remove(file_.c_str());
+    if (!c.before.empty()) Put(c.before);
+    EXPECT_TRUE(c.write(file_.c_str())) << c.what;
+    EXPECT_EQ(Bytes(), c.after) << c.what;
+  }
+  EXPECT_EQ(Get("\x81\x5D", "k", "d").second, "v");
+}
+
+TEST_F(Profile, LongValuesNegativeNumbersAndRefusedText) {
+  std::string longValue(300, 'x');
+  ASSERT_TRUE(WritePrivateProfileString("S", "long", longValue.c_str(), file_.c_str()));
+  auto [r, t] = Get("S", "long", "", 260);
+  EXPECT_EQ(r, 259u);
+  EXPECT_EQ(t, longValue.substr(0, 259));
+  // A double-byte character is not split by the cut.
+  ASSERT_TRUE(WritePrivateProfileString("S", "gbk", "ab\xD6\xD0", file_.c_str()));
+  EXPECT_EQ(Get("S", "gbk", "", 4), std::make_pair(2u, std::string("ab")));
+
+  ASSERT_TRUE(WritePrivateProfileString("S", "n", "-5", file_.c_str()));
+  EXPECT_EQ(static_cast<int>(GetPrivateProfileInt("S", "n", 0, file_.c_str())), -5);
+
+  // Text that would break the file's lines is refused and nothing changes.
+  std::string before = Bytes();
+  EXPECT_FALSE(WritePrivateProfileString("S", "k", "one\r\n[Injected]", file_.c_str()));
+  EXPECT_FALSE(WritePrivateProfileString("S", "a=b", "v", file_.c_str()));
+  EXPECT_FALSE(WritePrivateProfileString("S]x", "k", "v", file_.c_str()));
+  EXPECT_FALSE(WritePrivateProfileSection("S", "a=1\0b=2\nc=3\0", file_.c_str()));
+  EXPECT_FALSE(WritePrivateProfileString(nullptr, "k", "v", file_.c_str()));
+  EXPECT_EQ(Bytes(), before);
+  EXPECT_FALSE(WritePrivateProfileString("S", "k", "v", (dir_ + "/no/such/folder.ini").c_str()));
+  // Windows separators work for the file name.
+  std::string win = dir_ + "\\w.ini";
+  ASSERT_TRUE(WritePrivateProfileString("S", "k", "v", win.c_str()));
+  EXPECT_EQ(GetFileAttributes((dir_ + "/w.ini").c_str()), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(Profile, AFileTooLargeToBeAProfileIsNeitherReadNorReplaced) {
+  Put("[S]\nk=v\n");
+  ASSERT_EQ(truncate(file_.c_str(), (16 << 20) + 1), 0);  // sparse: costs no disk
+  EXPECT_EQ(Get("S", "k", "dflt").second, "dflt");
+  EXPECT_FALSE(WritePrivateProfileString("S", "k", "w", file_.c_str()));
+  struct stat st{};
+  ASSERT_EQ(stat(file_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, (16 << 20) + 1);
+}
+
+void WriteKeys(const std::string& file, const std::string& prefix, int count) {
+  for (int i = 0; i < count; ++i) {
+    std::string key = prefix + std::to_string(i);
+    WritePrivateProfileString("Keys", key.c_str(), std::to_string(i).c_str(), file.c_str());
+  }
+}
+
+TEST_F(Profile, TwoProcessesInterleavingWritesLoseNoKey) {
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    WriteKeys(file_, "child", 100);
+    _exit(0);
+  }
+  WriteKeys(file_, "parent", 100);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  for (const char* prefix : {"child", "parent"})
+    for (int i = 0; i < 100; ++i) {
+      std::string key = prefix + std::to_string(i);
+      EXPECT_EQ(static_cast<int>(GetPrivateProfileInt("Keys", key.c_str(), -1, file_.c_str())), i) << key;
+    }
+  auto [r, keys] = List("Keys", nullptr, 1 << 16);
+  EXPECT_EQ(keys.size(), 200u);
+  EXPECT_EQ(access((file_ + ".lock").c_str(), F_OK), 0);  // the lock file stays
+}
+
+TEST_F(Profile, ThreadsWritingAtOnceLoseNoKey) {
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) threads.emplace_back(WriteKeys, file_, "t" + std::to_string(t) + "_", 25);
+  for (auto& th : threads) th.join();
+  auto [r, keys] = List("Keys", nullptr, 1 << 16);
+  EXPECT_EQ(keys.size(), 100u);
+}
+
+TEST_F(Profile, ApplicationProfileLivesInTheConfigFolder) {
+  const char* old = std::getenv("XDG_CONFIG_HOME");
+  std::string saved = old ? old : "";
+  setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+  mfc::AppProfile app("Zelvane", "Zelvane");
+  EXPECT_EQ(app.FilePath(), dir_ + "/Zelvane/Zelvane.ini");
+  BYTE placement[44];
+  for (int i = 0; i < 44; ++i) placement[i] = static_cast<BYTE>(i * 37);
+  ASSERT_TRUE(app.WriteProfileBinary("ZelvaneDlg", "WindowPlacement", placement, sizeof placement));
+  BYTE* data = nullptr;
+  UINT n = 0;
+  ASSERT_TRUE(app.GetProfileBinary("ZelvaneDlg", "WindowPlacement", &data, &n));
+  std::unique_ptr<BYTE[]> owned(data);
+  ASSERT_EQ(n, 44u);
+  EXPECT_EQ(std::memcmp(data, placement, 44), 0);
+  EXPECT_FALSE(app.GetProfileBinary("ZelvaneDlg", "missing", &data, &n));
+  EXPECT_EQ(data, nullptr);
+
+  std::string longText(5000, 'q');
+  ASSERT_TRUE(app.WriteProfileString("S", "text", longText.c_str()));
+  EXPECT_EQ(app.GetProfileString("S", "text").str(), longText);  // not cut
+  EXPECT_EQ(app.GetProfileString("S", "none", "dflt").str(), "dflt");
+  ASSERT_TRUE(app.WriteProfileInt("S", "n", -12));
+  EXPECT_EQ(static_cast<int>(app.GetProfileInt("S", "n", 0)), -12);
+  ASSERT_TRUE(app.WriteProfileString("S", "text", "not hex"));
+  EXPECT_FALSE(app.GetProfileBinary("S", "text", &data, &n));
+  ASSERT_TRUE(app.WriteProfileString("S", nullptr, nullptr));
+  EXPECT_EQ(app.GetProfileInt("S", "n", 9), 9u);
+
+  EXPECT_EQ(mfc::AppProfile(nullptr, "Tool").FilePath(), dir_ + "/Tool.ini");
+  EXPECT_EQ(mfc::AppProfile("a/b", "..").FilePath(), dir_ + "/a%2Fb/%2E%2E.ini");
+  setenv("XDG_CONFIG_HOME", "relative", 1);
+  EXPECT_EQ(mfc::ConfigFolder(), std::string(std::getenv("HOME")) + "/.config");
+  if (old)
+    setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+  else
+    unsetenv("XDG_CONFIG_HOME");
+}
+
+}  // namespace

@@ -1,0 +1,322 @@
+// The behaviour table of the edit, shared by every back-end: a test program
+// instantiates EditTable with the back-end factory it wants to check
+// (INSTANTIATE_TEST_SUITE_P(Mine, EditTable, ::testing::Values(EditBackEndCase{"mine", MyFactory}))).
+// Positions are bytes of GBK text; geometry is asked of the edit itself
+// (EM_POSFROMCHAR), so the rows hold for any measuring back-end.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ctl_test_util.h"
+
+namespace ctltest {
+
+struct EditBackEndCase {
+  const char* name;
+  mfc::EditBackEndFactory factory;  // null: the headless back-end
+};
+
+class EditTable : public CtlTest, public ::testing::WithParamInterface<EditBackEndCase> {
+ public:
+  void SetUp() override {
+    CtlTest::SetUp();
+    prev_ = mfc::SetEditBackEndFactory(GetParam().factory);
+  }
+  void TearDown() override {
+    CtlTest::TearDown();
+    mfc::SetEditBackEndFactory(prev_);
+  }
+  HWND MakeEdit(Parent& p, const char* text, DWORD style = ES_AUTOHSCROLL, int w = 200) {
+    HWND e = Make(WC_EDIT, text, style | WS_BORDER, 10, 10, w, 24, p.hwnd, 100);
+    ::SetFocus(e);
+    mfc::testing::Pump();
+    p.Clear();
+    return e;
+  }
+  static std::pair<int, int> Sel(HWND e) {
+    DWORD s = 0, t = 0;
+    ::SendMessage(e, EM_GETSEL, reinterpret_cast<WPARAM>(&s), reinterpret_cast<LPARAM>(&t));
+    return {static_cast<int>(s), static_cast<int>(t)};
+  }
+  // The screen point of the character boundary before byte i.
+  static POINT At(HWND e, int i) {
+    const int n = ::GetWindowTextLength(e);
+    LRESULT r;
+    int x;
+    if (i < n) {
+      r = ::SendMessage(e, EM_POSFROMCHAR, static_cast<WPARAM>(i), 0);
+      x = GET_X_LPARAM(r);
+    } else {
+      r = ::SendMessage(e, EM_POSFROMCHAR, static_cast<WPARAM>(n - 1), 0);
+      x = GET_X_LPARAM(r) + 4;  // past the last character's left edge
+    }
+    POINT p{x, GET_Y_LPARAM(r) + 2};
+    ::ClientToScreen(e, &p);
+    return p;
+  }
+  static void Keys(std::initializer_list<int> vks) {
+    for (int vk : vks) mfc::testing::Key(vk);
+    mfc::testing::Pump();
+  }
+  static void Type(const std::string& s) {
+    for (unsigned char c : s) mfc::testing::Char(c);
+    mfc::testing::Pump();
+  }
+  static void WithKey(int held, std::initializer_list<int> vks) {
+    mfc::testing::KeyDown(held);
+    for (int vk : vks) mfc::testing::Key(vk);
+    mfc::testing::KeyUp(held);
+    mfc::testing::Pump();
+  }
+
+  mfc::EditBackEndFactory prev_ = nullptr;
+};
+
+struct EditRow {
+  const char* what;
+  const char* start;  // the initial text
+  DWORD style;
+  std::function<void(HWND)> act;
+  const char* text;  // the text afterwards
+  int selStart, selEnd;
+};
+
+// GBK bytes of 中 and 文.
+#define ZH "\xD6\xD0"
+#define WEN "\xCE\xC4"
+
+inline std::vector<EditRow> EditRows() {
+  using E = EditTable;
+  return {
+      {"typing replaces the selection and leaves the caret after it", "hello", ES_AUTOHSCROLL,
+       [](HWND e) {
+         ::SendMessage(e, EM_SETSEL, 1, 4);
+         E::Type("EY");
+       },
+       "hEYo", 3, 3},
+      {"a lead byte waits for its trail byte", "", ES_AUTOHSCROLL, [](HWND) { E::Type(ZH "a"); }, ZH "a", 3, 3},
+      {"a lead byte followed by a byte that cannot trail it is dropped", "", ES_AUTOHSCROLL,
+       [](HWND) { E::Type("\xD6" "1"); }, "1", 1, 1},
+      {"composed text arrives as characters", "x", ES_AUTOHSCROLL,
+       [](HWND) {
+         mfc::testing::Key(VK_END);
+         mfc::testing::Compose(ZH WEN);
+         mfc::testing::Pump();
+       },
+       "x" ZH WEN, 5, 5},
+      {"backspace takes the whole double-byte character", "a" ZH, ES_AUTOHSCROLL,
+       [](HWND) { E::Keys({VK_END, VK_BACK}); }, "a", 1, 1},
+      {"delete takes the whole double-byte character", ZH "a", ES_AUTOHSCROLL,
+       [](HWND) { E::Keys({VK_HOME, VK_DELETE}); }, "a", 0, 0},
+      {"the caret steps over double-byte characters", ZH "a" WEN, ES_AUTOHSCROLL,
+       [](HWND) { E::Keys({VK_HOME, VK_RIGHT, VK_RIGHT}); }, ZH "a" WEN, 3, 3},
+      {"shift extends by whole characters", ZH "a" WEN, ES_AUTOHSCROLL,
+       [](HWND) {
+         E::Keys({VK_END, VK_LEFT});
+         E::WithKey(VK_SHIFT, {VK_LEFT, VK_LEFT});
+       },
+       ZH "a" WEN, 0, 3},
+      {"a selection set inside a character takes all of it", ZH WEN, ES_AUTOHSCROLL,
+       [](HWND e) { ::SendMessage(e, EM_SETSEL, 1, 3); }, ZH WEN, 0, 4},
+      {"a caret set inside a character goes to its start", ZH WEN, ES_AUTOHSCROLL,
+       [](HWND e) { ::SendMessage(e, EM_SETSEL, 3, 3); }, ZH WEN, 2, 2},
+      {"EM_SETSEL 0, -1 selects all; -1 clears", "abc", ES_AUTOHSCROLL,
+       [](HWND e) {
+         ::SendMessage(e, EM_SETSEL, 0, -1);
+         EXPECT_EQ(E::Sel(e), std::make_pair(0, 3));
+         ::SendMessage(e, EM_SETSEL, static_cast<WPARAM>(-1), 0);
+       },
+       "abc", 3, 3},
+      {"ctrl moves by words", "one two three", ES_AUTOHSCROLL,
+       [](HWND) {
+         mfc::testing::Key(VK_HOME);
+         E::WithKey(VK_CONTROL, {VK_RIGHT, VK_RIGHT});
+       },
+       "one two three", 8, 8},
+      {"a read-only edit takes no typing but EM_REPLACESEL", "abc", ES_AUTOHSCROLL | ES_READONLY,
+       [](HWND e) {
+         E::Keys({VK_END, VK_BACK});
+         E::Type("x");
+         ::SendMessage(e, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>("!"));
+       },
+       "abc!", 4, 4},
+      {"the limit cuts typed text", "", ES_AUTOHSCROLL,
+       [](HWND e) {
+         ::SendMessage(e, EM_SETLIMITTEXT, 3, 0);
+         E::Type("abcd");
+       },
+       "abc", 3, 3},
+      {"the limit never splits a double-byte character", "ab", ES_AUTOHSCROLL,
+       [](HWND e) {
+         ::SendMessage(e, EM_SETLIMITTEXT, 5, 0);
+         E::Keys({VK_END});
+         PutClipboard(ZH WEN);
+         ::SendMessage(e, WM_PASTE, 0, 0);
+       },
+       "ab" ZH, 4, 4},
+      {"WM_SETTEXT is not limited", "", ES_AUTOHSCROLL,
+       [](HWND e) {
+         ::SendMessage(e, EM_SETLIMITTEXT, 2, 0);
+         ::SetWindowText(e, "abcdef");
+       },
+       "abcdef", 0, 0},
+      {"paste takes the clipboard up to its first line break", "<>", ES_AUTOHSCROLL,
+       [](HWND e) {
+         ::SendMessage(e, EM_SETSEL, 1, 1);
+         PutClipboard("x" ZH "\r\ny");
+         ::SendMessage(e, WM_PASTE, 0, 0);
+       },
+       "<x" ZH ">", 4, 4},
+      {"ctrl+X cuts and ctrl+V pastes it back", "abcdef", ES_AUTOHSCROLL,
+       [](HWND e) {
+         ::SendMessage(e, EM_SETSEL, 1, 3);
+         E::WithKey(VK_CONTROL, {'X'});
+         EXPECT_EQ(GetClipboard(), "bc");
+         E::Keys({VK_END});
+         E::WithKey(VK_CONTROL, {'V'});
+       },
+       "adefbc", 6, 6},
+      {"a password edit keeps its text but copies nothing", "", ES_AUTOHSCROLL | ES_PASSWORD,
+       [](HWND e) {
+         PutClipboard("keep");
+         E::Type("se" ZH);
+         EXPECT_EQ(::SendMessage(e, EM_GETPASSWORDCHAR, 0, 0), '*');
+         ::SendMessage(e, EM_SETSEL, 0, -1);
+         ::SendMessage(e, WM_COPY, 0, 0);
+         ::SendMessage(e, WM_CUT, 0, 0);
+         EXPECT_EQ(GetClipboard(), "keep");
+         ::SendMessage(e, EM_SETSEL, 4, 4);
+       },
+       "se" ZH, 4, 4},
+      {"undo puts back the text before the last change", "abc", ES_AUTOHSCROLL,
+       [](HWND e) {
+         E::Keys({VK_END});
+         E::Type("d");
+         ::SendMessage(e, EM_UNDO, 0, 0);
+       },
+       "abc", 3, 3},
+      {"a click places the caret at the nearest boundary", "ab" ZH "cd", ES_AUTOHSCROLL,
+       [](HWND e) {
+         const POINT p = E::At(e, 2);
+         mfc::testing::Click(p.x, p.y);
+         mfc::testing::Pump();
+       },
+       "ab" ZH "cd", 2, 2},
+      {"a drag selects whole characters", "ab" ZH "cd", ES_AUTOHSCROLL,
+       [](HWND e) {
+         const POINT a = E::At(e, 1), b = E::At(e, 4);
+         mfc::testing::MouseDown(mfc::testing::Button::kLeft, a.x, a.y);
+         mfc::testing::MouseMove(b.x, b.y);
+         mfc::testing::MouseUp(mfc::testing::Button::kLeft, b.x, b.y);
+         mfc::testing::Pump();
+       },
+       "ab" ZH "cd", 1, 4},
+      {"EM_CHARFROMPOS answers EM_POSFROMCHAR", "ab" ZH "cd", ES_AUTOHSCROLL,
+       [](HWND e) {
+         for (int i : {0, 1, 2, 4, 5}) {
+           const LRESULT p = ::SendMessage(e, EM_POSFROMCHAR, static_cast<WPARAM>(i), 0);
+           EXPECT_EQ(LOWORD(static_cast<DWORD_PTR>(::SendMessage(e, EM_CHARFROMPOS, 0, p))), i) << i;
+         }
+         EXPECT_EQ(::SendMessage(e, EM_POSFROMCHAR, 6, 0), -1);
+       },
+       "ab" ZH "cd", 0, 0},
+  };
+}
+
+inline std::string RowName(const ::testing::TestParamInfo<EditBackEndCase>& i) { return i.param.name; }
+
+TEST_P(EditTable, Rows) {
+  for (const EditRow& row : EditRows()) {
+    SCOPED_TRACE(row.what);
+    mfc::testing::ResetThread();
+    Parent p;
+    HWND e = MakeEdit(p, row.start, row.style);
+    row.act(e);
+    mfc::testing::Pump();
+    EXPECT_EQ(Text(e), row.text);
+    EXPECT_EQ(Sel(e), std::make_pair(row.selStart, row.selEnd));
+  }
+}
+
+// Every change the user makes: EN_UPDATE then EN_CHANGE, and the modify flag.
+TEST_P(EditTable, ChangesNotifyUpdateThenChange) {
+  Parent p;
+  HWND e = MakeEdit(p, "");
+  Type("ab");
+  mfc::testing::Key(VK_BACK);
+  mfc::testing::Pump();
+  EXPECT_EQ(p.Codes(), (std::vector<UINT>{EN_UPDATE, EN_CHANGE, EN_UPDATE, EN_CHANGE, EN_UPDATE, EN_CHANGE}));
+  EXPECT_TRUE(::SendMessage(e, EM_GETMODIFY, 0, 0));
+  p.Clear();
+  // A caret move changes nothing; a key that cannot act sends nothing.
+  Keys({VK_HOME, VK_LEFT, VK_BACK});
+  EXPECT_TRUE(p.Codes().empty());
+  // The program's text clears the flag and still notifies.
+  ::SetWindowText(e, "new");
+  EXPECT_EQ(p.Codes(), (std::vector<UINT>{EN_UPDATE, EN_CHANGE}));
+  EXPECT_FALSE(::SendMessage(e, EM_GETMODIFY, 0, 0));
+  EXPECT_EQ(Sel(e), std::make_pair(0, 0));
+  // Text cut to the limit reports EN_MAXTEXT before the change.
+  p.Clear();
+  ::SendMessage(e, EM_SETLIMITTEXT, 4, 0);
+  Keys({VK_END});
+  Type("xy");
+  EXPECT_EQ(Text(e), "newx");
+  EXPECT_EQ(p.Codes(), (std::vector<UINT>{EN_UPDATE, EN_CHANGE, EN_MAXTEXT}));
+}
+
+// The focus: EN_SETFOCUS after the caret exists, EN_KILLFOCUS with the new
+// focus already in place; the caret stands where the selection's end is.
+TEST_P(EditTable, FocusNotificationsAndCaret) {
+  Parent p;
+  HWND a = Make(WC_EDIT, "abc", ES_AUTOHSCROLL, 10, 10, 100, 20, p.hwnd, 1);
+  HWND b = Make(WC_EDIT, "", ES_AUTOHSCROLL, 10, 40, 100, 20, p.hwnd, 2);
+  HWND focusAtKill = nullptr;
+  POINT caretAtSet{-1, -1};
+  p.hook = [&](UINT m, WPARAM w, LPARAM, LRESULT*) {
+    if (m == WM_COMMAND && HIWORD(w) == EN_KILLFOCUS) focusAtKill = ::GetFocus();
+    if (m == WM_COMMAND && HIWORD(w) == EN_SETFOCUS && LOWORD(w) == 1) ::GetCaretPos(&caretAtSet);
+    return false;
+  };
+  ::SendMessage(a, EM_SETSEL, 0, 2);
+  ::SetFocus(a);
+  ::SetFocus(b);
+  mfc::testing::Pump();
+  std::vector<std::pair<int, UINT>> seen;
+  for (const Note& n : p.notes)
+    if (n.msg == WM_COMMAND) seen.push_back({n.id, n.code});
+  EXPECT_EQ(seen, (std::vector<std::pair<int, UINT>>{{1, EN_SETFOCUS}, {1, EN_KILLFOCUS}, {2, EN_SETFOCUS}}));
+  EXPECT_EQ(focusAtKill, b);
+  const LRESULT pos = ::SendMessage(a, EM_POSFROMCHAR, 2, 0);
+  EXPECT_EQ(caretAtSet.x, GET_X_LPARAM(pos));
+  POINT c{};
+  EXPECT_TRUE(::GetCaretPos(&c));  // b holds the caret now, at the start of its text area
+  RECT fr{};
+  ::SendMessage(b, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&fr));
+  EXPECT_EQ(c.x, fr.left);
+}
+
+// Typed text that runs past the width scrolls with ES_AUTOHSCROLL and is
+// refused without it (EN_MAXTEXT).
+TEST_P(EditTable, WidthRuleWithoutAutoScroll) {
+  Parent p;
+  HWND fixed = MakeEdit(p, "", 0, 40);
+  Type("wwwwwwwwwwwwwwwwwwww");
+  const std::string kept = Text(fixed);
+  EXPECT_GT(kept.size(), 0u);
+  EXPECT_LT(kept.size(), 20u);
+  EXPECT_GE(p.Count(WM_COMMAND, EN_MAXTEXT), 1);
+  HWND scrolls = MakeEdit(p, "", ES_AUTOHSCROLL, 40);
+  Type("wwwwwwwwwwwwwwwwwwww");
+  EXPECT_EQ(Text(scrolls).size(), 20u);
+  // The caret stays in view: its position is inside the client area.
+  POINT c{};
+  ASSERT_TRUE(::GetCaretPos(&c));
+  RECT r{};
+  ::GetClientRect(scrolls, &r);
+  EXPECT_GE(c.x, 0);
+  EXPECT_LT(c.x, r.right);
+}
+
+}  // namespace ctltest

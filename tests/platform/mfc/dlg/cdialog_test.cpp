@@ -1,0 +1,268 @@
+// zelv-sanitize: asan
+// CDialog modal and modeless, and DialogBoxParam: the run, its end, the
+// owner's state around it and the thread's PreTranslateMessage inside it.
+#include <functional>
+
+#include "dlg_test_util.h"
+#include "mfc/afxctl_bars.h"
+#include "mfc/png.h"
+
+namespace dlgtest {
+namespace {
+
+class CDialogRun : public DlgTest {
+ protected:
+  void SetUp() override {
+    DlgTest::SetUp();
+    AddDialog(200,
+              "DIALOG 20, 20, 200, 100\n"
+              "STYLE DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU\n"
+              "CAPTION \"登录\"\n"
+              "FONT 9, \"宋体\"\n"
+              "BEGIN\n"
+              "  EDITTEXT 10, 8, 8, 100, 12\n"
+              "  DEFPUSHBUTTON \"确定\", IDOK, 100, 80, 40, 14\n"
+              "  PUSHBUTTON \"取消\", IDCANCEL, 150, 80, 40, 14\n"
+              "END\n");
+    AfxSetResourceHandle(module_);
+  }
+  void TearDown() override {
+    AfxSetResourceHandle(AfxGetInstanceHandle());
+    DlgTest::TearDown();
+  }
+};
+
+class CLoginDlg : public CDialog {
+ public:
+  CLoginDlg(CWnd* parent, HWND owner) : CDialog(200, parent), owner_(owner) {}
+  BOOL OnInitDialog() override {
+    ++inits;
+    CDialog::OnInitDialog();
+    if (endInInit) EndDialog(endInInit);
+    return TRUE;
+  }
+  void OnOK() override {
+    ++oks;
+    CDialog::OnOK();
+  }
+  afx_msg void OnDestroy() {
+    ownerEnabledAtDestroy = owner_ && ::IsWindowEnabled(owner_);
+    CDialog::OnDestroy();
+  }
+  afx_msg void OnShowWindow(BOOL show, UINT status) {
+    shows += show ? 1 : 0;
+    CDialog::OnShowWindow(show, status);
+  }
+  int shows = 0;
+  int inits = 0;
+  int oks = 0;
+  int endInInit = 0;
+  bool ownerEnabledAtDestroy = false;
+
+ private:
+  HWND owner_;
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CLoginDlg, CDialog)
+  ON_WM_DESTROY()
+  ON_WM_SHOWWINDOW()
+END_MESSAGE_MAP()
+
+TEST_F(CDialogRun, DoModalEndsByEnterEscapeOrCloseAndGivesTheOwnerBack) {
+  HWND ownerWnd = MakeOwner();
+  ::SetActiveWindow(ownerWnd);
+  struct Case {
+    const char* what;
+    std::function<void(HWND)> act;
+    INT_PTR result;
+    int oks;
+  };
+  const Case cases[] = {
+      {"enter", [](HWND) { mt::Key(VK_RETURN); }, IDOK, 1},
+      {"escape", [](HWND) { mt::Key(VK_ESCAPE); }, IDCANCEL, 0},
+      {"close", [](HWND dlg) { ::PostMessage(dlg, WM_CLOSE, 0, 0); }, IDCANCEL, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CLoginDlg dlg(CWnd::FromHandle(ownerWnd), ownerWnd);
+    bool ownerDisabled = false, shown = false;
+    HWND focus = nullptr, edit = nullptr;
+    mt::ModalScript script;
+    script.Then([&] {
+      ownerDisabled = !::IsWindowEnabled(ownerWnd);
+      shown = dlg.IsWindowVisible() != FALSE;
+      focus = ::GetFocus();
+      edit = dlg.GetDlgItem(10)->GetSafeHwnd();
+      c.act(dlg.m_hWnd);
+    });
+    EXPECT_EQ(c.result, dlg.DoModal());
+    EXPECT_EQ(0, script.Failures());
+    EXPECT_EQ(0u, script.StepsLeft());
+    EXPECT_EQ(1, dlg.inits);
+    EXPECT_EQ(c.oks, dlg.oks);
+    EXPECT_TRUE(ownerDisabled);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(edit, focus);
+    EXPECT_TRUE(dlg.ownerEnabledAtDestroy);
+    EXPECT_EQ(nullptr, dlg.m_hWnd);
+    EXPECT_TRUE(::IsWindowEnabled(ownerWnd));
+    EXPECT_EQ(ownerWnd, ::GetActiveWindow());
+    EXPECT_EQ(1u, mt::TopLevels().size());  // the owner alone
+  }
+}
+
+TEST_F(CDialogRun, EndDialogInOnInitDialogNeverShowsTheDialog) {
+  HWND ownerWnd = MakeOwner();
+  CLoginDlg dlg(CWnd::FromHandle(ownerWnd), ownerWnd);
+  dlg.endInInit = IDNO;
+  mt::ModalScript script;  // nothing scripted: the loop never idles
+  EXPECT_EQ(IDNO, dlg.DoModal());
+  EXPECT_EQ(0, script.Failures());
+  EXPECT_EQ(1, dlg.inits);
+  EXPECT_EQ(0, dlg.shows);
+  EXPECT_TRUE(::IsWindowEnabled(ownerWnd));
+}
+
+TEST_F(CDialogRun, DoModalWithoutItsTemplateOrWithAnEmptyScript) {
+  CDialog missing(999);
+  EXPECT_EQ(-1, missing.DoModal());
+  std::vector<std::string> failures;
+  mt::ModalScript empty([&](const char* what) { failures.push_back(what); });
+  CLoginDlg dlg(nullptr, nullptr);
+  EXPECT_EQ(-1, dlg.DoModal());
+  EXPECT_EQ(1u, failures.size());
+  EXPECT_TRUE(mt::TopLevels().empty());
+}
+
+TEST_F(CDialogRun, ModelessDialogNavigatesThroughTheThreadPump) {
+  HWND ownerWnd = MakeOwner();
+  CLoginDlg dlg(nullptr, ownerWnd);
+  ASSERT_TRUE(dlg.Create(200, CWnd::FromHandle(ownerWnd)));
+  EXPECT_EQ(ownerWnd, ::GetWindow(dlg.m_hWnd, GW_OWNER));
+  EXPECT_EQ(1, dlg.inits);
+  dlg.ShowWindow(SW_SHOW);
+  mt::Pump();
+  // Tab through the framework's PreTranslateMessage, which hands input to
+  // the dialog manager.
+  HWND edit = dlg.GetDlgItem(10)->GetSafeHwnd();
+  ::SetFocus(edit);
+  mt::Key(VK_TAB);
+  mt::Pump();
+  EXPECT_EQ(dlg.GetDlgItem(IDOK)->GetSafeHwnd(), ::GetFocus());
+  mt::Key(VK_RETURN);
+  mt::Pump();
+  EXPECT_EQ(1, dlg.oks);
+  EXPECT_FALSE(dlg.IsWindowVisible());  // EndDialog of a modeless dialog hides it
+  EXPECT_TRUE(::IsWindow(dlg.m_hWnd));
+  dlg.DestroyWindow();
+}
+
+// ---- DialogBoxParam ----
+
+INT_PTR CALLBACK EndOnCommand(HWND h, UINT m, WPARAM w, LPARAM) {
+  if (m == WM_INITDIALOG) return TRUE;
+  if (m == WM_COMMAND && (LOWORD(w) == IDOK || LOWORD(w) == IDCANCEL)) {
+    ::EndDialog(h, LOWORD(w) == IDOK ? IDYES : IDNO);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+TEST_F(CDialogRun, DialogBoxRunsThreadMessagesThroughThePreTranslateHook) {
+  CRecordingApp app;
+  HWND ownerWnd = MakeOwner();
+  mt::MessageLog idle;
+  idle.Watch(ownerWnd);
+  idle.Only({WM_ENTERIDLE});
+  bool ownerDisabled = false;
+  mt::ModalScript script;
+  script.Then([&] {
+    ownerDisabled = !::IsWindowEnabled(ownerWnd);
+    ::PostThreadMessage(::GetCurrentThreadId(), WM_USER + 0x131, 77, 0);
+  });
+  script.Then([&] { mt::Key(VK_RETURN); });
+  EXPECT_EQ(IDYES, DialogBoxParam(module_, MAKEINTRESOURCE(200), ownerWnd, EndOnCommand, 0));
+  EXPECT_EQ(0, script.Failures());
+  EXPECT_EQ(std::vector<WPARAM>{77}, app.taken);
+  EXPECT_TRUE(ownerDisabled);
+  EXPECT_TRUE(::IsWindowEnabled(ownerWnd));
+  ASSERT_FALSE(idle.Entries().empty());
+  EXPECT_EQ(static_cast<WPARAM>(MSGF_DIALOGBOX), idle.Entries()[0].wParam);
+  EXPECT_EQ(1u, mt::TopLevels().size());
+}
+
+
+// ---- dialog bars and the look of real controls ----
+
+TEST_F(CDialogRun, ADialogBarIsItsTemplateAsAChildWhoseControlsJoinTheParent) {
+  AddDialog(166,
+            "DIALOG 0, 0, 200, 20\n"
+            "STYLE WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME\n"
+            "FONT 9, \"宋体\"\n"
+            "BEGIN\n"
+            "  EDITTEXT 1001, 4, 4, 60, 12\n"
+            "  PUSHBUTTON \"查询\", 1002, 70, 3, 40, 14\n"
+            "END\n");
+  CLoginDlg host(nullptr, nullptr);
+  ASSERT_TRUE(host.Create(200, nullptr));
+  host.ShowWindow(SW_SHOW);
+  CDialogBar bar;
+  ASSERT_TRUE(bar.Create(&host, 166, CBRS_TOP, 166));
+  EXPECT_EQ(&bar, CWnd::FromHandlePermanent(bar.m_hWnd));
+  EXPECT_EQ(host.m_hWnd, ::GetParent(bar.m_hWnd));
+  EXPECT_EQ(166, bar.GetDlgCtrlID());
+  const DWORD st = bar.GetStyle();
+  EXPECT_TRUE(st & WS_CHILD);
+  EXPECT_FALSE(st & (WS_POPUP | WS_CAPTION | WS_SYSMENU));
+  EXPECT_TRUE(bar.GetExStyle() & WS_EX_CONTROLPARENT);
+  HWND edit = ::GetDlgItem(bar.m_hWnd, 1001), find = ::GetDlgItem(bar.m_hWnd, 1002);
+  ASSERT_TRUE(edit && find);
+  EXPECT_EQ(::SendMessage(bar.m_hWnd, WM_GETFONT, 0, 0), ::SendMessage(find, WM_GETFONT, 0, 0));
+  // Tab from the host's Cancel button goes into the bar (it came last, so it is on top).
+  ::SetFocus(host.GetDlgItem(IDCANCEL)->m_hWnd);
+  mt::Key(VK_TAB);
+  mt::Pump();
+  EXPECT_EQ(edit, ::GetFocus());
+  // A missing template makes no bar.
+  CDialogBar none;
+  EXPECT_FALSE(none.Create(&host, 999, CBRS_TOP, 167));
+  bar.DestroyWindow();
+  host.DestroyWindow();
+}
+
+TEST_F(CDialogRun, RealControlsPaintOnTheDialogFace) {
+  mfc::SetBoxFontEverywhere(false);  // the real faces, for people to look at
+  AddDialog(201,
+            "DIALOG 10, 10, 220, 110\n"
+            "STYLE DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE\n"
+            "CAPTION \"下单\"\n"
+            "FONT 9, \"宋体\"\n"
+            "BEGIN\n"
+            "  GROUPBOX \"委托\", -1, 6, 4, 208, 58\n"
+            "  LTEXT \"合约(&C):\", -1, 14, 18, 40, 8\n"
+            "  EDITTEXT 10, 56, 16, 80, 12, ES_AUTOHSCROLL\n"
+            "  AUTORADIOBUTTON \"买入\", 20, 14, 36, 40, 10, WS_GROUP\n"
+            "  AUTORADIOBUTTON \"卖出\", 21, 60, 36, 40, 10\n"
+            "  AUTOCHECKBOX \"平今\", 22, 110, 36, 40, 10\n"
+            "  DEFPUSHBUTTON \"确定\", IDOK, 110, 88, 50, 14\n"
+            "  PUSHBUTTON \"取消\", IDCANCEL, 164, 88, 50, 14\n"
+            "END\n");
+  CDialog dlg(201);
+  ASSERT_TRUE(dlg.Create(201, nullptr));
+  dlg.SetDlgItemText(10, "rb2410");
+  dlg.CheckRadioButton(20, 21, 20);
+  mt::Pump();
+  auto surface = mt::SurfaceOf(dlg.m_hWnd);
+  ASSERT_TRUE(surface);
+  EXPECT_TRUE(mfc::WritePng(*surface, Beside("dialog_controls.png")));
+  // Below the group box and left of the buttons: the dialog's face.
+  POINT blank{20, 150};
+  ::MapWindowPoints(dlg.m_hWnd, nullptr, &blank, 1);
+  RECT w;
+  ::GetWindowRect(dlg.m_hWnd, &w);
+  EXPECT_EQ(::GetSysColor(COLOR_3DFACE) & 0xFFFFFF, surface->GetPixel(blank.x - w.left, blank.y - w.top) & 0xFFFFFF);
+  dlg.DestroyWindow();
+}
+
+}  // namespace
+}  // namespace dlgtest

@@ -1,0 +1,227 @@
+// zelv-sanitize: asan
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <unistd.h>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "gdi_test_util.h"
+#include "mfc/afxgdi.h"
+#include "mfc/icon.h"
+#include "mfc/png.h"
+#include "mfc/resource.h"
+#include "mfc/surface.h"
+
+using namespace gdi_test;
+
+namespace {
+
+std::string TempPath(const char* name) {
+  const char* dir = std::getenv("TMPDIR");
+  return std::string(dir && *dir ? dir : "/tmp") + "/zelv_gdi_" + std::to_string(::getpid()) + "_" + name;
+}
+
+// A 4 x 4 icon file: a red 2 x 2 square in the middle, the rest transparent.
+std::vector<std::uint8_t> IcoFile(bool cursor) {
+  std::vector<std::uint8_t> img(40 + 4 * 4 * 4 + 4 * 4, 0);  // header, 32-bit colour rows, mask rows
+  auto* h = reinterpret_cast<BITMAPINFOHEADER*>(img.data());
+  h->biSize = 40;
+  h->biWidth = 4;
+  h->biHeight = 8;
+  h->biPlanes = 1;
+  h->biBitCount = 32;
+  for (int row = 0; row < 4; ++row) {  // bottom-up
+    std::uint8_t* mask = img.data() + 40 + 64 + row * 4;
+    mask[0] = 0xF0;  // all four transparent ...
+    for (int x = 0; x < 4; ++x) {
+      bool in = (row == 1 || row == 2) && (x == 1 || x == 2);
+      if (in) {
+        std::uint8_t* px = img.data() + 40 + row * 16 + x * 4;
+        px[2] = 255;  // red
+        mask[0] &= static_cast<std::uint8_t>(~(0x80 >> x));
+      }
+    }
+  }
+  std::vector<std::uint8_t> f = {0, 0, static_cast<std::uint8_t>(cursor ? 2 : 1), 0, 1, 0};
+  std::uint8_t e[16] = {4, 4, 0, 0, static_cast<std::uint8_t>(cursor ? 1 : 1), 0, static_cast<std::uint8_t>(cursor ? 2 : 32), 0};
+  std::uint32_t size = static_cast<std::uint32_t>(img.size()), off = 22;
+  std::memcpy(e + 8, &size, 4);
+  std::memcpy(e + 12, &off, 4);
+  f.insert(f.end(), e, e + 16);
+  f.insert(f.end(), img.begin(), img.end());
+  return f;
+}
+
+TEST(Icons, IconFromFileDrawsThroughItsMask) {
+  std::vector<std::uint8_t> ico = IcoFile(false);
+  std::string path = TempPath("a.ico");
+  FILE* f = std::fopen(path.c_str(), "wb");
+  std::fwrite(ico.data(), 1, ico.size(), f);
+  std::fclose(f);
+  HICON icon = static_cast<HICON>(LoadImage(nullptr, path.c_str(), IMAGE_ICON, 0, 0, LR_LOADFROMFILE));
+  std::remove(path.c_str());
+  ASSERT_TRUE(icon);
+  MemDc dc(6, 6, 32, kBlue);
+  ASSERT_TRUE(DrawIconEx(dc, 1, 1, icon, 0, 0, 0, nullptr, DI_NORMAL));
+  EXPECT_EQ(dc.At(1, 1), kBlue);  // transparent corner
+  EXPECT_EQ(dc.At(2, 2), kRed);
+  EXPECT_EQ(dc.At(3, 3), kRed);
+  EXPECT_EQ(dc.Count(RECT{0, 0, 6, 6}, kRed), 4);
+  // Twice the size with DrawIconEx.
+  dc.Fill(kBlue);
+  DrawIconEx(dc, 0, 0, icon, 6, 6, 0, nullptr, DI_NORMAL);
+  // Sampled at pixel centres, source columns 1 and 2 cover destination 1-3.
+  EXPECT_EQ(dc.Count(RECT{0, 0, 6, 6}, kRed), 9);
+  EXPECT_EQ(dc.At(0, 0), kBlue);
+  EXPECT_TRUE(DestroyIcon(icon));
+  EXPECT_FALSE(DestroyIcon(icon));  // stale
+  EXPECT_FALSE(DrawIcon(dc, 0, 0, icon));
+}
+
+TEST(Icons, CreateIconIndirectAndCursorsFromResources) {
+  HBITMAP colour = CreateBitmap(2, 1, 1, 32, nullptr);
+  HBITMAP mask = CreateBitmap(2, 1, 1, 1, nullptr);
+  {
+    HDC mem = CreateCompatibleDC(nullptr);
+    HGDIOBJ o = SelectObject(mem, colour);
+    SetPixel(mem, 0, 0, kGreen);
+    SelectObject(mem, mask);
+    SetPixel(mem, 1, 0, kWhite);  // pixel 1 transparent
+    SelectObject(mem, o);
+    DeleteDC(mem);
+  }
+  ICONINFO ii{TRUE, 0, 0, mask, colour};
+  HICON icon = CreateIconIndirect(&ii);
+  ASSERT_TRUE(icon);
+  MemDc dc(2, 1, 32, kRed);
+  DrawIcon(dc, 0, 0, icon);
+  EXPECT_EQ(dc.At(0, 0), kGreen);
+  EXPECT_EQ(dc.At(1, 0), kRed);
+  DestroyIcon(icon);
+  DeleteObject(colour);
+  DeleteObject(mask);
+  // A cursor group and its image in a resource module, loaded twice as one handle.
+  std::vector<std::uint8_t> file = IcoFile(true);
+  std::vector<std::uint8_t> image(file.begin() + 22, file.end());
+  std::vector<std::uint8_t> cur = {3, 0, 2, 0};  // hot spot (3, 2)
+  cur.insert(cur.end(), image.begin(), image.end());
+  std::uint8_t group[6 + 14] = {0, 0, 2, 0, 1, 0, 4, 0, 8, 0, 1, 0, 32, 0};
+  std::uint32_t size = static_cast<std::uint32_t>(cur.size());
+  std::memcpy(group + 14, &size, 4);
+  group[18] = 7;  // image id 7
+  HINSTANCE mod = mfc::CreateResourceModule("gdi-cursor-test");
+  mfc::AddResource(mod, RT_CURSOR, MAKEINTRESOURCE(7), cur.data(), static_cast<DWORD>(cur.size()));
+  mfc::AddResource(mod, RT_GROUP_CURSOR, MAKEINTRESOURCE(300), group, sizeof group);
+  HCURSOR c1 = LoadCursor(mod, MAKEINTRESOURCE(300));
+  ASSERT_TRUE(c1);
+  EXPECT_EQ(LoadCursor(mod, MAKEINTRESOURCE(300)), c1);
+  mfc::IconImage img;
+  ASSERT_TRUE(mfc::GetIconImage(c1, &img));
+  EXPECT_TRUE(img.cursor);
+  EXPECT_EQ(img.hotspot.x, 3);
+  EXPECT_EQ(img.hotspot.y, 2);
+  EXPECT_EQ(LoadCursor(mod, MAKEINTRESOURCE(301)), nullptr);
+  mfc::DestroyResourceModule(mod);
+}
+
+TEST(Icons, StockCursorsAndTheCurrentCursor) {
+  HCURSOR arrow = LoadCursor(nullptr, IDC_ARROW);
+  HCURSOR hand = LoadCursor(nullptr, IDC_HAND);
+  ASSERT_TRUE(arrow && hand);
+  EXPECT_NE(arrow, hand);
+  EXPECT_EQ(LoadCursor(nullptr, IDC_ARROW), arrow);
+  EXPECT_EQ(mfc::CursorStockId(hand), 32649);
+  EXPECT_TRUE(LoadCursor(nullptr, IDC_IBEAM) && LoadCursor(nullptr, IDC_WAIT) && LoadCursor(nullptr, IDC_SIZENWSE));
+  EXPECT_EQ(LoadCursor(nullptr, ZELV_INTRES(1234)), nullptr);
+  HCURSOR before = SetCursor(arrow);
+  EXPECT_EQ(SetCursor(hand), arrow);
+  EXPECT_EQ(GetCursor(), hand);
+  EXPECT_EQ(mfc::CurrentCursor(), hand);
+  EXPECT_TRUE(DestroyCursor(hand));  // shared: stays usable
+  EXPECT_EQ(mfc::CursorStockId(hand), 32649);
+  EXPECT_EQ(SetCursor(reinterpret_cast<HCURSOR>(0x12345)), nullptr);  // an invented handle changes nothing
+  EXPECT_EQ(GetCursor(), hand);
+  EXPECT_EQ(SetCursor(nullptr), hand);  // no cursor
+  EXPECT_EQ(GetCursor(), nullptr);
+  SetCursor(before);
+}
+
+TEST(ImageLists, MaskedImagesDrawTransparently) {
+  const COLORREF magenta = RGB(255, 0, 255);
+  // Two 2 x 1 images side by side: (red, magenta) and (magenta, green).
+  MemDc strip(4, 1, 32, magenta);
+  SetPixel(strip, 0, 0, kRed);
+  SetPixel(strip, 3, 0, kGreen);
+  CBitmap bm;
+  bm.Attach(CreateBitmap(4, 1, 1, 32, nullptr));
+  {
+    CDC mem;
+    mem.CreateCompatibleDC(nullptr);
+    CBitmap* old = mem.SelectObject(&bm);
+    mem.BitBlt(0, 0, 4, 1, CDC::FromHandle(strip), 0, 0, SRCCOPY);
+    mem.SelectObject(old);
+  }
+  CImageList list;
+  ASSERT_TRUE(list.Create(2, 1, ILC_COLOR32 | ILC_MASK, 2, 0));
+  EXPECT_EQ(list.Add(&bm, magenta), 0);
+  EXPECT_EQ(list.GetImageCount(), 2);
+  MemDc dst(2, 1, 32, kBlue);
+  CDC* dc = CDC::FromHandle(dst);
+  ASSERT_TRUE(list.Draw(dc, 1, CPoint(0, 0), ILD_TRANSPARENT));
+  EXPECT_EQ(dst.At(0, 0), kBlue);
+  EXPECT_EQ(dst.At(1, 0), kGreen);
+  ASSERT_TRUE(list.Draw(dc, 0, CPoint(0, 0), ILD_NORMAL));  // no background colour set: transparent too
+  EXPECT_EQ(dst.At(0, 0), kRed);
+  EXPECT_EQ(dst.At(1, 0), kGreen);
+  EXPECT_FALSE(list.Draw(dc, 2, CPoint(0, 0), ILD_NORMAL));
+  mfc::FreeTemporaryGdiObjects();
+}
+
+TEST(Png, WriteThenReadKeepsThePixels) {
+  auto s = mfc::Surface::Make(5, 3, 32);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 5; ++x) s->Row32(y)[x] = static_cast<std::uint32_t>(x * 50) << 16 | static_cast<std::uint32_t>(y * 90) << 8 | 7;
+  std::string path = TempPath("snap.png");
+  ASSERT_TRUE(mfc::WritePng(*s, path));
+  auto back = mfc::ReadPng(path);
+  std::remove(path.c_str());
+  ASSERT_TRUE(back);
+  ASSERT_EQ(back->Width(), 5);
+  ASSERT_EQ(back->Height(), 3);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 5; ++x) EXPECT_EQ(back->Row32(y)[x], s->Row32(y)[x] | 0xFF000000u);  // opaque alpha
+  // Alpha survives the in-memory form, and a bitmap can be made from it.
+  s->Row32(0)[0] = 0x80112233;
+  std::vector<std::uint8_t> bytes;
+  ASSERT_TRUE(mfc::EncodePng(*s, true, &bytes));
+  auto alpha = mfc::ReadPngBytes(bytes.data(), bytes.size());
+  ASSERT_TRUE(alpha);
+  EXPECT_EQ(alpha->Row32(0)[0], 0x80112233u);
+  HBITMAP bm = mfc::LoadPngBitmap(bytes.data(), bytes.size());
+  BITMAP info{};
+  ASSERT_TRUE(GetObject(bm, sizeof info, &info));
+  EXPECT_EQ(info.bmWidth, 5);
+  EXPECT_EQ(info.bmBitsPixel, 32);
+  DeleteObject(bm);
+}
+
+TEST(Png, HostileDataIsRefused) {
+  auto s = mfc::Surface::Make(4, 4, 32);
+  std::vector<std::uint8_t> good;
+  ASSERT_TRUE(mfc::EncodePng(*s, false, &good));
+  // Cut short, a corrupted chunk, an absurd size in the header.
+  std::vector<std::uint8_t> cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2));
+  EXPECT_EQ(mfc::ReadPngBytes(cut.data(), cut.size()), nullptr);
+  std::vector<std::uint8_t> bad = good;
+  bad[good.size() - 20] ^= 0xFF;
+  EXPECT_EQ(mfc::ReadPngBytes(bad.data(), bad.size()), nullptr);
+  std::vector<std::uint8_t> huge = good;
+  huge[16] = 0x7F;  // width 0x7F000004
+  EXPECT_EQ(mfc::ReadPngBytes(huge.data(), huge.size()), nullptr);
+  EXPECT_EQ(mfc::ReadPngBytes(nullptr, 0), nullptr);
+  EXPECT_EQ(mfc::ReadPng("/nonexistent/zelv.png"), nullptr);
+}
+
+}  // namespace
