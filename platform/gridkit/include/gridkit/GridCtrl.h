@@ -347,8 +347,6 @@ class CGridCtrl : public CWnd {
   BOOL SetCellState(int nRow, int nCol, DWORD state, DWORD mask);
   BOOL MouseOverRowResizeArea(CPoint& point);
   BOOL MouseOverColumnResizeArea(CPoint& point);
-  BOOL SetSortMarker(int nCol);
-  int GetTopleftScrollLimit(int nBar);
 
   // Message handlers.
   afx_msg void OnPaint();
@@ -371,6 +369,7 @@ class CGridCtrl : public CWnd {
   afx_msg void OnCaptureChanged(CWnd* pWnd);
   afx_msg BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message);
   afx_msg void OnNcDestroy();
+  afx_msg void OnMouseLeave();
   // The in-place editor's report (from the id given to the cell's Edit).
   afx_msg void OnEndInPlaceEdit(NMHDR* pNMHDR, LRESULT* pResult);
   DECLARE_MESSAGE_MAP()
@@ -465,6 +464,10 @@ class CGridCtrl : public CWnd {
   GRID_ROW* MakeRow(int nRow);
   BOOL SortRange(PFNLVCOMPARE pfnCompare, int nCol, BOOL bAscending, LPARAM data, int low, int high);
   void MoveFocusByKey(UINT nChar, BOOL bShift, BOOL bCtrl);
-  void ScrollBy(int nBar, int nDelta);
+  void ScrollTo(int nBar, int nPos);
+  int ScrollLimit(int nBar);
+  void BeginSelection(CCellID cell, UINT nFlags);
   CCellID m_idLastHover;
+  BOOL m_bScrollBarsStale = TRUE;  // sizes changed since the bars were set
+  BOOL m_bResettingBars = FALSE;   // showing a bar resizes the client area
 };
