@@ -738,6 +738,7 @@ void CGridCtrl::OnLButtonDown(UINT nFlags, CPoint point) {
   m_CurCol = -1;
   m_CurRow = m_LeftClickDownCell.row;
   m_MouseMode = MOUSE_NOTHING;
+  if (!(nFlags & MK_CONTROL)) m_PrevSelectedCellMap.RemoveAll();
   if (!IsValid(m_LeftClickDownCell)) return;
   SetCapture();
 
@@ -867,16 +868,15 @@ void CGridCtrl::OnLButtonUp(UINT nFlags, CPoint point) {
   if (!wasDown) return;
 
   if (mode == MOUSE_SIZING_COL && m_CurCol >= 0) {
-    POINT o{};
-    if (GetCellOrigin(0, m_CurCol, &o)) SetColumnWidth(m_CurCol, std::max(0, static_cast<int>(point.x - o.x)));
+    // The divider moves with the mouse.
+    SetColumnWidth(m_CurCol, std::max(0, GetColumnWidth(m_CurCol) + static_cast<int>(point.x - m_LeftClickDownPoint.x)));
     m_CurCol = -1;
     ResetScrollBars();
     Invalidate();
     return;
   }
   if (mode == MOUSE_SIZING_ROW && m_CurRow >= 0) {
-    POINT o{};
-    if (GetCellOrigin(m_CurRow, 0, &o)) SetRowHeight(m_CurRow, std::max(0, static_cast<int>(point.y - o.y)));
+    SetRowHeight(m_CurRow, std::max(0, GetRowHeight(m_CurRow) + static_cast<int>(point.y - m_LeftClickDownPoint.y)));
     m_CurRow = -1;
     ResetScrollBars();
     Invalidate();
@@ -884,14 +884,19 @@ void CGridCtrl::OnLButtonUp(UINT nFlags, CPoint point) {
   }
   const CCellID cell = GetCellFromPt(point);
   if (!IsValid(cell) || cell != m_LeftClickDownCell) return;
+  CRect rect;
   if (mode == MOUSE_PREPARE_EDIT) {
+    // A click on the focus cell: the cell hears it (a check box toggles),
+    // then editing begins where the cell allows it.
+    if (CGridCellBase* c = GetCell(cell.row, cell.col); c && GetCellRect(cell.row, cell.col, &rect))
+      c->OnClick(CPoint(point.x - rect.left, point.y - rect.top));
+    if (!::IsWindow(m_hWnd)) return;
     OnEditCell(cell.row, cell.col, point, VK_LBUTTON);
     return;
   }
   if (cell.row < m_nFixedRows && cell.col >= m_nFixedCols) OnFixedRowClick(const_cast<CCellID&>(cell));
   else if (cell.col < m_nFixedCols && cell.row >= m_nFixedRows) OnFixedColumnClick(const_cast<CCellID&>(cell));
   if (!::IsWindow(m_hWnd)) return;
-  CRect rect;
   if (CGridCellBase* c = GetCell(cell.row, cell.col); c && GetCellRect(cell.row, cell.col, &rect))
     c->OnClick(CPoint(point.x - rect.left, point.y - rect.top));
   if (!::IsWindow(m_hWnd)) return;
