@@ -55,9 +55,16 @@ BOOL CGridCtrl::SubclassWindow(HWND hWnd) {
   return TRUE;
 }
 
+LRESULT CGridCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT result = 0;
+  if (::IsWindow(m_hWnd) && m_bars.Handle(m_hWnd, message, wParam, lParam, &result)) return result;
+  return CWnd::WindowProc(message, wParam, lParam);
+}
+
 // ---------------------------------------------------------------- geometry
 int CGridCtrl::GetScrollPos32(int nBar, BOOL bGetTrackPos) {
   if (!::IsWindow(m_hWnd)) return 0;
+  if (bGetTrackPos && m_bars.TrackPos(nBar) >= 0) return m_bars.TrackPos(nBar);
   SCROLLINFO si{sizeof si, SIF_POS | SIF_TRACKPOS, 0, 0, 0, 0, 0};
   if (!::GetScrollInfo(m_hWnd, nBar, &si)) return 0;
   return bGetTrackPos ? si.nTrackPos : si.nPos;

@@ -324,6 +324,30 @@ TEST_F(GridWindowTest, AllowDrawFlagHoldsBackTheScrollBars) {
   EXPECT_EQ(grid_.GetVisibleNonFixedCellRange().GetMaxRow(), 199);
 }
 
+TEST_F(GridWindowTest, ScrollBarArrowAndThumbMoveTheView) {
+  grid_.SetRowCount(5000);  // 100,000 pixels: more than WM_VSCROLL's 16 bits
+  grid_.ResetScrollBars();
+  mt::Pump();
+  ASSERT_NE(grid_.GetStyle() & WS_VSCROLL, 0u);
+  CRect win;
+  grid_.GetWindowRect(&win);
+  const int cx = ::GetSystemMetrics(SM_CXVSCROLL), cy = ::GetSystemMetrics(SM_CYHSCROLL);
+  const int x = win.right - cx / 2;
+  const int downArrow = win.bottom - cy - cy / 2;  // above the horizontal bar
+  mt::Click(x, downArrow);
+  mt::Advance(1000);
+  EXPECT_EQ(grid_.GetTopleftNonFixedCell().row, 2);
+  // The thumb dragged to the end shows the last row.
+  mt::MouseDown(mt::Button::kLeft, x, win.top + cy + 2);
+  mt::MouseMove(x, win.bottom - 2 * cy - 1);
+  mt::MouseUp(mt::Button::kLeft, x, win.bottom - 2 * cy - 1);
+  mt::Pump();
+  EXPECT_EQ(grid_.GetVisibleNonFixedCellRange().GetMaxRow(), 4999);
+  // A click in the cells still selects.
+  ClickCell(grid_.GetTopleftNonFixedCell().row, 1);
+  EXPECT_EQ(grid_.GetFocusCell().row, grid_.GetTopleftNonFixedCell().row);
+}
+
 TEST_F(GridWindowTest, PaintsFixedCellsLinesSelectionAndBackground) {
   const HWND top = owner_->hwnd;
   grid_.SetGridBkColor(RGB(0, 128, 0));

@@ -17,6 +17,7 @@
 #include "gridkit/GridCell.h"
 #include "gridkit/GridCellBase.h"
 #include "mfc/afxctl.h"
+#include "mfc/afxctl_stdbars.h"
 
 // The grid's window class.
 inline constexpr const char* GRIDCTRL_CLASSNAME = "ZelvGridCtrl";
@@ -321,6 +322,9 @@ class CGridCtrl : public CWnd {
   // to the owner, else the parent; the reply (0 without a window).
   virtual LRESULT SendMessageToParent(int nRow, int nCol, int nMessage) const;
 
+  // The window's standard scroll bars take their messages first.
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
  protected:
   // Hooks of cell making and sizing.
   virtual CGridCellBase* CreateCell(int nRow, int nCol);
@@ -468,6 +472,7 @@ class CGridCtrl : public CWnd {
   int ScrollLimit(int nBar);
   void BeginSelection(CCellID cell, UINT nFlags);
   CCellID m_idLastHover;
+  mfc::StandardBars m_bars;
   BOOL m_bScrollBarsStale = TRUE;  // sizes changed since the bars were set
   BOOL m_bResettingBars = FALSE;   // showing a bar resizes the client area
 };
