@@ -127,6 +127,13 @@ TEST_F(GridCellComboTest, NewCellIsAnEmptyDropDownListMeasuredWithItsArrow) {
 }
 
 TEST_F(GridCellComboTest, DropDownListWritesThePickedOptionBack) {
+ for (UINT endKey : {VK_RETURN, VK_TAB}) {
+  SCOPED_TRACE(endKey);
+  grid_.reports.clear();
+  owner_.endEdits.clear();
+  grid_.SetItemText(kRow, kCol, "Banana");
+  grid_.SetFocus();
+  mt::Pump();
   CInPlaceList* list = Open();
   ASSERT_NE(list, nullptr);
   const HWND hList = list->GetSafeHwnd();
@@ -137,7 +144,7 @@ TEST_F(GridCellComboTest, DropDownListWritesThePickedOptionBack) {
   EXPECT_EQ(CWnd::GetFocus(), list);
 
   mt::Key(VK_DOWN);
-  mt::Key(VK_RETURN);
+  mt::Key(endKey);
   mt::Pump();
 
   ASSERT_EQ(grid_.reports.size(), 1u);
@@ -145,7 +152,7 @@ TEST_F(GridCellComboTest, DropDownListWritesThePickedOptionBack) {
   EXPECT_EQ(grid_.reports[0].row, kRow);
   EXPECT_EQ(grid_.reports[0].col, kCol);
   EXPECT_EQ(grid_.reports[0].text, "Cherry");
-  EXPECT_EQ(grid_.reports[0].exitKey, VK_RETURN);
+  EXPECT_EQ(grid_.reports[0].exitKey, static_cast<LPARAM>(endKey));
   EXPECT_EQ(CellText(), "Cherry");
   EXPECT_FALSE(cell_->IsEditing());
   ASSERT_EQ(owner_.endEdits.size(), 1u);
@@ -154,6 +161,7 @@ TEST_F(GridCellComboTest, DropDownListWritesThePickedOptionBack) {
   // The list closed and deleted itself.
   EXPECT_FALSE(::IsWindow(hList));
   EXPECT_EQ(grid_.GetDlgItem(IDC_INPLACE_CONTROL), nullptr);
+ }
 }
 
 TEST_F(GridCellComboTest, EscapeKeepsTheTextEditingBeganWith) {

@@ -17,6 +17,10 @@ BEGIN_MESSAGE_MAP(CCommGridCtrl, CGridCtrl)
   ON_WM_KEYDOWN()
   ON_WM_MOUSEMOVE()
   ON_WM_MOUSELEAVE()
+  ON_WM_LBUTTONDOWN()
+  ON_WM_LBUTTONDBLCLK()
+  ON_WM_LBUTTONUP()
+  ON_WM_CAPTURECHANGED()
 END_MESSAGE_MAP()
 
 CCommGridCtrl::CCommGridCtrl() { Init(); }
@@ -205,4 +209,51 @@ void CCommGridCtrl::OnMouseLeave() {
   m_bTrackingLeave = FALSE;
   SetHotAction(CCellID(), -1);
   Default();
+}
+
+// Every press on an action button ends with its release: over the same
+// button it is a click the cell reports (also the second press of a double
+// click), anywhere else the button is drawn released again.
+void CCommGridCtrl::OnLButtonDown(UINT nFlags, CPoint point) {
+  CancelActionPress();
+  CCellID id;
+  if (ActionCellAt(point, &id)) m_idPressedAction = id;
+  CGridCtrl::OnLButtonDown(nFlags, point);
+}
+
+void CCommGridCtrl::OnLButtonDblClk(UINT nFlags, CPoint point) {
+  CancelActionPress();
+  CCellID id;
+  if (ActionCellAt(point, &id)) m_idPressedAction = id;
+  CGridCtrl::OnLButtonDblClk(nFlags, point);
+}
+
+void CCommGridCtrl::OnLButtonUp(UINT nFlags, CPoint point) {
+  CGridCtrl::OnLButtonUp(nFlags, point);
+  if (!GetSafeHwnd()) return;
+  // The grid hands the release to the cell only when the press began a
+  // click of its own: a press left pending is finished here.
+  const CCellID id = m_idPressedAction;
+  m_idPressedAction = CCellID();
+  if (!IsValid(id)) return;
+  auto* pAction = dynamic_cast<CGridActionCell*>(GetCell(id.row, id.col));
+  if (!pAction || pAction->GetPressedButton() < 0) return;
+  CPoint origin;
+  if (GetCellFromPt(point, FALSE) == id && GetCellOrigin(id, &origin)) pAction->OnClick(point - origin);
+  else pAction->CancelPress();
+}
+
+// The capture lost while the button is still down (the release itself lets
+// the capture go first, and its cell reports the click).
+void CCommGridCtrl::OnCaptureChanged(CWnd* pWnd) {
+  const BOOL bPressing = m_bLMouseButtonDown;
+  CGridCtrl::OnCaptureChanged(pWnd);
+  if (bPressing && pWnd != this) CancelActionPress();
+}
+
+void CCommGridCtrl::CancelActionPress() {
+  const CCellID id = m_idPressedAction;
+  m_idPressedAction = CCellID();
+  if (!IsValid(id)) return;
+  if (auto* pAction = dynamic_cast<CGridActionCell*>(GetCell(id.row, id.col))) pAction->CancelPress();
 }

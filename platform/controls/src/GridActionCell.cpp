@@ -129,6 +129,12 @@ void CGridActionCell::OnClick(CPoint point) {
 // The second press of a double click is a press like the first.
 void CGridActionCell::OnDblClick(CPoint point) { OnClickDown(point); }
 
+void CGridActionCell::CancelPress() {
+  if (m_nPressed < 0) return;
+  m_nPressed = -1;
+  Repaint();
+}
+
 void CGridActionCell::OnMouseLeave() {
   m_nHot = -1;
   Repaint();

@@ -230,6 +230,18 @@ TEST_F(CommGridTest, OnlyTheRowsInViewAreFilledAndScrollingFillsTheNewOnes) {
 
 TEST_F(CommGridTest, AClickOnAnActionButtonReachesTheViewOnce) {
   CreateGrid(3);
+  // Sized to its cells, the actions column shows every button whole.
+  grid_.SetColumnWidth(2, 10);
+  grid_.AutoSizeColumn(2, GVS_DATA);
+  grid_.Invalidate();
+  mt::Pump();
+  for (int i = 0; i < 3; ++i) {
+    CRect rc;
+    grid_.GetCellRect(1, 2, &rc);
+    const CRect b = Button(0, i);
+    EXPECT_FALSE(b.IsRectEmpty());
+    EXPECT_LE(b.right, rc.right);
+  }
   const CRect b1 = Button(1, 1);
   ASSERT_FALSE(b1.IsRectEmpty());
   ClickAt(b1.CenterPoint());
@@ -237,6 +249,11 @@ TEST_F(CommGridTest, AClickOnAnActionButtonReachesTheViewOnce) {
   EXPECT_EQ(grid_.ops[0].action, static_cast<int>(kActStop));
   EXPECT_EQ(grid_.ops[0].row, 2);
   EXPECT_EQ(grid_.ops[0].col, 2);
+  // A second click at once (a double click) is a second click.
+  ClickAt(b1.CenterPoint());
+  ASSERT_EQ(grid_.ops.size(), 2u);
+  EXPECT_EQ(grid_.ops[1].action, static_cast<int>(kActStop));
+  mt::Advance(2000);
 
   // Between two buttons, and a press on one released over another: nothing.
   grid_.ops.clear();
@@ -273,7 +290,20 @@ TEST_F(CommGridTest, ButtonsShowHoverAndPressInTheScheme) {
   mt::MouseUp(mt::Button::kLeft, s.x, s.y);
   mt::Pump();
   EXPECT_EQ(At(corner), cfs.GetColor(kClrHotBk));
+  // A press released over another cell leaves the button released.
+  grid_.ops.clear();
+  mt::Advance(2000);  // not a double click
+  mt::MouseDown(mt::Button::kLeft, s.x, s.y);
+  mt::Pump();
+  EXPECT_EQ(At(corner), cfs.GetColor(kClrPressedBk));
+  const CPoint other = Screen(CPoint(10, b.CenterPoint().y));
+  mt::MouseMove(other.x, other.y);
+  mt::MouseUp(mt::Button::kLeft, other.x, other.y);
+  mt::Pump();
+  EXPECT_EQ(At(corner), cfs.GetColor(kClrButtonBk));
+  EXPECT_TRUE(grid_.ops.empty());
   // Off the button, then out of the grid.
+  mt::MouseMove(s.x, s.y);
   const CPoint off = Screen(CPoint(b.left + 2, b.bottom + 30));
   mt::MouseMove(off.x, off.y);
   mt::Pump();

@@ -102,6 +102,10 @@ class CCommGridCtrl : public CGridCtrl, public CCommControl {
   afx_msg BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt);
   afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
   afx_msg void OnMouseMove(UINT nFlags, CPoint point);
+  afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
+  afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
+  afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
+  afx_msg void OnCaptureChanged(CWnd* pWnd);
   afx_msg void OnMouseLeave();
   DECLARE_MESSAGE_MAP()
 
@@ -112,7 +116,9 @@ class CCommGridCtrl : public CGridCtrl, public CCommControl {
 
  private:
   void Init();
+  void CancelActionPress();
   CCellID m_idHotAction;       // the action cell whose button is hot
+  CCellID m_idPressedAction;   // the action cell a press began on
   int m_nViewFirst = -1;       // the data rows in view at the last refresh
   int m_nViewLast = -1;
   BOOL m_bTrackingLeave = FALSE;

@@ -36,6 +36,8 @@ class CGridActionCell : public CGridCell {
   void SetHotButton(int nIndex);
   int GetHotButton() const { return m_nHot; }
   int GetPressedButton() const { return m_nPressed; }
+  // A press that ends elsewhere (released over another cell, capture lost).
+  void CancelPress();
 
   BOOL Draw(CDC* pDC, int nRow, int nCol, CRect rect, BOOL bEraseBkgnd = TRUE) override;
   CSize GetCellExtent(CDC* pDC) override;
