@@ -17,7 +17,12 @@ constexpr int kRows = 30, kCols = 5;
 class CountingGrid : public CGridCtrl {
  public:
   int ends = 0;
+  int sorts = 0;
   CString lastText;
+  BOOL SortItems(PFNLVCOMPARE pfnCompare, int nCol, BOOL bAscending, LPARAM data, int low, int high) override {
+    ++sorts;
+    return CGridCtrl::SortItems(pfnCompare, nCol, bAscending, data, low, high);
+  }
   using CGridCtrl::m_bAllowDraw;
 
  protected:
@@ -209,6 +214,26 @@ TEST_F(GridWindowTest, ExitKeysOfTheEditorMoveTheFocusCell) {
   }
 }
 
+TEST_F(GridWindowTest, OwnerDestroyingTheGridAtTheEndOfAnEditIsSafe) {
+  const HWND grid = grid_.GetSafeHwnd();
+  owner_->reply = [grid](UINT code, int, int) -> LRESULT {
+    if (code == static_cast<UINT>(GVN_ENDLABELEDIT)) ::DestroyWindow(grid);
+    return 0;
+  };
+  grid_.SetFocusCell(2, 1);
+  mt::Char('w');
+  mt::Pump();
+  const HWND editor = EditorOf(2, 1);
+  ASSERT_NE(editor, nullptr);
+  mt::Key(VK_RETURN);
+  mt::Pump();
+  EXPECT_FALSE(::IsWindow(grid));
+  EXPECT_FALSE(::IsWindow(editor));
+  EXPECT_EQ(grid_.GetItemText(2, 1), "w");
+  EXPECT_EQ(grid_.GetCell(2, 1)->GetEditWnd(), nullptr);
+  EXPECT_EQ(owner_->Count(GVN_ENDLABELEDIT), 1);
+}
+
 TEST_F(GridWindowTest, DoubleClickEditsAndRefusalsDoNot) {
   const CPoint p = At(5, 3);
   mt::Click(p.x, p.y);
@@ -293,8 +318,10 @@ TEST_F(GridWindowTest, HeaderClickSortsUnlessSwitchedOff) {
   grid_.SetHeaderSort(FALSE);
   ClickCell(0, 2);
   EXPECT_EQ(grid_.GetItemText(1, 2), "b");
+  EXPECT_EQ(grid_.sorts, 0);
   grid_.SetHeaderSort(TRUE);
   ClickCell(0, 2);
+  EXPECT_EQ(grid_.sorts, 1);  // through the overridable form
   EXPECT_EQ(grid_.GetItemText(1, 2), "a");
   EXPECT_EQ(grid_.GetItemText(3, 2), "c");
   ClickCell(0, 2);  // again: descending
