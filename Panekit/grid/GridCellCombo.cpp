@@ -275,7 +275,8 @@ void CGridCellCombo::EndEdit() {
 
 CWnd* CGridCellCombo::GetEditWnd() const {
   auto* pList = dynamic_cast<CInPlaceList*>(m_pEditWnd);
-  if (!pList || !pList->GetSafeHwnd() || IsDropList(pList->GetStyle())) return nullptr;
+  if (!pList || !pList->GetSafeHwnd() || IsDropList(pList->GetStyle()) || !pList->m_wndEdit.GetSafeHwnd())
+    return nullptr;
   return &pList->m_wndEdit;
 }
 

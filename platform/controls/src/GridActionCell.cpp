@@ -13,11 +13,6 @@ IMPLEMENT_DYNCREATE(CGridActionCell, CGridCell)
 CGridActionCell::CGridActionCell() = default;
 CGridActionCell::~CGridActionCell() = default;
 
-CGridCellBase& CGridActionCell::operator=(const CGridCellBase& cell) {
-  CGridCell::operator=(cell);
-  return *this;
-}
-
 CCommGridCtrl* CGridActionCell::GetActionGrid() const { return dynamic_cast<CCommGridCtrl*>(GetGrid()); }
 
 CSize CGridActionCell::GetCellSize() const {

@@ -17,8 +17,6 @@ class CGridActionCell : public CGridCell {
   CGridActionCell();
   ~CGridActionCell() override;
 
-  CGridCellBase& operator=(const CGridCellBase& cell) override;
-
   void SetCoords(int nRow, int nCol) override {
     m_nRow = nRow;
     m_nCol = nCol;
