@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gridkit/GridCtrl.h"
+#include "mfc/font.h"
 
 namespace {
 
@@ -309,6 +310,30 @@ TEST(GridModel, DeleteAllItemsLeavesNothing) {
   // And it fills again.
   Fill(g, 2);
   g.ExpectConsistent();
+}
+
+TEST(GridModel, AutoSizeFitsTheWidestCell) {
+  mfc::SetBoxFontEverywhere(true);
+  Probe g;
+  Fill(g, 3);
+  g.SetItemText(0, 1, "head");
+  g.SetItemText(1, 1, "a");
+  g.SetItemText(2, 1, "a much longer text");
+  const int longest = g.GetCell(2, 1)->GetCellExtent(nullptr).cx;
+  EXPECT_GT(longest, g.GetCell(1, 1)->GetCellExtent(nullptr).cx);
+  ASSERT_TRUE(g.AutoSizeColumn(1, GVS_BOTH));
+  EXPECT_EQ(g.GetColumnWidth(1), longest);
+  // The header alone.
+  ASSERT_TRUE(g.AutoSizeColumn(1, GVS_HEADER));
+  EXPECT_EQ(g.GetColumnWidth(1), g.GetCell(0, 1)->GetCellExtent(nullptr).cx);
+  // A check cell needs room for its box as well.
+  const int plain = g.GetCell(1, 1)->GetCellExtent(nullptr).cx;
+  g.SetCellType(1, 1, RUNTIME_CLASS(CGridCellCheck));
+  const int margin = static_cast<int>(g.GetCell(1, 1)->GetMargin());
+  EXPECT_EQ(g.GetCell(1, 1)->GetCellExtent(nullptr).cx, plain + ::GetSystemMetrics(SM_CXHSCROLL) + 2 * margin);
+  ASSERT_TRUE(g.AutoSizeRow(2));
+  EXPECT_EQ(g.GetRowHeight(2), g.GetCell(2, 1)->GetCellExtent(nullptr).cy);
+  mfc::SetBoxFontEverywhere(false);
 }
 
 TEST(GridModel, SetRowAndColumnCountGrowAndShrink) {
