@@ -365,6 +365,7 @@ TEST_F(GridCellComboTest, EndEditThenFocusLossReportsOnceAndFreesTheListOnce) {
     CInPlaceList* list = Open();
     ASSERT_NE(list, nullptr);
     const HWND hList = list->GetSafeHwnd();
+    const auto dropped = mt::DroppedMessages();
     // The cell ends the edit, then the focus leaves the editor: the second
     // end is the first one's echo.
     cell_->EndEdit();
@@ -377,6 +378,8 @@ TEST_F(GridCellComboTest, EndEditThenFocusLossReportsOnceAndFreesTheListOnce) {
     EXPECT_FALSE(cell_->IsEditing());
     EXPECT_EQ(cell_->GetEditWnd(), nullptr);
     EXPECT_FALSE(::IsWindow(hList));
+    // One close was posted: none arrived after the window had gone.
+    EXPECT_EQ(mt::DroppedMessages(), dropped);
   }
 }
 
