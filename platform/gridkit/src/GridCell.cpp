@@ -96,7 +96,14 @@ BOOL CGridCell::Edit(int nRow, int nCol, CRect rect, CPoint /*point*/, UINT nID,
   else if (fmt & DT_CENTER) style = ES_CENTER;
   // The editor deletes itself when it closes; the grid clears this pointer
   // when it hears the end of the edit.
-  m_pEditWnd = new CInPlaceEdit(grid, rect, style | ES_AUTOHSCROLL, nID, nRow, nCol, GetText(), nChar);
+  auto* edit = new CInPlaceEdit(grid, rect, style | ES_AUTOHSCROLL, nID, nRow, nCol, GetText(), nChar);
+  if (!::IsWindow(edit->GetSafeHwnd())) {
+    // Never a window, so it cannot delete itself.
+    delete edit;
+    m_bEditing = FALSE;
+    return FALSE;
+  }
+  m_pEditWnd = edit;
   return TRUE;
 }
 

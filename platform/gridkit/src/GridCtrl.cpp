@@ -180,6 +180,8 @@ CGridCellBase* CGridCtrl::CreateCell(int nRow, int nCol) {
 
 void CGridCtrl::DestroyCell(int nRow, int nCol) {
   if (nRow < 0 || nRow >= m_RowData.GetSize()) return;
+  // An edit of the cell ends first (its report would reach another cell).
+  if (m_bEditing && m_idEditingCell == CCellID(nRow, nCol)) EndEditing();
   GRID_ROW* row = m_RowData[nRow];
   if (!row || nCol < 0 || nCol >= row->GetSize()) return;
   CGridCellBase* cell = row->GetAt(nCol);
@@ -1014,5 +1016,12 @@ void CGridCtrl::EndEditing() {
   m_bEndingEdit = TRUE;
   const CCellID id = m_idEditingCell;
   if (CGridCellBase* cell = GetCell(id.row, id.col)) cell->EndEdit();
+  // An editor that did not report (it was no window any more) is forgotten
+  // all the same.
+  if (m_bEditing && m_idEditingCell == id) {
+    m_bEditing = FALSE;
+    m_idEditingCell = CCellID();
+    if (CGridCellBase* cell = GetCell(id.row, id.col)) cell->OnEndEdit();
+  }
   m_bEndingEdit = FALSE;
 }

@@ -234,6 +234,37 @@ TEST_F(GridWindowTest, OwnerDestroyingTheGridAtTheEndOfAnEditIsSafe) {
   EXPECT_EQ(owner_->Count(GVN_ENDLABELEDIT), 1);
 }
 
+TEST_F(GridWindowTest, RowsGoingAwayEndTheirEditFirst) {
+  struct Case {
+    const char* name;
+    std::function<void(CGridCtrl&)> change;
+  };
+  const Case cases[] = {
+      {"DeleteRow", [](CGridCtrl& g) { g.DeleteRow(2); }},
+      {"SetRowCount", [](CGridCtrl& g) { g.SetRowCount(2); }},
+      {"DeleteAllItems", [](CGridCtrl& g) { g.DeleteAllItems(); }},
+      {"SetCellType", [](CGridCtrl& g) { g.SetCellType(2, 1, RUNTIME_CLASS(CGridCellCheck)); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    grid_.SetRowCount(kRows);
+    grid_.SetColumnCount(kCols);
+    grid_.SetFixedRowCount(1);
+    grid_.SetFixedColumnCount(1);
+    grid_.SetFocusCell(2, 1);
+    const int before = grid_.ends;
+    mt::Char('k');
+    mt::Pump();
+    const HWND editor = EditorOf(2, 1);
+    ASSERT_NE(editor, nullptr);
+    c.change(grid_);
+    mt::Pump();
+    EXPECT_EQ(grid_.ends, before + 1);
+    EXPECT_FALSE(::IsWindow(editor));
+    EXPECT_FALSE(grid_.IsItemEditing(2, 1));
+  }
+}
+
 TEST_F(GridWindowTest, DoubleClickEditsAndRefusalsDoNot) {
   const CPoint p = At(5, 3);
   mt::Click(p.x, p.y);
