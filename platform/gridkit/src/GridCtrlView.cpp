@@ -26,6 +26,8 @@ BEGIN_MESSAGE_MAP(CGridCtrl, CWnd)
   ON_WM_SETCURSOR()
   ON_WM_NCDESTROY()
   ON_WM_MOUSELEAVE()
+  ON_MESSAGE(WM_SETFONT, &CGridCtrl::OnSetFontMessage)
+  ON_MESSAGE(WM_GETFONT, &CGridCtrl::OnGetFontMessage)
   ON_NOTIFY(GVN_ENDLABELEDIT, IDC_INPLACE_CONTROL, &CGridCtrl::OnEndInPlaceEdit)
 END_MESSAGE_MAP()
 
@@ -985,6 +987,16 @@ BOOL CGridCtrl::OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message) {
     }
   }
   return CWnd::OnSetCursor(pWnd, nHitTest, message);
+}
+
+LRESULT CGridCtrl::OnSetFontMessage(WPARAM wParam, LPARAM lParam) {
+  if (CFont* font = CFont::FromHandle(reinterpret_cast<HFONT>(wParam))) SetFont(font, LOWORD(lParam));
+  return 0;
+}
+
+LRESULT CGridCtrl::OnGetFontMessage(WPARAM /*wParam*/, LPARAM /*lParam*/) {
+  CFont* font = GetFont();
+  return reinterpret_cast<LRESULT>(font ? font->GetSafeHandle() : nullptr);
 }
 
 void CGridCtrl::OnNcDestroy() {

@@ -430,6 +430,27 @@ TEST_F(GridWindowTest, PaintsFixedCellsLinesSelectionAndBackground) {
   EXPECT_EQ(Pixel(top, 2 * kW + 2, kH + 2), ::GetSysColor(COLOR_HIGHLIGHT) & 0xFFFFFF);
 }
 
+TEST_F(GridWindowTest, FontMessagesReachTheDefaultCells) {
+  CFont font;
+  ASSERT_TRUE(font.CreatePointFont(200, "ZelvBox"));
+  grid_.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font.GetSafeHandle()), TRUE);
+  const HFONT answered = reinterpret_cast<HFONT>(grid_.SendMessage(WM_GETFONT));
+  ASSERT_NE(answered, nullptr);
+  LOGFONT mine{}, theirs{};
+  font.GetObject(sizeof mine, &mine);
+  ::GetObject(answered, sizeof theirs, &theirs);
+  EXPECT_EQ(theirs.lfHeight, mine.lfHeight);
+  EXPECT_EQ(grid_.GetDefaultCell(TRUE, FALSE)->GetFont()->lfHeight, mine.lfHeight);
+  // The in-place editor takes it.
+  grid_.SetFocusCell(2, 2);
+  mt::Char('f');
+  mt::Pump();
+  const HWND editor = EditorOf(2, 2);
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(reinterpret_cast<HFONT>(::SendMessage(editor, WM_GETFONT, 0, 0)), answered);
+  grid_.EndEditing();
+}
+
 TEST_F(GridWindowTest, RepliesOfTheOwnerComeBack) {
   owner_->reply = [](UINT code, int row, int col) -> LRESULT { return code == 7u ? row * 100 + col : 0; };
   EXPECT_EQ(grid_.SendMessageToParent(3, 4, 7), 304);

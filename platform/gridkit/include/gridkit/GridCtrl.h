@@ -374,6 +374,10 @@ class CGridCtrl : public CWnd {
   afx_msg BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message);
   afx_msg void OnNcDestroy();
   afx_msg void OnMouseLeave();
+  // WM_SETFONT sets the default cells' font; WM_GETFONT answers it (the
+  // in-place editors take it).
+  afx_msg LRESULT OnSetFontMessage(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnGetFontMessage(WPARAM wParam, LPARAM lParam);
   // The in-place editor's report (from the id given to the cell's Edit).
   afx_msg void OnEndInPlaceEdit(NMHDR* pNMHDR, LRESULT* pResult);
   DECLARE_MESSAGE_MAP()
