@@ -281,6 +281,29 @@ TEST_F(GridCellComboTest, TheFirstKeyOfADropDownEditDecidesTheField) {
   }
 }
 
+TEST_F(GridCellComboTest, TheEditChildTakesItsKeysStraightAndSwallowsSystemCharacters) {
+  cell_->SetStyle(CBS_DROPDOWN);
+  CInPlaceList* list = Open(VK_HOME);
+  ASSERT_NE(list, nullptr);
+  CWnd* edit = cell_->GetEditWnd();
+  ASSERT_NE(edit, nullptr);
+  // A key message is handled on the spot: the caret is at the end before
+  // the message would have gone on.
+  MSG key{edit->GetSafeHwnd(), WM_KEYDOWN, VK_END, 0, 0, {0, 0}};
+  EXPECT_TRUE(edit->PreTranslateMessage(&key));
+  DWORD start = 0, end = 0;
+  edit->SendMessage(EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  EXPECT_EQ(start, 6u);
+  EXPECT_EQ(end, 6u);
+  MSG sys{edit->GetSafeHwnd(), WM_SYSCHAR, 'x', 0, 0, {0, 0}};
+  EXPECT_TRUE(edit->PreTranslateMessage(&sys));
+  CString field;
+  edit->GetWindowText(field);
+  EXPECT_STREQ(field, "Banana");
+  mt::Key(VK_ESCAPE);
+  mt::Pump();
+}
+
 TEST_F(GridCellComboTest, DroppedListIsAsWideAsTheWidestOptionUpTo200Pixels) {
   grid_.SetColumnWidth(kCol, 30);
   // The list shows its items in the grid's font.
