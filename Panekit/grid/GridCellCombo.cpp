@@ -101,13 +101,7 @@ CInPlaceList::CInPlaceList(CWnd* pParent, CRect& rect, DWORD dwStyle, UINT nID, 
     return;
 
   for (INT_PTR i = 0; i < Items.GetSize(); ++i) AddString(Items[i]);
-  // The parent's font; a grid that does not answer WM_GETFONT gives its
-  // cells' font.
-  CFont* pFont = pParent->GetFont();
-  if (!pFont) {
-    if (auto* pGrid = dynamic_cast<CGridCtrl*>(pParent)) pFont = pGrid->GetFont();
-  }
-  SetFont(pFont);
+  SetFont(pParent->GetFont());
   SetItemHeight(-1, nHeight - 5);
   SetDroppedWidth(GetCorrectDropWidth());
   SetHorizontalExtent(0);
