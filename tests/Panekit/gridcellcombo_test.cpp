@@ -425,6 +425,21 @@ TEST_F(GridCellComboTest, TheGridEndingItsEditAndClosingFreeTheListOnce) {
   EXPECT_FALSE(::IsWindow(hSecond));
 }
 
+TEST_F(GridCellComboTest, DeletingTheEditedRowEndsTheEditBeforeTheCellGoes) {
+  CInPlaceList* list = Open();
+  ASSERT_NE(list, nullptr);
+  const HWND hList = list->GetSafeHwnd();
+  mt::Key(VK_DOWN);
+  mt::Pump();
+  ASSERT_TRUE(grid_.DeleteRow(kRow));
+  cell_ = nullptr;
+  mt::Pump();
+  ASSERT_EQ(grid_.reports.size(), 1u);
+  EXPECT_EQ(grid_.reports[0].text, "Cherry");
+  EXPECT_FALSE(::IsWindow(hList));
+  EXPECT_EQ(grid_.GetRowCount(), 5);
+}
+
 TEST(GridCellComboNoWindowTest, EditingWithoutAGridWindowOpensNothing) {
   mt::ResetThread();
   CGridCtrl grid(3, 2, 1, 0);
