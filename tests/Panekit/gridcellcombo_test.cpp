@@ -49,11 +49,15 @@ class CTestGrid : public CGridCtrl {
 class COwner : public CWnd {
  public:
   std::vector<NM_GRIDVIEW> endEdits;
+  CWnd* destroyOnEndEdit = nullptr;  // a window the owner destroys on hearing it
 
  protected:
   BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override {
     auto* hdr = reinterpret_cast<NMHDR*>(lParam);
-    if (hdr->code == static_cast<UINT>(GVN_ENDLABELEDIT)) endEdits.push_back(*reinterpret_cast<NM_GRIDVIEW*>(lParam));
+    if (hdr->code == static_cast<UINT>(GVN_ENDLABELEDIT)) {
+      endEdits.push_back(*reinterpret_cast<NM_GRIDVIEW*>(lParam));
+      if (destroyOnEndEdit) destroyOnEndEdit->DestroyWindow();
+    }
     return CWnd::OnNotify(wParam, lParam, pResult);
   }
 };
@@ -438,6 +442,18 @@ TEST_F(GridCellComboTest, DeletingTheEditedRowEndsTheEditBeforeTheCellGoes) {
   EXPECT_EQ(grid_.reports[0].text, "Cherry");
   EXPECT_FALSE(::IsWindow(hList));
   EXPECT_EQ(grid_.GetRowCount(), 5);
+}
+
+TEST_F(GridCellComboTest, AnOwnerDestroyingTheGridWhenTheEditEndsLeavesNothingBehind) {
+  CInPlaceList* list = Open();
+  ASSERT_NE(list, nullptr);
+  const HWND hList = list->GetSafeHwnd();
+  owner_.destroyOnEndEdit = &grid_;
+  mt::Key(VK_RETURN);
+  mt::Pump();
+  EXPECT_EQ(owner_.endEdits.size(), 1u);
+  EXPECT_EQ(grid_.GetSafeHwnd(), nullptr);
+  EXPECT_FALSE(::IsWindow(hList));
 }
 
 TEST(GridCellComboNoWindowTest, EditingWithoutAGridWindowOpensNothing) {
