@@ -139,6 +139,23 @@ TEST_F(GridWindowTest, KeyboardMovesTheFocusAndExtendsTheSelection) {
   EXPECT_TRUE(grid_.IsCellVisible(kRows - 1, kCols - 1));
   const CPoint p = At(kRows - 1, kCols - 1);
   EXPECT_EQ(grid_.GetCellFromPt(p), CCellID(kRows - 1, kCols - 1));
+  // Page Up and Page Down move by what the view shows (11 rows below the
+  // header here); the wheel scrolls three rows a notch.
+  WithKey(VK_CONTROL, [&] {
+    mt::Key(VK_HOME);
+    mt::Pump();
+  });
+  EXPECT_EQ(grid_.GetFocusCell(), CCellID(1, 1));
+  EXPECT_EQ(grid_.GetTopleftNonFixedCell().row, 1);
+  mt::Key(VK_NEXT);
+  mt::Pump();
+  EXPECT_EQ(grid_.GetFocusCell(), CCellID(11, 1));
+  mt::Key(VK_PRIOR);
+  mt::Pump();
+  EXPECT_EQ(grid_.GetFocusCell(), CCellID(1, 1));
+  mt::Wheel(-WHEEL_DELTA, kW + 5, kH * 3);
+  mt::Pump();
+  EXPECT_EQ(grid_.GetTopleftNonFixedCell().row, 4);
 }
 
 TEST_F(GridWindowTest, EditBegunByAClickEndsWithOneReportAndForgetsTheEditor) {
@@ -304,9 +321,23 @@ TEST_F(GridWindowTest, CheckCellTogglesOnlyOnItsBox) {
   const int side = ::GetSystemMetrics(SM_CXHSCROLL);
   const CPoint box(cell.left + static_cast<int>(check->GetMargin()) + side / 2, cell.CenterPoint().y);
   const CPoint text(cell.right - 4, cell.CenterPoint().y);
+  // The dark pixels inside the box: its frame, and the tick when checked.
+  auto dark = [&] {
+    mt::Pump();
+    auto surface = mt::SurfaceOf(owner_->hwnd);
+    int n = 0;
+    for (int y = box.y - side / 2 + 2; y < box.y + side / 2 - 1; ++y)
+      for (int x = box.x - side / 2 + 2; x < box.x + side / 2 - 1; ++x) {
+        const COLORREF c = surface->GetPixel(x, y);
+        n += GetRValue(c) + GetGValue(c) + GetBValue(c) < 200;
+      }
+    return n;
+  };
+  const int uncheckedDark = dark();
   mt::Click(box.x, box.y);
   mt::Advance(1000);
   EXPECT_TRUE(check->GetCheck());
+  EXPECT_GT(dark(), uncheckedDark);  // the tick shows
   mt::Click(text.x, text.y);
   mt::Advance(1000);
   EXPECT_TRUE(check->GetCheck());
