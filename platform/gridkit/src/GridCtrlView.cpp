@@ -454,10 +454,6 @@ void CGridCtrl::OnDraw(CDC* pDC) {
       CGridCellBase* def = GetDefaultCell(row < m_nFixedRows, col < m_nFixedCols);
       pDC->FillSolidRect(&cellRect, def->GetBackClr() == CLR_DEFAULT ? m_crGridBkColour : def->GetBackClr());
     }
-    if (!fixed) {
-      if (vLines) pDC->FillSolidRect(rect.right - 1, rect.top, 1, rect.Height(), m_crGridLineColour);
-      if (hLines) pDC->FillSolidRect(rect.left, rect.bottom - 1, rect.Width(), 1, m_crGridLineColour);
-    }
   };
   // Non-fixed cells first, then the fixed rows and columns over their band.
   for (int row = vis.GetMinRow(), y = fixedH; row <= vis.GetMaxRow(); y += GetRowHeight(row++)) {
@@ -465,6 +461,20 @@ void CGridCtrl::OnDraw(CDC* pDC) {
     if (y + GetRowHeight(row) <= clip.top) continue;
     for (int col = vis.GetMinCol(), x = fixedW; col <= vis.GetMaxCol(); x += GetColumnWidth(col++)) paint(row, col, x, y);
   }
+  // The grid lines of the data cells: one stroke per visible column and
+  // row, at each cell's right and bottom edge.
+  if (vLines && bottom > fixedH)
+    for (int col = vis.GetMinCol(), x = fixedW; col <= vis.GetMaxCol(); ++col) {
+      x += GetColumnWidth(col);
+      if (GetColumnWidth(col) > 0 && x - 1 >= clip.left && x - 1 < clip.right)
+        pDC->FillSolidRect(x - 1, fixedH, 1, bottom - fixedH, m_crGridLineColour);
+    }
+  if (hLines && right > fixedW)
+    for (int row = vis.GetMinRow(), y = fixedH; row <= vis.GetMaxRow(); ++row) {
+      y += GetRowHeight(row);
+      if (GetRowHeight(row) > 0 && y - 1 >= clip.top && y - 1 < clip.bottom)
+        pDC->FillSolidRect(fixedW, y - 1, right - fixedW, 1, m_crGridLineColour);
+    }
   for (int row = 0, y = 0; row < m_nFixedRows; y += GetRowHeight(row++)) {
     for (int col = vis.GetMinCol(), x = fixedW; col <= vis.GetMaxCol(); x += GetColumnWidth(col++)) paint(row, col, x, y);
     for (int col = 0, x = 0; col < m_nFixedCols; x += GetColumnWidth(col++)) paint(row, col, x, y);
