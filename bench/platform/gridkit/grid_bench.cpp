@@ -58,9 +58,15 @@ struct PaintFixture {
   }
 };
 
-PaintFixture& Paint() {
-  static PaintFixture f;
+// Made on first use and freed before main returns (the window layer's own
+// state must still be there when the grid's window goes).
+std::unique_ptr<PaintFixture>& PaintHolder() {
+  static std::unique_ptr<PaintFixture> f;
   return f;
+}
+PaintFixture& Paint() {
+  if (!PaintHolder()) PaintHolder() = std::make_unique<PaintFixture>();
+  return *PaintHolder();
 }
 
 void BM_PaintVisibleRange(benchmark::State& state) {
@@ -155,4 +161,11 @@ BENCHMARK(BM_InsertFloor_VectorFront)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  PaintHolder().reset();
+  benchmark::Shutdown();
+  return 0;
+}
