@@ -322,45 +322,37 @@ void CGridCtrl::ResetScrollBars() {
   m_bResettingBars = FALSE;
 }
 
-void CGridCtrl::OnVScroll(UINT nSBCode, UINT /*nPos*/, CScrollBar* /*pScrollBar*/) {
+// One scroll step of either bar (the codes of the two bars share values:
+// SB_LINEDOWN is SB_LINERIGHT, SB_BOTTOM is SB_RIGHT ...).
+void CGridCtrl::ScrollByCode(int nBar, UINT nSBCode) {
   EndEditing();
-  const int pos = GetScrollPos32(SB_VERT);
+  const bool vert = nBar == SB_VERT;
+  const int pos = GetScrollPos32(nBar);
   const CCellID tl = GetTopleftNonFixedCell();
   CRect client;
   GetClientRect(&client);
-  const int page = std::max(1, static_cast<int>(client.Height()) - GetFixedRowHeight());
+  const int page = std::max(1, vert ? static_cast<int>(client.Height()) - GetFixedRowHeight()
+                                    : static_cast<int>(client.Width()) - GetFixedColumnWidth());
+  // The sizes of the first row (column) in view and of the one before it.
+  const int first = vert ? GetRowHeight(tl.row) : GetColumnWidth(tl.col);
+  const int before = vert ? (tl.row > m_nFixedRows ? GetRowHeight(tl.row - 1) : 1)
+                          : (tl.col > m_nFixedCols ? GetColumnWidth(tl.col - 1) : 1);
   switch (nSBCode) {
-    case SB_LINEDOWN: ScrollTo(SB_VERT, pos + std::max(1, GetRowHeight(tl.row))); break;
-    case SB_LINEUP: ScrollTo(SB_VERT, pos - std::max(1, tl.row > m_nFixedRows ? GetRowHeight(tl.row - 1) : 1)); break;
-    case SB_PAGEDOWN: ScrollTo(SB_VERT, pos + page); break;
-    case SB_PAGEUP: ScrollTo(SB_VERT, pos - page); break;
+    case SB_LINEDOWN: ScrollTo(nBar, pos + std::max(1, first)); break;
+    case SB_LINEUP: ScrollTo(nBar, pos - std::max(1, before)); break;
+    case SB_PAGEDOWN: ScrollTo(nBar, pos + page); break;
+    case SB_PAGEUP: ScrollTo(nBar, pos - page); break;
     case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: ScrollTo(SB_VERT, GetScrollPos32(SB_VERT, TRUE)); break;
-    case SB_TOP: ScrollTo(SB_VERT, 0); break;
-    case SB_BOTTOM: ScrollTo(SB_VERT, ScrollLimit(SB_VERT)); break;
+    case SB_THUMBPOSITION: ScrollTo(nBar, GetScrollPos32(nBar, TRUE)); break;
+    case SB_TOP: ScrollTo(nBar, 0); break;
+    case SB_BOTTOM: ScrollTo(nBar, ScrollLimit(nBar)); break;
     default: break;
   }
 }
 
-void CGridCtrl::OnHScroll(UINT nSBCode, UINT /*nPos*/, CScrollBar* /*pScrollBar*/) {
-  EndEditing();
-  const int pos = GetScrollPos32(SB_HORZ);
-  const CCellID tl = GetTopleftNonFixedCell();
-  CRect client;
-  GetClientRect(&client);
-  const int page = std::max(1, static_cast<int>(client.Width()) - GetFixedColumnWidth());
-  switch (nSBCode) {
-    case SB_LINERIGHT: ScrollTo(SB_HORZ, pos + std::max(1, GetColumnWidth(tl.col))); break;
-    case SB_LINELEFT: ScrollTo(SB_HORZ, pos - std::max(1, tl.col > m_nFixedCols ? GetColumnWidth(tl.col - 1) : 1)); break;
-    case SB_PAGERIGHT: ScrollTo(SB_HORZ, pos + page); break;
-    case SB_PAGELEFT: ScrollTo(SB_HORZ, pos - page); break;
-    case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: ScrollTo(SB_HORZ, GetScrollPos32(SB_HORZ, TRUE)); break;
-    case SB_LEFT: ScrollTo(SB_HORZ, 0); break;
-    case SB_RIGHT: ScrollTo(SB_HORZ, ScrollLimit(SB_HORZ)); break;
-    default: break;
-  }
-}
+void CGridCtrl::OnVScroll(UINT nSBCode, UINT /*nPos*/, CScrollBar* /*pScrollBar*/) { ScrollByCode(SB_VERT, nSBCode); }
+
+void CGridCtrl::OnHScroll(UINT nSBCode, UINT /*nPos*/, CScrollBar* /*pScrollBar*/) { ScrollByCode(SB_HORZ, nSBCode); }
 
 BOOL CGridCtrl::OnMouseWheel(UINT /*nFlags*/, short zDelta, CPoint /*pt*/) {
   const int notches = zDelta / WHEEL_DELTA;

@@ -106,22 +106,26 @@ void CInPlaceEdit::EndEdit() {
   CString str;
   GetWindowText(str);
 
-  GV_DISPINFO dispinfo{};
-  dispinfo.hdr.hwndFrom = self;
-  dispinfo.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID());
-  dispinfo.hdr.code = static_cast<UINT>(GVN_ENDLABELEDIT);
-  dispinfo.item.mask = GVIF_TEXT | GVIF_PARAM;
-  dispinfo.item.row = m_nRow;
-  dispinfo.item.col = m_nColumn;
-  dispinfo.item.strText = str;
-  dispinfo.item.lParam = static_cast<LPARAM>(m_nLastChar);
-  CWnd* owner = GetOwner();
-  if (!owner) owner = GetParent();
-  if (owner && ::IsWindow(owner->GetSafeHwnd()))
-    owner->SendMessage(WM_NOTIFY, dispinfo.hdr.idFrom, reinterpret_cast<LPARAM>(&dispinfo));
+  SendEndLabelEdit(this, m_nRow, m_nColumn, str, m_nLastChar);
   // The owner's handling may have destroyed this editor (and this object):
   // only the handle is used from here on.
   if (::IsWindow(self)) ::PostMessage(self, WM_CLOSE, 0, 0);
+}
+
+void SendEndLabelEdit(CWnd* pEditor, int nRow, int nColumn, const CString& text, UINT nExitChar) {
+  if (!pEditor || !::IsWindow(pEditor->GetSafeHwnd())) return;
+  GV_DISPINFO dispinfo{};
+  dispinfo.hdr.hwndFrom = pEditor->GetSafeHwnd();
+  dispinfo.hdr.idFrom = static_cast<UINT_PTR>(pEditor->GetDlgCtrlID());
+  dispinfo.hdr.code = static_cast<UINT>(GVN_ENDLABELEDIT);
+  dispinfo.item.mask = GVIF_TEXT | GVIF_PARAM;
+  dispinfo.item.row = nRow;
+  dispinfo.item.col = nColumn;
+  dispinfo.item.strText = text;
+  dispinfo.item.lParam = static_cast<LPARAM>(nExitChar);
+  CWnd* owner = pEditor->GetOwner();
+  if (owner && ::IsWindow(owner->GetSafeHwnd()))
+    owner->SendMessage(WM_NOTIFY, dispinfo.hdr.idFrom, reinterpret_cast<LPARAM>(&dispinfo));
 }
 
 void CInPlaceEdit::PostNcDestroy() {

@@ -473,6 +473,7 @@ class CGridCtrl : public CWnd {
   BOOL SortRange(PFNLVCOMPARE pfnCompare, int nCol, BOOL bAscending, LPARAM data, int low, int high);
   void MoveFocusByKey(UINT nChar, BOOL bShift, BOOL bCtrl);
   void ScrollTo(int nBar, int nPos);
+  void ScrollByCode(int nBar, UINT nSBCode);
   int ScrollLimit(int nBar);
   void BeginSelection(CCellID cell, UINT nFlags);
   CCellID m_idLastHover;

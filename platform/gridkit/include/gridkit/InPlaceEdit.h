@@ -5,6 +5,13 @@
 #pragma once
 #include "mfc/afxctl.h"
 
+// Reports the end of an in-place edit as the grid's editors do: WM_NOTIFY
+// with a GV_DISPINFO (the editor's window and control id, code
+// GVN_ENDLABELEDIT, mask text and param, the cell, the text, the exit key in
+// lParam) sent to the editor's owner, else its parent. The receiver may
+// destroy the editor: the caller uses only its handle afterwards.
+void SendEndLabelEdit(CWnd* pEditor, int nRow, int nColumn, const CString& text, UINT nExitChar);
+
 class CInPlaceEdit : public CEdit {
  public:
   // Creates the editor as a child of pParent at rect with the control id nID
