@@ -22,7 +22,7 @@ constexpr int kPaneInset = 3;     // a status pane's text inset (edge and margin
 LPCTSTR BarClass() {
   static const bool once = [] {
     WNDCLASS wc{};
-    wc.style = CS_DBLCLKS;
+    wc.style = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;  // panes and buttons follow the width
     wc.lpfnWndProc = ::DefWindowProc;
     wc.hCursor = ::LoadCursor(nullptr, IDC_ARROW);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<std::uintptr_t>(COLOR_3DFACE + 1));

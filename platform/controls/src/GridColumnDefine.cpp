@@ -1,0 +1,5 @@
+#include "controls/GridColumnDefine.h"
+
+#include "common/CommUtil.h"
+
+CString CGridColumnDefine::GetTitle() const { return LoadStr(m_nID); }
