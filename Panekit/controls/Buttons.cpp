@@ -383,9 +383,15 @@ BOOL CTextButton::SetMsgHandle(CWnd* pTarget, int nMsg, UINT wParam, LONG lParam
   return TRUE;
 }
 
+CFont* CTextButton::Usable(CFont* pFont, const CFont& own) const {
+  if (!m_bSchemeFonts || m_pColorFontSetting) return pFont;
+  return own.GetSafeHandle() ? const_cast<CFont*>(&own) : nullptr;
+}
+
 void CTextButton::OnSetColorFontSeting(CColorFontSetting* pSetting) {
   CCommControl::OnSetColorFontSeting(pSetting);
   if (!pSetting) return;
+  m_bSchemeFonts = TRUE;
   m_pNormalFont = m_pSelectFont = pSetting->GetFont(0);
   m_crNormal = pSetting->GetColor(42);
   m_crSelect = pSetting->GetColor(14);
@@ -423,7 +429,7 @@ void CTextButton::OnPaint() {
   CPaintDC dc(this);
   CRect rc;
   GetClientRect(&rc);
-  CFont* font = m_bHover ? m_pSelectFont : m_pNormalFont;
+  CFont* font = m_bHover ? GetSelectFont() : GetNormalFont();
   if (!font) return;
   CFont* oldFont = dc.SelectObject(font);
   dc.SetTextColor(m_bHover ? m_crSelect : m_crNormal);

@@ -1,6 +1,7 @@
 // zelv-sanitize: asan
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -304,6 +305,49 @@ TEST_F(Buttons, XpButtonPaintsBackgroundAndCentredTextUnderlinedWhileHovered) {
   EXPECT_EQ(CountOf(item, ::GetSysColor(COLOR_BTNFACE)), item.Width() * item.Height());
 }
 
+// Drawn straight into a memory DC: the ink box of the caption per state.
+TEST_F(Buttons, XpCaptionMovesWhilePressedAndGreysWhenDisabled) {
+  Host host;
+  CXPButton b;
+  ASSERT_TRUE(b.Create("OK", WS_CHILD | WS_VISIBLE, CRect(20, 20, 120, 50), &host, 8));
+  const COLORREF bg = RGB(255, 255, 245);
+  auto draw = [&](UINT state, MemDc& dc) {
+    DRAWITEMSTRUCT dis{};
+    dis.CtlType = ODT_BUTTON;
+    dis.itemAction = ODA_DRAWENTIRE;
+    dis.itemState = state;
+    dis.hwndItem = b.m_hWnd;
+    dis.hDC = dc;
+    dis.rcItem = RECT{0, 0, 100, 30};
+    b.DrawItem(&dis);
+    return dc.InkBox(bg);
+  };
+  MemDc plainDc(100, 30), pressedDc(100, 30), disabledDc(100, 30);
+  const RECT plain = draw(0, plainDc);
+  const RECT pressed = draw(ODS_SELECTED, pressedDc);
+  const RECT disabled = draw(ODS_DISABLED, disabledDc);
+  ASSERT_GT(plain.right, plain.left);
+  EXPECT_EQ(CRect(pressed), CRect(plain.left + 1, plain.top + 1, plain.right + 1, plain.bottom + 1));
+  EXPECT_GT(plainDc.Count(plain, RGB(0, 0, 0)), 0);
+  EXPECT_GT(disabled.right, disabled.left);
+  EXPECT_EQ(disabledDc.Count(disabled, RGB(0, 0, 0)), 0);  // grayed, not black
+
+  // The rounded style: gradient rows and the hover border.
+  b.m_crBackground = static_cast<COLORREF>(-1);
+  b.m_bHover = TRUE;
+  MemDc oldDc(100, 30, 32, RGB(1, 2, 3));
+  DRAWITEMSTRUCT dis{};
+  dis.CtlType = ODT_BUTTON;
+  dis.hwndItem = b.m_hWnd;
+  dis.hDC = oldDc;
+  dis.rcItem = RECT{0, 0, 100, 30};
+  b.DrawItem_Old(&dis);
+  // Shrunk by the 2-pixel edges: 26 rows from y = 2; row 13 takes brush 31.
+  EXPECT_EQ(oldDc.At(20, 15), b.GradientColor(31));
+  EXPECT_EQ(oldDc.At(2, 15), RGB(250, 196, 88));  // the hover left pen
+  EXPECT_EQ(oldDc.At(0, 0), RGB(1, 2, 3));        // outside the rounded corner
+}
+
 // ---- CTextButton ----
 
 class TextButtons : public Buttons {
@@ -403,7 +447,29 @@ TEST_F(TextButtons, SchemeGivesFontZeroAndItsTwoColours) {
   ASSERT_TRUE(setting.SetColorScheme(19));
   EXPECT_EQ(t.GetNormalColor(), setting.GetColor(42));
   EXPECT_EQ(t.GetSelectColor(), setting.GetColor(14));
+  // Lent fonts go with their scheme; the font the button made comes back.
   t.SetColorFontSeting(nullptr);
+  EXPECT_EQ(t.GetSelectFont(), nullptr);
+  ASSERT_NE(t.GetNormalFont(), nullptr);
+  LOGFONT lf{};
+  t.GetNormalFont()->GetLogFont(&lf);
+  EXPECT_STREQ(lf.lfFaceName, "宋体");
+}
+
+// The scheme's fonts are lent: a setting that goes first takes them along,
+// and the button then paints nothing instead of using a freed font.
+TEST_F(TextButtons, SettingGoneFirstLeavesNoFont) {
+  Host host;
+  CTextButton t;
+  Make(t, host);
+  auto setting = std::make_unique<CColorFontSetting>(0);
+  t.SetColorFontSeting(setting.get());
+  t.Invalidate();
+  EXPECT_GT(CountOf(kRect, t.GetNormalColor()), 0);
+  setting.reset();
+  EXPECT_EQ(t.GetNormalFont(), nullptr);
+  host.Invalidate();
+  EXPECT_EQ(CountOf(kRect, host.Back()), kRect.Width() * kRect.Height());
 }
 
 }  // namespace

@@ -144,8 +144,9 @@ class CTextButton : public CStatic, public CCommControl {
   void PreSubclassWindow() override;
 
   const CString& GetText() const { return m_strText; }
-  CFont* GetNormalFont() const { return m_pNormalFont; }
-  CFont* GetSelectFont() const { return m_pSelectFont; }
+  // The fonts painted with (null: none).
+  CFont* GetNormalFont() const { return Usable(m_pNormalFont, m_fontNormalOwn); }
+  CFont* GetSelectFont() const { return Usable(m_pSelectFont, m_fontSelectOwn); }
   COLORREF GetNormalColor() const { return m_crNormal; }
   COLORREF GetSelectColor() const { return m_crSelect; }
   BOOL IsHovering() const { return m_bHover; }
@@ -173,9 +174,13 @@ class CTextButton : public CStatic, public CCommControl {
   LPARAM m_lParam;
 
  private:
+  // A font lent by a scheme that has gone is not used again: the fonts
+  // this object made, if any, take its place.
+  CFont* Usable(CFont* pFont, const CFont& own) const;
   // The fonts this object made (the scheme's fonts are only lent).
   CFont m_fontNormalOwn;
   CFont m_fontSelectOwn;
+  BOOL m_bSchemeFonts = FALSE;
 };
 
 class CAnimalButton : public CWnd {
