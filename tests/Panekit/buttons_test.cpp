@@ -32,7 +32,7 @@ imgtest::Bytes Strip() {
                           24);
 }
 
-class Buttons : public ControlsTest {
+class WidgetButtons : public ControlsTest {
  protected:
   std::string StripFile() {
     std::string path = dir_.File("strip.bmp");
@@ -55,7 +55,7 @@ CRect RectIn(CWnd& w, CWnd& parent) {
 
 // ---- CBMPButton ----
 
-TEST_F(Buttons, StripSizesTheButtonToOneSliceAndPicksTheDrawingByItsSliceCount) {
+TEST_F(WidgetButtons, StripSizesTheButtonToOneSliceAndPicksTheDrawingByItsSliceCount) {
   static const imgtest::Bytes strip = Strip();
   ASSERT_TRUE(mfc::AddResource(AfxGetInstanceHandle(), "BMPSTRIP", MAKEINTRESOURCE(901), strip.data(),
                                static_cast<DWORD>(strip.size())));
@@ -87,7 +87,7 @@ TEST_F(Buttons, StripSizesTheButtonToOneSliceAndPicksTheDrawingByItsSliceCount) 
 // Which slice shows (probed inside the slice) and that the transparent
 // columns show the host, through hover, press, release, leave and the
 // program's disabling.
-TEST_F(Buttons, FourSliceStripFollowsHoverPressAndDisable) {
+TEST_F(WidgetButtons, FourSliceStripFollowsHoverPressAndDisable) {
   Host host;
   CBMPButton b;
   MakeBmpButton(b, host);
@@ -137,7 +137,7 @@ TEST_F(Buttons, FourSliceStripFollowsHoverPressAndDisable) {
   EXPECT_EQ(host.Count(WM_COMMAND), 1);
 }
 
-TEST_F(Buttons, TwoSliceStripShowsTheFirstSliceOnlyWhileHoveredOrPressed) {
+TEST_F(WidgetButtons, TwoSliceStripShowsTheFirstSliceOnlyWhileHoveredOrPressed) {
   static const imgtest::Bytes strip = Strip();
   ASSERT_TRUE(mfc::AddResource(AfxGetInstanceHandle(), "BMPSTRIP", MAKEINTRESOURCE(902), strip.data(),
                                static_cast<DWORD>(strip.size())));
@@ -163,7 +163,7 @@ TEST_F(Buttons, TwoSliceStripShowsTheFirstSliceOnlyWhileHoveredOrPressed) {
   EXPECT_EQ(shown(), SliceColour(2));
 }
 
-TEST_F(Buttons, BmpButtonShowsItsTooltipAndCursor) {
+TEST_F(WidgetButtons, BmpButtonShowsItsTooltipAndCursor) {
   Host host;
   CBMPButton b;
   MakeBmpButton(b, host);
@@ -197,7 +197,7 @@ TEST_F(Buttons, BmpButtonShowsItsTooltipAndCursor) {
 // ---- CXPButton ----
 
 // The gradient's brush for each pixel row: 63 * row / height.
-TEST_F(Buttons, XpGradientPicksTheBrushOfEachRow) {
+TEST_F(WidgetButtons, XpGradientPicksTheBrushOfEachRow) {
   CXPButton b;
   b.m_crBackground = static_cast<COLORREF>(-1);
   struct Look {
@@ -235,7 +235,7 @@ TEST_F(Buttons, XpGradientPicksTheBrushOfEachRow) {
   EXPECT_EQ(dc.At(34, 24), RGB(1, 2, 3));
 }
 
-TEST_F(Buttons, XpInsideBorderTakesHoverOrFocusPens) {
+TEST_F(WidgetButtons, XpInsideBorderTakesHoverOrFocusPens) {
   CXPButton b;
   struct Case {
     BOOL focus, hover;
@@ -257,7 +257,7 @@ TEST_F(Buttons, XpInsideBorderTakesHoverOrFocusPens) {
   }
 }
 
-TEST_F(Buttons, XpButtonPaintsBackgroundAndCentredTextUnderlinedWhileHovered) {
+TEST_F(WidgetButtons, XpButtonPaintsBackgroundAndCentredTextUnderlinedWhileHovered) {
   Host host(RGB(40, 200, 90));
   CXPButton b;
   ASSERT_TRUE(b.Create("", WS_CHILD | WS_VISIBLE, CRect(20, 20, 120, 50), &host, 8));
@@ -306,7 +306,7 @@ TEST_F(Buttons, XpButtonPaintsBackgroundAndCentredTextUnderlinedWhileHovered) {
 }
 
 // Drawn straight into a memory DC: the ink box of the caption per state.
-TEST_F(Buttons, XpCaptionMovesWhilePressedAndGreysWhenDisabled) {
+TEST_F(WidgetButtons, XpCaptionMovesWhilePressedAndGreysWhenDisabled) {
   Host host;
   CXPButton b;
   ASSERT_TRUE(b.Create("OK", WS_CHILD | WS_VISIBLE, CRect(20, 20, 120, 50), &host, 8));
@@ -350,7 +350,7 @@ TEST_F(Buttons, XpCaptionMovesWhilePressedAndGreysWhenDisabled) {
 
 // ---- CTextButton ----
 
-class TextButtons : public Buttons {
+class WidgetTextButtons : public WidgetButtons {
  protected:
   // A text button (SS_NOTIFY: it takes the mouse) at (20, 20, 120, 44).
   // Subclassed, as from a dialog: the window's text becomes the button's.
@@ -361,7 +361,7 @@ class TextButtons : public Buttons {
   const CRect kRect{20, 20, 120, 44};
 };
 
-TEST_F(TextButtons, PaintsInTheStateFontAndColourAndNothingWithoutOne) {
+TEST_F(WidgetTextButtons, PaintsInTheStateFontAndColourAndNothingWithoutOne) {
   Host host;
   CTextButton t;
   Make(t, host);
@@ -405,7 +405,7 @@ TEST_F(TextButtons, PaintsInTheStateFontAndColourAndNothingWithoutOne) {
   EXPECT_EQ(::GetCursor(), ::LoadCursor(nullptr, IDC_HAND));
 }
 
-TEST_F(TextButtons, ClickPostsTheConfiguredMessageOnly) {
+TEST_F(WidgetTextButtons, ClickPostsTheConfiguredMessageOnly) {
   Host host, target(RGB(0, 0, 0), 10, 10);
   target.SetWindowPos(nullptr, 400, 400, 10, 10, SWP_NOZORDER | SWP_NOACTIVATE);
   CTextButton t;
@@ -432,7 +432,7 @@ TEST_F(TextButtons, ClickPostsTheConfiguredMessageOnly) {
   EXPECT_EQ(target.heard[0].lParam, -22);
 }
 
-TEST_F(TextButtons, SchemeGivesFontZeroAndItsTwoColours) {
+TEST_F(WidgetTextButtons, SchemeGivesFontZeroAndItsTwoColours) {
   CColorFontSetting setting(0);
   Host host;
   CTextButton t;
@@ -458,7 +458,7 @@ TEST_F(TextButtons, SchemeGivesFontZeroAndItsTwoColours) {
 
 // The scheme's fonts are lent: a setting that goes first takes them along,
 // and the button then paints nothing instead of using a freed font.
-TEST_F(TextButtons, SettingGoneFirstLeavesNoFont) {
+TEST_F(WidgetTextButtons, SettingGoneFirstLeavesNoFont) {
   Host host;
   CTextButton t;
   Make(t, host);

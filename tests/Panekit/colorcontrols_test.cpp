@@ -17,11 +17,11 @@ namespace {
 
 constexpr COLORREF kRed = RGB(230, 20, 20), kBlue = RGB(20, 20, 230), kWhite = RGB(255, 255, 255);
 
-class ColorControls : public ControlsTest {};
+class WidgetColorControls : public ControlsTest {};
 
 // ---- CColorEdit ----
 
-TEST_F(ColorControls, ColorEditRepaintsAtOnceAndReadOnlyFalseTurnsTheBackgroundWhite) {
+TEST_F(WidgetColorControls, ColorEditRepaintsAtOnceAndReadOnlyFalseTurnsTheBackgroundWhite) {
   Host host;
   CColorEdit e;
   ASSERT_TRUE(e.Create(WS_CHILD | WS_VISIBLE, CRect(10, 10, 110, 34), &host, 3));
@@ -50,7 +50,7 @@ TEST_F(ColorControls, ColorEditRepaintsAtOnceAndReadOnlyFalseTurnsTheBackgroundW
 
 // ---- CColorStatic ----
 
-TEST_F(ColorControls, ColorStaticRepaintsOnlyWhenAsked) {
+TEST_F(WidgetColorControls, ColorStaticRepaintsOnlyWhenAsked) {
   Host host;
   CColorStatic s;
   ASSERT_TRUE(s.Create("Text", WS_CHILD | WS_VISIBLE | SS_LEFT, CRect(10, 40, 110, 60), &host, 4));
@@ -98,7 +98,7 @@ CRect ClientInWindow(CWnd& w) {
 }
 
 // 100 x 30 with a 2-pixel client edge: a client of 26 rows.
-TEST_F(ColorControls, DyanEditCentresTheTextBetweenTwoBandsThatRecalculationKeeps) {
+TEST_F(WidgetColorControls, DyanEditCentresTheTextBetweenTwoBandsThatRecalculationKeeps) {
   Host host;
   CZVDyanEdit e;
   ASSERT_TRUE(e.CreateEx(WS_EX_CLIENTEDGE, "Edit", "", WS_CHILD | WS_VISIBLE, CRect(10, 10, 110, 40), &host, 6));
@@ -126,7 +126,7 @@ TEST_F(ColorControls, DyanEditCentresTheTextBetweenTwoBandsThatRecalculationKeep
   EXPECT_EQ(lf.lfHeight, -40);
 }
 
-TEST_F(ColorControls, DyanEditPaintsItsBandsAndRecalculatesWhenTheDialogAsksWithNoBand) {
+TEST_F(WidgetColorControls, DyanEditPaintsItsBandsAndRecalculatesWhenTheDialogAsksWithNoBand) {
   Host host;
   CZVDyanEdit e;
   // Created with a font taller than the field: no band yet.
@@ -196,7 +196,7 @@ bool Shows(const Drawn& d, const CRect& r) {
   return true;
 }
 
-TEST_F(ColorControls, RandomCodeFollowsTheSecondsSeedAndAClickDrawsAgain) {
+TEST_F(WidgetColorControls, RandomCodeFollowsTheSecondsSeedAndAClickDrawsAgain) {
   mfc::SetBoxFontEverywhere(false);  // digits that differ from each other
   const unsigned t0 = 1700000000u;
   clock_.Clock().SetSeconds(t0);
@@ -223,7 +223,7 @@ TEST_F(ColorControls, RandomCodeFollowsTheSecondsSeedAndAClickDrawsAgain) {
 
 // ---- CGradualProgressCtrl ----
 
-TEST_F(ColorControls, GradualProgressShiftsItsColoursEveryTenMillisecondsWhileStarted) {
+TEST_F(WidgetColorControls, GradualProgressShiftsItsColoursEveryTenMillisecondsWhileStarted) {
   Host host;
   CGradualProgressCtrl p;
   ASSERT_TRUE(p.Create("", WS_CHILD, CRect(10, 10, 210, 30), &host, 8));
@@ -261,7 +261,7 @@ TEST_F(ColorControls, GradualProgressShiftsItsColoursEveryTenMillisecondsWhileSt
 
 // ---- CZVDyanProgress ----
 
-TEST_F(ColorControls, DyanProgressFillsItsShareOfTheWidth) {
+TEST_F(WidgetColorControls, DyanProgressFillsItsShareOfTheWidth) {
   const COLORREF bar = RGB(13, 123, 201), back = RGB(0, 0, 0);
   struct Case {
     int pos, width, filled;

@@ -12,7 +12,7 @@ using namespace paneltest;
 
 namespace {
 
-class HeaderToolbarTest : public ControlsTest {
+class BannerBar : public ControlsTest {
  protected:
   void SetUp() override {
     ControlsTest::SetUp();
@@ -39,7 +39,7 @@ class HeaderToolbarTest : public ControlsTest {
   const CRect kBar{10, 20, 210, 60};
 };
 
-TEST_F(HeaderToolbarTest, SettersStoreAndMostRepaintTheBannerAreaInTheParent) {
+TEST_F(BannerBar, SettersStoreAndMostRepaintTheBannerAreaInTheParent) {
   EXPECT_EQ(std::string(bar_.GetFontName()), "Verdana");
   EXPECT_EQ(bar_.GetFontSize(), 140);
   EXPECT_EQ(bar_.GetGradientStartColor(), RGB(128, 128, 128));
@@ -110,7 +110,7 @@ TEST_F(HeaderToolbarTest, SettersStoreAndMostRepaintTheBannerAreaInTheParent) {
   EXPECT_TRUE(UpdateRect(*host_).IsRectEmpty());
 }
 
-TEST_F(HeaderToolbarTest, PaintsOnlyItsBordersUnlessRemoved) {
+TEST_F(BannerBar, PaintsOnlyItsBordersUnlessRemoved) {
   RepaintAll();
   const COLORREF shadow = ::GetSysColor(COLOR_BTNSHADOW);
   EXPECT_EQ(Pixel(100, 20), shadow);  // the top border
@@ -124,7 +124,7 @@ TEST_F(HeaderToolbarTest, PaintsOnlyItsBordersUnlessRemoved) {
   EXPECT_EQ(CountOf(kBar, shadow), 0);
 }
 
-TEST_F(HeaderToolbarTest, BackgroundPictureLoadsFromABitmapFileAndProblemsAreShown) {
+TEST_F(BannerBar, BackgroundPictureLoadsFromABitmapFileAndProblemsAreShown) {
   bar_.LoadBackgroundPicture("");
   ASSERT_EQ(app_.boxes.size(), 1u);
   EXPECT_EQ(app_.boxes[0].text, "Usage: LoadBackgroundPicture(<Filename>)");
