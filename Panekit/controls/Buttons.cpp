@@ -1,6 +1,7 @@
 #include "Panekit/controls/Buttons.h"
 
 #include "common/MemoryDC.h"
+#include "controls_internal.h"
 
 namespace {
 
@@ -58,8 +59,7 @@ void CBMPButton::StripLoaded(UINT nSlices) {
   const int w = m_Strip.GetSliceWidth(), h = m_Strip.GetHeight();
   m_rcImage = CRect(0, 0, w, h);
   if (!::IsWindow(m_hWnd)) return;
-  GetWindowRect(&m_rcWindow);
-  if (CWnd* parent = GetParent()) parent->ScreenToClient(&m_rcWindow);
+  m_rcWindow = panekit::RectInParent(this);
   m_rcWindow.right = m_rcWindow.left + w;
   m_rcWindow.bottom = m_rcWindow.top + h;
   MoveWindow(m_rcWindow.left, m_rcWindow.top, w, h, TRUE);
@@ -441,9 +441,7 @@ void CTextButton::OnPaint() {
 LRESULT CTextButton::OnMouseLeave(WPARAM, LPARAM) {
   m_bHover = FALSE;
   if (CWnd* parent = GetParent()) {
-    CRect rc;
-    GetWindowRect(&rc);
-    parent->ScreenToClient(&rc);
+    CRect rc = panekit::RectInParent(this);
     parent->InvalidateRect(&rc, TRUE);
   }
   Invalidate(TRUE);

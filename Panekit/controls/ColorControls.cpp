@@ -16,6 +16,13 @@ void Recreate(CBrush& brush, COLORREF cr) {
   brush.CreateSolidBrush(cr);
 }
 
+// The answer of a control to its own colour question.
+HBRUSH Answer(CDC* pDC, COLORREF back, COLORREF text, const CBrush& brush) {
+  pDC->SetBkColor(back);
+  pDC->SetTextColor(text);
+  return static_cast<HBRUSH>(brush.GetSafeHandle());
+}
+
 }  // namespace
 
 // ---- CColorEdit ----
@@ -54,11 +61,7 @@ BOOL CColorEdit::SetReadOnly(BOOL bReadOnly) {
   return static_cast<BOOL>(SendMessage(EM_SETREADONLY, static_cast<WPARAM>(bReadOnly)));
 }
 
-HBRUSH CColorEdit::CtlColor(CDC* pDC, UINT) {
-  pDC->SetBkColor(m_crBkgnd);
-  pDC->SetTextColor(m_crText);
-  return static_cast<HBRUSH>(m_brBkgnd.GetSafeHandle());
-}
+HBRUSH CColorEdit::CtlColor(CDC* pDC, UINT) { return Answer(pDC, m_crBkgnd, m_crText, m_brBkgnd); }
 
 // ---- CColorStatic ----
 
@@ -85,11 +88,7 @@ void CColorStatic::SetTextColor(COLORREF cr, BOOL bRedraw) {
   if (bRedraw && ::IsWindow(m_hWnd)) RedrawWindow(nullptr, nullptr, kRedrawNow);
 }
 
-HBRUSH CColorStatic::CtlColor(CDC* pDC, UINT) {
-  pDC->SetBkColor(m_crBkgnd);
-  pDC->SetTextColor(m_crText);
-  return static_cast<HBRUSH>(m_brBkgnd.GetSafeHandle());
-}
+HBRUSH CColorStatic::CtlColor(CDC* pDC, UINT) { return Answer(pDC, m_crBkgnd, m_crText, m_brBkgnd); }
 
 // ---- CZVDyanEdit ----
 
@@ -134,11 +133,7 @@ BOOL CZVDyanEdit::GetTextFont(LOGFONT& lf) {
   return m_font.GetLogFont(&lf) != 0;
 }
 
-HBRUSH CZVDyanEdit::CtlColor(CDC* pDC, UINT) {
-  pDC->SetTextColor(m_crText);
-  pDC->SetBkColor(m_crBack);
-  return static_cast<HBRUSH>(m_brBack.GetSafeHandle());
-}
+HBRUSH CZVDyanEdit::CtlColor(CDC* pDC, UINT) { return Answer(pDC, m_crBack, m_crText, m_brBack); }
 
 // The text's height h in the window's font; the default frame gives the
 // borders around the standard client area C of the proposed window

@@ -1,5 +1,6 @@
 #include "Panekit/controls/HeaderToolbar.h"
 
+#include "controls_internal.h"
 #include "mfc/afxapp.h"
 
 IMPLEMENT_DYNAMIC(CHeaderToolbar, CToolBar)
@@ -34,9 +35,7 @@ void CHeaderToolbar::RedrawWindow() {
   if (!AfxGetMainWnd() || !::IsWindow(m_hWnd)) return;
   CWnd* parent = GetParent();
   if (!parent) return;
-  CRect rc;
-  GetWindowRect(&rc);
-  parent->ScreenToClient(&rc);
+  CRect rc = panekit::RectInParent(this);
   parent->InvalidateRect(&rc, TRUE);
 }
 
