@@ -276,8 +276,12 @@ TEST_F(WidgetColorControls, DyanProgressFillsItsShareOfTheWidth) {
     EXPECT_EQ(p.GetPos(), std::clamp(c.pos, 0, 100));
     EXPECT_EQ(CountOf(CRect(0, 100, c.width, 120), bar), c.filled * 20);
     EXPECT_EQ(CountOf(CRect(0, 100, c.width, 120), back), (c.width - c.filled) * 20);
-    if (c.filled > 0) EXPECT_EQ(Pixel(c.filled - 1, 110), bar);
-    if (c.filled < c.width) EXPECT_EQ(Pixel(c.filled, 110), back);
+    if (c.filled > 0) {
+      EXPECT_EQ(Pixel(c.filled - 1, 110), bar);
+    }
+    if (c.filled < c.width) {
+      EXPECT_EQ(Pixel(c.filled, 110), back);
+    }
   }
 }
 
