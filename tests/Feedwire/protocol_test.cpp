@@ -51,7 +51,8 @@ TEST_F(AddressTest, InitNeedsSpiHostAndPortAndWorksOnce) {
   EXPECT_EQ(server_.Accepted(), 0);
   api->SetServerAddress(Address(server_.Port()).c_str());
   api->Init();
-  ASSERT_TRUE(Pump([&] { return spi.ev.Count("connected") == 1; }));
+  // The server counts its accept on its own thread: wait for both ends.
+  ASSERT_TRUE(Pump([&] { return spi.ev.Count("connected") == 1 && server_.Accepted() == 1; }));
   api->Init();  // a second Init does nothing
   Settle();
   EXPECT_EQ(server_.Accepted(), 1);
