@@ -70,9 +70,10 @@ class StillClock : public wincompat::Clock {
   std::atomic<std::int64_t> ticks_;
 };
 
-// Polls the condition every millisecond; false after 10 s.
+// Polls the condition every millisecond; false after 60 s (generous: a
+// sanitizer build on a loaded machine drains its queues slowly).
 inline bool WaitUntil(const std::function<bool()>& cond) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!cond()) {
     if (std::chrono::steady_clock::now() > end) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));

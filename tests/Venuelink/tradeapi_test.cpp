@@ -14,6 +14,7 @@
 #include "Dealcore/basedata/QueryRate.h"
 #include "Dealcore/util/Msg.h"
 #include "Dealcore/util/MsgQueue.h"
+#include "Venuelink/database/DataBase.h"
 #include "Venuelink/database/DataTable.h"
 #include "Venuelink/quote/MarketDataApi.h"
 #include "Venuelink/quote/MarketDataApiProxy.h"
@@ -230,6 +231,9 @@ class TradeApiTest : public ::testing::Test {
   ~TradeApiTest() override {
     api_.StopThread();
     while (CMsg* p = results_.Pop()) delete p;
+    // A proxy made the database, whose timer thread reads the clock: it ends
+    // before the test's clock goes.
+    CDataBase::ReleaseInstance();
   }
   std::vector<CMsg*> Results() {
     std::vector<CMsg*> out;

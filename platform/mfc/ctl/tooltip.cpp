@@ -14,6 +14,12 @@ namespace {
 constexpr UINT_PTR kShowTimer = 1;
 constexpr UINT_PTR kPopTimer = 2;
 constexpr std::size_t kInfoText = 80;  // the text buffer a TOOLINFO's reader is known to have
+// How many bytes of s fit a buffer of cap bytes with its terminator, never
+// half a double-byte character.
+std::size_t CutAt(const std::string& s, std::size_t cap) {
+  const std::size_t n = std::min(s.size(), cap - 1);
+  return static_cast<std::size_t>(CharStart(s, static_cast<int>(n)));
+}
 // The part of TOOLINFOA up to lParam: older callers end there.
 constexpr UINT kToolInfoMin = static_cast<UINT>(offsetof(TOOLINFOA, lParam));
 
@@ -69,7 +75,7 @@ class ToolTip : public Control {
     if (ti->cbSize > kToolInfoMin) ti->lParam = t.lParam;
     if (ti->lpszText && ti->lpszText != LPSTR_TEXTCALLBACK && !IS_INTRESOURCE(ti->lpszText)) {
       const std::string s = t.callback ? std::string() : Text(t, false);
-      const std::size_t n = std::min(s.size(), kInfoText - 1);
+      const std::size_t n = CutAt(s, kInfoText);
       std::memcpy(ti->lpszText, s.data(), n);
       ti->lpszText[n] = '\0';
     }
@@ -370,7 +376,7 @@ LRESULT ToolTip::Proc(UINT msg, WPARAM wp, LPARAM lp) {
       if (at < 0 || !ti->lpszText) return 0;
       const std::string s = Text(tools_[static_cast<std::size_t>(at)], true);
       const std::size_t cap = wp ? static_cast<std::size_t>(wp) : kInfoText;
-      const std::size_t n = std::min(s.size(), cap - 1);
+      const std::size_t n = CutAt(s, cap);
       std::memcpy(ti->lpszText, s.data(), n);
       ti->lpszText[n] = '\0';
       return static_cast<LRESULT>(n);

@@ -1,3 +1,4 @@
+// zelv-sanitize: asan
 // The image button of captions: three PNG images over a background colour,
 // states, and the click message.
 #include "common/PngStateImage.h"

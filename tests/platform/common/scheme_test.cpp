@@ -1,3 +1,4 @@
+// zelv-sanitize: asan
 // The colour schemes: readable text in every scheme, the index rules, the
 // fonts, and the users that hear of a switch.
 #include <set>

@@ -1,3 +1,4 @@
+// zelv-sanitize: asan
 // SplitString, DrawGradientRect, LoadStr and the memory DC.
 #include "common/CommUtil.h"
 #include "common/MemoryDC.h"

@@ -1,3 +1,4 @@
+// zelv-sanitize: asan
 // Resize support: anchored controls follow the window's growth by their
 // anchors; the minimum size and the size grip.
 #include <gtest/gtest.h>

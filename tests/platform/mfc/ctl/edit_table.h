@@ -257,7 +257,8 @@ TEST_P(EditTable, ChangesNotifyUpdateThenChange) {
   EXPECT_EQ(p.Codes(), (std::vector<UINT>{EN_UPDATE, EN_CHANGE}));
   EXPECT_FALSE(::SendMessage(e, EM_GETMODIFY, 0, 0));
   EXPECT_EQ(Sel(e), std::make_pair(0, 0));
-  // Text cut to the limit reports EN_MAXTEXT before the change.
+  // At the limit the character that fits changes the text; the next is
+  // refused with EN_MAXTEXT alone.
   p.Clear();
   ::SendMessage(e, EM_SETLIMITTEXT, 4, 0);
   Keys({VK_END});

@@ -27,7 +27,10 @@ TEST_F(RegistryTest, ClassesCarryTheirWindowsNamesAndStyles) {
                        Row{"ComboLBox", CS_DBLCLKS | CS_SAVEBITS, IDC_ARROW},
                        Row{"ScrollBar", CS_DBLCLKS | CS_PARENTDC | CS_HREDRAW | CS_VREDRAW, IDC_ARROW},
                        Row{"msctls_updown32", CS_HREDRAW | CS_VREDRAW, IDC_ARROW},
-                       Row{"tooltips_class32", CS_DBLCLKS | CS_SAVEBITS, IDC_ARROW}}) {
+                       Row{"tooltips_class32", CS_DBLCLKS | CS_SAVEBITS, IDC_ARROW},
+                       Row{"SysListView32", CS_DBLCLKS | CS_GLOBALCLASS, IDC_ARROW},
+                       Row{"SysHeader32", CS_DBLCLKS | CS_GLOBALCLASS, IDC_ARROW},
+                       Row{"SysTreeView32", CS_DBLCLKS | CS_GLOBALCLASS, IDC_ARROW}}) {
     WNDCLASS wc{};
     ASSERT_TRUE(::GetClassInfo(nullptr, r.name, &wc)) << r.name;
     EXPECT_EQ(wc.style, r.style) << r.name;
@@ -42,15 +45,14 @@ TEST_F(RegistryTest, ClassesCarryTheirWindowsNamesAndStyles) {
     ::GetClassName(h, cls, sizeof cls);
     EXPECT_STREQ(cls, r.name);
   }
-  INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES};
-  (void)icc;
 }
 
 // Every control keeps the font it is given, and a combo measures its field by it.
 TEST_F(RegistryTest, EveryControlTakesAFont) {
   Parent p;
   HFONT f = ::CreateFont(-20, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
-  for (const char* cls : {"Edit", "Button", "Static", "ComboBox", "ScrollBar", "msctls_updown32"}) {
+  for (const char* cls : {"Edit", "Button", "Static", "ComboBox", "ScrollBar", "msctls_updown32", "SysListView32",
+                          "SysHeader32", "SysTreeView32"}) {
     HWND h = Make(cls, "x", 0, 10, 10, 100, 100, p.hwnd, 1);
     EXPECT_EQ(::SendMessage(h, WM_GETFONT, 0, 0), 0) << cls;
     ::SendMessage(h, WM_SETFONT, reinterpret_cast<WPARAM>(f), TRUE);

@@ -2,6 +2,8 @@
 // The tooltip on the virtual clock: relayed mouse messages, the initial,
 // auto-pop and reshow delays, hiding on a press, callback text, activation,
 // and the framework class.
+#include <cstring>
+
 #include "ctl_test_util.h"
 
 namespace ctltest {
@@ -132,6 +134,41 @@ TEST_F(ToolTipTest, ReshowCallbackTextAndActivation) {
   hi.pt = POINT{60, 10};
   EXPECT_TRUE(::SendMessage(tip, TTM_HITTEST, 0, reinterpret_cast<LPARAM>(&hi)));
   EXPECT_EQ(hi.ti.uId, 2u);
+}
+
+// Text copied out of a tool (TTM_GETTEXT with its buffer size, TTM_GETTOOLINFO
+// into the 80 bytes a reader is known to have) ends on a whole GBK character.
+TEST_F(ToolTipTest, TextCopiesNeverSplitACharacter) {
+  Parent p;
+  HWND tip = MakeTip(p.hwnd);
+  std::string text = "ab";
+  for (int i = 0; i < 40; ++i) text += "\xD6\xD0";  // 82 bytes
+  AddTool(tip, p.hwnd, 1, RECT{0, 0, 50, 50}, text.data());
+  struct Row {
+    WPARAM cap;
+    std::size_t kept;
+  };
+  for (const Row& r : {Row{1, 0}, Row{3, 2}, Row{4, 2}, Row{5, 4}, Row{6, 4}, Row{83, 82}, Row{200, 82}}) {
+    SCOPED_TRACE(r.cap);
+    char buf[256];
+    std::memset(buf, 'x', sizeof buf);
+    TOOLINFOA ti{};
+    ti.cbSize = sizeof ti;
+    ti.hwnd = p.hwnd;
+    ti.uId = 1;
+    ti.lpszText = buf;
+    EXPECT_EQ(::SendMessage(tip, TTM_GETTEXT, r.cap, reinterpret_cast<LPARAM>(&ti)), static_cast<LRESULT>(r.kept));
+    EXPECT_EQ(std::string(buf), text.substr(0, r.kept));
+  }
+  char buf[256];
+  std::memset(buf, 'x', sizeof buf);
+  TOOLINFOA ti{};
+  ti.cbSize = sizeof ti;
+  ti.hwnd = p.hwnd;
+  ti.uId = 1;
+  ti.lpszText = buf;
+  ASSERT_TRUE(::SendMessage(tip, TTM_GETTOOLINFO, 0, reinterpret_cast<LPARAM>(&ti)));
+  EXPECT_EQ(std::string(buf), text.substr(0, 78));
 }
 
 // The framework: a window tool, its messages relayed by the owner.
