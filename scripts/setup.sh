@@ -13,6 +13,7 @@ packages=(
   clang-14 libclang-rt-14-dev
   libfreetype-dev libfontconfig-dev libpng-dev fonts-wqy-zenhei fonts-dejavu-core
   libjpeg62-turbo-dev libgif-dev
+  libwxgtk3.2-dev xvfb xauth x11-utils imagemagick xdotool
 )
 
 missing=()
