@@ -22,6 +22,7 @@
 
 #include "asyncsock/EventLoop.h"
 #include "host_internal.h"
+#include "mfc/fontconfig.h"
 #include "mfc/icon.h"
 #include "mfc/testing.h"
 #include "wincompat/Codepage.h"
@@ -665,6 +666,7 @@ bool Start(int argc, char** argv) {
   ::setenv("GDK_DPI_SCALE", "1", 1);
   ::setenv("NO_AT_BRIDGE", "1", 0);
   wxSetAssertHandler(&LogAssert);
+  mfc::ShareFontconfig();  // GTK's text uses it too
   wxApp::SetInstance(new HostApp);
   static char name[] = "zelvane";
   static char* defaultArgv[] = {name, nullptr};
@@ -777,8 +779,8 @@ bool Screenshot(const std::string& path) {
 }
 
 // wx ids: a core id from 1000 to 0x7FFF is kept as it is; any other gets the
-// lowest free id of that range (wx's own automatic ids are negative, so they
-// never meet these).
+// lowest free id of that range. wx's stock ids (wxID_LOWEST to wxID_HIGHEST)
+// are never used, and its automatic ids are negative, so neither meets these.
 namespace {
 struct IdMap {
   std::mutex mu;
@@ -797,11 +799,12 @@ int WxId(unsigned coreId) {
   std::lock_guard<std::mutex> l(m.mu);
   auto it = m.toWx.find(coreId);
   if (it != m.toWx.end()) return it->second;
+  auto free = [&](int id) { return (id < wxID_LOWEST || id > wxID_HIGHEST) && !m.toCore.count(id); };
   int id;
-  if (coreId >= 1000 && coreId <= 0x7FFF && !m.toCore.count(static_cast<int>(coreId))) {
+  if (coreId >= 1000 && coreId <= 0x7FFF && free(static_cast<int>(coreId))) {
     id = static_cast<int>(coreId);  // fits: kept as it is
   } else {
-    while (m.toCore.count(m.next)) ++m.next;
+    while (m.next <= 0x7FFF && !free(m.next)) ++m.next;
     if (m.next > 0x7FFF) return wxID_ANY;  // every id in use
     id = m.next++;
   }

@@ -282,6 +282,12 @@ int NativeEditHeight(HWND edit) {
   return allocated && widget ? allocated(widget) : e->Field()->GetSize().y;
 }
 
+std::string NativeEditText(HWND edit) {
+  NativeEdit* e = Find(edit);
+  if (!e || !e->Field()) return std::string();
+  return std::string(e->Field()->GetValue().utf8_str().data());
+}
+
 bool CommitToNativeEdit(HWND edit, const std::string& utf8) {
   NativeEdit* e = Find(edit);
   if (!e || !e->FieldShown()) return false;

@@ -61,6 +61,8 @@ int GbkCharToByte(const std::string& gbk, int charOffset);
 bool NativeEditShown(HWND edit);
 // The native field's height in pixels (0 without one).
 int NativeEditHeight(HWND edit);
+// The native field's text (UTF-8; "" without one).
+std::string NativeEditText(HWND edit);
 // Puts text into a core edit's native field as an input method commits it:
 // the field changes first and the core is told afterwards.
 bool CommitToNativeEdit(HWND edit, const std::string& utf8);

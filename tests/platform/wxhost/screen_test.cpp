@@ -1,0 +1,384 @@
+// The presenter on a real X server (run by run_on_xvfb.sh): core windows on
+// screen, real pointer and keyboard input through xdotool, native edits
+// with Chinese text, a modal dialog that keeps the loop flowing, and
+// screenshots taken as the display shows them (kept under the build folder).
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "mfc/afxctl.h"
+#include "mfc/afxdlg.h"
+#include "mfc/afxwin.h"
+#include "mfc/png.h"
+#include "mfc/testing.h"
+#include "wincompat/Codepage.h"
+#include "wxhost/wxhost.h"
+
+extern char** environ;
+
+namespace {
+
+using wincompat::Utf8ToGbk;
+
+// ---- driving the display ----
+
+pid_t Spawn(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  return pid;
+}
+
+// Waits for a spawned program while both loops keep running.
+bool Reap(pid_t pid) {
+  if (pid <= 0) return false;
+  int status = 0;
+  for (;;) {
+    const pid_t r = ::waitpid(pid, &status, WNOHANG);
+    if (r == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (r < 0) return false;
+    wxhost::RunFor(5);
+  }
+}
+
+bool Xdo(const std::vector<std::string>& args) {
+  std::vector<std::string> all{"xdotool"};
+  all.insert(all.end(), args.begin(), args.end());
+  return Reap(Spawn(all));
+}
+
+// Types UTF-8 text on the keyboard, one character per xdotool run: xdotool
+// maps each character outside the keymap onto a spare key, and a run of
+// several can outpace the toolkit's reading of the changed keymap.
+bool Type(const std::string& utf8) {
+  for (std::size_t i = 0; i < utf8.size();) {
+    std::size_t n = 1;
+    while (i + n < utf8.size() && (static_cast<unsigned char>(utf8[i + n]) & 0xC0) == 0x80) ++n;
+    if (!Xdo({"type", utf8.substr(i, n)})) return false;
+    i += n;
+  }
+  return true;
+}
+
+std::string TextOf(HWND h) {
+  char buf[256] = {};
+  ::GetWindowText(h, buf, sizeof buf);
+  return buf;
+}
+
+// A copy of a surface as it is now.
+std::shared_ptr<mfc::Surface> Copy(const mfc::Surface& s) {
+  auto c = mfc::Surface::Make(s.Width(), s.Height(), 32);
+  for (int y = 0; y < s.Height(); ++y) std::copy(s.Row32(y), s.Row32(y) + s.Width(), c->Row32(y));
+  return c;
+}
+
+bool ClickAt(int x, int y) {
+  return Xdo({"mousemove", "--sync", std::to_string(x), std::to_string(y)}) && Xdo({"click", "1"});
+}
+
+// Runs both loops until cond holds, for at most ten seconds of real time.
+bool WaitFor(const std::function<bool()>& cond) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!cond()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    wxhost::RunFor(10);
+  }
+  return true;
+}
+
+std::string ShotPath(const std::string& name) {
+  const char* dir = std::getenv("ZELV_SCREENSHOTS");
+  std::string d = dir && *dir ? dir : ".";
+  ::mkdir(d.c_str(), 0755);
+  return d + "/" + name + ".png";
+}
+
+std::shared_ptr<mfc::Surface> Shot(const std::string& name) {
+  const std::string path = ShotPath(name);
+  if (!wxhost::Screenshot(path)) return nullptr;
+  return mfc::ReadPng(path);
+}
+
+// 0x00RRGGBB of a screenshot pixel.
+std::uint32_t At(const mfc::Surface& s, int x, int y) { return s.Row32(y)[x] & 0xFFFFFF; }
+
+// ---- a recording top-level ----
+
+constexpr COLORREF kBack = RGB(40, 120, 200);  // no grey: a swapped channel shows
+
+struct Note {
+  HWND from;
+  UINT code;
+  int id;
+  std::string text;  // the control's text (GBK bytes) when it notified
+};
+std::vector<Note>& Notes() {
+  static std::vector<Note> n;
+  return n;
+}
+
+LRESULT CALLBACK TopProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_COMMAND && l) {
+    char buf[256] = {};
+    ::GetWindowText(reinterpret_cast<HWND>(l), buf, sizeof buf);
+    Notes().push_back({reinterpret_cast<HWND>(l), HIWORD(w), LOWORD(w), buf});
+    return 0;
+  }
+  return ::DefWindowProc(h, m, w, l);
+}
+
+HWND MakeTop(const char* title, int x, int y, int w, int h) {
+  static HBRUSH brush = ::CreateSolidBrush(kBack);
+  WNDCLASS wc{};
+  wc.lpfnWndProc = TopProc;
+  wc.hbrBackground = brush;
+  wc.lpszClassName = "ScreenTestTop";
+  ::RegisterClass(&wc);
+  return ::CreateWindowEx(0, "ScreenTestTop", title, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, x, y, w, h,
+                          nullptr, nullptr, nullptr, nullptr);
+}
+
+HWND MakeChild(const char* cls, const std::string& text, DWORD style, int x, int y, int w, int h, HWND parent,
+               int id) {
+  return ::CreateWindowEx(0, cls, text.c_str(), style | WS_CHILD | WS_VISIBLE, x, y, w, h, parent,
+                          reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(id)), nullptr, nullptr);
+}
+
+RECT ScreenRect(HWND h) {
+  RECT r{};
+  ::GetWindowRect(h, &r);
+  return r;
+}
+
+std::vector<UINT> CodesFrom(HWND h) {
+  std::vector<UINT> out;
+  for (const Note& n : Notes())
+    if (n.from == h) out.push_back(n.code);
+  return out;
+}
+
+class Screen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Notes().clear();
+    ASSERT_TRUE(wxhost::Started());
+  }
+  void TearDown() override {
+    mfc::testing::ResetThread();
+    wxhost::Flush();
+  }
+};
+
+TEST_F(Screen, CoreWindowWithButtonAndEditIsShownClickedTypedIntoAndOnScreen) {
+  HWND top = MakeTop("Zelvane", 100, 80, 360, 220);
+  ASSERT_NE(nullptr, top);
+  HWND button = MakeChild("Button", Utf8ToGbk("确定"), BS_PUSHBUTTON, 20, 20, 120, 32, top, 1);
+  HWND edit = MakeChild("Edit", "", WS_BORDER | ES_AUTOHSCROLL, 20, 80, 220, 24, top, 2);
+  ASSERT_TRUE(button && edit);
+  wxhost::Flush();
+  ASSERT_TRUE(WaitFor([&] { return wxhost::NativeEditShown(edit); }));
+
+  // The click comes from the X server and reaches the core button.
+  const RECT b = ScreenRect(button);
+  ASSERT_TRUE(ClickAt((b.left + b.right) / 2, (b.top + b.bottom) / 2));
+  ASSERT_TRUE(WaitFor([&] { return !CodesFrom(button).empty(); }));
+  EXPECT_EQ(std::vector<UINT>{BN_CLICKED}, CodesFrom(button));
+
+  // Chinese text typed on the keyboard reaches the core edit through its
+  // own processing, and EN_CHANGE finds the GBK bytes there.
+  const RECT e = ScreenRect(edit);
+  ASSERT_TRUE(ClickAt(e.left + 10, (e.top + e.bottom) / 2));
+  ASSERT_TRUE(WaitFor([&] { return ::GetFocus() == edit; }));
+  ASSERT_TRUE(Type("中文a"));
+  const std::string typed = Utf8ToGbk("中文a");
+  ASSERT_TRUE(WaitFor([&] { return !Notes().empty() && Notes().back().text == typed; }))
+      << "edit holds: " << wincompat::GbkToUtf8(Notes().empty() ? "" : Notes().back().text);
+  std::vector<UINT> codes = CodesFrom(edit);
+  std::vector<UINT> changes;
+  for (std::size_t i = 0; i < codes.size(); ++i)
+    if (codes[i] == EN_CHANGE) {
+      ASSERT_GT(i, 0u);
+      EXPECT_EQ(static_cast<UINT>(EN_UPDATE), codes[i - 1]);  // EN_UPDATE, then EN_CHANGE
+      changes.push_back(codes[i]);
+    }
+  EXPECT_EQ(3u, changes.size());  // one per character
+  EXPECT_EQ("中文a", wxhost::NativeEditText(edit));
+
+  // Text an input method commits into the field goes to the core too, and
+  // the field follows the core when the core refuses (here: the limit).
+  ASSERT_TRUE(wxhost::CommitToNativeEdit(edit, "市场"));
+  ASSERT_TRUE(WaitFor([&] { return Notes().back().text == Utf8ToGbk("中文a市场"); }));
+  EXPECT_EQ("中文a市场", wxhost::NativeEditText(edit));
+  ::SendMessage(edit, EM_SETLIMITTEXT, 9, 0);
+  Notes().clear();
+  ASSERT_TRUE(wxhost::CommitToNativeEdit(edit, "价格"));
+  ASSERT_TRUE(WaitFor([&] { return wxhost::NativeEditText(edit) == "中文a市场"; }));
+  wxhost::RunFor(50);
+  EXPECT_EQ("中文a市场", wxhost::NativeEditText(edit));
+  EXPECT_EQ(Utf8ToGbk("中文a市场"), TextOf(edit));
+
+  // The screen shows the core's pixels: the whole window but the native
+  // field equals the core surface, and the background is the class colour.
+  auto shot = Shot("core_window_button_edit");
+  ASSERT_NE(nullptr, shot);
+  auto surface = mfc::testing::SurfaceOf(top);
+  ASSERT_NE(nullptr, surface);
+  const RECT w = ScreenRect(top);
+  int differ = 0;
+  for (int y = w.top; y < w.bottom; ++y)
+    for (int x = w.left; x < w.right; ++x) {
+      if (x >= e.left && x < e.right && y >= e.top && y < e.bottom) continue;  // the native field
+      differ += At(*shot, x, y) != (surface->Row32(y - w.top)[x - w.left] & 0xFFFFFF);
+    }
+  EXPECT_EQ(0, differ);
+  EXPECT_EQ(mfc::ColorRefToRgb(kBack), At(*shot, b.right + 20, b.top + 5));
+  EXPECT_EQ(mfc::ColorRefToRgb(::GetSysColor(COLOR_BTNFACE)), At(*shot, b.left + 5, b.bottom - 6));
+  // Inside the field the text is drawn: some dark pixels.
+  int dark = 0;
+  for (int y = e.top + 2; y < e.bottom - 2; ++y)
+    for (int x = e.left + 2; x < e.left + 60; ++x) dark += (At(*shot, x, y) & 0xFF) < 0x60;
+  EXPECT_GT(dark, 10);
+}
+
+TEST_F(Screen, NativeEditTwentyPixelsHighAndHiddenWhenItsCoreParentClipsIt) {
+  HWND top = MakeTop("Small edits", 150, 120, 360, 200);
+  HWND panel = MakeChild("Static", "", 0, 10, 40, 300, 100, top, 5);
+  HWND edit = MakeChild("Edit", "", ES_AUTOHSCROLL, 10, 10, 200, 20, panel, 6);
+  wxhost::Flush();
+  ASSERT_TRUE(WaitFor([&] { return wxhost::NativeEditShown(edit); }));
+  EXPECT_EQ(20, wxhost::NativeEditHeight(edit));
+  ::SetFocus(edit);
+  ASSERT_TRUE(WaitFor([&] { return ::GetFocus() == edit; }));
+  const RECT e = ScreenRect(edit);
+  ASSERT_TRUE(Xdo({"mousemove", "--sync", std::to_string(e.left + 5), std::to_string(e.top + 5)}));
+  ASSERT_TRUE(Type("Ab1"));
+  ASSERT_TRUE(WaitFor([&] { return TextOf(edit) == "Ab1"; })) << "edit holds: " << TextOf(edit);
+  EXPECT_EQ("Ab1", wxhost::NativeEditText(edit));
+  EXPECT_EQ(20, wxhost::NativeEditHeight(edit));
+  auto shot = Shot("native_edit_20px");
+  ASSERT_NE(nullptr, shot);
+  int dark = 0;
+  for (int y = e.top; y < e.bottom; ++y)
+    for (int x = e.left; x < e.left + 40; ++x) dark += (At(*shot, x, y) & 0xFF) < 0x60;
+  EXPECT_GT(dark, 10) << "the text shows inside 20 pixels";
+
+  struct Case {
+    const char* what;
+    int x, y;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"half outside the parent's right edge", 200, 10, false},
+      {"below the parent", 10, 90, false},
+      {"back inside", 50, 30, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ::SetWindowPos(edit, nullptr, c.x, c.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    ASSERT_TRUE(WaitFor([&] { return wxhost::NativeEditShown(edit) == c.shown; }));
+  }
+}
+
+// ---- a modal dialog ----
+
+constexpr UINT kFromWorker = WM_APP + 7;
+
+class PostedDlg : public CDialog {
+ public:
+  PostedDlg() : CDialog(300) {}
+  BOOL OnInitDialog() override {
+    CDialog::OnInitDialog();
+    SetTimer(99, 20000, nullptr);  // a watchdog: a stuck loop fails instead of hanging
+    HWND self = m_hWnd;
+    worker = std::thread([self] { ::PostMessage(self, kFromWorker, 42, 0); });
+    return TRUE;
+  }
+  afx_msg LRESULT OnFromWorker(WPARAM w, LPARAM) {
+    posted = static_cast<int>(w);
+    shot = Shot("modal_dialog");
+    GetWindowRect(&rect);
+    surface = Copy(*mfc::testing::SurfaceOf(m_hWnd));
+    // A real click on OK ends the dialog, through the same nested loop.
+    CWnd* ok = GetDlgItem(IDOK);
+    RECT r{};
+    ok->GetWindowRect(&r);
+    clicker = Spawn({"xdotool", "mousemove", "--sync", std::to_string((r.left + r.right) / 2),
+                     std::to_string((r.top + r.bottom) / 2), "click", "1"});
+    return 0;
+  }
+  afx_msg void OnTimer(UINT_PTR) { EndDialog(-2); }
+  std::thread worker;
+  int posted = 0;
+  pid_t clicker = -1;
+  std::shared_ptr<mfc::Surface> shot, surface;
+  RECT rect{};
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(PostedDlg, CDialog)
+  ON_MESSAGE(kFromWorker, &PostedDlg::OnFromWorker)
+  ON_WM_TIMER()
+END_MESSAGE_MAP()
+
+TEST_F(Screen, ModalDialogHandlesACrossThreadPostAndRealInput) {
+  HINSTANCE module = mfc::CreateResourceModule("screen-dialogs");
+  const std::string tmpl = Utf8ToGbk(
+      "DIALOG 0, 0, 180, 80\n"
+      "STYLE DS_MODALFRAME | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU\n"
+      "CAPTION \"下单确认\"\n"
+      "FONT 9, \"宋体\"\n"
+      "BEGIN\n"
+      "  LTEXT \"买入 IF2412 1 手\", 10, 10, 10, 160, 12\n"
+      "  DEFPUSHBUTTON \"确定\", IDOK, 30, 56, 50, 14\n"
+      "  PUSHBUTTON \"取消\", IDCANCEL, 100, 56, 50, 14\n"
+      "END\n");
+  ASSERT_TRUE(mfc::AddResource(module, RT_DIALOG, MAKEINTRESOURCE(300), tmpl.data(), static_cast<DWORD>(tmpl.size())));
+  AfxSetResourceHandle(module);
+  HWND owner = MakeTop("Owner", 40, 40, 700, 500);
+  ASSERT_NE(nullptr, owner);
+  wxhost::Flush();
+  PostedDlg dlg;
+  const INT_PTR result = dlg.DoModal();
+  dlg.worker.join();
+  EXPECT_TRUE(Reap(dlg.clicker));
+  EXPECT_EQ(IDOK, result);
+  EXPECT_EQ(42, dlg.posted);
+  ASSERT_NE(nullptr, dlg.shot);
+  // The dialog was on screen over its owner, pixel for pixel.
+  ASSERT_NE(nullptr, dlg.surface);
+  int differ = 0;
+  for (int y = dlg.rect.top; y < dlg.rect.bottom; ++y)
+    for (int x = dlg.rect.left; x < dlg.rect.right; ++x)
+      differ += At(*dlg.shot, x, y) != (dlg.surface->Row32(y - dlg.rect.top)[x - dlg.rect.left] & 0xFFFFFF);
+  EXPECT_EQ(0, differ);
+  EXPECT_GT(dlg.rect.right - dlg.rect.left, 100);
+  AfxSetResourceHandle(AfxGetInstanceHandle());
+  mfc::DestroyResourceModule(module);
+}
+
+class HostEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    const char* display = std::getenv("DISPLAY");
+    ASSERT_TRUE(wxhost::Start(0, nullptr)) << "no display at DISPLAY=" << (display ? display : "(unset)");
+  }
+  void TearDown() override { wxhost::Stop(); }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  ::testing::AddGlobalTestEnvironment(new HostEnvironment);
+  return RUN_ALL_TESTS();
+}
