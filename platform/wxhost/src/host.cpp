@@ -10,6 +10,8 @@
 #include <wx/clipbrd.h>
 #include <wx/evtloop.h>
 #include <wx/evtloopsrc.h>
+#include <wx/msgdlg.h>
+#include <wx/generic/msgdlgg.h>
 #include <wx/popupwin.h>
 #include <wx/rawbmp.h>
 
@@ -117,6 +119,8 @@ struct State {
   HWND active = nullptr;
   mfc::IdleWaiter previousWaiter = nullptr;
   int syncDepth = 0;
+  std::vector<wxWindow*> boxes;  // message boxes up now, innermost last
+  bool restack = false;
 };
 State& S() {
   static State* s = new State;  // outlives wx's clean-up at exit
@@ -130,11 +134,21 @@ RECT Union(const RECT& a, const RECT& b) {
 }
 
 bool IsPopupStyle(const mt::TopLevel& t) {
-  // Menus, drop-down lists and tips: popups without a caption. They are shown
-  // without activation and never take the focus, so keys stay with the
-  // owner's window and the core routes them.
-  return (t.style & WS_POPUP) && (t.style & WS_CAPTION) != WS_CAPTION;
+  // Menus, drop-down lists and tips: children of the desktop, windows that
+  // are never activated, and owned or tool popups without a caption. They
+  // are shown without activation and never take the focus, so keys stay with
+  // the owner's window and the core routes them. An unowned popup without a
+  // caption (a main window painting its own caption bar) is a frame.
+  if (t.style & WS_CHILD) return true;
+  if (t.exStyle & WS_EX_NOACTIVATE) return true;
+  const bool captionless = (t.style & WS_CAPTION) != WS_CAPTION;
+  return (t.style & WS_POPUP) && captionless &&
+         (::GetWindow(t.hwnd, GW_OWNER) != nullptr || (t.exStyle & WS_EX_TOOLWINDOW));
 }
+
+// Stacking is redone once a window is really mapped: GTK may map a frame
+// later than it was shown, on top of everything raised before.
+int OnMapped(void*, void*, void*);
 
 wxWindow* OwnerWindow(HWND h) {
   HWND owner = ::GetWindow(h, GW_OWNER);
@@ -148,14 +162,24 @@ void Create(Shown& s, const mt::TopLevel& t) {
   wxWindow* owner = OwnerWindow(t.hwnd);
   char title[256] = {0};
   ::GetWindowText(t.hwnd, title, sizeof title);
-  if (IsPopupStyle(t) && owner) {
+  if (IsPopupStyle(t)) {
+    // A popup of the desktop (a drop-down list) still needs a wx parent: the
+    // active window's, or a hidden anchor.
+    if (!owner) {
+      auto f = S().shown.find(::GetActiveWindow());
+      if (f != S().shown.end() && f->second.frame) owner = f->second.frame;
+    }
+    if (!owner) {
+      if (!S().anchor) S().anchor = new wxFrame(nullptr, wxID_ANY, "anchor");
+      owner = S().anchor;
+    }
     s.popup = new wxPopupWindow(owner, wxBORDER_NONE);
     s.popup->SetSize(t.screen.left, t.screen.top, w, h);
     s.view = new CoreView(s.popup, t.hwnd, wxSize(w, h));
   } else {
     // Owned windows (dialogs, floating panes) stay above their owner; the
     // core paints every frame, so the window manager adds none.
-    long style = wxBORDER_NONE | wxCLIP_CHILDREN;
+    long style = wxBORDER_NONE | wxCLIP_CHILDREN | wxFRAME_SHAPED;
     if (owner) style |= wxFRAME_FLOAT_ON_PARENT | wxFRAME_NO_TASKBAR;
     if (t.exStyle & WS_EX_TOOLWINDOW) style |= wxFRAME_TOOL_WINDOW;
     if (t.exStyle & WS_EX_TOPMOST) style |= wxSTAY_ON_TOP;
@@ -165,6 +189,10 @@ void Create(Shown& s, const mt::TopLevel& t) {
     s.view = new CoreView(frame, t.hwnd, wxSize(w, h));
   }
   s.rect = t.screen;
+  using Connect = unsigned long (*)(void*, const char*, void*, void*, void*, int);
+  static auto connect = reinterpret_cast<Connect>(::dlsym(RTLD_DEFAULT, "g_signal_connect_data"));
+  if (connect && s.Window()->GetHandle())
+    connect(s.Window()->GetHandle(), "map-event", reinterpret_cast<void*>(&OnMapped), nullptr, nullptr, 0);
 }
 
 void Destroy(Shown& s) {
@@ -209,14 +237,35 @@ void ApplyLayer(Shown& s, const mt::TopLevel& t) {
   s.frame->SetShape(shape);
 }
 
+int OnMapped(void*, void*, void*) {
+  S().restack = true;
+  return 0;  // others see the event too
+}
+
 void Restack(const std::vector<HWND>& visibleTopFirst) {
   State& st = S();
-  if (visibleTopFirst == st.order) return;
+  if (visibleTopFirst == st.order && !st.restack) return;
+  st.restack = false;
   st.order = visibleTopFirst;
+  // Stacking only: gdk's raise never activates (a frame's Raise presents it)
+  // and works on popups too.
+  using WidgetWindow = void* (*)(void*);
+  using RaiseFn = void (*)(void*);
+  static auto windowOf = reinterpret_cast<WidgetWindow>(::dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
+  static auto raise = reinterpret_cast<RaiseFn>(::dlsym(RTLD_DEFAULT, "gdk_window_raise"));
+  auto raiseOne = [&](wxWindow* w) {
+    void* native = windowOf && w->GetHandle() ? windowOf(w->GetHandle()) : nullptr;
+    if (raise && native)
+      raise(native);
+    else
+      w->Raise();
+  };
   for (auto it = visibleTopFirst.rbegin(); it != visibleTopFirst.rend(); ++it) {
     auto f = st.shown.find(*it);
-    if (f != st.shown.end() && f->second.Window()) f->second.Window()->Raise();
+    if (f != st.shown.end() && f->second.Window()) raiseOne(f->second.Window());
   }
+  for (wxWindow* box : st.boxes)
+    if (box->IsShown()) raiseOne(box);  // a box stays above every core window
 }
 
 // Brings the wx windows in line with the core's top-levels.
@@ -242,6 +291,10 @@ void Sync() {
     const bool layeredHidden = (t.exStyle & WS_EX_LAYERED) && !t.layerSet;
     const bool show = t.visible && !t.minimized && !layeredHidden;
     if (show != s.visible) {
+      if (std::getenv("ZELV_WXHOST_TRACE"))
+        std::fprintf(stderr, "wxhost: %s %p popup=%d at %ld,%ld %dx%d\n", show ? "show" : "hide",
+                     static_cast<void*>(t.hwnd), s.popup != nullptr, static_cast<long>(t.screen.left),
+                     static_cast<long>(t.screen.top), w, h);
       s.visible = show;
       if (!show) {
         s.Window()->Hide();
@@ -262,18 +315,19 @@ void Sync() {
       ++it;
     }
   }
-  Restack(visible);
   // Activation: the core's active window gets the keyboard.
   HWND active = ::GetActiveWindow();
   if (active != st.active) {
     st.active = active;
     auto f = st.shown.find(active);
     if (f != st.shown.end() && f->second.frame && f->second.visible) {
+      st.restack = true;  // popups stay above the frame raised here
       f->second.frame->Raise();
       wxWindow* focus = wxWindow::FindFocus();
       if (!focus || wxGetTopLevelParent(focus) != f->second.frame) f->second.view->SetFocus();
     }
   }
+  Restack(visible);
   // Damage to the screen.
   std::map<HWND, RECT> damage;
   {
@@ -445,11 +499,21 @@ class Boxes : public mfc::MessageBoxSink {
     HWND top = owner ? ::GetAncestor(owner, GA_ROOT) : nullptr;
     auto f = top ? S().shown.find(top) : S().shown.end();
     wxWindow* parent = f == S().shown.end() ? nullptr : f->second.Window();
-    wxMessageDialog box(parent, detail::ToWx(text ? text : ""), detail::ToWx(caption ? caption : ""), style);
+    // wx's own dialog, not GTK's: it can be placed without a window manager
+    // and stacked above the core's windows.
+    wxGenericMessageDialog box(parent, detail::ToWx(text ? text : ""), detail::ToWx(caption ? caption : ""), style);
     if ((type & 0x0F) == MB_RETRYCANCEL) box.SetOKCancelLabels("Retry", "Cancel");
+    if (parent)
+      box.CentreOnParent();
+    else
+      box.CentreOnScreen();
     CorePumpTimer pump;
     pump.Start(15);
+    S().boxes.push_back(&box);
+    S().restack = true;
     const int r = box.ShowModal();
+    S().boxes.pop_back();
+    S().restack = true;
     pump.Stop();
     switch (r) {
       case wxID_OK: return (type & 0x0F) == MB_RETRYCANCEL ? IDRETRY : IDOK;
@@ -709,6 +773,8 @@ void Stop() {
   mt::SetDamageHook(nullptr);
   for (auto& [h, s] : st.shown) Destroy(s);
   st.shown.clear();
+  if (st.anchor) st.anchor->Destroy();
+  st.anchor = nullptr;
   st.order.clear();
   st.active = st.capture = nullptr;
   DispatchReady(10000);
@@ -727,14 +793,17 @@ void Stop() {
 bool Started() { return S().started; }
 
 int Main(int argc, char** argv) {
+  const bool mine = !Started();
   if (!Start(argc, argv)) {
     std::fprintf(stderr, "zelvane: no display could be opened\n");
     return 1;
   }
   const int code = AfxWinMain();
-  Stop();
+  if (mine) Stop();
   return code;
 }
+
+bool MessageBoxUp() { return !S().boxes.empty(); }
 
 void Flush() {
   State& st = S();

@@ -282,6 +282,11 @@ int NativeEditHeight(HWND edit) {
   return allocated && widget ? allocated(widget) : e->Field()->GetSize().y;
 }
 
+bool NativeEditFocused(HWND edit) {
+  NativeEdit* e = Find(edit);
+  return e && e->Field() && wxWindow::FindFocus() == e->Field();
+}
+
 std::string NativeEditText(HWND edit) {
   NativeEdit* e = Find(edit);
   if (!e || !e->Field()) return std::string();

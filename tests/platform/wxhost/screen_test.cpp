@@ -330,20 +330,38 @@ BEGIN_MESSAGE_MAP(PostedDlg, CDialog)
   ON_WM_TIMER()
 END_MESSAGE_MAP()
 
+// A resource module holding dialog 300, made current while alive.
+class DialogModule {
+ public:
+  DialogModule() {
+    module_ = mfc::CreateResourceModule("screen-dialogs");
+    const std::string tmpl = Utf8ToGbk(
+        "DIALOG 0, 0, 180, 80\n"
+        "STYLE DS_MODALFRAME | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU\n"
+        "CAPTION \"下单确认\"\n"
+        "FONT 9, \"宋体\"\n"
+        "BEGIN\n"
+        "  LTEXT \"买入 IF2412 1 手\", 10, 10, 10, 160, 12\n"
+        "  DEFPUSHBUTTON \"确定\", IDOK, 30, 56, 50, 14\n"
+        "  PUSHBUTTON \"取消\", IDCANCEL, 100, 56, 50, 14\n"
+        "END\n");
+    ok_ = mfc::AddResource(module_, RT_DIALOG, MAKEINTRESOURCE(300), tmpl.data(), static_cast<DWORD>(tmpl.size()));
+    AfxSetResourceHandle(module_);
+  }
+  ~DialogModule() {
+    AfxSetResourceHandle(AfxGetInstanceHandle());
+    mfc::DestroyResourceModule(module_);
+  }
+  bool Ok() const { return ok_; }
+
+ private:
+  HINSTANCE module_ = nullptr;
+  bool ok_ = false;
+};
+
 TEST_F(Screen, ModalDialogHandlesACrossThreadPostAndRealInput) {
-  HINSTANCE module = mfc::CreateResourceModule("screen-dialogs");
-  const std::string tmpl = Utf8ToGbk(
-      "DIALOG 0, 0, 180, 80\n"
-      "STYLE DS_MODALFRAME | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU\n"
-      "CAPTION \"下单确认\"\n"
-      "FONT 9, \"宋体\"\n"
-      "BEGIN\n"
-      "  LTEXT \"买入 IF2412 1 手\", 10, 10, 10, 160, 12\n"
-      "  DEFPUSHBUTTON \"确定\", IDOK, 30, 56, 50, 14\n"
-      "  PUSHBUTTON \"取消\", IDCANCEL, 100, 56, 50, 14\n"
-      "END\n");
-  ASSERT_TRUE(mfc::AddResource(module, RT_DIALOG, MAKEINTRESOURCE(300), tmpl.data(), static_cast<DWORD>(tmpl.size())));
-  AfxSetResourceHandle(module);
+  DialogModule module;
+  ASSERT_TRUE(module.Ok());
   HWND owner = MakeTop("Owner", 40, 40, 700, 500);
   ASSERT_NE(nullptr, owner);
   wxhost::Flush();
@@ -362,8 +380,216 @@ TEST_F(Screen, ModalDialogHandlesACrossThreadPostAndRealInput) {
       differ += At(*dlg.shot, x, y) != (dlg.surface->Row32(y - dlg.rect.top)[x - dlg.rect.left] & 0xFFFFFF);
   EXPECT_EQ(0, differ);
   EXPECT_GT(dlg.rect.right - dlg.rect.left, 100);
-  AfxSetResourceHandle(AfxGetInstanceHandle());
-  mfc::DestroyResourceModule(module);
+}
+
+// ---- the program's start under the presenter ----
+
+constexpr UINT kGo = WM_APP + 20, kInDialog = WM_APP + 21;
+
+class QuickDlg : public CDialog {
+ public:
+  QuickDlg() : CDialog(300) {}
+  BOOL OnInitDialog() override {
+    CDialog::OnInitDialog();
+    PostMessage(kInDialog, 0, 0);
+    return TRUE;
+  }
+  afx_msg LRESULT OnInDialog(WPARAM, LPARAM) {
+    EndDialog(IDOK);
+    return 0;
+  }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(QuickDlg, CDialog)
+  ON_MESSAGE(kInDialog, &QuickDlg::OnInDialog)
+END_MESSAGE_MAP()
+
+class MainWnd : public CWnd {
+ public:
+  afx_msg LRESULT OnGo(WPARAM, LPARAM) {
+    SetTimer(1, 50, nullptr);
+    boxAnswer = AfxMessageBox(Utf8ToGbk("委托已提交").c_str(), MB_YESNO | MB_ICONQUESTION);
+    KillTimer(1);
+    QuickDlg dlg;
+    dialogResult = static_cast<int>(dlg.DoModal());
+    ::PostQuitMessage(7);
+    return 0;
+  }
+  // Runs while the box is up: once it is on screen, a screenshot, then a
+  // real key press answers it.
+  afx_msg void OnTimer(UINT_PTR) {
+    ++ticksDuringBox;
+    if (!wxhost::MessageBoxUp() || answerer > 0) return;
+    boxShot = Shot("message_box");
+    answerer = Spawn({"xdotool", "search", "--sync", "--onlyvisible", "--name", "ScreenApp", "windowfocus", "--sync",
+                      "key", "Return"});
+  }
+  int boxAnswer = 0, dialogResult = 0, ticksDuringBox = 0;
+  pid_t answerer = -1;
+  std::shared_ptr<mfc::Surface> boxShot;
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(MainWnd, CWnd)
+  ON_MESSAGE(kGo, &MainWnd::OnGo)
+  ON_WM_TIMER()
+END_MESSAGE_MAP()
+
+class ScreenApp : public CWinApp {
+ public:
+  ScreenApp() : CWinApp("ScreenApp") {}
+  BOOL InitInstance() override {
+    if (!main.CreateEx(0, AfxRegisterWndClass(0), "ScreenApp main", WS_POPUP | WS_CAPTION | WS_VISIBLE, 60, 60,
+                       400, 300, nullptr, nullptr))
+      return FALSE;
+    m_pMainWnd = &main;
+    main.PostMessage(kGo, 0, 0);
+    return TRUE;
+  }
+  BOOL PreTranslateMessage(MSG* m) override {
+    if (m->message == kInDialog) ++seenInDialog;
+    return CWinApp::PreTranslateMessage(m);
+  }
+  int ExitInstance() override {
+    main.DestroyWindow();
+    return CWinApp::ExitInstance();
+  }
+  MainWnd main;
+  int seenInDialog = 0;
+};
+
+TEST_F(Screen, ProgramStartRunsTheAppsLoopsWithBoxesOnScreen) {
+  DialogModule module;
+  ASSERT_TRUE(module.Ok());
+  ScreenApp app;
+  EXPECT_EQ(7, wxhost::Main(0, nullptr));
+  EXPECT_TRUE(Reap(app.main.answerer));
+  // The box was shown by wx (the core kept running under it) and answered
+  // from the keyboard with its default button.
+  ASSERT_NE(nullptr, app.main.boxShot);
+  EXPECT_GT(app.main.ticksDuringBox, 0);
+  EXPECT_EQ(IDYES, app.main.boxAnswer);
+  // The modal dialog's loop took its message through the app's PreTranslateMessage.
+  EXPECT_EQ(IDOK, app.main.dialogResult);
+  EXPECT_EQ(1, app.seenInDialog);
+  EXPECT_TRUE(wxhost::Started());
+}
+
+// ---- layered windows, popups, capture ----
+
+LRESULT CALLBACK KeyedProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC dc = ::BeginPaint(h, &ps);
+    RECT all{0, 0, 260, 160}, hole{50, 40, 200, 120};
+    HBRUSH white = ::CreateSolidBrush(RGB(255, 255, 255)), key = ::CreateSolidBrush(RGB(255, 0, 255));
+    ::FillRect(dc, &all, white);
+    ::FillRect(dc, &hole, key);
+    ::DeleteObject(white);
+    ::DeleteObject(key);
+    ::EndPaint(h, &ps);
+    return 0;
+  }
+  return ::DefWindowProc(h, m, w, l);
+}
+
+TEST_F(Screen, ColourKeyOfALayeredWindowLetsWhatIsBelowShowThrough) {
+  HWND below = MakeTop("Below", 600, 100, 320, 220);
+  WNDCLASS wc{};
+  wc.lpfnWndProc = KeyedProc;
+  wc.lpszClassName = "ScreenTestKeyed";
+  ::RegisterClass(&wc);
+  HWND keyed = ::CreateWindowEx(WS_EX_LAYERED | WS_EX_TOPMOST, "ScreenTestKeyed", "", WS_POPUP, 630, 140, 260, 160,
+                                nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(below && keyed);
+  ::SetLayeredWindowAttributes(keyed, RGB(255, 0, 255), 0, LWA_COLORKEY);
+  ::ShowWindow(keyed, SW_SHOWNOACTIVATE);
+  auto shot = Shot("layered_colour_key");
+  ASSERT_NE(nullptr, shot);
+  EXPECT_EQ(0xFFFFFFu, At(*shot, 630 + 10, 140 + 10));                   // the keyed window's own white
+  EXPECT_EQ(mfc::ColorRefToRgb(kBack), At(*shot, 630 + 120, 140 + 80));  // the hole: the window below
+}
+
+TEST_F(Screen, DroppedListOfAComboNeverTakesTheFocusFromItsNativeEdit) {
+  HWND top = MakeTop("Combo", 200, 300, 360, 240);
+  HWND combo = MakeChild("ComboBox", "", CBS_DROPDOWN | WS_VSCROLL, 20, 20, 200, 150, top, 8);
+  ASSERT_NE(nullptr, combo);
+  for (const char* s : {"IF2412", "IC2412", "IH2412"}) ::SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+  HWND edit = ::GetDlgItem(combo, 1001);
+  ASSERT_NE(nullptr, edit);
+  ::SetActiveWindow(top);
+  ::SetFocus(edit);
+  ASSERT_TRUE(WaitFor([&] { return wxhost::NativeEditShown(edit) && wxhost::NativeEditFocused(edit); }));
+  ::SendMessage(combo, CB_SHOWDROPDOWN, TRUE, 0);
+  HWND list = nullptr;
+  ASSERT_TRUE(WaitFor([&] {
+    for (const auto& t : mfc::testing::TopLevels())
+      if (t.hwnd != top && t.visible) list = t.hwnd;
+    return list != nullptr;
+  }));
+  wxhost::RunFor(100);
+  auto shot = Shot("combo_dropped");
+  ASSERT_NE(nullptr, shot);
+  EXPECT_EQ(edit, ::GetFocus());
+  EXPECT_EQ(top, ::GetActiveWindow());
+  EXPECT_TRUE(wxhost::NativeEditFocused(edit));
+  // The list is on screen where the core put it.
+  auto surface = Copy(*mfc::testing::SurfaceOf(list));
+  const RECT r = ScreenRect(list);
+  int differ = 0;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x)
+      differ += At(*shot, x, y) != (surface->Row32(y - r.top)[x - r.left] & 0xFFFFFF);
+  EXPECT_EQ(0, differ);
+  EXPECT_GT(r.bottom - r.top, 20);
+}
+
+struct Captured {
+  std::vector<POINT> moves;
+  std::vector<POINT> downs;
+};
+Captured& Cap() {
+  static Captured c;
+  return c;
+}
+LRESULT CALLBACK CaptureProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  const POINT p{static_cast<short>(LOWORD(l)), static_cast<short>(HIWORD(l))};
+  switch (m) {
+    case WM_MOUSEMOVE: Cap().moves.push_back(p); return 0;
+    case WM_LBUTTONDOWN:
+      Cap().downs.push_back(p);
+      if (::GetCapture() == h) ::ReleaseCapture();
+      return 0;
+    case WM_LBUTTONUP:
+      if (Cap().downs.size() == 1) ::SetCapture(h);  // held after the button is up
+      return 0;
+    default: return ::DefWindowProc(h, m, w, l);
+  }
+}
+
+TEST_F(Screen, CoreCaptureGrabsThePointerOutsideTheWindow) {
+  Cap() = Captured{};
+  WNDCLASS wc{};
+  wc.lpfnWndProc = CaptureProc;
+  wc.lpszClassName = "ScreenTestCapture";
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<std::uintptr_t>(COLOR_3DFACE + 1));
+  ::RegisterClass(&wc);
+  HWND h = ::CreateWindowEx(0, "ScreenTestCapture", "", WS_POPUP | WS_VISIBLE, 300, 300, 200, 150, nullptr, nullptr,
+                            nullptr, nullptr);
+  ASSERT_NE(nullptr, h);
+  wxhost::Flush();
+  ASSERT_TRUE(ClickAt(350, 350));
+  ASSERT_TRUE(WaitFor([&] { return ::GetCapture() == h; }));
+  wxhost::Flush();
+  // No button held: only a grab brings these to the window.
+  ASSERT_TRUE(Xdo({"mousemove", "--sync", "900", "700"}));
+  ASSERT_TRUE(WaitFor([&] {
+    return !Cap().moves.empty() && Cap().moves.back().x == 600 && Cap().moves.back().y == 400;
+  }));
+  ASSERT_TRUE(Xdo({"click", "1"}));
+  ASSERT_TRUE(WaitFor([&] { return Cap().downs.size() == 2; }));
+  EXPECT_EQ(600, Cap().downs[1].x);
+  EXPECT_EQ(400, Cap().downs[1].y);
+  EXPECT_EQ(nullptr, ::GetCapture());
 }
 
 class HostEnvironment : public ::testing::Environment {

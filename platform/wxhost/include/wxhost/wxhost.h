@@ -32,8 +32,12 @@ void Stop();
 bool Started();
 
 // Runs the program's start (AfxWinMain) under the presenter: the wx main
-// of every desktop program. Returns the exit code; 1 when there is no display.
+// of every desktop program (started here unless it already was, and then
+// stopped again). Returns the exit code; 1 when there is no display.
 int Main(int argc, char** argv);
+
+// Whether a message box of the core is on screen now.
+bool MessageBoxUp();
 
 // Takes everything ready on both sides (core messages through the thread's
 // PreTranslateMessage, wx events, sockets), brings the screen up to date and
@@ -61,6 +65,8 @@ int GbkCharToByte(const std::string& gbk, int charOffset);
 bool NativeEditShown(HWND edit);
 // The native field's height in pixels (0 without one).
 int NativeEditHeight(HWND edit);
+// Whether the native field holds wx's keyboard focus.
+bool NativeEditFocused(HWND edit);
 // The native field's text (UTF-8; "" without one).
 std::string NativeEditText(HWND edit);
 // Puts text into a core edit's native field as an input method commits it:
