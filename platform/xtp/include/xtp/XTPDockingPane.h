@@ -274,6 +274,7 @@ class CXTPDockingPaneManager : public CWnd {
   afx_msg void OnPaint();
   afx_msg BOOL OnEraseBkgnd(CDC* pDC);
   afx_msg void OnSize(UINT nType, int cx, int cy);
+  afx_msg LRESULT OnCollect(WPARAM wParam, LPARAM lParam);
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -299,4 +300,7 @@ class CXTPDockingPaneManager : public CWnd {
   std::vector<std::unique_ptr<CXTPDockingPane>> m_panes;
   std::vector<std::unique_ptr<CXTPDockingPaneTabbedContainer>> m_docked;  // docking order
   std::vector<std::unique_ptr<CXTPDockingPaneTabbedContainer>> m_floating;
+  // Emptied containers whose windows are gone; freed from a posted message
+  // (one may still be running its own handler) and with the manager.
+  std::vector<std::unique_ptr<CXTPDockingPaneTabbedContainer>> m_dead;
 };
