@@ -14,6 +14,7 @@
 #include <wx/generic/msgdlgg.h>
 #include <wx/popupwin.h>
 #include <wx/rawbmp.h>
+#include <wx/weakref.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -92,16 +93,21 @@ class CoreView : public wxWindow {
   HWND top_;
 };
 
+// wx deletes an owned frame with its owner's, so every pointer to a wx
+// window is a weak one, and one that is gone (or going) is made again.
 struct Shown {
-  wxTopLevelWindow* frame = nullptr;  // a frame, or
-  wxPopupWindow* popup = nullptr;     // a window that never takes the focus
-  CoreView* view = nullptr;
+  wxWeakRef<wxTopLevelWindow> frame;  // a frame, or
+  wxWeakRef<wxPopupWindow> popup;     // a window that never takes the focus
+  wxWeakRef<CoreView> view;
   RECT rect{0, 0, 0, 0};
   bool visible = false;
   BYTE alpha = 255;
   COLORREF key = CLR_INVALID;
   bool shapeDirty = false;
-  wxWindow* Window() const { return frame ? static_cast<wxWindow*>(frame) : popup; }
+  wxWindow* Window() const {
+    wxWindow* w = frame ? static_cast<wxWindow*>(frame.get()) : static_cast<wxWindow*>(popup.get());
+    return w && !w->IsBeingDeleted() && view ? w : nullptr;
+  }
 };
 
 struct State {
@@ -173,9 +179,10 @@ void Create(Shown& s, const mt::TopLevel& t) {
       if (!S().anchor) S().anchor = new wxFrame(nullptr, wxID_ANY, "anchor");
       owner = S().anchor;
     }
-    s.popup = new wxPopupWindow(owner, wxBORDER_NONE);
-    s.popup->SetSize(t.screen.left, t.screen.top, w, h);
-    s.view = new CoreView(s.popup, t.hwnd, wxSize(w, h));
+    auto* popup = new wxPopupWindow(owner, wxBORDER_NONE);
+    popup->SetSize(t.screen.left, t.screen.top, w, h);
+    s.popup = popup;
+    s.view = new CoreView(popup, t.hwnd, wxSize(w, h));
   } else {
     // Owned windows (dialogs, floating panes) stay above their owner; the
     // core paints every frame, so the window manager adds none.
@@ -198,7 +205,9 @@ void Create(Shown& s, const mt::TopLevel& t) {
 void Destroy(Shown& s) {
   if (s.view && s.view->HasCapture()) s.view->ReleaseMouse();
   if (wxWindow* w = s.Window()) w->Destroy();
-  s = Shown{};
+  s.frame = nullptr;
+  s.popup = nullptr;
+  s.view = nullptr;
 }
 
 // Core layered attributes on the wx window: alpha as the window's
@@ -278,7 +287,11 @@ void Sync() {
   for (const mt::TopLevel& t : tops) {
     alive.push_back(t.hwnd);
     Shown& s = st.shown[t.hwnd];
-    if (!s.Window()) Create(s, t);
+    if (!s.Window()) {
+      Destroy(s);
+      s = Shown{};
+      Create(s, t);
+    }
     const int w = std::max(1, static_cast<int>(t.screen.right - t.screen.left));
     const int h = std::max(1, static_cast<int>(t.screen.bottom - t.screen.top));
     if (!::EqualRect(&s.rect, &t.screen)) {
@@ -359,14 +372,48 @@ void Sync() {
 
 // ---- the one loop ----
 
+// The thread's GLib context is driven directly: wx's loop object refuses to
+// dispatch unless it is inside its own Run (or the innermost of nested
+// loops), and every wx and GTK event comes from this context anyway.
+struct GLib {
+  using Iteration = int (*)(void*, int);
+  using Pending = int (*)(void*);
+  using TimeoutAdd = unsigned (*)(unsigned, int (*)(void*), void*);
+  using SourceRemove = int (*)(unsigned);
+  Iteration iteration = reinterpret_cast<Iteration>(::dlsym(RTLD_DEFAULT, "g_main_context_iteration"));
+  Pending pending = reinterpret_cast<Pending>(::dlsym(RTLD_DEFAULT, "g_main_context_pending"));
+  TimeoutAdd timeoutAdd = reinterpret_cast<TimeoutAdd>(::dlsym(RTLD_DEFAULT, "g_timeout_add"));
+  SourceRemove sourceRemove = reinterpret_cast<SourceRemove>(::dlsym(RTLD_DEFAULT, "g_source_remove"));
+};
+const GLib& G() {
+  static GLib g;
+  return g;
+}
+
 int DispatchReady(int limit) {
-  State& st = S();
   int n = 0;
-  while (n < limit && st.loop->Pending()) {
-    st.loop->Dispatch();
+  while (n < limit && G().pending(nullptr)) {
+    G().iteration(nullptr, 0);
     ++n;
   }
   return n;
+}
+
+int TimedOut(void* flag) {
+  *static_cast<bool*>(flag) = true;
+  return 0;  // once
+}
+
+// One blocking pass: until an event, or timeoutMs (negative: no bound).
+void WaitOnce(int timeoutMs) {
+  if (timeoutMs < 0) {
+    G().iteration(nullptr, 1);
+    return;
+  }
+  bool fired = false;
+  const unsigned id = G().timeoutAdd(static_cast<unsigned>(timeoutMs), &TimedOut, &fired);
+  G().iteration(nullptr, 1);
+  if (!fired) G().sourceRemove(id);
 }
 
 // The core's loops wait here: wx's loop runs until something may be ready
@@ -374,14 +421,11 @@ int DispatchReady(int limit) {
 void Waiter(int timeoutMs) {
   State& st = S();
   Sync();
-  if (st.loop->Pending()) {
+  if (G().pending(nullptr)) {
     DispatchReady(1000);
   } else {
     wxTheApp->ProcessIdle();
-    if (timeoutMs < 0)
-      st.loop->Dispatch();
-    else if (timeoutMs > 0)
-      st.loop->DispatchTimeout(static_cast<unsigned long>(timeoutMs));
+    if (timeoutMs != 0) WaitOnce(timeoutMs);
   }
   wxTheApp->ProcessPendingEvents();
   st.sockets->RunOnce(0);
@@ -499,14 +543,10 @@ class Boxes : public mfc::MessageBoxSink {
     HWND top = owner ? ::GetAncestor(owner, GA_ROOT) : nullptr;
     auto f = top ? S().shown.find(top) : S().shown.end();
     wxWindow* parent = f == S().shown.end() ? nullptr : f->second.Window();
-    // wx's own dialog, not GTK's: it can be placed without a window manager
-    // and stacked above the core's windows.
+    // wx's own dialog, not GTK's: it centres itself without a window manager
+    // (wxCENTRE) and can be stacked above the core's windows.
     wxGenericMessageDialog box(parent, detail::ToWx(text ? text : ""), detail::ToWx(caption ? caption : ""), style);
     if ((type & 0x0F) == MB_RETRYCANCEL) box.SetOKCancelLabels("Retry", "Cancel");
-    if (parent)
-      box.CentreOnParent();
-    else
-      box.CentreOnScreen();
     CorePumpTimer pump;
     pump.Start(15);
     S().boxes.push_back(&box);
@@ -737,7 +777,7 @@ bool Start(int argc, char** argv) {
   int ac = argv ? argc : 1;
   if (!wxEntryStart(ac, argv ? argv : defaultArgv)) return false;
   delete wxLog::SetActiveTarget(new wxLogStderr);
-  if (!wxTheApp->CallOnInit()) {
+  if (!G().iteration || !G().pending || !G().timeoutAdd || !G().sourceRemove || !wxTheApp->CallOnInit()) {
     wxEntryCleanup();
     return false;
   }
@@ -828,7 +868,7 @@ void RunFor(int ms) {
   const wxLongLong end = wxGetLocalTimeMillis() + ms;
   for (wxLongLong now = wxGetLocalTimeMillis(); now < end; now = wxGetLocalTimeMillis()) {
     Flush();
-    st.loop->DispatchTimeout(static_cast<unsigned long>(std::min<wxLongLong>(end - now, 20).GetValue()));
+    WaitOnce(static_cast<int>(std::min<wxLongLong>(end - now, 20).GetValue()));
   }
   Flush();
 }

@@ -2,8 +2,11 @@
 // screen, real pointer and keyboard input through xdotool, native edits
 // with Chinese text, a modal dialog that keeps the loop flowing, and
 // screenshots taken as the display shows them (kept under the build folder).
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/epoll.h>
+#include <unistd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -14,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "asyncsock/EventLoop.h"
 #include "mfc/afxctl.h"
 #include "mfc/afxdlg.h"
 #include "mfc/afxwin.h"
@@ -258,13 +262,23 @@ TEST_F(Screen, NativeEditTwentyPixelsHighAndHiddenWhenItsCoreParentClipsIt) {
   wxhost::Flush();
   ASSERT_TRUE(WaitFor([&] { return wxhost::NativeEditShown(edit); }));
   EXPECT_EQ(20, wxhost::NativeEditHeight(edit));
+  // A subclass that refuses digits: the native field never shows what the
+  // core's processing refused, because every key goes through the core first.
+  static WNDPROC base = nullptr;
+  base = reinterpret_cast<WNDPROC>(::SetWindowLongPtr(
+      edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == WM_CHAR && w >= '0' && w <= '9') return 0;
+        return ::CallWindowProc(base, h, m, w, l);
+      })));
   ::SetFocus(edit);
   ASSERT_TRUE(WaitFor([&] { return ::GetFocus() == edit; }));
   const RECT e = ScreenRect(edit);
   ASSERT_TRUE(Xdo({"mousemove", "--sync", std::to_string(e.left + 5), std::to_string(e.top + 5)}));
-  ASSERT_TRUE(Type("Ab1"));
-  ASSERT_TRUE(WaitFor([&] { return TextOf(edit) == "Ab1"; })) << "edit holds: " << TextOf(edit);
-  EXPECT_EQ("Ab1", wxhost::NativeEditText(edit));
+  ASSERT_TRUE(Type("A1b2c"));
+  ASSERT_TRUE(WaitFor([&] { return TextOf(edit) == "Abc"; })) << "edit holds: " << TextOf(edit);
+  wxhost::RunFor(50);
+  EXPECT_EQ("Abc", TextOf(edit));
+  EXPECT_EQ("Abc", wxhost::NativeEditText(edit));
   EXPECT_EQ(20, wxhost::NativeEditHeight(edit));
   auto shot = Shot("native_edit_20px");
   ASSERT_NE(nullptr, shot);
@@ -290,6 +304,30 @@ TEST_F(Screen, NativeEditTwentyPixelsHighAndHiddenWhenItsCoreParentClipsIt) {
   }
 }
 
+TEST_F(Screen, ClickFromOneNativeEditToAnotherKeepsTheCoresFocusOrder) {
+  HWND top = MakeTop("Two edits", 100, 400, 360, 160);
+  HWND first = MakeChild("Edit", "", WS_BORDER, 20, 20, 150, 22, top, 11);
+  HWND second = MakeChild("Edit", "", WS_BORDER, 20, 60, 150, 22, top, 12);
+  ::SetActiveWindow(top);
+  ::SetFocus(first);
+  ASSERT_TRUE(WaitFor([&] { return wxhost::NativeEditFocused(first); }));
+  mfc::testing::MessageLog log;
+  log.Only({WM_SETFOCUS, WM_KILLFOCUS});
+  const RECT r = ScreenRect(second);
+  ASSERT_TRUE(ClickAt(r.left + 10, r.top + 10));
+  ASSERT_TRUE(WaitFor([&] { return wxhost::NativeEditFocused(second); }));
+  EXPECT_EQ(second, ::GetFocus());
+  EXPECT_FALSE(wxhost::NativeEditFocused(first));
+  ASSERT_EQ(2u, log.Entries().size());
+  EXPECT_EQ(static_cast<UINT>(WM_KILLFOCUS), log.Entries()[0].msg);
+  EXPECT_EQ(first, log.Entries()[0].hwnd);
+  EXPECT_EQ(static_cast<UINT>(WM_SETFOCUS), log.Entries()[1].msg);
+  EXPECT_EQ(second, log.Entries()[1].hwnd);
+  ASSERT_TRUE(Type("x"));
+  ASSERT_TRUE(WaitFor([&] { return TextOf(second) == "x"; }));
+  EXPECT_EQ("", TextOf(first));
+}
+
 // ---- a modal dialog ----
 
 constexpr UINT kFromWorker = WM_APP + 7;
@@ -301,11 +339,30 @@ class PostedDlg : public CDialog {
     CDialog::OnInitDialog();
     SetTimer(99, 20000, nullptr);  // a watchdog: a stuck loop fails instead of hanging
     HWND self = m_hWnd;
-    worker = std::thread([self] { ::PostMessage(self, kFromWorker, 42, 0); });
+    // A descriptor of the thread's socket loop, made ready by another thread,
+    // is served inside the modal loop as well.
+    if (::pipe2(pipe, O_NONBLOCK | O_CLOEXEC) == 0) reader.fd = pipe[0];
+    if (reader.fd >= 0)
+      token = asyncsock::EventLoop::Current()->Register(pipe[0], EPOLLIN, &reader);
+    const int out = pipe[1];
+    worker = std::thread([self, out] {
+      [[maybe_unused]] auto n = ::write(out, "q", 1);
+      ::PostMessage(self, kFromWorker, 42, 0);
+    });
     return TRUE;
   }
   afx_msg LRESULT OnFromWorker(WPARAM w, LPARAM) {
     posted = static_cast<int>(w);
+    SetTimer(1, 20, nullptr);  // the rest once the dialog is on screen
+    return 0;
+  }
+  afx_msg void OnTimer(UINT_PTR id) {
+    if (id == 99) {
+      EndDialog(-2);
+      return;
+    }
+    if (!IsWindowVisible()) return;
+    KillTimer(1);
     shot = Shot("modal_dialog");
     GetWindowRect(&rect);
     surface = Copy(*mfc::testing::SurfaceOf(m_hWnd));
@@ -315,9 +372,22 @@ class PostedDlg : public CDialog {
     ok->GetWindowRect(&r);
     clicker = Spawn({"xdotool", "mousemove", "--sync", std::to_string((r.left + r.right) / 2),
                      std::to_string((r.top + r.bottom) / 2), "click", "1"});
-    return 0;
   }
-  afx_msg void OnTimer(UINT_PTR) { EndDialog(-2); }
+  afx_msg void OnDestroy() {
+    if (token) asyncsock::EventLoop::Current()->Unregister(token);
+    ::close(pipe[0]);
+    ::close(pipe[1]);
+    CDialog::OnDestroy();
+  }
+  struct Reader : asyncsock::IoHandler {
+    int fd = -1, reads = 0;
+    void OnIoEvent(std::uint32_t) override {
+      char b[8];
+      while (::read(fd, b, sizeof b) > 0) ++reads;
+    }
+  } reader;
+  int pipe[2] = {-1, -1};
+  std::uint64_t token = 0;
   std::thread worker;
   int posted = 0;
   pid_t clicker = -1;
@@ -371,6 +441,7 @@ TEST_F(Screen, ModalDialogHandlesACrossThreadPostAndRealInput) {
   EXPECT_TRUE(Reap(dlg.clicker));
   EXPECT_EQ(IDOK, result);
   EXPECT_EQ(42, dlg.posted);
+  EXPECT_GE(dlg.reader.reads, 1);
   ASSERT_NE(nullptr, dlg.shot);
   // The dialog was on screen over its owner, pixel for pixel.
   ASSERT_NE(nullptr, dlg.surface);
