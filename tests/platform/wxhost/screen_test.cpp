@@ -2,187 +2,19 @@
 // screen, real pointer and keyboard input through xdotool, native edits
 // with Chinese text, a modal dialog that keeps the loop flowing, and
 // screenshots taken as the display shows them (kept under the build folder).
-#include <fcntl.h>
-#include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/epoll.h>
-#include <unistd.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <functional>
-#include <string>
 #include <thread>
-#include <vector>
 
 #include "asyncsock/EventLoop.h"
 #include "mfc/afxctl.h"
 #include "mfc/afxdlg.h"
-#include "mfc/afxwin.h"
-#include "mfc/png.h"
-#include "mfc/testing.h"
-#include "wincompat/Codepage.h"
-#include "wxhost/wxhost.h"
-
-extern char** environ;
+#include "screen_util.h"
 
 namespace {
 
-using wincompat::Utf8ToGbk;
+using namespace screentest;
 
-// ---- driving the display ----
-
-pid_t Spawn(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  return pid;
-}
-
-// Waits for a spawned program while both loops keep running.
-bool Reap(pid_t pid) {
-  if (pid <= 0) return false;
-  int status = 0;
-  for (;;) {
-    const pid_t r = ::waitpid(pid, &status, WNOHANG);
-    if (r == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    if (r < 0) return false;
-    wxhost::RunFor(5);
-  }
-}
-
-bool Xdo(const std::vector<std::string>& args) {
-  std::vector<std::string> all{"xdotool"};
-  all.insert(all.end(), args.begin(), args.end());
-  return Reap(Spawn(all));
-}
-
-// Types UTF-8 text on the keyboard, one character per xdotool run: xdotool
-// maps each character outside the keymap onto a spare key, and a run of
-// several can outpace the toolkit's reading of the changed keymap.
-bool Type(const std::string& utf8) {
-  for (std::size_t i = 0; i < utf8.size();) {
-    std::size_t n = 1;
-    while (i + n < utf8.size() && (static_cast<unsigned char>(utf8[i + n]) & 0xC0) == 0x80) ++n;
-    if (!Xdo({"type", utf8.substr(i, n)})) return false;
-    i += n;
-  }
-  return true;
-}
-
-std::string TextOf(HWND h) {
-  char buf[256] = {};
-  ::GetWindowText(h, buf, sizeof buf);
-  return buf;
-}
-
-// A copy of a surface as it is now.
-std::shared_ptr<mfc::Surface> Copy(const mfc::Surface& s) {
-  auto c = mfc::Surface::Make(s.Width(), s.Height(), 32);
-  for (int y = 0; y < s.Height(); ++y) std::copy(s.Row32(y), s.Row32(y) + s.Width(), c->Row32(y));
-  return c;
-}
-
-bool ClickAt(int x, int y) {
-  return Xdo({"mousemove", "--sync", std::to_string(x), std::to_string(y)}) && Xdo({"click", "1"});
-}
-
-// Runs both loops until cond holds, for at most ten seconds of real time.
-bool WaitFor(const std::function<bool()>& cond) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!cond()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    wxhost::RunFor(10);
-  }
-  return true;
-}
-
-std::string ShotPath(const std::string& name) {
-  const char* dir = std::getenv("ZELV_SCREENSHOTS");
-  std::string d = dir && *dir ? dir : ".";
-  ::mkdir(d.c_str(), 0755);
-  return d + "/" + name + ".png";
-}
-
-std::shared_ptr<mfc::Surface> Shot(const std::string& name) {
-  const std::string path = ShotPath(name);
-  if (!wxhost::Screenshot(path)) return nullptr;
-  return mfc::ReadPng(path);
-}
-
-// 0x00RRGGBB of a screenshot pixel.
-std::uint32_t At(const mfc::Surface& s, int x, int y) { return s.Row32(y)[x] & 0xFFFFFF; }
-
-// ---- a recording top-level ----
-
-constexpr COLORREF kBack = RGB(40, 120, 200);  // no grey: a swapped channel shows
-
-struct Note {
-  HWND from;
-  UINT code;
-  int id;
-  std::string text;  // the control's text (GBK bytes) when it notified
-};
-std::vector<Note>& Notes() {
-  static std::vector<Note> n;
-  return n;
-}
-
-LRESULT CALLBACK TopProc(HWND h, UINT m, WPARAM w, LPARAM l) {
-  if (m == WM_COMMAND && l) {
-    char buf[256] = {};
-    ::GetWindowText(reinterpret_cast<HWND>(l), buf, sizeof buf);
-    Notes().push_back({reinterpret_cast<HWND>(l), HIWORD(w), LOWORD(w), buf});
-    return 0;
-  }
-  return ::DefWindowProc(h, m, w, l);
-}
-
-HWND MakeTop(const char* title, int x, int y, int w, int h) {
-  static HBRUSH brush = ::CreateSolidBrush(kBack);
-  WNDCLASS wc{};
-  wc.lpfnWndProc = TopProc;
-  wc.hbrBackground = brush;
-  wc.lpszClassName = "ScreenTestTop";
-  ::RegisterClass(&wc);
-  return ::CreateWindowEx(0, "ScreenTestTop", title, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, x, y, w, h,
-                          nullptr, nullptr, nullptr, nullptr);
-}
-
-HWND MakeChild(const char* cls, const std::string& text, DWORD style, int x, int y, int w, int h, HWND parent,
-               int id) {
-  return ::CreateWindowEx(0, cls, text.c_str(), style | WS_CHILD | WS_VISIBLE, x, y, w, h, parent,
-                          reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(id)), nullptr, nullptr);
-}
-
-RECT ScreenRect(HWND h) {
-  RECT r{};
-  ::GetWindowRect(h, &r);
-  return r;
-}
-
-std::vector<UINT> CodesFrom(HWND h) {
-  std::vector<UINT> out;
-  for (const Note& n : Notes())
-    if (n.from == h) out.push_back(n.code);
-  return out;
-}
-
-class Screen : public ::testing::Test {
- protected:
-  void SetUp() override {
-    Notes().clear();
-    ASSERT_TRUE(wxhost::Started());
-  }
-  void TearDown() override {
-    mfc::testing::ResetThread();
-    wxhost::Flush();
-  }
-};
 
 TEST_F(Screen, CoreWindowWithButtonAndEditIsShownClickedTypedIntoAndOnScreen) {
   HWND top = MakeTop("Zelvane", 100, 80, 360, 220);
@@ -239,13 +71,7 @@ TEST_F(Screen, CoreWindowWithButtonAndEditIsShownClickedTypedIntoAndOnScreen) {
   auto surface = mfc::testing::SurfaceOf(top);
   ASSERT_NE(nullptr, surface);
   const RECT w = ScreenRect(top);
-  int differ = 0;
-  for (int y = w.top; y < w.bottom; ++y)
-    for (int x = w.left; x < w.right; ++x) {
-      if (x >= e.left && x < e.right && y >= e.top && y < e.bottom) continue;  // the native field
-      differ += At(*shot, x, y) != (surface->Row32(y - w.top)[x - w.left] & 0xFFFFFF);
-    }
-  EXPECT_EQ(0, differ);
+  EXPECT_EQ(0, Differ(*shot, *surface, w, &e));  // all but the native field
   EXPECT_EQ(mfc::ColorRefToRgb(kBack), At(*shot, b.right + 20, b.top + 5));
   EXPECT_EQ(mfc::ColorRefToRgb(::GetSysColor(COLOR_BTNFACE)), At(*shot, b.left + 5, b.bottom - 6));
   // Inside the field the text is drawn: some dark pixels.
@@ -445,11 +271,7 @@ TEST_F(Screen, ModalDialogHandlesACrossThreadPostAndRealInput) {
   ASSERT_NE(nullptr, dlg.shot);
   // The dialog was on screen over its owner, pixel for pixel.
   ASSERT_NE(nullptr, dlg.surface);
-  int differ = 0;
-  for (int y = dlg.rect.top; y < dlg.rect.bottom; ++y)
-    for (int x = dlg.rect.left; x < dlg.rect.right; ++x)
-      differ += At(*dlg.shot, x, y) != (dlg.surface->Row32(y - dlg.rect.top)[x - dlg.rect.left] & 0xFFFFFF);
-  EXPECT_EQ(0, differ);
+  EXPECT_EQ(0, Differ(*dlg.shot, *dlg.surface, dlg.rect));
   EXPECT_GT(dlg.rect.right - dlg.rect.left, 100);
 }
 
@@ -606,11 +428,7 @@ TEST_F(Screen, DroppedListOfAComboNeverTakesTheFocusFromItsNativeEdit) {
   // The list is on screen where the core put it.
   auto surface = Copy(*mfc::testing::SurfaceOf(list));
   const RECT r = ScreenRect(list);
-  int differ = 0;
-  for (int y = r.top; y < r.bottom; ++y)
-    for (int x = r.left; x < r.right; ++x)
-      differ += At(*shot, x, y) != (surface->Row32(y - r.top)[x - r.left] & 0xFFFFFF);
-  EXPECT_EQ(0, differ);
+  EXPECT_EQ(0, Differ(*shot, *surface, r));
   EXPECT_GT(r.bottom - r.top, 20);
 }
 
@@ -663,19 +481,6 @@ TEST_F(Screen, CoreCaptureGrabsThePointerOutsideTheWindow) {
   EXPECT_EQ(nullptr, ::GetCapture());
 }
 
-class HostEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    const char* display = std::getenv("DISPLAY");
-    ASSERT_TRUE(wxhost::Start(0, nullptr)) << "no display at DISPLAY=" << (display ? display : "(unset)");
-  }
-  void TearDown() override { wxhost::Stop(); }
-};
-
 }  // namespace
 
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  ::testing::AddGlobalTestEnvironment(new HostEnvironment);
-  return RUN_ALL_TESTS();
-}
+ZELV_SCREEN_TEST_MAIN
