@@ -84,15 +84,21 @@ CRect CXTPDockingPane::GetPaneWindowRect() const {
   return r;
 }
 
+CWnd* CXTPDockingPane::GetChild() const {
+  return m_hChild && ::IsWindow(m_hChild) ? CWnd::FromHandlePermanent(m_hChild) : nullptr;
+}
+
 void CXTPDockingPane::Attach(CWnd* pWnd) {
-  if (m_pChild && m_pChild->GetSafeHwnd() && m_pChild != pWnd) m_pChild->ShowWindow(SW_HIDE);
-  m_pChild = pWnd;
-  if (!m_pChild || !m_pChild->GetSafeHwnd()) return;
+  CWnd* old = GetChild();
+  if (old && old != pWnd) old->ShowWindow(SW_HIDE);
+  m_hChild = pWnd ? pWnd->GetSafeHwnd() : nullptr;
+  CWnd* child = GetChild();
+  if (!child) return;
   if (m_pContainer) {
     m_pContainer->Place();
   } else {
-    m_pChild->ShowWindow(SW_HIDE);
-    if (m_pManager->GetSafeHwnd()) m_pChild->SetParent(m_pManager);
+    child->ShowWindow(SW_HIDE);
+    if (m_pManager->GetSafeHwnd()) child->SetParent(m_pManager);
   }
 }
 
@@ -174,7 +180,7 @@ int CXTPDockingPaneTabbedContainer::PaneAt(CPoint point) const {
 void CXTPDockingPaneTabbedContainer::Place() {
   if (!GetSafeHwnd()) return;
   for (CXTPDockingPane* p : m_panes) {
-    CWnd* child = p->m_pChild;
+    CWnd* child = p->GetChild();
     if (!child || !child->GetSafeHwnd()) continue;
     if (p != m_pSelected) {
       child->ShowWindow(SW_HIDE);
@@ -294,8 +300,6 @@ CXTPDockingPaneManager::CXTPDockingPaneManager()
       m_clrBorder(::GetSysColor(COLOR_3DSHADOW)) {}
 
 CXTPDockingPaneManager::~CXTPDockingPaneManager() {
-  for (auto& p : m_panes)
-    if (p->m_pChild && p->m_pChild->GetSafeHwnd() && GetSafeHwnd()) p->m_pChild->ShowWindow(SW_HIDE);
   m_floating.clear();  // their frames first: owned windows of the site
   m_docked.clear();
   m_dead.clear();
@@ -396,9 +400,9 @@ void CXTPDockingPaneManager::Detach(CXTPDockingPane* pPane) {
   if (it != v.end()) v.erase(it);
   if (c->m_pSelected == pPane) c->m_pSelected = v.empty() ? nullptr : v[std::min(at, v.size() - 1)];
   pPane->m_pContainer = nullptr;
-  if (pPane->m_pChild && pPane->m_pChild->GetSafeHwnd()) {
-    pPane->m_pChild->ShowWindow(SW_HIDE);
-    pPane->m_pChild->SetParent(this);
+  if (CWnd* child = pPane->GetChild()) {
+    child->ShowWindow(SW_HIDE);
+    child->SetParent(this);
   }
   if (c->m_pFrame && c->m_pSelected) c->m_pFrame->SetWindowText(c->m_pSelected->m_strTitle);
   c->Place();

@@ -305,6 +305,10 @@ TEST_F(XtpDockingTest, DockedPanesShareTheRoomInDockingOrderAndShowTheirContent)
   site_.MoveWindow(100, 100, 900, 700);
   site_.RepositionBars(0, 0xFFFF, AFX_IDW_PANE_FIRST);
   EXPECT_EQ(InSite(a), CRect(0, 0, 200, 700));
+  // A content window destroyed while attached is simply gone.
+  contentA.DestroyWindow();
+  EXPECT_EQ(a->GetChild(), nullptr);
+  EXPECT_TRUE(mgr_.ShowPane(b) == b && mgr_.AttachPane(b, a) && mgr_.ClosePane(a));
 }
 
 TEST_F(XtpDockingTest, AFloatingPaneLivesInAnOwnedCaptionedFrameAndDocksBack) {

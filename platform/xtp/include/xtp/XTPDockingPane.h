@@ -108,9 +108,10 @@ class CXTPDockingPane {
   // The direction it is docked at, or was docked at last.
   XTPDockingPaneDirection GetDockDirection() const { return m_direction; }
 
-  // The content window (lent); null detaches.
+  // The content window (lent; kept by its handle, so a content window
+  // destroyed meanwhile is simply gone); null detaches.
   void Attach(CWnd* pWnd);
-  CWnd* GetChild() const { return m_pChild; }
+  CWnd* GetChild() const;
 
   void Select();
   // As the manager's ClosePane.
@@ -125,7 +126,7 @@ class CXTPDockingPane {
   CString m_strTitle;
   DWORD m_dwOptions = 0;
   BOOL m_bDisplayFlag = FALSE;
-  CWnd* m_pChild = nullptr;
+  HWND m_hChild = nullptr;
   CXTPDockingPaneTabbedContainer* m_pContainer = nullptr;
   // Where it was last docked, and floated.
   XTPDockingPaneDirection m_direction = xtpPaneDockLeft;
