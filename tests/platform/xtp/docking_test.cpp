@@ -14,6 +14,7 @@
 
 #include "mfc/afxctl_bars.h"
 #include "mfc/afxwin.h"
+#include "mfc/png.h"
 #include "mfc/testing.h"
 #include "xtp/XTPDockingPane.h"
 
@@ -365,6 +366,9 @@ TEST_F(XtpDockingTest, ALayoutSavedAndLoadedPutsEveryPaneBack) {
   CXTPDockingPane* b = mgr_.CreatePane(kB, CRect(0, 0, 0, 130), xtpPaneDockBottom);
   CXTPDockingPane* c = mgr_.CreatePane(kC, CRect(0, 0, 0, 130), xtpPaneDockTop);
   CXTPDockingPane* d = mgr_.CreatePane(60015, CRect(0, 0, 0, 130), xtpPaneDockTop);
+  a->SetTitle("报价");
+  b->SetTitle("委托");
+  c->SetTitle("成交");
   ASSERT_TRUE(mgr_.AttachPane(c, b));  // b and c tabbed, c shown
   ASSERT_TRUE(mgr_.FloatPane(a, CRect(300, 250, 600, 500)));
   ASSERT_TRUE(mgr_.ClosePane(d));
@@ -398,6 +402,8 @@ TEST_F(XtpDockingTest, ALayoutSavedAndLoadedPutsEveryPaneBack) {
   EXPECT_TRUE(c->GetDisplayFlag());
   EXPECT_TRUE(mgr_.IsClientHidden());
   for (const Note& n : site_.notes) EXPECT_NE(n.code, XTP_DPN_ACTION);  // a load is no action
+  site_.UpdateWindow();
+  EXPECT_TRUE(mfc::WritePng(*mt::Screen(), "docking_layout.png"));
 }
 
 TEST_F(XtpDockingTest, ADamagedLayoutFileIsRefusedAndChangesNothing) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "mfc/afxwin.h"
+#include "mfc/png.h"
 #include "mfc/resource.h"
 #include "mfc/testing.h"
 #include "xtp/XTPPropertyGrid.h"
@@ -225,6 +226,7 @@ TEST_F(XtpPropertyGridTest, ACustomThemePaintsInItsColoursAndLeavesForTheGridsOw
   const int captionOnly = helpTextPixels();
   EXPECT_GT(captionOnly, 0);
   EXPECT_LT(captionOnly, withDescription);
+  EXPECT_TRUE(mfc::WritePng(*mt::SurfaceOf(site_.m_hWnd), "propertygrid_theme.png"));
   // The selected caption cell is in the highlight colour.
   EXPECT_EQ(At(row.left + 20, row.top + 1), RGB(0, 0, 250));
   // Back to the grid's own manager and the system's colours.
