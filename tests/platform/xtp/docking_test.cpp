@@ -359,6 +359,51 @@ TEST_F(XtpDockingTest, AFloatingPaneLivesInAnOwnedCaptionedFrameAndDocksBack) {
   mgr_.ShowPane(a);
   EXPECT_TRUE(a->IsFloating());
   EXPECT_EQ(a->GetPaneWindowRect(), CRect(500, 200, 800, 450));
+  // A double click on the frame's caption docks it back; one on a docked
+  // caption floats it again, at the place it floated last.
+  frame = a->GetContainer()->GetFloatingFrame();
+  CRect fr;
+  frame->GetWindowRect(&fr);
+  const CPoint onCaption(fr.left + 40, fr.top + 8);
+  ASSERT_EQ(frame->SendMessage(WM_NCHITTEST, 0, MAKELPARAM(onCaption.x, onCaption.y)), HTCAPTION);
+  frame->SendMessage(WM_NCLBUTTONDBLCLK, HTCAPTION, MAKELPARAM(onCaption.x, onCaption.y));
+  mt::Pump();
+  EXPECT_FALSE(a->IsFloating());
+  CXTPDockingPaneTabbedContainer* c = a->GetContainer();
+  const CPoint cap = Centre(c, CRect(5, 2, 25, 12));
+  mt::Click(cap.x, cap.y);
+  mt::Click(cap.x, cap.y);
+  mt::Pump();
+  EXPECT_TRUE(a->IsFloating());
+  EXPECT_EQ(a->GetPaneWindowRect(), CRect(500, 200, 800, 450));
+}
+
+TEST_F(XtpDockingTest, ARightClickOnACaptionNamesTheShownPaneAndElsewhereOnlyTheContainer) {
+  CXTPDockingPane* a = mgr_.CreatePane(kA, CRect(0, 0, 250, 0), xtpPaneDockLeft);
+  CXTPDockingPane* b = mgr_.CreatePane(kB, CRect(0, 0, 250, 0), xtpPaneDockRight);
+  ASSERT_TRUE(mgr_.AttachPane(a, b));  // a shown
+  CXTPDockingPaneTabbedContainer* c = b->GetContainer();
+  struct Row {
+    const char* where;
+    CRect rc;  // in the container
+    UINT pane;
+  } rows[] = {
+      {"caption", CRect(5, 2, 30, 12), kA},
+      {"tab of b", c->TabRect(0), kB},
+      {"content area", CRect(c->ContentRect().CenterPoint(), CSize(1, 1)), 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.where);
+    site_.notes.clear();
+    const CPoint pt = Centre(c, r.rc);
+    mt::Click(pt.x, pt.y, mt::Button::kRight);
+    mt::Pump();
+    ASSERT_EQ(site_.notes.size(), 1u);
+    EXPECT_EQ(site_.notes[0].code, XTP_DPN_CONTEXTMENU);
+    EXPECT_EQ(site_.notes[0].pane, r.pane);
+    EXPECT_EQ(site_.notes[0].container, c);
+    EXPECT_EQ(site_.notes[0].pt, pt);
+  }
 }
 
 TEST_F(XtpDockingTest, ALayoutSavedAndLoadedPutsEveryPaneBack) {
