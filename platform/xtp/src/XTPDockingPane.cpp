@@ -114,6 +114,8 @@ void CXTPDockingPane::Select() {
 
 BOOL CXTPDockingPane::Close() { return m_pManager->ClosePane(this); }
 
+CXTPDockingPane::~CXTPDockingPane() = default;
+
 // ---- the container ----
 
 BEGIN_MESSAGE_MAP(CXTPDockingPaneTabbedContainer, CWnd)
@@ -453,8 +455,14 @@ CXTPDockingPane* CXTPDockingPaneManager::CreatePane(UINT nID, CRect rc, XTPDocki
   CXTPDockingPaneTabbedContainer* c = NewDocked(direction, horz ? rc.Width() : rc.Height(), after);
   if (!c) return nullptr;
   const auto before = VisiblePanes();
-  m_panes.emplace_back(new CXTPDockingPane(this, nID));
-  CXTPDockingPane* p = m_panes.back().get();
+  CXTPDockingPane* p = CreatePaneObject(nID);
+  if (!p) {
+    RemoveIfEmpty(c);
+    return nullptr;
+  }
+  p->m_pManager = this;
+  p->m_nID = nID;
+  m_panes.emplace_back(p);
   p->m_direction = direction;
   p->m_nDockSize = c->m_nSize;
   Insert(p, c);
@@ -462,6 +470,8 @@ CXTPDockingPane* CXTPDockingPaneManager::CreatePane(UINT nID, CRect rc, XTPDocki
   AnnounceShown(before);
   return p;
 }
+
+CXTPDockingPane* CXTPDockingPaneManager::CreatePaneObject(UINT nID) { return new CXTPDockingPane(this, nID); }
 
 CXTPDockingPane* CXTPDockingPaneManager::FindPane(UINT nID) const {
   for (const auto& p : m_panes)

@@ -378,6 +378,43 @@ TEST_F(XtpDockingTest, AFloatingPaneLivesInAnOwnedCaptionedFrameAndDocksBack) {
   EXPECT_EQ(a->GetPaneWindowRect(), CRect(500, 200, 800, 450));
 }
 
+// Panes of a class of the program's own, made by the manager's factory.
+class CViewPane : public CXTPDockingPane {
+ public:
+  CViewPane(CXTPDockingPaneManager* m, UINT id, int* alive) : CXTPDockingPane(m, id), alive_(alive) { ++*alive_; }
+  ~CViewPane() override { --*alive_; }
+
+ private:
+  int* alive_;
+};
+
+TEST_F(XtpDockingTest, AManagerSubclassMakesPanesOfItsOwnClass) {
+  int alive = 0;
+  struct CViewManager : CXTPDockingPaneManager {
+    int* alive = nullptr;
+    CXTPDockingPane* CreatePaneObject(UINT nID) override { return nID == 1 ? nullptr : new CViewPane(this, nID, alive); }
+  };
+  {
+    CViewManager m;
+    m.alive = &alive;
+    CSite site;
+    ASSERT_TRUE(site.CreateEx(0, nullptr, "", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr));
+    ASSERT_TRUE(m.InstallDockingPanes(&site));
+    CXTPDockingPane* p = m.CreatePane(kA, CRect(0, 0, 100, 0), xtpPaneDockLeft);
+    EXPECT_NE(dynamic_cast<CViewPane*>(p), nullptr);
+    EXPECT_EQ(alive, 1);
+    EXPECT_EQ(m.CreatePane(1, CRect(0, 0, 100, 0), xtpPaneDockLeft), nullptr);  // refused by the factory
+    EXPECT_EQ(m.GetContainers().size(), 1u);
+    ASSERT_TRUE(site.notes.size() == 1 && site.notes[0].pane == kA);
+    m.DestroyPane(p);
+    EXPECT_EQ(alive, 0);
+    m.CreatePane(kB, CRect(0, 0, 100, 0), xtpPaneDockLeft);
+    EXPECT_EQ(alive, 1);
+    m.DestroyWindow();
+  }
+  EXPECT_EQ(alive, 0);  // the manager deletes its panes
+}
+
 TEST_F(XtpDockingTest, ARightClickOnACaptionNamesTheShownPaneAndElsewhereOnlyTheContainer) {
   CXTPDockingPane* a = mgr_.CreatePane(kA, CRect(0, 0, 250, 0), xtpPaneDockLeft);
   CXTPDockingPane* b = mgr_.CreatePane(kB, CRect(0, 0, 250, 0), xtpPaneDockRight);

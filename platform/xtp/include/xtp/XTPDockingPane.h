@@ -83,6 +83,10 @@ struct XTP_DOCKINGPANE_CLICK {
 
 class CXTPDockingPane {
  public:
+  virtual ~CXTPDockingPane();
+  CXTPDockingPane(const CXTPDockingPane&) = delete;
+  CXTPDockingPane& operator=(const CXTPDockingPane&) = delete;
+
   UINT GetID() const { return m_nID; }
   CString GetTitle() const { return m_strTitle; }
   void SetTitle(LPCTSTR lpszTitle);
@@ -117,10 +121,13 @@ class CXTPDockingPane {
   // As the manager's ClosePane.
   BOOL Close();
 
+ protected:
+  // Made by the manager's CreatePaneObject.
+  CXTPDockingPane(CXTPDockingPaneManager* pManager, UINT nID) : m_pManager(pManager), m_nID(nID) {}
+
  private:
   friend class CXTPDockingPaneManager;
   friend class CXTPDockingPaneTabbedContainer;
-  CXTPDockingPane(CXTPDockingPaneManager* pManager, UINT nID) : m_pManager(pManager), m_nID(nID) {}
   CXTPDockingPaneManager* m_pManager;
   UINT m_nID;
   CString m_strTitle;
@@ -267,6 +274,9 @@ class CXTPDockingPaneManager : public CWnd {
   void SetLayout(const CXTPDockingPaneLayout& layout);
   BOOL SaveLayoutToFile(LPCTSTR lpszPath) const;
   BOOL LoadLayoutFromFile(LPCTSTR lpszPath, std::string* error = nullptr);
+
+  // The object of a new pane: a subclass may make panes of its own class.
+  virtual CXTPDockingPane* CreatePaneObject(UINT nID);
 
   // Colours of the panes (their defaults are the system's).
   COLORREF m_clrFace, m_clrCaption, m_clrCaptionText, m_clrTab, m_clrSelectedTab, m_clrText, m_clrBorder;
