@@ -125,6 +125,10 @@ BEGIN_MESSAGE_MAP(CXTPDockingPaneTabbedContainer, CWnd)
   ON_WM_LBUTTONDOWN()
   ON_WM_LBUTTONDBLCLK()
   ON_WM_RBUTTONUP()
+  ON_WM_MOUSEMOVE()
+  ON_WM_LBUTTONUP()
+  ON_WM_CAPTURECHANGED()
+  ON_WM_SETCURSOR()
 END_MESSAGE_MAP()
 
 CXTPDockingPaneTabbedContainer::~CXTPDockingPaneTabbedContainer() {
@@ -137,9 +141,20 @@ BOOL CXTPDockingPaneTabbedContainer::HasCaption() const {
   return !(m_pSelected && (m_pSelected->m_dwOptions & xtpPaneNoCaption));
 }
 
-CRect CXTPDockingPaneTabbedContainer::CaptionRect() const {
+CRect CXTPDockingPaneTabbedContainer::Inner() const {
   CRect c;
   GetClientRect(&c);
+  const CRect split = SplitterRect();
+  if (split.IsRectEmpty()) return c;
+  if (m_direction == xtpPaneDockLeft) c.right = split.left;
+  if (m_direction == xtpPaneDockRight) c.left = split.right;
+  if (m_direction == xtpPaneDockTop) c.bottom = split.top;
+  if (m_direction == xtpPaneDockBottom) c.top = split.bottom;
+  return c;
+}
+
+CRect CXTPDockingPaneTabbedContainer::CaptionRect() const {
+  const CRect c = Inner();
   if (!HasCaption()) return CRect(c.left, c.top, c.right, c.top);
   return CRect(c.left, c.top, c.right, c.top + kCaptionHeight);
 }
@@ -153,8 +168,7 @@ CRect CXTPDockingPaneTabbedContainer::CloseButtonRect() const {
 
 CRect CXTPDockingPaneTabbedContainer::TabRect(int index) const {
   if (!IsTabbed() || index < 0 || index >= GetPaneCount()) return CRect(0, 0, 0, 0);
-  CRect c;
-  GetClientRect(&c);
+  const CRect c = Inner();
   const int n = GetPaneCount();
   const int w = c.Width() / n;
   const int left = c.left + index * w;
@@ -162,9 +176,23 @@ CRect CXTPDockingPaneTabbedContainer::TabRect(int index) const {
   return CRect(left, c.bottom - kTabHeight, right, c.bottom);
 }
 
-CRect CXTPDockingPaneTabbedContainer::ContentRect() const {
+CRect CXTPDockingPaneTabbedContainer::SplitterRect() const {
   CRect c;
   GetClientRect(&c);
+  if (m_pFrame) return CRect(0, 0, 0, 0);
+  const auto& docked = m_pManager->m_docked;
+  if (m_pManager->m_bHideClient && !docked.empty() && docked.back().get() == this) return CRect(0, 0, 0, 0);
+  switch (m_direction) {
+    case xtpPaneDockLeft: return CRect(c.right - kSplitter, c.top, c.right, c.bottom);
+    case xtpPaneDockRight: return CRect(c.left, c.top, c.left + kSplitter, c.bottom);
+    case xtpPaneDockTop: return CRect(c.left, c.bottom - kSplitter, c.right, c.bottom);
+    case xtpPaneDockBottom: return CRect(c.left, c.top, c.right, c.top + kSplitter);
+  }
+  return CRect(0, 0, 0, 0);
+}
+
+CRect CXTPDockingPaneTabbedContainer::ContentRect() const {
+  CRect c = Inner();
   c.top = CaptionRect().bottom;
   if (IsTabbed()) c.bottom -= kTabHeight;
   c.DeflateRect(1, 1);
@@ -250,6 +278,14 @@ void CXTPDockingPaneTabbedContainer::OnSize(UINT nType, int cx, int cy) {
 }
 
 void CXTPDockingPaneTabbedContainer::OnLButtonDown(UINT nFlags, CPoint point) {
+  if (SplitterRect().PtInRect(point)) {
+    m_bSizing = TRUE;
+    m_nSizing = m_nSize;
+    m_ptSizing = point;
+    ClientToScreen(&m_ptSizing);
+    SetCapture();
+    return;
+  }
   if (CloseButtonRect().PtInRect(point)) {
     m_pManager->ClosePane(m_pSelected);  // this container may be gone now
     return;
@@ -270,6 +306,56 @@ void CXTPDockingPaneTabbedContainer::OnLButtonDblClk(UINT nFlags, CPoint point) 
     return;
   }
   CWnd::OnLButtonDblClk(nFlags, point);
+}
+
+void CXTPDockingPaneTabbedContainer::OnMouseMove(UINT nFlags, CPoint point) {
+  if (!m_bSizing) return CWnd::OnMouseMove(nFlags, point);
+  CPoint now = point;
+  ClientToScreen(&now);
+  const int dx = now.x - m_ptSizing.x, dy = now.y - m_ptSizing.y;
+  int size = m_nSizing;
+  switch (m_direction) {
+    case xtpPaneDockLeft: size += dx; break;
+    case xtpPaneDockRight: size -= dx; break;
+    case xtpPaneDockTop: size += dy; break;
+    case xtpPaneDockBottom: size -= dy; break;
+  }
+  // Never below the least size, never beyond what the manager holds.
+  CRect room;
+  m_pManager->GetClientRect(&room);
+  const bool horz = m_direction == xtpPaneDockLeft || m_direction == xtpPaneDockRight;
+  const int most = std::max<int>(kMinSize, (horz ? room.Width() : room.Height()) - kMinSize);
+  size = std::clamp(size, static_cast<int>(kMinSize), most);
+  if (size == m_nSize) return;
+  m_nSize = size;
+  for (CXTPDockingPane* p : m_panes) p->m_nDockSize = size;
+  m_pManager->RecalcLayout();
+}
+
+void CXTPDockingPaneTabbedContainer::OnLButtonUp(UINT nFlags, CPoint point) {
+  if (m_bSizing) {
+    m_bSizing = FALSE;
+    if (GetCapture() == this) ::ReleaseCapture();
+    return;
+  }
+  CWnd::OnLButtonUp(nFlags, point);
+}
+
+void CXTPDockingPaneTabbedContainer::OnCaptureChanged(CWnd* pWnd) {
+  m_bSizing = FALSE;
+  CWnd::OnCaptureChanged(pWnd);
+}
+
+BOOL CXTPDockingPaneTabbedContainer::OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message) {
+  CPoint pt;
+  ::GetCursorPos(&pt);
+  ScreenToClient(&pt);
+  if (nHitTest == HTCLIENT && (m_bSizing || SplitterRect().PtInRect(pt))) {
+    const bool horz = m_direction == xtpPaneDockLeft || m_direction == xtpPaneDockRight;
+    ::SetCursor(::LoadCursor(nullptr, horz ? IDC_SIZEWE : IDC_SIZENS));
+    return TRUE;
+  }
+  return CWnd::OnSetCursor(pWnd, nHitTest, message);
 }
 
 void CXTPDockingPaneTabbedContainer::OnRButtonUp(UINT, CPoint point) {

@@ -312,6 +312,45 @@ TEST_F(XtpDockingTest, DockedPanesShareTheRoomInDockingOrderAndShowTheirContent)
   EXPECT_TRUE(mgr_.ShowPane(b) == b && mgr_.AttachPane(b, a) && mgr_.ClosePane(a));
 }
 
+TEST_F(XtpDockingTest, DraggingTheInnerEdgeSizesADockedContainerWithinBounds) {
+  struct Row {
+    XTPDockingPaneDirection dir;
+    CSize drag;
+    int size;  // after the drag
+  } rows[] = {
+      {xtpPaneDockLeft, CSize(30, 7), 130},      {xtpPaneDockRight, CSize(30, 7), 70},
+      {xtpPaneDockTop, CSize(7, 30), 130},       {xtpPaneDockBottom, CSize(7, 30), 70},
+      {xtpPaneDockLeft, CSize(-500, 0), CXTPDockingPaneTabbedContainer::kMinSize},
+      {xtpPaneDockTop, CSize(0, 5000), 600 - CXTPDockingPaneTabbedContainer::kMinSize},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.dir);
+    CXTPDockingPane* p = mgr_.CreatePane(kA, CRect(0, 0, 100, 100), r.dir);
+    ASSERT_NE(p, nullptr);
+    CXTPDockingPaneTabbedContainer* c = p->GetContainer();
+    const CPoint from = Centre(c, c->SplitterRect());
+    mt::MouseMove(from.x, from.y);
+    mt::MouseDown(mt::Button::kLeft, from.x, from.y);
+    mt::MouseMove(from.x + r.drag.cx, from.y + r.drag.cy);
+    mt::MouseUp(mt::Button::kLeft, from.x + r.drag.cx, from.y + r.drag.cy);
+    mt::Pump();
+    EXPECT_EQ(c->GetDockSize(), r.size);
+    const CRect w = InSite(p);
+    EXPECT_EQ(r.dir <= xtpPaneDockRight ? w.Width() : w.Height(), r.size);
+    EXPECT_EQ(CWnd::GetCapture(), nullptr);
+    // The size stays with the pane when it leaves and comes back.
+    ASSERT_TRUE(mgr_.ClosePane(p));
+    mgr_.ShowPane(p);
+    EXPECT_EQ(p->GetContainer()->GetDockSize(), r.size);
+    mgr_.DestroyPane(p);
+    mt::Pump();
+  }
+  // The container that takes the rest has no edge to drag.
+  mgr_.HideClient(TRUE);
+  CXTPDockingPane* p = mgr_.CreatePane(kB, CRect(0, 0, 100, 0), xtpPaneDockLeft);
+  EXPECT_TRUE(p->GetContainer()->SplitterRect().IsRectEmpty());
+}
+
 TEST_F(XtpDockingTest, AFloatingPaneLivesInAnOwnedCaptionedFrameAndDocksBack) {
   CXTPDockingPane* a = mgr_.CreatePane(kA, CRect(0, 0, 200, 0), xtpPaneDockLeft);
   CXTPDockingPane* b = mgr_.CreatePane(kB, CRect(0, 0, 0, 150), xtpPaneDockBottom);

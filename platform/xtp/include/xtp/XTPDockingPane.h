@@ -163,9 +163,15 @@ class CXTPDockingPaneTabbedContainer : public CWnd {
   CRect CloseButtonRect() const;
   CRect TabRect(int index) const;
   CRect ContentRect() const;
+  // The strip along the side facing the middle that sizes a docked
+  // container when dragged (empty for a floating one and for the one that
+  // takes the rest).
+  CRect SplitterRect() const;
 
   static constexpr int kCaptionHeight = 18;
   static constexpr int kTabHeight = 20;
+  static constexpr int kSplitter = 4;
+  static constexpr int kMinSize = 24;
 
  protected:
   afx_msg void OnPaint();
@@ -174,13 +180,21 @@ class CXTPDockingPaneTabbedContainer : public CWnd {
   afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
   afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
   afx_msg void OnRButtonUp(UINT nFlags, CPoint point);
+  afx_msg void OnMouseMove(UINT nFlags, CPoint point);
+  afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
+  afx_msg void OnCaptureChanged(CWnd* pWnd);
+  afx_msg BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message);
   DECLARE_MESSAGE_MAP()
 
  private:
   friend class CXTPDockingPaneManager;
   friend class CXTPDockingPane;
+  BOOL m_bSizing = FALSE;
+  CPoint m_ptSizing{0, 0};  // screen point where the drag began
+  int m_nSizing = 0;        // the size then
   explicit CXTPDockingPaneTabbedContainer(CXTPDockingPaneManager* pManager) : m_pManager(pManager) {}
   BOOL HasCaption() const;
+  CRect Inner() const;  // the client area without the splitter strip
   int PaneAt(CPoint point) const;
   void Place();  // shows the selected pane's content, hides the others'
   CXTPDockingPaneManager* m_pManager;
