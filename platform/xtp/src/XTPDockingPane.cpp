@@ -415,8 +415,17 @@ LRESULT CXTPDockingPaneManager::Notify(WPARAM code, LPARAM lParam) const {
 BOOL CXTPDockingPaneManager::Announce(XTPDockingPaneAction action, CXTPDockingPane* pPane,
                                       CXTPDockingPaneTabbedContainer* pTarget) {
   XTP_DOCKINGPANE_ACTION a{action, FALSE, pPane, pTarget};
+  CXTPDockingPaneTabbedContainer* was = pPane->m_pContainer;
   Notify(XTP_DPN_ACTION, reinterpret_cast<LPARAM>(&a));
-  return !a.bCancel;
+  if (a.bCancel) return FALSE;
+  // The site may have moved or removed the pane or the target meanwhile:
+  // the action is then dropped rather than done on what is gone.
+  auto owned = [](const auto& list, const auto* p) {
+    return std::any_of(list.begin(), list.end(), [p](const auto& u) { return u.get() == p; });
+  };
+  if (!owned(m_panes, pPane) || pPane->m_pContainer != was) return FALSE;
+  if (pTarget && !owned(m_docked, pTarget) && !owned(m_floating, pTarget)) return FALSE;
+  return TRUE;
 }
 
 std::vector<CXTPDockingPane*> CXTPDockingPaneManager::VisiblePanes() const {
@@ -649,7 +658,6 @@ BOOL CXTPDockingPaneManager::AttachPane(CXTPDockingPane* pPane, CXTPDockingPane*
 BOOL CXTPDockingPaneManager::ClosePane(CXTPDockingPane* pPane) {
   if (!pPane || pPane->IsClosed() || (pPane->m_dwOptions & xtpPaneNoCloseable)) return FALSE;
   if (!Announce(xtpPaneActionClosing, pPane, nullptr)) return FALSE;
-  if (pPane->IsClosed()) return FALSE;  // the site closed it itself meanwhile
   const auto before = VisiblePanes();
   CXTPDockingPaneTabbedContainer* old = pPane->m_pContainer;
   Remember(pPane);

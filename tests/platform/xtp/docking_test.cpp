@@ -182,6 +182,22 @@ TEST_F(XtpDockingTest, AVetoedActionLeavesEverythingAsItWas) {
     EXPECT_EQ(site_.notes[i].action, expected[i]) << i;
   }
   EXPECT_EQ(site_.notes[2].container, b->GetContainer());  // where it would have gone
+  // A site that removes or moves the pane while the action is announced
+  // gets the action dropped, not done on what is gone.
+  site_.veto = [&](const XTP_DOCKINGPANE_ACTION& x) {
+    if (x.action == xtpPaneActionFloating) mgr_.DestroyPane(x.pPane);
+    if (x.action == xtpPaneActionDocking) mgr_.ClosePane(x.pPane);
+    return FALSE;
+  };
+  EXPECT_FALSE(mgr_.DockPane(b, xtpPaneDockTop));
+  EXPECT_TRUE(b->IsClosed());
+  EXPECT_FALSE(mgr_.FloatPane(a, CRect(10, 10, 200, 200)));
+  EXPECT_EQ(mgr_.FindPane(kA), nullptr);
+  mt::Pump();
+  EXPECT_TRUE(mgr_.GetContainers().empty());
+  a = mgr_.CreatePane(kA, CRect(0, 0, 200, 0), xtpPaneDockLeft);
+  mgr_.ShowPane(b);
+  mgr_.FloatPane(b, CRect(400, 300, 600, 500));
   // A veto of one action only lets the others through.
   site_.veto = [](const XTP_DOCKINGPANE_ACTION& x) { return x.action == xtpPaneActionClosing; };
   EXPECT_FALSE(mgr_.ClosePane(a));
