@@ -104,6 +104,7 @@ struct Shown {
   BYTE alpha = 255;
   COLORREF key = CLR_INVALID;
   bool shapeDirty = false;
+  std::string title;
   wxWindow* Window() const {
     wxWindow* w = frame ? static_cast<wxWindow*>(frame.get()) : static_cast<wxWindow*>(popup.get());
     return w && !w->IsBeingDeleted() && view ? w : nullptr;
@@ -301,6 +302,14 @@ void Sync() {
       s.shapeDirty = true;
     }
     ApplyLayer(s, t);
+    if (s.frame) {
+      char title[256] = {0};
+      ::GetWindowText(t.hwnd, title, sizeof title);
+      if (s.title != title) {
+        s.title = title;
+        s.frame->SetTitle(detail::ToWx(title));
+      }
+    }
     const bool layeredHidden = (t.exStyle & WS_EX_LAYERED) && !t.layerSet;
     const bool show = t.visible && !t.minimized && !layeredHidden;
     if (show != s.visible) {
@@ -462,6 +471,7 @@ wxStockCursor StockCursor(int id) {
 }
 
 void CursorHook(HCURSOR c) {
+  if (!wxThread::IsMain()) return;  // wx is used from the thread that started it only
   wxCursor cursor(wxCURSOR_ARROW);
   mfc::IconImage img;
   if (c && mfc::GetIconImage(reinterpret_cast<HICON>(c), &img)) {
@@ -492,13 +502,14 @@ void CursorHook(HCURSOR c) {
 
 class Clipboard : public mfc::ClipboardBridge {
  public:
+  // Another thread's clipboard use stays in the core's store.
   void Publish(const std::string& utf8) override {
-    if (!wxTheClipboard->Open()) return;
+    if (!wxThread::IsMain() || !wxTheClipboard->Open()) return;
     wxTheClipboard->SetData(new wxTextDataObject(wxString::FromUTF8(utf8)));
     wxTheClipboard->Close();
   }
   bool Fetch(std::string* utf8) override {
-    if (!wxTheClipboard->Open()) return false;
+    if (!wxThread::IsMain() || !wxTheClipboard->Open()) return false;
     bool ok = false;
     if (wxTheClipboard->IsSupported(wxDF_UNICODETEXT)) {
       wxTextDataObject data;
@@ -525,6 +536,12 @@ class CorePumpTimer : public wxTimer {
 class Boxes : public mfc::MessageBoxSink {
  public:
   int Show(HWND owner, LPCSTR text, LPCSTR caption, UINT type) override {
+    if (!wxThread::IsMain()) {
+      // wx shows nothing for another thread: the box is answered with its
+      // default button and logged, as without a presenter.
+      std::fprintf(stderr, "message box of a worker thread: %s\n", detail::ToUtf8(text ? text : "").c_str());
+      return mfc::DefaultMessageBoxAnswer(type);
+    }
     long style = wxCENTRE;
     switch (type & 0x0F) {
       case MB_OKCANCEL: style |= wxOK | wxCANCEL; break;
@@ -680,7 +697,13 @@ void KeyToCore(wxKeyEvent& e, bool down) {
 
 void CharToCore(wxKeyEvent& e) {
   const wxChar c = e.GetUnicodeKey();
-  if (c == WXK_NONE || c < 0x80) return;  // came as a key of the core's keyboard
+  if (c == WXK_NONE) return;
+  if (c < 0x80) {
+    // Normally the key came as a key of the core's keyboard, which makes the
+    // character; one that did not (another layout's key) comes as it is.
+    if (c >= 0x20 && !VirtualKeyOf(e)) mt::Char(static_cast<unsigned char>(c));
+    return;
+  }
   mt::Compose(ToGbk(wxString(c)));
 }
 

@@ -1,6 +1,7 @@
 // Inside the presenter: what its sources share. wx comes in here and never
 // reaches a header of the core.
 #pragma once
+#include <wx/thread.h>
 #include <wx/wx.h>
 
 #include <string>

@@ -246,7 +246,12 @@ class NativeEdit : public mfc::EditBackEnd {
   COLORREF text_ = 0, back_ = 0;
 };
 
-std::unique_ptr<mfc::EditBackEnd> MakeNative(HWND edit) { return std::make_unique<NativeEdit>(edit); }
+// Edits of another user-interface thread draw themselves: wx is used from
+// the thread that started it only.
+std::unique_ptr<mfc::EditBackEnd> MakeNative(HWND edit) {
+  if (!wxThread::IsMain()) return mfc::MakeHeadlessEditBackEnd();
+  return std::make_unique<NativeEdit>(edit);
+}
 mfc::EditBackEndFactory g_previous = nullptr;
 
 NativeEdit* Find(HWND edit) {
