@@ -436,9 +436,12 @@ std::vector<CXTPDockingPane*> CXTPDockingPaneManager::VisiblePanes() const {
 }
 
 void CXTPDockingPaneManager::AnnounceShown(const std::vector<CXTPDockingPane*>& before) {
-  for (CXTPDockingPane* p : VisiblePanes())
-    if (std::find(before.begin(), before.end(), p) == before.end())
-      Notify(XTP_DPN_SHOWWINDOW, reinterpret_cast<LPARAM>(p));
+  for (CXTPDockingPane* p : VisiblePanes()) {
+    if (std::find(before.begin(), before.end(), p) != before.end()) continue;
+    // An earlier handler may have removed or closed it.
+    const bool owned = std::any_of(m_panes.begin(), m_panes.end(), [p](const auto& u) { return u.get() == p; });
+    if (owned && p->IsSelected()) Notify(XTP_DPN_SHOWWINDOW, reinterpret_cast<LPARAM>(p));
+  }
 }
 
 CXTPDockingPaneTabbedContainer* CXTPDockingPaneManager::NewDocked(XTPDockingPaneDirection direction, int size,

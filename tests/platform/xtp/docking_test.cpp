@@ -34,6 +34,7 @@ class CSite : public CWnd {
  public:
   std::vector<Note> notes;
   std::function<BOOL(const XTP_DOCKINGPANE_ACTION&)> veto;
+  std::function<void(const Note&)> onNote;  // after a notification is recorded
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
     if (message != XTPWM_DOCKINGPANE_NOTIFY) return CWnd::WindowProc(message, wParam, lParam);
     Note n{wParam, 0};
@@ -52,6 +53,7 @@ class CSite : public CWnd {
       n.pt = c->pt;
     }
     notes.push_back(n);
+    if (onNote) onNote(n);
     return 1;
   }
 };
@@ -541,6 +543,25 @@ TEST_F(XtpDockingTest, ALayoutSavedAndLoadedPutsEveryPaneBack) {
   for (const Note& n : site_.notes) EXPECT_NE(n.code, XTP_DPN_ACTION);  // a load is no action
   site_.UpdateWindow();
   EXPECT_TRUE(mfc::WritePng(*mt::Screen(), "docking_layout.png"));
+}
+
+TEST_F(XtpDockingTest, APaneRemovedByAShownHandlerIsNotAnnouncedAfterwards) {
+  CXTPDockingPane* a = mgr_.CreatePane(kA, CRect(0, 0, 200, 0), xtpPaneDockLeft);
+  CXTPDockingPane* b = mgr_.CreatePane(kB, CRect(0, 0, 200, 0), xtpPaneDockRight);
+  ASSERT_TRUE(mgr_.ClosePane(a) && mgr_.ClosePane(b));
+  CXTPDockingPaneLayout l;
+  ASSERT_TRUE(l.FromText("ZelvaneDockingLayout 1\nclient 0\npane 60012 0 0 0 1 200 0 0 0 0 0 0 0\n"
+                         "pane 60013 0 1 1 1 200 0 0 0 0 0 0 0\nend\n"));
+  site_.notes.clear();
+  site_.onNote = [&](const Note& n) {
+    if (n.code == XTP_DPN_SHOWWINDOW && n.pane == kA) mgr_.DestroyPane(mgr_.FindPane(kB));
+  };
+  mgr_.SetLayout(l);
+  mt::Pump();
+  ASSERT_EQ(site_.notes.size(), 1u);
+  EXPECT_EQ(site_.notes[0].pane, kA);
+  EXPECT_EQ(mgr_.FindPane(kB), nullptr);
+  EXPECT_FALSE(a->IsClosed());
 }
 
 TEST_F(XtpDockingTest, ADamagedLayoutFileIsRefusedAndChangesNothing) {
