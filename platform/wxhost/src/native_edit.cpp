@@ -10,6 +10,8 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <set>
 
 #include "host_internal.h"
@@ -46,6 +48,19 @@ namespace {
 
 COLORREF Or(COLORREF c, int sysColor, bool given) { return given ? c : ::GetSysColor(sysColor); }
 wxColour ToColour(COLORREF c) { return wxColour(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+int g_inputMethod = -1;  // -1: from the environment
+// Whether an input method (other than GTK's plain one) takes the keys.
+bool InputMethodOn() {
+  if (g_inputMethod >= 0) return g_inputMethod != 0;
+  static const bool fromEnvironment = [] {
+    const char* module = std::getenv("GTK_IM_MODULE");
+    if (module && *module) return std::strcmp(module, "gtk-im-context-simple") != 0 && std::strcmp(module, "simple") != 0;
+    const char* modifiers = std::getenv("XMODIFIERS");
+    return modifiers && std::strstr(modifiers, "@im=") && !std::strstr(modifiers, "@im=none");
+  }();
+  return fromEnvironment;
+}
 
 class NativeEdit;
 std::set<NativeEdit*>& Edits() {
@@ -159,9 +174,36 @@ class NativeEdit : public mfc::EditBackEnd {
     fontDirty_ = true;
     detail::MakeCompact(field_);
     wxTextCtrl* f = field_;
-    f->Bind(wxEVT_KEY_DOWN, [](wxKeyEvent& e) { detail::KeyToCore(e, true); });
-    f->Bind(wxEVT_KEY_UP, [](wxKeyEvent& e) { detail::KeyToCore(e, false); });
-    f->Bind(wxEVT_CHAR, [](wxKeyEvent& e) { detail::CharToCore(e); });
+    // Keys go to the core first. With an input method on, the keys it
+    // composes from go to the field instead (the core sees VK_PROCESSKEY, as
+    // under an input method on Windows), and so does every key while text is
+    // being composed; what it commits reaches the core through OnFieldText.
+    f->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
+      if (composing_ || (InputMethodOn() && ComposesFrom(e))) {
+        mt::KeyDown(VK_PROCESSKEY);
+        e.Skip();
+        return;
+      }
+      detail::KeyToCore(e, true);
+    });
+    f->Bind(wxEVT_KEY_UP, [this](wxKeyEvent& e) {
+      if (composing_ || (InputMethodOn() && ComposesFrom(e))) {
+        e.Skip();
+        return;
+      }
+      detail::KeyToCore(e, false);
+    });
+    f->Bind(wxEVT_CHAR, [this](wxKeyEvent& e) {
+      if (composing_ || InputMethodOn()) {
+        e.Skip();
+        return;
+      }
+      detail::CharToCore(e);
+    });
+    using Connect = unsigned long (*)(void*, const char*, void*, void*, void*, int);
+    static auto connect = reinterpret_cast<Connect>(::dlsym(RTLD_DEFAULT, "g_signal_connect_data"));
+    if (connect && f->GetHandle())
+      connect(f->GetHandle(), "preedit-changed", reinterpret_cast<void*>(&OnPreedit), this, nullptr, 0);
     for (auto type : {wxEVT_MOTION, wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_RIGHT_DOWN,
                       wxEVT_RIGHT_UP, wxEVT_MIDDLE_DOWN, wxEVT_MIDDLE_UP, wxEVT_MOUSEWHEEL})
       f->Bind(type, [f](wxMouseEvent& e) { detail::MouseToCore(f, e); });
@@ -231,7 +273,17 @@ class NativeEdit : public mfc::EditBackEnd {
     mirroring_ = false;
   }
 
+  // A key an input method composes from: a character without Ctrl or Alt.
+  static bool ComposesFrom(const wxKeyEvent& e) {
+    const wxChar c = e.GetUnicodeKey();
+    return c != WXK_NONE && c >= 0x20 && !e.ControlDown() && !e.AltDown();
+  }
+  static void OnPreedit(void*, const char* preedit, void* self) {
+    static_cast<NativeEdit*>(self)->composing_ = preedit && *preedit;
+  }
+
   HWND hwnd_;
+  bool composing_ = false;
   std::unique_ptr<mfc::EditBackEnd> headless_;
   wxWeakRef<wxTextCtrl> field_;
   bool fieldShown_ = false;
@@ -271,6 +323,8 @@ void SyncEdits() {
     if (Edits().count(e)) e->Place();
 }
 }  // namespace detail
+
+void SetInputMethodRoad(int on) { g_inputMethod = on < 0 ? -1 : (on ? 1 : 0); }
 
 bool NativeEditShown(HWND edit) {
   NativeEdit* e = Find(edit);

@@ -154,6 +154,36 @@ TEST_F(Screen, ClickFromOneNativeEditToAnotherKeepsTheCoresFocusOrder) {
   EXPECT_EQ("", TextOf(first));
 }
 
+TEST_F(Screen, WithAnInputMethodKeysComposeInTheFieldAndTheCoreStillDecides) {
+  struct Road {
+    ~Road() { wxhost::SetInputMethodRoad(-1); }
+  } road;
+  wxhost::SetInputMethodRoad(1);
+  HWND top = MakeTop("Input method", 500, 420, 300, 120);
+  HWND edit = MakeChild("Edit", "", WS_BORDER, 20, 20, 200, 22, top, 13);
+  static WNDPROC base = nullptr;  // refuses 'q' in its own processing
+  base = reinterpret_cast<WNDPROC>(::SetWindowLongPtr(
+      edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == WM_CHAR && w == 'q') return 0;
+        return ::CallWindowProc(base, h, m, w, l);
+      })));
+  ::SetActiveWindow(top);
+  ::SetFocus(edit);
+  ASSERT_TRUE(WaitFor([&] { return wxhost::NativeEditFocused(edit); }));
+  mfc::testing::MessageLog log;
+  log.Watch(edit);
+  log.Only({WM_KEYDOWN});
+  const RECT e = ScreenRect(edit);
+  ASSERT_TRUE(Xdo({"mousemove", "--sync", std::to_string(e.left + 5), std::to_string(e.top + 5)}));
+  ASSERT_TRUE(Type("aqz"));
+  ASSERT_TRUE(WaitFor([&] { return TextOf(edit) == "az"; })) << "edit holds: " << TextOf(edit);
+  wxhost::RunFor(50);
+  EXPECT_EQ("az", wxhost::NativeEditText(edit));
+  int processKeys = 0;
+  for (const auto& entry : log.Entries()) processKeys += entry.wParam == VK_PROCESSKEY;
+  EXPECT_GE(processKeys, 3);
+}
+
 // ---- a modal dialog ----
 
 constexpr UINT kFromWorker = WM_APP + 7;

@@ -120,8 +120,10 @@ TEST_F(Screen, DockingPanesDockedTabbedFloatingClosedVetoedAndTheirLayoutReloade
     // The floating frame is on screen above its site, pixel for pixel, and
     // the site shows the core's drawing everywhere else.
     const RECT fr = ScreenRect(frame->m_hWnd);
-    EXPECT_EQ(0, Differ(*shot, *Copy(*mfc::testing::SurfaceOf(frame->m_hWnd)), fr));
-    EXPECT_EQ(0, Differ(*shot, *Copy(*mfc::testing::SurfaceOf(site.m_hWnd)), ScreenRect(site.m_hWnd), &fr));
+    auto frameSurface = mfc::testing::SurfaceOf(frame->m_hWnd), siteSurface = mfc::testing::SurfaceOf(site.m_hWnd);
+    ASSERT_TRUE(frameSurface && siteSurface);
+    EXPECT_EQ(0, Differ(*shot, *frameSurface, fr));
+    EXPECT_EQ(0, Differ(*shot, *siteSurface, ScreenRect(site.m_hWnd), &fr));
     ExpectContentShown(*shot, a);
     ExpectContentShown(*shot, pc->IsSelected() ? c : d);
     ExpectContentShown(*shot, e);
@@ -192,7 +194,9 @@ TEST_F(Screen, PropertyGridPaintedInASchemesColours) {
   wxhost::Flush();
   auto shot = Shot("property_grid");
   ASSERT_NE(nullptr, shot);
-  EXPECT_EQ(0, Differ(*shot, *Copy(*mfc::testing::SurfaceOf(top)), ScreenRect(top)));
+  auto surface = mfc::testing::SurfaceOf(top);
+  ASSERT_NE(nullptr, surface);
+  EXPECT_EQ(0, Differ(*shot, *surface, ScreenRect(top)));
   // The scheme's colours where the grid paints them.
   const CRect row = grid.GetItemRect(lots);
   ASSERT_FALSE(row.IsRectEmpty());

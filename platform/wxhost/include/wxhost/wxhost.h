@@ -60,6 +60,12 @@ unsigned CoreId(int wxId);
 int GbkByteToChar(const std::string& gbk, int byteOffset);
 int GbkCharToByte(const std::string& gbk, int charOffset);
 
+// Whether an input method takes the keys of native fields: 1 yes, 0 no,
+// -1 (the default) as the environment says (GTK_IM_MODULE, XMODIFIERS).
+// With one, the keys it composes from go to the field first and the core
+// gets what it commits; without, every key goes to the core first.
+void SetInputMethodRoad(int on);
+
 // Whether the native field of a core edit is shown now (false: the core
 // edit draws itself, e.g. when it is clipped by a core ancestor).
 bool NativeEditShown(HWND edit);
