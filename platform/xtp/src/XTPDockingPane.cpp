@@ -24,6 +24,12 @@ class CXTPDockingPaneMiniWnd : public CWnd {
  public:
   CXTPDockingPaneMiniWnd(CXTPDockingPaneManager* pManager, CXTPDockingPaneTabbedContainer* pContainer)
       : m_pManager(pManager), m_pContainer(pContainer) {}
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    return m_pManager->Guarded(this, message, wParam, lParam);
+  }
+  LRESULT BaseWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
 
  protected:
   afx_msg void OnSize(UINT nType, int cx, int cy) {
@@ -295,6 +301,12 @@ void CXTPDockingPaneTabbedContainer::OnLButtonDown(UINT nFlags, CPoint point) {
     m_panes[static_cast<std::size_t>(i)]->Select();
     return;
   }
+  if (CaptionRect().PtInRect(point) && m_pSelected) {
+    m_bDragPending = TRUE;
+    m_ptDrag = point;
+    SetCapture();
+    return;
+  }
   CWnd::OnLButtonDown(nFlags, point);
 }
 
@@ -309,6 +321,23 @@ void CXTPDockingPaneTabbedContainer::OnLButtonDblClk(UINT nFlags, CPoint point) 
 }
 
 void CXTPDockingPaneTabbedContainer::OnMouseMove(UINT nFlags, CPoint point) {
+  if (m_bDragPending) {
+    if (std::abs(point.x - m_ptDrag.x) < 4 && std::abs(point.y - m_ptDrag.y) < 4) return;
+    m_bDragPending = FALSE;
+    if (GetCapture() == this) ::ReleaseCapture();
+    // The pane floats with the cursor where it took the caption; this
+    // container may be gone afterwards.
+    CXTPDockingPaneManager* manager = m_pManager;
+    CXTPDockingPane* pane = m_pSelected;
+    CPoint cursor = point;
+    ClientToScreen(&cursor);
+    const CRect now = pane->GetPaneWindowRect();
+    const CRect rc(CPoint(cursor.x - m_ptDrag.x, cursor.y - std::min<int>(m_ptDrag.y, 8)), now.Size());
+    if (!manager->FloatPane(pane, rc)) return;
+    if (CWnd* frame = pane->IsFloating() ? pane->GetContainer()->GetFloatingFrame() : nullptr)
+      frame->SendMessage(WM_SYSCOMMAND, SC_MOVE | HTCAPTION, MAKELPARAM(cursor.x, cursor.y));
+    return;
+  }
   if (!m_bSizing) return CWnd::OnMouseMove(nFlags, point);
   CPoint now = point;
   ClientToScreen(&now);
@@ -333,6 +362,11 @@ void CXTPDockingPaneTabbedContainer::OnMouseMove(UINT nFlags, CPoint point) {
 }
 
 void CXTPDockingPaneTabbedContainer::OnLButtonUp(UINT nFlags, CPoint point) {
+  if (m_bDragPending) {
+    m_bDragPending = FALSE;
+    if (GetCapture() == this) ::ReleaseCapture();
+    return;
+  }
   if (m_bSizing) {
     m_bSizing = FALSE;
     if (GetCapture() == this) ::ReleaseCapture();
@@ -343,6 +377,7 @@ void CXTPDockingPaneTabbedContainer::OnLButtonUp(UINT nFlags, CPoint point) {
 
 void CXTPDockingPaneTabbedContainer::OnCaptureChanged(CWnd* pWnd) {
   m_bSizing = FALSE;
+  m_bDragPending = FALSE;
   CWnd::OnCaptureChanged(pWnd);
 }
 
@@ -526,8 +561,29 @@ void CXTPDockingPaneManager::RemoveIfEmpty(CXTPDockingPaneTabbedContainer* pCont
 }
 
 LRESULT CXTPDockingPaneManager::OnCollect(WPARAM, LPARAM) {
-  m_dead.clear();
+  if (m_nInside > 0)
+    m_bCollectDue = TRUE;  // once the handlers running now are done
+  else
+    m_dead.clear();
   return 0;
+}
+
+LRESULT CXTPDockingPaneManager::Guarded(CWnd* pWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  ++m_nInside;
+  LRESULT r;
+  if (auto* frame = dynamic_cast<CXTPDockingPaneMiniWnd*>(pWnd))
+    r = frame->BaseWindowProc(message, wParam, lParam);
+  else
+    r = static_cast<CXTPDockingPaneTabbedContainer*>(pWnd)->BaseWindowProc(message, wParam, lParam);
+  if (--m_nInside == 0 && m_bCollectDue) {
+    m_bCollectDue = FALSE;
+    if (GetSafeHwnd()) PostMessage(kMsgCollect);
+  }
+  return r;
+}
+
+LRESULT CXTPDockingPaneTabbedContainer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  return m_pManager->Guarded(this, message, wParam, lParam);
 }
 
 void CXTPDockingPaneManager::Remember(CXTPDockingPane* pPane) {

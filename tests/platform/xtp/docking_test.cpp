@@ -472,6 +472,36 @@ TEST_F(XtpDockingTest, AManagerSubclassMakesPanesOfItsOwnClass) {
   EXPECT_EQ(alive, 0);  // the manager deletes its panes
 }
 
+TEST_F(XtpDockingTest, DraggingADockedCaptionFloatsThePaneAndMovesItsFrame) {
+  CXTPDockingPane* a = mgr_.CreatePane(kA, CRect(0, 0, 200, 0), xtpPaneDockLeft);
+  CXTPDockingPaneTabbedContainer* c = a->GetContainer();
+  const CSize size = a->GetPaneWindowRect().Size();
+  const CPoint from = Centre(c, CRect(20, 4, 30, 12));
+  // Vetoed: the drag floats nothing and the pane stays docked.
+  site_.veto = [](const XTP_DOCKINGPANE_ACTION& x) { return x.action == xtpPaneActionFloating; };
+  mt::MouseMove(from.x, from.y);
+  mt::MouseDown(mt::Button::kLeft, from.x, from.y);
+  mt::MouseMove(from.x + 100, from.y + 60);
+  mt::MouseUp(mt::Button::kLeft, from.x + 100, from.y + 60);
+  mt::Pump();
+  EXPECT_FALSE(a->IsFloating());
+  EXPECT_EQ(CWnd::GetCapture(), nullptr);
+  // Allowed: it floats under the cursor and the frame follows the drag.
+  site_.veto = nullptr;
+  mt::Advance(1000);  // no double click
+  mt::MouseDown(mt::Button::kLeft, from.x, from.y);
+  mt::MouseMove(from.x + 100, from.y + 60);
+  mt::MouseMove(from.x + 150, from.y + 90);
+  mt::MouseUp(mt::Button::kLeft, from.x + 150, from.y + 90);
+  mt::Pump();
+  ASSERT_TRUE(a->IsFloating());
+  const CRect r = a->GetPaneWindowRect();
+  EXPECT_EQ(r.Size(), size);
+  // Taken at (25, 8) of the caption, floated at the first move, then moved
+  // along with the rest of the drag.
+  EXPECT_EQ(r.TopLeft(), CPoint(from.x + 150 - 25, from.y + 90 - 8));
+}
+
 TEST_F(XtpDockingTest, ARightClickOnACaptionNamesTheShownPaneAndElsewhereOnlyTheContainer) {
   CXTPDockingPane* a = mgr_.CreatePane(kA, CRect(0, 0, 250, 0), xtpPaneDockLeft);
   CXTPDockingPane* b = mgr_.CreatePane(kB, CRect(0, 0, 250, 0), xtpPaneDockRight);

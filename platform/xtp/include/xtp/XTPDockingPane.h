@@ -9,7 +9,9 @@
 //   client area in the middle keeps the rest (with HideClient(TRUE) the last
 //   docked container takes it).
 // - A floating container lives in a frame of its own: an owned popup of the
-//   desktop with a caption, owned by the site's top-level window.
+//   desktop with a caption, owned by the site's top-level window. Dragging
+//   a docked caption floats its pane (an announced action) and goes on
+//   moving the new frame; a double click on a caption floats or docks back.
 // - A pane's content is a core window (Attach): it is moved into its
 //   container and shown while its pane is the container's selected one.
 // - Every action (floating, docking, attaching as a tab, closing) is
@@ -158,6 +160,9 @@ class CXTPDockingPaneTabbedContainer : public CWnd {
   int GetDockSize() const { return m_nSize; }
   CWnd* GetFloatingFrame() const { return m_pFrame.get(); }
 
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  LRESULT BaseWindowProc(UINT message, WPARAM wParam, LPARAM lParam) { return CWnd::WindowProc(message, wParam, lParam); }
+
   // Geometry in client coordinates (for painting and for tests).
   CRect CaptionRect() const;
   CRect CloseButtonRect() const;
@@ -189,6 +194,8 @@ class CXTPDockingPaneTabbedContainer : public CWnd {
  private:
   friend class CXTPDockingPaneManager;
   friend class CXTPDockingPane;
+  BOOL m_bDragPending = FALSE;  // pressed on the caption, not yet moved
+  CPoint m_ptDrag{0, 0};         // where (client coordinates)
   BOOL m_bSizing = FALSE;
   CPoint m_ptSizing{0, 0};  // screen point where the drag began
   int m_nSizing = 0;        // the size then
@@ -328,4 +335,9 @@ class CXTPDockingPaneManager : public CWnd {
   // Emptied containers whose windows are gone; freed from a posted message
   // (one may still be running its own handler) and with the manager.
   std::vector<std::unique_ptr<CXTPDockingPaneTabbedContainer>> m_dead;
+  // Messages of containers and frames being handled now (a nested loop may
+  // run inside one); the dead are freed only when none is.
+  int m_nInside = 0;
+  BOOL m_bCollectDue = FALSE;
+  LRESULT Guarded(CWnd* pWnd, UINT message, WPARAM wParam, LPARAM lParam);
 };
