@@ -898,9 +898,17 @@ void CXTPDockingPaneManager::SetLayout(const CXTPDockingPaneLayout& layout) {
     p->m_nDockSize = r.size;
     p->m_rcFloat = r.rcFloat;
     p->m_bWasFloating = r.state == 1 || (r.state == 2 && r.wasFloating);
+    // A frame saved on a screen that is no longer there comes back onto
+    // this one, at the same size.
+    if (p->m_bWasFloating && !p->m_rcFloat.IsRectEmpty()) {
+      const CRect desk(0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN));
+      CRect seen;
+      if (!seen.IntersectRect(&desk, &p->m_rcFloat) || seen.Width() < 40 || seen.Height() < 20)
+        p->m_rcFloat = CRect(CPoint(desk.left + 40, desk.top + 40), p->m_rcFloat.Size());
+    }
     if (r.state == 2) continue;
     CXTPDockingPaneTabbedContainer*& c = made[r.container];
-    if (!c) c = r.state == 1 ? NewFloating(r.rcFloat) : NewDocked(p->m_direction, r.size, nullptr);
+    if (!c) c = r.state == 1 ? NewFloating(p->m_rcFloat) : NewDocked(p->m_direction, r.size, nullptr);
     if (!c) continue;
     Insert(p, c);
     if (r.selected) selected[r.container] = p;

@@ -648,6 +648,17 @@ TEST_F(XtpDockingTest, ADamagedLayoutFileIsRefusedAndChangesNothing) {
   mgr_.SetLayout(l);
   EXPECT_EQ(mgr_.FindPane(kA)->GetDockDirection(), xtpPaneDockTop);
   EXPECT_EQ(mgr_.FindPane(7), nullptr);
+  // A frame saved off every screen comes back onto this one, at its size.
+  ASSERT_TRUE(l.FromText(head + "pane 60013 1 0 5 1 90 30000 30000 30300 30200 0 0 1\nend\n"));
+  mgr_.SetLayout(l);
+  CXTPDockingPane* b = mgr_.FindPane(kB);
+  ASSERT_TRUE(b->IsFloating());
+  const CRect desk(0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN));
+  CRect seen;
+  ASSERT_FALSE(desk.IsRectEmpty());
+  const CRect now = b->GetPaneWindowRect();
+  EXPECT_TRUE(seen.IntersectRect(&desk, &now));
+  EXPECT_EQ(b->GetPaneWindowRect().Size(), CSize(300, 200));
   // A save into a folder that does not exist fails and says so.
   EXPECT_FALSE(mgr_.SaveLayoutToFile("/nonexistent-folder/x.layout"));
 }
