@@ -184,6 +184,34 @@ TEST_F(Screen, WithAnInputMethodKeysComposeInTheFieldAndTheCoreStillDecides) {
   EXPECT_GE(processKeys, 3);
 }
 
+TEST_F(Screen, DragOnTheCaptionMovesTheWindowThroughTheCoresMoveLoop) {
+  HWND top = MakeTop("Drag me", 100, 100, 300, 160);
+  wxhost::Flush();
+  const RECT before = ScreenRect(top);
+  const int x = before.left + 80, y = before.top + 8;  // on the caption
+  ASSERT_TRUE(Xdo({"mousemove", "--sync", std::to_string(x), std::to_string(y)}));
+  // One xdotool run for the whole drag: the core's move loop runs (inside
+  // this thread's pump) from the press to the release.
+  std::vector<std::string> drag{"xdotool", "mousedown", "1"};
+  for (int step = 1; step <= 5; ++step)
+    for (const std::string& a : {std::string("mousemove"), std::string("--sync"), std::to_string(x + 30 * step),
+                                 std::to_string(y + 20 * step)})
+      drag.push_back(a);
+  drag.push_back("mouseup");
+  drag.push_back("1");
+  const pid_t dragger = Spawn(drag);
+  ASSERT_TRUE(WaitFor([&] { return ScreenRect(top).left == before.left + 150 && ::GetCapture() == nullptr; }))
+      << "left at " << ScreenRect(top).left;
+  EXPECT_TRUE(Reap(dragger));
+  const RECT after = ScreenRect(top);
+  EXPECT_EQ(before.top + 100, after.top);
+  EXPECT_EQ(before.right - before.left, after.right - after.left);
+  // The screen follows: the window is drawn at its new place.
+  auto shot = Shot("window_moved");
+  ASSERT_NE(nullptr, shot);
+  EXPECT_EQ(0, Differ(*shot, *mfc::testing::SurfaceOf(top), after));
+}
+
 // ---- a modal dialog ----
 
 constexpr UINT kFromWorker = WM_APP + 7;
