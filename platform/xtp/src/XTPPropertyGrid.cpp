@@ -229,6 +229,7 @@ BEGIN_MESSAGE_MAP(CXTPPropertyGrid, CWnd)
   ON_WM_LBUTTONDOWN()
   ON_WM_KEYDOWN()
   ON_WM_GETDLGCODE()
+  ON_WM_MOUSEWHEEL()
   ON_MESSAGE(WM_SETFONT, &CXTPPropertyGrid::OnSetFont)
   ON_MESSAGE(WM_GETFONT, &CXTPPropertyGrid::OnGetFont)
 END_MESSAGE_MAP()
@@ -259,6 +260,7 @@ void CXTPPropertyGrid::Forget(CXTPPropertyGridItem* pItem) {
 
 void CXTPPropertyGrid::ResetContent() {
   m_pSelected = nullptr;
+  m_nTopRow = 0;
   for (auto& c : m_categories) c->SetGrid(nullptr);
   m_categories.clear();
   if (GetSafeHwnd()) Invalidate(FALSE);
@@ -307,6 +309,7 @@ void CXTPPropertyGrid::SetSelectedItem(CXTPPropertyGridItem* pItem) {
   if (pItem && pItem->m_pGrid != this) return;
   if (pItem == m_pSelected) return;
   m_pSelected = pItem;
+  if (pItem) EnsureVisible(pItem);
   if (GetSafeHwnd()) Invalidate(FALSE);
 }
 
@@ -373,12 +376,36 @@ CRect CXTPPropertyGrid::GetViewRect() const {
 
 CRect CXTPPropertyGrid::GetItemRect(const CXTPPropertyGridItem* pItem) const {
   const CRect view = GetViewRect();
-  int y = view.top;
+  int y = view.top - m_nTopRow * m_nItemHeight;
   for (CXTPPropertyGridItem* r : GetRows()) {
     if (r == pItem) return CRect(view.left, y, view.right, y + m_nItemHeight);
     y += m_nItemHeight;
   }
   return CRect(0, 0, 0, 0);
+}
+
+void CXTPPropertyGrid::SetTopIndex(int nRow) {
+  const int rows = static_cast<int>(GetRows().size());
+  const int fit = std::max(1, GetViewRect().Height() / m_nItemHeight);
+  const int top = std::clamp(nRow, 0, std::max(0, rows - fit));
+  if (top == m_nTopRow) return;
+  m_nTopRow = top;
+  if (GetSafeHwnd()) Invalidate(FALSE);
+}
+
+void CXTPPropertyGrid::EnsureVisible(const CXTPPropertyGridItem* pItem) {
+  const std::vector<CXTPPropertyGridItem*> rows = GetRows();
+  const auto it = std::find(rows.begin(), rows.end(), pItem);
+  if (it == rows.end()) return;
+  const int i = static_cast<int>(it - rows.begin());
+  const int fit = std::max(1, GetViewRect().Height() / m_nItemHeight);
+  if (i < m_nTopRow) SetTopIndex(i);
+  else if (i >= m_nTopRow + fit) SetTopIndex(i - fit + 1);
+}
+
+BOOL CXTPPropertyGrid::OnMouseWheel(UINT, short zDelta, CPoint) {
+  SetTopIndex(m_nTopRow - zDelta / 40);  // three rows a notch
+  return TRUE;
 }
 
 void CXTPPropertyGrid::SetCustomTheme(CXTPPropertyGridPaintManager* pPaintManager) {

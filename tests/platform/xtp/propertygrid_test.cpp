@@ -160,6 +160,35 @@ TEST_F(XtpPropertyGridTest, ChildItemsReachTheHookAndShowUnderOpenCategoriesOnly
   EXPECT_TRUE(grid_.GetRows().empty());
 }
 
+TEST_F(XtpPropertyGridTest, RowsBeyondTheViewScrollWithTheWheelAndTheSelection) {
+  CXTPPropertyGridItem* cat = grid_.AddCategory("参数");
+  std::vector<CXTPPropertyGridItem*> items;
+  for (int i = 0; i < 40; ++i) items.push_back(cat->AddChildItem(new CXTPPropertyGridItem("p", "v")));
+  const int fit = grid_.GetViewRect().Height() / grid_.GetItemHeight();
+  ASSERT_LT(fit, 41);
+  CPoint mid = grid_.GetViewRect().CenterPoint();
+  grid_.ClientToScreen(&mid);
+  grid_.SetFocus();  // the wheel goes to the focus
+  mt::Wheel(-120, mid.x, mid.y);  // one notch down
+  mt::Pump();
+  EXPECT_EQ(grid_.GetTopIndex(), 3);
+  EXPECT_EQ(grid_.GetItemRect(items[2]).top, grid_.GetViewRect().top);  // row 3 at the top
+  for (int i = 0; i < 30; ++i) mt::Wheel(-120, mid.x, mid.y);
+  mt::Pump();
+  EXPECT_EQ(grid_.GetTopIndex(), 41 - fit);  // no further than the last row
+  // Selecting the first row brings it back; the last row goes to the bottom.
+  items[0]->Select();
+  EXPECT_EQ(grid_.GetTopIndex(), 1);
+  items[39]->Select();
+  EXPECT_EQ(grid_.GetItemRect(items[39]).bottom, grid_.GetViewRect().top + fit * grid_.GetItemHeight());
+  // A click lands on the row drawn under it.
+  grid_.SetTopIndex(10);
+  ClickGrid(grid_.GetItemRect(items[12]).CenterPoint());
+  EXPECT_EQ(grid_.GetSelectedItem(), items[12]);
+  grid_.ResetContent();
+  EXPECT_EQ(grid_.GetTopIndex(), 0);
+}
+
 TEST_F(XtpPropertyGridTest, PanelsSitAtTheBottomAndAVerbClickReachesTheParent) {
   EXPECT_TRUE(grid_.IsHelpVisible());
   grid_.SetHelpHeight(60);

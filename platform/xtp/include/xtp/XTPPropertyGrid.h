@@ -5,7 +5,8 @@
 //
 // Painting goes through a paint manager: the grid's own, or a custom one
 // lent with SetCustomTheme. FillPropertyGrid paints the whole client area;
-// RefreshMetrics sets the colours and fonts. A click selects an item or
+// RefreshMetrics sets the colours and fonts. Rows beyond the view scroll
+// with the wheel and with the selection. A click selects an item or
 // opens or folds a category; a click on a verb sends WM_COMMAND with the
 // verb's id to the grid's parent.
 #pragma once
@@ -166,8 +167,14 @@ class CXTPPropertyGrid : public CWnd {
   CRect GetHelpRect() const;
   CRect GetVerbsRect() const;
   CRect GetViewRect() const;
-  // The row rectangle of an item shown, else empty.
+  // The row rectangle of an item shown (scrolled rows may lie outside the
+  // view), else empty.
   CRect GetItemRect(const CXTPPropertyGridItem* pItem) const;
+  // The first row at the top of the view; the wheel and the keys move it,
+  // within the rows.
+  int GetTopIndex() const { return m_nTopRow; }
+  void SetTopIndex(int nRow);
+  void EnsureVisible(const CXTPPropertyGridItem* pItem);
 
   // The paint manager painting now; a custom theme is lent (null returns to
   // the grid's own) and its metrics are refreshed.
@@ -184,6 +191,7 @@ class CXTPPropertyGrid : public CWnd {
   afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
   afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
   afx_msg UINT OnGetDlgCode();
+  afx_msg BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt);
   afx_msg LRESULT OnSetFont(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnGetFont(WPARAM wParam, LPARAM lParam);
   DECLARE_MESSAGE_MAP()
@@ -200,5 +208,6 @@ class CXTPPropertyGrid : public CWnd {
   int m_nHelpHeight = 58;
   int m_nVerbsHeight = 25;
   int m_nItemHeight = 18;
+  int m_nTopRow = 0;
   HFONT m_hFont = nullptr;
 };
