@@ -12,17 +12,16 @@ trap 'rm -rf "$dir"' EXIT
 mkfifo "$dir/display"
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$dir/display" 2>"$dir/xvfb.log" &
 xvfb=$!
+# The server goes with this script however it ends.
+trap 'kill "$xvfb" 2>/dev/null; rm -rf "$dir"' EXIT
+trap 'exit 143' TERM INT
 number=""
 read -r -t 30 number <"$dir/display" || true
 if [ -z "$number" ]; then
   echo "gui tests skipped: Xvfb did not start"
   cat "$dir/xvfb.log"
-  kill "$xvfb" 2>/dev/null
   exit 77
 fi
 export DISPLAY=":$number" NO_AT_BRIDGE=1 GDK_BACKEND=x11
 "$@"
-rc=$?
-kill "$xvfb" 2>/dev/null
-wait "$xvfb" 2>/dev/null
-exit $rc
+exit $?
