@@ -55,9 +55,9 @@ class CXTPDockingPaneMiniWnd : public CWnd {
 };
 
 BEGIN_MESSAGE_MAP(CXTPDockingPaneMiniWnd, CWnd)
-  ON_WM_SIZE()
-  ON_WM_CLOSE()
-  ON_WM_NCLBUTTONDBLCLK()
+ON_WM_SIZE()
+ON_WM_CLOSE()
+ON_WM_NCLBUTTONDBLCLK()
 END_MESSAGE_MAP()
 
 // ---- the pane ----
@@ -66,8 +66,7 @@ void CXTPDockingPane::SetTitle(LPCTSTR lpszTitle) {
   m_strTitle = lpszTitle ? lpszTitle : "";
   if (m_pContainer && m_pContainer->GetSafeHwnd()) {
     m_pContainer->Invalidate();
-    if (m_pContainer->m_pSelected == this && m_pContainer->m_pFrame)
-      m_pContainer->m_pFrame->SetWindowText(m_strTitle);
+    if (m_pContainer->m_pSelected == this && m_pContainer->m_pFrame) m_pContainer->m_pFrame->SetWindowText(m_strTitle);
   }
 }
 
@@ -125,16 +124,16 @@ CXTPDockingPane::~CXTPDockingPane() = default;
 // ---- the container ----
 
 BEGIN_MESSAGE_MAP(CXTPDockingPaneTabbedContainer, CWnd)
-  ON_WM_PAINT()
-  ON_WM_ERASEBKGND()
-  ON_WM_SIZE()
-  ON_WM_LBUTTONDOWN()
-  ON_WM_LBUTTONDBLCLK()
-  ON_WM_RBUTTONUP()
-  ON_WM_MOUSEMOVE()
-  ON_WM_LBUTTONUP()
-  ON_WM_CAPTURECHANGED()
-  ON_WM_SETCURSOR()
+ON_WM_PAINT()
+ON_WM_ERASEBKGND()
+ON_WM_SIZE()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONDBLCLK()
+ON_WM_RBUTTONUP()
+ON_WM_MOUSEMOVE()
+ON_WM_LBUTTONUP()
+ON_WM_CAPTURECHANGED()
+ON_WM_SETCURSOR()
 END_MESSAGE_MAP()
 
 CXTPDockingPaneTabbedContainer::~CXTPDockingPaneTabbedContainer() {
@@ -167,8 +166,7 @@ CRect CXTPDockingPaneTabbedContainer::CaptionRect() const {
 
 CRect CXTPDockingPaneTabbedContainer::CloseButtonRect() const {
   const CRect cap = CaptionRect();
-  if (cap.IsRectEmpty() || !m_pSelected || (m_pSelected->m_dwOptions & xtpPaneNoCloseable))
-    return CRect(0, 0, 0, 0);
+  if (cap.IsRectEmpty() || !m_pSelected || (m_pSelected->m_dwOptions & xtpPaneNoCloseable)) return CRect(0, 0, 0, 0);
   return CRect(cap.right - 17, cap.top + 2, cap.right - 3, cap.bottom - 2);
 }
 
@@ -189,10 +187,14 @@ CRect CXTPDockingPaneTabbedContainer::SplitterRect() const {
   const auto& docked = m_pManager->m_docked;
   if (m_pManager->m_bHideClient && !docked.empty() && docked.back().get() == this) return CRect(0, 0, 0, 0);
   switch (m_direction) {
-    case xtpPaneDockLeft: return CRect(c.right - kSplitter, c.top, c.right, c.bottom);
-    case xtpPaneDockRight: return CRect(c.left, c.top, c.left + kSplitter, c.bottom);
-    case xtpPaneDockTop: return CRect(c.left, c.bottom - kSplitter, c.right, c.bottom);
-    case xtpPaneDockBottom: return CRect(c.left, c.top, c.right, c.top + kSplitter);
+    case xtpPaneDockLeft:
+      return CRect(c.right - kSplitter, c.top, c.right, c.bottom);
+    case xtpPaneDockRight:
+      return CRect(c.left, c.top, c.left + kSplitter, c.bottom);
+    case xtpPaneDockTop:
+      return CRect(c.left, c.bottom - kSplitter, c.right, c.bottom);
+    case xtpPaneDockBottom:
+      return CRect(c.left, c.top, c.right, c.top + kSplitter);
   }
   return CRect(0, 0, 0, 0);
 }
@@ -344,10 +346,18 @@ void CXTPDockingPaneTabbedContainer::OnMouseMove(UINT nFlags, CPoint point) {
   const int dx = now.x - m_ptSizing.x, dy = now.y - m_ptSizing.y;
   int size = m_nSizing;
   switch (m_direction) {
-    case xtpPaneDockLeft: size += dx; break;
-    case xtpPaneDockRight: size -= dx; break;
-    case xtpPaneDockTop: size += dy; break;
-    case xtpPaneDockBottom: size -= dy; break;
+    case xtpPaneDockLeft:
+      size += dx;
+      break;
+    case xtpPaneDockRight:
+      size -= dx;
+      break;
+    case xtpPaneDockTop:
+      size += dy;
+      break;
+    case xtpPaneDockBottom:
+      size -= dy;
+      break;
   }
   // Never below the least size, never beyond what the manager holds.
   CRect room;
@@ -407,10 +417,10 @@ void CXTPDockingPaneTabbedContainer::OnRButtonUp(UINT, CPoint point) {
 // ---- the manager ----
 
 BEGIN_MESSAGE_MAP(CXTPDockingPaneManager, CWnd)
-  ON_WM_PAINT()
-  ON_WM_ERASEBKGND()
-  ON_WM_SIZE()
-  ON_MESSAGE(kMsgCollect, &CXTPDockingPaneManager::OnCollect)
+ON_WM_PAINT()
+ON_WM_ERASEBKGND()
+ON_WM_SIZE()
+ON_MESSAGE(kMsgCollect, &CXTPDockingPaneManager::OnCollect)
 END_MESSAGE_MAP()
 
 CXTPDockingPaneManager::CXTPDockingPaneManager()
@@ -484,8 +494,8 @@ CXTPDockingPaneTabbedContainer* CXTPDockingPaneManager::NewDocked(XTPDockingPane
   std::unique_ptr<CXTPDockingPaneTabbedContainer> c(new CXTPDockingPaneTabbedContainer(this));
   c->m_direction = direction;
   c->m_nSize = std::max(0, size);
-  if (!c->CreateEx(0, PaneClass(), "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
-                   CRect(0, 0, 0, 0), this, 0))
+  if (!c->CreateEx(0, PaneClass(), "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, CRect(0, 0, 0, 0),
+                   this, 0))
     return nullptr;
   auto at = m_docked.end();
   for (auto it = m_docked.begin(); after && it != m_docked.end(); ++it)
@@ -603,9 +613,9 @@ CXTPDockingPane* CXTPDockingPaneManager::CreatePane(UINT nID, CRect rc, XTPDocki
                                                     CXTPDockingPane* pNeighbour) {
   if (!GetSafeHwnd() || FindPane(nID)) return nullptr;
   const bool horz = direction == xtpPaneDockLeft || direction == xtpPaneDockRight;
-  CXTPDockingPaneTabbedContainer* after =
-      pNeighbour && pNeighbour->m_pContainer && !pNeighbour->m_pContainer->m_pFrame ? pNeighbour->m_pContainer
-                                                                                      : nullptr;
+  CXTPDockingPaneTabbedContainer* after = pNeighbour && pNeighbour->m_pContainer && !pNeighbour->m_pContainer->m_pFrame
+                                              ? pNeighbour->m_pContainer
+                                              : nullptr;
   CXTPDockingPaneTabbedContainer* c = NewDocked(direction, horz ? rc.Width() : rc.Height(), after);
   if (!c) return nullptr;
   const auto before = VisiblePanes();
@@ -761,8 +771,9 @@ CXTPDockingPane* CXTPDockingPaneManager::ShowPane(CXTPDockingPane* pPane) {
     return pPane;
   }
   const auto before = VisiblePanes();
-  CXTPDockingPaneTabbedContainer* c = pPane->m_bWasFloating ? NewFloating(pPane->m_rcFloat)
-                                                            : NewDocked(pPane->m_direction, pPane->m_nDockSize, nullptr);
+  CXTPDockingPaneTabbedContainer* c = pPane->m_bWasFloating
+                                          ? NewFloating(pPane->m_rcFloat)
+                                          : NewDocked(pPane->m_direction, pPane->m_nDockSize, nullptr);
   if (!c) return nullptr;
   Insert(pPane, c);
   RecalcLayout();
@@ -963,10 +974,9 @@ std::string CXTPDockingPaneLayout::ToText() const {
   o << kLayoutHeader << "\n";
   o << "client " << (hideClient ? 1 : 0) << "\n";
   for (const Pane& p : panes) {
-    o << "pane " << p.id << ' ' << p.state << ' ' << p.direction << ' ' << p.container << ' '
-      << (p.selected ? 1 : 0) << ' ' << p.size << ' ' << p.rcFloat.left << ' ' << p.rcFloat.top << ' '
-      << p.rcFloat.right << ' ' << p.rcFloat.bottom << ' ' << p.options << ' ' << (p.display ? 1 : 0) << ' '
-      << (p.wasFloating ? 1 : 0) << "\n";
+    o << "pane " << p.id << ' ' << p.state << ' ' << p.direction << ' ' << p.container << ' ' << (p.selected ? 1 : 0)
+      << ' ' << p.size << ' ' << p.rcFloat.left << ' ' << p.rcFloat.top << ' ' << p.rcFloat.right << ' '
+      << p.rcFloat.bottom << ' ' << p.options << ' ' << (p.display ? 1 : 0) << ' ' << (p.wasFloating ? 1 : 0) << "\n";
   }
   o << "end\n";
   return o.str();
@@ -999,15 +1009,14 @@ BOOL CXTPDockingPaneLayout::FromText(const std::string& text, std::string* error
       out.hideClient = v[0] != 0;
     } else if (t[0] == "pane" && t.size() == 14) {
       static const long lo[13] = {1, 0, 0, 0, 0, 0, -32768, -32768, -32768, -32768, 0, 0, 0};
-      static const long hi[13] = {0x7FFFFFFF, 2, 3, static_cast<long>(kMaxLayoutPanes) - 1, 1, 32767, 32767,
-                                  32767, 32767, 32767, 0xFFFF, 1, 1};
+      static const long hi[13] = {
+          0x7FFFFFFF, 2, 3, static_cast<long>(kMaxLayoutPanes) - 1, 1, 32767, 32767, 32767, 32767, 32767, 0xFFFF, 1, 1};
       for (int i = 0; i < 13; ++i)
         if (!Number(t[static_cast<std::size_t>(i) + 1], lo[i], hi[i], &v[i]))
           return Fail(error, where + "field " + std::to_string(i + 1) + " out of range");
       if (out.panes.size() >= kMaxLayoutPanes) return Fail(error, where + "too many panes");
       if (!ids.insert(static_cast<UINT>(v[0])).second) return Fail(error, where + "pane id given twice");
-      const CRect rc(static_cast<int>(v[6]), static_cast<int>(v[7]), static_cast<int>(v[8]),
-                     static_cast<int>(v[9]));
+      const CRect rc(static_cast<int>(v[6]), static_cast<int>(v[7]), static_cast<int>(v[8]), static_cast<int>(v[9]));
       if (rc.right < rc.left || rc.bottom < rc.top) return Fail(error, where + "inverted rectangle");
       if (v[1] == 1 && rc.IsRectEmpty()) return Fail(error, where + "floating pane without a rectangle");
       if (v[1] != 2) {

@@ -108,9 +108,7 @@ void CXTPPropertyGridPaintManager::RefreshMetrics() {
   m_metrics.m_clrCategoryFore = ::GetSysColor(COLOR_GRAYTEXT);
   m_metrics.m_clrBack = ::GetSysColor(COLOR_WINDOW);
   m_metrics.m_clrReadOnlyFore = ::GetSysColor(COLOR_GRAYTEXT);
-  HFONT base = m_pGrid && m_pGrid->GetSafeHwnd()
-                   ? reinterpret_cast<HFONT>(m_pGrid->SendMessage(WM_GETFONT))
-                   : nullptr;
+  HFONT base = m_pGrid && m_pGrid->GetSafeHwnd() ? reinterpret_cast<HFONT>(m_pGrid->SendMessage(WM_GETFONT)) : nullptr;
   if (!base) base = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
   LOGFONT lf{};
   ::GetObject(base, sizeof lf, &lf);
@@ -224,14 +222,14 @@ void CXTPPropertyGridPaintManager::FillPropertyGrid(CDC* pDC) {
 // ---- the grid ----
 
 BEGIN_MESSAGE_MAP(CXTPPropertyGrid, CWnd)
-  ON_WM_PAINT()
-  ON_WM_ERASEBKGND()
-  ON_WM_LBUTTONDOWN()
-  ON_WM_KEYDOWN()
-  ON_WM_GETDLGCODE()
-  ON_WM_MOUSEWHEEL()
-  ON_MESSAGE(WM_SETFONT, &CXTPPropertyGrid::OnSetFont)
-  ON_MESSAGE(WM_GETFONT, &CXTPPropertyGrid::OnGetFont)
+ON_WM_PAINT()
+ON_WM_ERASEBKGND()
+ON_WM_LBUTTONDOWN()
+ON_WM_KEYDOWN()
+ON_WM_GETDLGCODE()
+ON_WM_MOUSEWHEEL()
+ON_MESSAGE(WM_SETFONT, &CXTPPropertyGrid::OnSetFont)
+ON_MESSAGE(WM_GETFONT, &CXTPPropertyGrid::OnGetFont)
 END_MESSAGE_MAP()
 
 CXTPPropertyGrid::CXTPPropertyGrid() : m_pOwn(std::make_unique<CXTPPropertyGridPaintManager>(this)) {
@@ -246,8 +244,8 @@ CXTPPropertyGrid::~CXTPPropertyGrid() {
 }
 
 BOOL CXTPPropertyGrid::Create(const RECT& rect, CWnd* pParentWnd, UINT nID, DWORD dwStyle) {
-  if (!CreateEx(0, AfxRegisterWndClass(0, ::LoadCursor(nullptr, IDC_ARROW)), "", dwStyle | WS_CHILD, rect,
-                pParentWnd, nID))
+  if (!CreateEx(0, AfxRegisterWndClass(0, ::LoadCursor(nullptr, IDC_ARROW)), "", dwStyle | WS_CHILD, rect, pParentWnd,
+                nID))
     return FALSE;
   RefreshMetrics();
   return TRUE;
@@ -399,8 +397,10 @@ void CXTPPropertyGrid::EnsureVisible(const CXTPPropertyGridItem* pItem) {
   if (it == rows.end()) return;
   const int i = static_cast<int>(it - rows.begin());
   const int fit = std::max(1, GetViewRect().Height() / m_nItemHeight);
-  if (i < m_nTopRow) SetTopIndex(i);
-  else if (i >= m_nTopRow + fit) SetTopIndex(i - fit + 1);
+  if (i < m_nTopRow)
+    SetTopIndex(i);
+  else if (i >= m_nTopRow + fit)
+    SetTopIndex(i - fit + 1);
 }
 
 BOOL CXTPPropertyGrid::OnMouseWheel(UINT, short zDelta, CPoint) {

@@ -62,7 +62,7 @@ void CXTPStatusBarPane::SetVisible(BOOL bVisible) {
 // ---- the bar ----
 
 BEGIN_MESSAGE_MAP(CXTPStatusBar, CStatusBar)
-  ON_WM_LBUTTONUP()
+ON_WM_LBUTTONUP()
 END_MESSAGE_MAP()
 
 CXTPStatusBar::CXTPStatusBar() = default;
@@ -70,7 +70,8 @@ CXTPStatusBar::~CXTPStatusBar() = default;
 
 void CXTPStatusBar::Sync() const {
   const int n = static_cast<int>(m_panes.GetSize());
-  while (static_cast<int>(m_items.size()) < n) m_items.emplace_back(new CXTPStatusBarPane(const_cast<CXTPStatusBar*>(this)));
+  while (static_cast<int>(m_items.size()) < n)
+    m_items.emplace_back(new CXTPStatusBarPane(const_cast<CXTPStatusBar*>(this)));
   if (static_cast<int>(m_items.size()) > n) m_items.resize(static_cast<std::size_t>(n));
 }
 
@@ -185,7 +186,8 @@ CSize CXTPStatusBar::CalcFixedLayout(BOOL bStretch, BOOL bHorz) {
   if (bStretch && bHorz) return size;
   // The own length counts the visible panes only.
   for (int i = 0; i < GetPaneCount(); ++i)
-    if (!m_items[static_cast<std::size_t>(i)]->m_bVisible) size.cx -= m_panes[i].cx + 2 * kInset + (i ? m_cxDefaultGap : 0);
+    if (!m_items[static_cast<std::size_t>(i)]->m_bVisible)
+      size.cx -= m_panes[i].cx + 2 * kInset + (i ? m_cxDefaultGap : 0);
   return size;
 }
 
@@ -240,7 +242,8 @@ void CXTPStatusBar::OnPaneClick(int nIndex) {
   if (!p || !p->m_bButton || (GetPaneStyle(nIndex) & SBPS_DISABLED)) return;
   CWnd* owner = GetOwner();
   if (!owner) owner = GetParent();
-  if (owner) owner->SendMessage(WM_COMMAND, MAKEWPARAM(GetItemID(nIndex), BN_CLICKED), reinterpret_cast<LPARAM>(m_hWnd));
+  if (owner)
+    owner->SendMessage(WM_COMMAND, MAKEWPARAM(GetItemID(nIndex), BN_CLICKED), reinterpret_cast<LPARAM>(m_hWnd));
 }
 
 void CXTPStatusBar::OnLButtonUp(UINT nFlags, CPoint point) {

@@ -336,8 +336,10 @@ TEST_F(XtpDockingTest, DraggingTheInnerEdgeSizesADockedContainerWithinBounds) {
     CSize drag;
     int size;  // after the drag
   } rows[] = {
-      {xtpPaneDockLeft, CSize(30, 7), 130},      {xtpPaneDockRight, CSize(30, 7), 70},
-      {xtpPaneDockTop, CSize(7, 30), 130},       {xtpPaneDockBottom, CSize(7, 30), 70},
+      {xtpPaneDockLeft, CSize(30, 7), 130},
+      {xtpPaneDockRight, CSize(30, 7), 70},
+      {xtpPaneDockTop, CSize(7, 30), 130},
+      {xtpPaneDockBottom, CSize(7, 30), 70},
       {xtpPaneDockLeft, CSize(-500, 0), CXTPDockingPaneTabbedContainer::kMinSize},
       {xtpPaneDockTop, CSize(0, 5000), 600 - CXTPDockingPaneTabbedContainer::kMinSize},
   };
@@ -449,7 +451,9 @@ TEST_F(XtpDockingTest, AManagerSubclassMakesPanesOfItsOwnClass) {
   int alive = 0;
   struct CViewManager : CXTPDockingPaneManager {
     int* alive = nullptr;
-    CXTPDockingPane* CreatePaneObject(UINT nID) override { return nID == 1 ? nullptr : new CViewPane(this, nID, alive); }
+    CXTPDockingPane* CreatePaneObject(UINT nID) override {
+      return nID == 1 ? nullptr : new CViewPane(this, nID, alive);
+    }
   };
   {
     CViewManager m;
@@ -580,8 +584,9 @@ TEST_F(XtpDockingTest, APaneRemovedByAShownHandlerIsNotAnnouncedAfterwards) {
   CXTPDockingPane* b = mgr_.CreatePane(kB, CRect(0, 0, 200, 0), xtpPaneDockRight);
   ASSERT_TRUE(mgr_.ClosePane(a) && mgr_.ClosePane(b));
   CXTPDockingPaneLayout l;
-  ASSERT_TRUE(l.FromText("ZelvaneDockingLayout 1\nclient 0\npane 60012 0 0 0 1 200 0 0 0 0 0 0 0\n"
-                         "pane 60013 0 1 1 1 200 0 0 0 0 0 0 0\nend\n"));
+  ASSERT_TRUE(
+      l.FromText("ZelvaneDockingLayout 1\nclient 0\npane 60012 0 0 0 1 200 0 0 0 0 0 0 0\n"
+                 "pane 60013 0 1 1 1 200 0 0 0 0 0 0 0\nend\n"));
   site_.notes.clear();
   site_.onNote = [&](const Note& n) {
     if (n.code == XTP_DPN_SHOWWINDOW && n.pane == kA) mgr_.DestroyPane(mgr_.FindPane(kB));

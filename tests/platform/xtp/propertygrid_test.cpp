@@ -168,7 +168,7 @@ TEST_F(XtpPropertyGridTest, RowsBeyondTheViewScrollWithTheWheelAndTheSelection) 
   ASSERT_LT(fit, 41);
   CPoint mid = grid_.GetViewRect().CenterPoint();
   grid_.ClientToScreen(&mid);
-  grid_.SetFocus();  // the wheel goes to the focus
+  grid_.SetFocus();               // the wheel goes to the focus
   mt::Wheel(-120, mid.x, mid.y);  // one notch down
   mt::Pump();
   EXPECT_EQ(grid_.GetTopIndex(), 3);

@@ -153,7 +153,7 @@ TEST_F(XtpStatusBarTest, PaneColoursAndButtonsShowAndReachTheOwner) {
     return s->GetPixel(q.x, q.y);
   };
   const CRect r = Item(1);
-  EXPECT_EQ(at(CPoint(r.left + 2, r.top + 2)), RGB(200, 0, 0));  // the pane's background
+  EXPECT_EQ(at(CPoint(r.left + 2, r.top + 2)), RGB(200, 0, 0));      // the pane's background
   EXPECT_EQ(at(CPoint(r.left, r.CenterPoint().y)), RGB(0, 200, 0));  // the bar's border colour
   EXPECT_EQ(at(CPoint(Item(0).CenterPoint().x, Item(0).top + 2)), RGB(20, 20, 60));
   // The text in its colour, in the right half only (right-aligned).

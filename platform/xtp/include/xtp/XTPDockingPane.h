@@ -161,7 +161,9 @@ class CXTPDockingPaneTabbedContainer : public CWnd {
   CWnd* GetFloatingFrame() const { return m_pFrame.get(); }
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-  LRESULT BaseWindowProc(UINT message, WPARAM wParam, LPARAM lParam) { return CWnd::WindowProc(message, wParam, lParam); }
+  LRESULT BaseWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
 
   // Geometry in client coordinates (for painting and for tests).
   CRect CaptionRect() const;
@@ -195,7 +197,7 @@ class CXTPDockingPaneTabbedContainer : public CWnd {
   friend class CXTPDockingPaneManager;
   friend class CXTPDockingPane;
   BOOL m_bDragPending = FALSE;  // pressed on the caption, not yet moved
-  CPoint m_ptDrag{0, 0};         // where (client coordinates)
+  CPoint m_ptDrag{0, 0};        // where (client coordinates)
   BOOL m_bSizing = FALSE;
   CPoint m_ptSizing{0, 0};  // screen point where the drag began
   int m_nSizing = 0;        // the size then

@@ -122,8 +122,7 @@ class CXTPPropertyGrid : public CWnd {
   CXTPPropertyGrid();
   ~CXTPPropertyGrid() override;
 
-  virtual BOOL Create(const RECT& rect, CWnd* pParentWnd, UINT nID,
-                      DWORD dwStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP);
+  virtual BOOL Create(const RECT& rect, CWnd* pParentWnd, UINT nID, DWORD dwStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP);
 
   // Removes every category and item (and the selection).
   void ResetContent();
