@@ -14,6 +14,7 @@
 #include <map>
 
 #include "font_internal.h"
+#include "mfc/fontconfig.h"
 #include "gdi_internal.h"
 #include "mfc/font.h"
 #include "wincompat/Codepage.h"
@@ -88,6 +89,7 @@ std::atomic<bool> gBoxEverywhere{false};
 struct Engine {
   std::mutex m;  // guards FreeType, fontconfig and the tables here
   bool alive = false, tried = false;
+  bool shared = false;  // fontconfig has other users in the process
   FT_Library lib = nullptr;
   FcConfig* config = nullptr;
   std::map<std::string, FaceRef*> faces;  // by family (lower case)
@@ -116,7 +118,7 @@ void ShutdownLocked(Engine& e) {
   e.lib = nullptr;
   if (e.config) FcConfigDestroy(e.config);
   e.config = nullptr;
-  if (e.alive) FcFini();
+  if (e.alive && !e.shared) FcFini();
   e.alive = false;
 }
 
@@ -499,6 +501,12 @@ void ShutdownFonts() {
   Engine& e = E();
   std::lock_guard<std::mutex> l(e.m);
   ShutdownLocked(e);
+}
+
+void ShareFontconfig() {
+  Engine& e = E();
+  std::lock_guard<std::mutex> l(e.m);
+  e.shared = true;
 }
 
 }  // namespace mfc

@@ -55,6 +55,12 @@ class EventLoop : public std::enable_shared_from_this<EventLoop> {
   // Makes Run or RunFor return after the current pass. Any thread.
   void Stop();
 
+  // A descriptor that polls readable whenever the loop has something to do
+  // (a registered descriptor is ready, work was posted, a timer fell due),
+  // so that another event loop can wait for this one and then call
+  // RunOnce(0). It belongs to the loop: never read, close or register it.
+  int PollDescriptor() const { return epfd_; }
+
   // Runs fn on the loop thread at its next pass. Any thread.
   void Post(std::function<void()> fn);
 

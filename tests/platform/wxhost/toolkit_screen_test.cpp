@@ -1,0 +1,216 @@
+// The toolkit's pieces on a real X server: docking panes docked, tabbed,
+// floating (a frame of its own above the site), closed and vetoed, their
+// layout saved and loaded back; a property grid painted in a scheme's
+// colours. Screenshots are kept under the build folder.
+#include <cstdio>
+
+#include "common/ColorFontSetting.h"
+#include "screen_util.h"
+#include "xtp/XTPDockingPane.h"
+#include "xtp/XTPPropertyGrid.h"
+
+namespace {
+
+using namespace screentest;
+
+std::uint32_t Rgb(COLORREF c) { return mfc::ColorRefToRgb(c); }
+
+// The screen pixel at a client point of a window.
+std::uint32_t AtClient(const mfc::Surface& shot, HWND h, int x, int y) {
+  POINT p{x, y};
+  ::ClientToScreen(h, &p);
+  return At(shot, p.x, p.y);
+}
+
+// ---- docking panes ----
+
+constexpr UINT kPaneA = 60012, kPaneB = 60013, kPaneC = 60014, kPaneD = 60015, kPaneE = 60016;
+
+class Site : public CWnd {
+ public:
+  afx_msg LRESULT OnDockingNotify(WPARAM code, LPARAM l) {
+    codes.push_back(static_cast<int>(code));
+    if (code == XTP_DPN_ACTION) {
+      auto* a = reinterpret_cast<XTP_DOCKINGPANE_ACTION*>(l);
+      if (a->action == xtpPaneActionFloating && a->pPane && a->pPane->GetID() == vetoFloatOf) {
+        a->bCancel = TRUE;
+        ++vetoed;
+      }
+    } else if (code == XTP_DPN_CLOSEPANE) {
+      closed.push_back(reinterpret_cast<CXTPDockingPane*>(l)->GetID());
+    }
+    return TRUE;
+  }
+  std::vector<int> codes;
+  std::vector<UINT> closed;
+  UINT vetoFloatOf = 0;
+  int vetoed = 0;
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(Site, CWnd)
+  ON_MESSAGE(XTPWM_DOCKINGPANE_NOTIFY, &Site::OnDockingNotify)
+END_MESSAGE_MAP()
+
+// A pane's content: a window of one colour.
+struct Content {
+  CWnd wnd;
+  COLORREF color;
+  Content(CWnd* parent, COLORREF c) : color(c) {
+    wnd.CreateEx(0, AfxRegisterWndClass(0, nullptr, ::CreateSolidBrush(c)), "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10,
+                 parent->m_hWnd, nullptr);
+  }
+};
+
+// The centre of a pane's content on screen shows its colour.
+void ExpectContentShown(const mfc::Surface& shot, const Content& c) {
+  RECT r{};
+  ::GetWindowRect(c.wnd.m_hWnd, &r);
+  ASSERT_LT(r.left, r.right);
+  EXPECT_EQ(Rgb(c.color), At(shot, (r.left + r.right) / 2, (r.top + r.bottom) / 2));
+}
+
+TEST_F(Screen, DockingPanesDockedTabbedFloatingClosedVetoedAndTheirLayoutReloaded) {
+  Site site;
+  ASSERT_TRUE(site.CreateEx(0, AfxRegisterWndClass(0, nullptr, ::CreateSolidBrush(RGB(90, 90, 90))), "Terminal",
+                            WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE | WS_CLIPCHILDREN, 60, 40, 900, 600,
+                            nullptr, nullptr));
+  // Floating panes come after their site is on screen.
+  wxhost::Flush();
+  CXTPDockingPaneManager manager;
+  ASSERT_TRUE(manager.InstallDockingPanes(&site));
+  Content a(&site, RGB(200, 40, 40)), b(&site, RGB(40, 160, 40)), c(&site, RGB(40, 40, 200)),
+      d(&site, RGB(220, 180, 30)), e(&site, RGB(150, 40, 170));
+  CXTPDockingPane* pa = manager.CreatePane(kPaneA, CRect(0, 0, 200, 0), xtpPaneDockLeft);
+  CXTPDockingPane* pb = manager.CreatePane(kPaneB, CRect(0, 0, 180, 0), xtpPaneDockRight);
+  CXTPDockingPane* pc = manager.CreatePane(kPaneC, CRect(0, 0, 0, 160), xtpPaneDockBottom);
+  CXTPDockingPane* pd = manager.CreatePane(kPaneD, CRect(0, 0, 0, 160), xtpPaneDockBottom);
+  CXTPDockingPane* pe = manager.CreatePane(kPaneE, CRect(0, 0, 0, 120), xtpPaneDockTop);
+  ASSERT_TRUE(pa && pb && pc && pd && pe);
+  pa->SetTitle("Quotes");
+  pb->SetTitle("Orders");
+  pc->SetTitle("Positions");
+  pd->SetTitle("Trades");
+  pe->SetTitle("Log");
+  pa->Attach(&a.wnd);
+  pb->Attach(&b.wnd);
+  pc->Attach(&c.wnd);
+  pd->Attach(&d.wnd);
+  pe->Attach(&e.wnd);
+  ASSERT_TRUE(manager.AttachPane(pd, pc));
+  ASSERT_TRUE(manager.FloatPane(pe, CRect(620, 120, 880, 280)));  // over the site
+  site.vetoFloatOf = kPaneA;
+  EXPECT_FALSE(manager.FloatPane(pa, CRect(300, 300, 500, 450)));
+  EXPECT_EQ(1, site.vetoed);
+  ASSERT_TRUE(manager.ClosePane(pb));
+  EXPECT_EQ(std::vector<UINT>{kPaneB}, site.closed);
+  EXPECT_NE(site.codes.end(), std::find(site.codes.begin(), site.codes.end(), static_cast<int>(XTP_DPN_ACTION)));
+
+  auto check = [&](const char* name) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(pa->IsFloating());
+    EXPECT_FALSE(pa->IsClosed());
+    EXPECT_TRUE(pb->IsClosed());
+    EXPECT_TRUE(pc->IsTabbed());
+    EXPECT_EQ(pc->GetContainer(), pd->GetContainer());
+    ASSERT_TRUE(pe->IsFloating());
+    CWnd* frame = pe->GetContainer()->GetFloatingFrame();
+    ASSERT_NE(nullptr, frame);
+    auto shot = Shot(name);
+    ASSERT_NE(nullptr, shot);
+    // The floating frame is on screen above its site, pixel for pixel, and
+    // the site shows the core's drawing everywhere else.
+    const RECT fr = ScreenRect(frame->m_hWnd);
+    auto frameSurface = mfc::testing::SurfaceOf(frame->m_hWnd), siteSurface = mfc::testing::SurfaceOf(site.m_hWnd);
+    ASSERT_TRUE(frameSurface && siteSurface);
+    EXPECT_EQ(0, Differ(*shot, *frameSurface, fr));
+    EXPECT_EQ(0, Differ(*shot, *siteSurface, ScreenRect(site.m_hWnd), &fr));
+    ExpectContentShown(*shot, a);
+    ExpectContentShown(*shot, pc->IsSelected() ? c : d);
+    ExpectContentShown(*shot, e);
+  };
+  wxhost::Flush();
+  check("docking_panes");
+
+  // The layout goes to a file and comes back after the panes were moved.
+  const std::string path = ShotPath("docking_layout").append(".txt");
+  ASSERT_TRUE(manager.SaveLayoutToFile(path.c_str()));
+  ASSERT_NE(nullptr, manager.ShowPane(kPaneB));
+  ASSERT_TRUE(manager.DockPane(pe, xtpPaneDockLeft));
+  site.vetoFloatOf = 0;
+  ASSERT_TRUE(manager.FloatPane(pc, CRect(200, 200, 400, 350)));
+  wxhost::Flush();
+  EXPECT_FALSE(pb->IsClosed());
+  EXPECT_FALSE(pe->IsFloating());
+  std::string error;
+  ASSERT_TRUE(manager.LoadLayoutFromFile(path.c_str(), &error)) << error;
+  wxhost::Flush();
+  check("docking_reloaded");
+  std::remove(path.c_str());
+}
+
+// ---- the property grid ----
+
+class SchemePaintManager : public CXTPPropertyGridPaintManager {
+ public:
+  SchemePaintManager(CXTPPropertyGrid* grid, CColorFontSetting* setting)
+      : CXTPPropertyGridPaintManager(grid), setting_(setting) {}
+  void RefreshMetrics() override {
+    CXTPPropertyGridPaintManager::RefreshMetrics();
+    m_clrFace = setting_->GetColor(common::kClrFace);
+    m_clrShadow = setting_->GetColor(common::kClrFrame);
+    m_clrHighlight = setting_->GetColor(common::kClrSelectBk);
+    m_clrHighlightText = setting_->GetColor(common::kClrSelectText);
+    CXTPPropertyGridItemMetrics* m = GetItemMetrics();
+    m->m_clrHelpBack = setting_->GetColor(common::kClrPanel);
+    m->m_clrHelpFore = setting_->GetColor(common::kClrText);
+    m->m_clrLine = setting_->GetColor(common::kClrGridLine);
+    m->m_clrFore = setting_->GetColor(common::kClrWindowText);
+    m->m_clrCategoryFore = setting_->GetColor(common::kClrText);
+    m->m_clrBack = setting_->GetColor(common::kClrWindowBk);
+    m->m_clrReadOnlyFore = setting_->GetColor(common::kClrDisabledText);
+  }
+
+ private:
+  CColorFontSetting* setting_;
+};
+
+TEST_F(Screen, PropertyGridPaintedInASchemesColours) {
+  int dark = 0;
+  while (dark < common::kSchemeCount && !common::BuiltInScheme(dark).dark) ++dark;
+  ASSERT_LT(dark, common::kSchemeCount);
+  CColorFontSetting setting(dark);
+  HWND top = MakeTop("Strategy", 300, 120, 420, 420);
+  CXTPPropertyGrid grid;
+  ASSERT_TRUE(grid.Create(CRect(10, 10, 400, 380), CWnd::FromHandle(top), 50));
+  SchemePaintManager theme(&grid, &setting);
+  grid.SetCustomTheme(&theme);
+  CXTPPropertyGridItem* category = grid.AddCategory(Utf8ToGbk("策略参数").c_str());
+  CXTPPropertyGridItem* contract =
+      category->AddChildItem(new CXTPPropertyGridItem(Utf8ToGbk("合约").c_str(), "IF2412"));
+  CXTPPropertyGridItem* lots = category->AddChildItem(new CXTPPropertyGridItem(Utf8ToGbk("手数").c_str(), "1"));
+  contract->SetDescription(Utf8ToGbk("交易的合约代码").c_str());
+  grid.AddVerb(Utf8ToGbk("重置").c_str(), 100);
+  grid.SetSelectedItem(contract);
+  wxhost::Flush();
+  auto shot = Shot("property_grid");
+  ASSERT_NE(nullptr, shot);
+  auto surface = mfc::testing::SurfaceOf(top);
+  ASSERT_NE(nullptr, surface);
+  EXPECT_EQ(0, Differ(*shot, *surface, ScreenRect(top)));
+  // The scheme's colours where the grid paints them.
+  const CRect row = grid.GetItemRect(lots);
+  ASSERT_FALSE(row.IsRectEmpty());
+  EXPECT_EQ(Rgb(setting.GetColor(common::kClrWindowBk)), AtClient(*shot, grid.m_hWnd, row.right - 3, row.CenterPoint().y));
+  const CRect help = grid.GetHelpRect();
+  ASSERT_FALSE(help.IsRectEmpty());
+  EXPECT_EQ(Rgb(setting.GetColor(common::kClrPanel)), AtClient(*shot, grid.m_hWnd, help.right - 4, help.bottom - 4));
+  const CRect selected = grid.GetItemRect(contract);
+  int highlighted = 0;
+  for (int x = selected.left; x < selected.right; ++x)
+    highlighted += AtClient(*shot, grid.m_hWnd, x, selected.top + 2) == Rgb(setting.GetColor(common::kClrSelectBk));
+  EXPECT_GT(highlighted, 10) << "the selected row is marked in the scheme's selection colour";
+}
+
+}  // namespace
+
+ZELV_SCREEN_TEST_MAIN

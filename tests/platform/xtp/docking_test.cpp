@@ -1,0 +1,671 @@
+// zelv-sanitize: asan
+// Docking panes: option bits refusing actions unannounced, every action
+// announced before it happens and vetoed through its record, the
+// notifications of shown, closed and right-clicked panes, the docked
+// layout and the content windows, floating frames, and layouts saved,
+// reloaded and refused when damaged.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "mfc/afxctl_bars.h"
+#include "mfc/afxwin.h"
+#include "mfc/png.h"
+#include "mfc/testing.h"
+#include "xtp/XTPDockingPane.h"
+
+namespace mt = mfc::testing;
+
+namespace {
+
+struct Note {
+  WPARAM code;
+  UINT pane;  // 0 without
+  int action = -1;
+  CXTPDockingPaneTabbedContainer* container = nullptr;
+  CPoint pt{0, 0};
+};
+
+class CSite : public CWnd {
+ public:
+  std::vector<Note> notes;
+  std::function<BOOL(const XTP_DOCKINGPANE_ACTION&)> veto;
+  std::function<void(const Note&)> onNote;  // after a notification is recorded
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message != XTPWM_DOCKINGPANE_NOTIFY) return CWnd::WindowProc(message, wParam, lParam);
+    Note n{wParam, 0};
+    if (wParam == XTP_DPN_SHOWWINDOW || wParam == XTP_DPN_CLOSEPANE) {
+      n.pane = reinterpret_cast<CXTPDockingPane*>(lParam)->GetID();
+    } else if (wParam == XTP_DPN_ACTION) {
+      auto* a = reinterpret_cast<XTP_DOCKINGPANE_ACTION*>(lParam);
+      n.pane = a->pPane->GetID();
+      n.action = a->action;
+      n.container = a->pDockContainer;
+      if (veto && veto(*a)) a->bCancel = TRUE;
+    } else if (wParam == XTP_DPN_CONTEXTMENU) {
+      auto* c = reinterpret_cast<XTP_DOCKINGPANE_CLICK*>(lParam);
+      n.pane = c->pPane ? c->pPane->GetID() : 0;
+      n.container = c->pContainer;
+      n.pt = c->pt;
+    }
+    notes.push_back(n);
+    if (onNote) onNote(n);
+    return 1;
+  }
+};
+
+enum Id : UINT { kA = 60012, kB = 60013, kC = 60014 };
+
+class XtpDockingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mt::ResetThread();
+    ASSERT_TRUE(site_.CreateEx(0, nullptr, "site", WS_POPUP | WS_VISIBLE, 100, 100, 800, 600, nullptr, nullptr));
+    ASSERT_TRUE(mgr_.InstallDockingPanes(&site_));
+  }
+  void TearDown() override {
+    mgr_.DestroyWindow();
+    site_.DestroyWindow();
+    mt::ResetThread();
+    for (const auto& f : files_) std::remove(f.c_str());
+  }
+  // A layout file of this test's own.
+  std::string TempFile(const std::string& tag) {
+    files_.push_back(::testing::TempDir() + "xtp_docking_" + tag + "_" +
+                     ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".layout");
+    return files_.back();
+  }
+  // A pane's rectangle in the site's client coordinates.
+  CRect InSite(CXTPDockingPane* p) {
+    CRect r = p->GetPaneWindowRect();
+    site_.ScreenToClient(&r);
+    return r;
+  }
+  std::string Layout() {
+    CXTPDockingPaneLayout l;
+    mgr_.GetLayout(l);
+    return l.ToText();
+  }
+  static CPoint Centre(CWnd* w, CRect r) {
+    CPoint c = r.CenterPoint();
+    w->ClientToScreen(&c);
+    return c;
+  }
+  mt::VirtualClock clock_;
+  CSite site_;
+  CXTPDockingPaneManager mgr_;
+  std::vector<std::string> files_;
+};
+
+TEST_F(XtpDockingTest, OptionBitsRefuseTheirActionsWithoutAnnouncingThem) {
+  using Act = std::function<BOOL(CXTPDockingPaneManager&, CXTPDockingPane*, CXTPDockingPane*)>;
+  const Act flt = [](auto& m, auto* p, auto*) { return m.FloatPane(p, CRect(300, 300, 500, 450)); };
+  const Act dock = [](auto& m, auto* p, auto*) { return m.DockPane(p, xtpPaneDockTop); };
+  const Act close = [](auto& m, auto* p, auto*) { return m.ClosePane(p); };
+  const Act attach = [](auto& m, auto* p, auto* other) { return m.AttachPane(p, other); };
+  struct Row {
+    const char* name;
+    DWORD options;
+    const Act* act;
+    BOOL done;
+    int announced;  // the action announced, -1 for none
+  } rows[] = {
+      {"float", 0, &flt, TRUE, xtpPaneActionFloating},
+      {"float, not floatable", xtpPaneNoFloatable, &flt, FALSE, -1},
+      {"float, not dockable only", xtpPaneNoDockable, &flt, TRUE, xtpPaneActionFloating},
+      {"dock elsewhere", 0, &dock, TRUE, xtpPaneActionDocking},
+      {"dock, not dockable", xtpPaneNoDockable, &dock, FALSE, -1},
+      {"dock, not floatable only", xtpPaneNoFloatable, &dock, TRUE, xtpPaneActionDocking},
+      {"close", 0, &close, TRUE, xtpPaneActionClosing},
+      {"close, not closable", xtpPaneNoCloseable, &close, FALSE, -1},
+      {"close, all but closable", xtpPaneNoFloatable | xtpPaneNoDockable, &close, TRUE, xtpPaneActionClosing},
+      {"attach to a docked tab", 0, &attach, TRUE, xtpPaneActionAttaching},
+      {"attach, not dockable", xtpPaneNoDockable, &attach, FALSE, -1},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    mt::ResetThread();
+    CSite site;
+    ASSERT_TRUE(site.CreateEx(0, nullptr, "", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr));
+    CXTPDockingPaneManager m;
+    ASSERT_TRUE(m.InstallDockingPanes(&site));
+    CXTPDockingPane* other = m.CreatePane(kB, CRect(0, 0, 150, 150), xtpPaneDockRight);
+    CXTPDockingPane* p = m.CreatePane(kA, CRect(0, 0, 200, 200), xtpPaneDockLeft);
+    ASSERT_TRUE(p && other);
+    p->SetOptions(r.options);
+    const std::string before = [&] {
+      CXTPDockingPaneLayout l;
+      m.GetLayout(l);
+      return l.ToText();
+    }();
+    site.notes.clear();
+    EXPECT_EQ((*r.act)(m, p, other), r.done);
+    std::vector<int> actions;
+    for (const Note& n : site.notes)
+      if (n.code == XTP_DPN_ACTION) actions.push_back(n.action);
+    EXPECT_EQ(actions, r.announced < 0 ? std::vector<int>{} : std::vector<int>{r.announced});
+    CXTPDockingPaneLayout after;
+    m.GetLayout(after);
+    EXPECT_EQ(after.ToText() != before, static_cast<bool>(r.done));
+    m.DestroyWindow();
+    site.DestroyWindow();
+  }
+}
+
+TEST_F(XtpDockingTest, AVetoedActionLeavesEverythingAsItWas) {
+  CXTPDockingPane* a = mgr_.CreatePane(kA, CRect(0, 0, 200, 0), xtpPaneDockLeft);
+  CXTPDockingPane* b = mgr_.CreatePane(kB, CRect(0, 0, 0, 150), xtpPaneDockBottom);
+  ASSERT_TRUE(a && b);
+  ASSERT_TRUE(mgr_.FloatPane(b, CRect(400, 300, 600, 500)));
+  const std::vector<CXTPDockingPaneTabbedContainer*> containers = mgr_.GetContainers();
+  const std::string before = Layout();
+  site_.veto = [](const XTP_DOCKINGPANE_ACTION&) { return TRUE; };
+  site_.notes.clear();
+  EXPECT_FALSE(mgr_.FloatPane(a, CRect(10, 10, 200, 200)));
+  EXPECT_FALSE(mgr_.DockPane(a, xtpPaneDockTop));
+  EXPECT_FALSE(mgr_.AttachPane(a, b));
+  EXPECT_FALSE(mgr_.ClosePane(a));
+  EXPECT_FALSE(mgr_.ToggleDocking(b));  // a floating pane docking back
+  EXPECT_FALSE(mgr_.ToggleDocking(a));  // a docked one floating
+  mt::Pump();
+  EXPECT_EQ(Layout(), before);
+  EXPECT_EQ(mgr_.GetContainers(), containers);
+  EXPECT_FALSE(a->IsFloating());
+  EXPECT_TRUE(b->IsFloating());
+  ASSERT_EQ(site_.notes.size(), 6u);  // the six announcements, nothing else
+  const int expected[] = {xtpPaneActionFloating, xtpPaneActionDocking, xtpPaneActionAttaching,
+                          xtpPaneActionClosing,  xtpPaneActionDocking, xtpPaneActionFloating};
+  for (std::size_t i = 0; i < 6; ++i) {
+    EXPECT_EQ(site_.notes[i].code, XTP_DPN_ACTION);
+    EXPECT_EQ(site_.notes[i].action, expected[i]) << i;
+  }
+  EXPECT_EQ(site_.notes[2].container, b->GetContainer());  // where it would have gone
+  // A site that removes or moves the pane while the action is announced
+  // gets the action dropped, not done on what is gone.
+  site_.veto = [&](const XTP_DOCKINGPANE_ACTION& x) {
+    if (x.action == xtpPaneActionFloating) mgr_.DestroyPane(x.pPane);
+    if (x.action == xtpPaneActionDocking) mgr_.ClosePane(x.pPane);
+    return FALSE;
+  };
+  EXPECT_FALSE(mgr_.DockPane(b, xtpPaneDockTop));
+  EXPECT_TRUE(b->IsClosed());
+  EXPECT_FALSE(mgr_.FloatPane(a, CRect(10, 10, 200, 200)));
+  EXPECT_EQ(mgr_.FindPane(kA), nullptr);
+  mt::Pump();
+  EXPECT_TRUE(mgr_.GetContainers().empty());
+  a = mgr_.CreatePane(kA, CRect(0, 0, 200, 0), xtpPaneDockLeft);
+  mgr_.ShowPane(b);
+  mgr_.FloatPane(b, CRect(400, 300, 600, 500));
+  // A veto of one action only lets the others through.
+  site_.veto = [](const XTP_DOCKINGPANE_ACTION& x) { return x.action == xtpPaneActionClosing; };
+  EXPECT_FALSE(mgr_.ClosePane(a));
+  EXPECT_TRUE(mgr_.AttachPane(a, b));
+  EXPECT_TRUE(a->IsFloating());
+  EXPECT_EQ(a->GetContainer(), b->GetContainer());
+}
+
+TEST_F(XtpDockingTest, ShownClosedAndContextNotificationsCarryTheirPanes) {
+  CXTPDockingPane* a = mgr_.CreatePane(kA, CRect(0, 0, 250, 0), xtpPaneDockLeft);
+  CXTPDockingPane* b = mgr_.CreatePane(kB, CRect(0, 0, 250, 0), xtpPaneDockRight);
+  ASSERT_TRUE(a && b);
+  a->SetTitle("行情");
+  b->SetTitle("成交");
+  ASSERT_EQ(site_.notes.size(), 2u);
+  EXPECT_EQ(site_.notes[0].code, XTP_DPN_SHOWWINDOW);
+  EXPECT_EQ(site_.notes[0].pane, kA);
+  EXPECT_EQ(site_.notes[1].pane, kB);
+  site_.notes.clear();
+  // b joins a's container: announced, then it is the visible tab; a is hidden.
+  ASSERT_TRUE(mgr_.AttachPane(b, a));
+  ASSERT_EQ(site_.notes.size(), 1u);
+  EXPECT_EQ(site_.notes[0].action, xtpPaneActionAttaching);
+  EXPECT_TRUE(a->IsTabbed());
+  EXPECT_TRUE(b->IsSelected());
+  EXPECT_FALSE(a->IsSelected());
+  EXPECT_EQ(mgr_.GetContainers().size(), 1u);
+  CXTPDockingPaneTabbedContainer* c = a->GetContainer();
+  // A click on a's tab shows it.
+  site_.notes.clear();
+  mt::Click(Centre(c, c->TabRect(0)).x, Centre(c, c->TabRect(0)).y);
+  mt::Pump();
+  ASSERT_EQ(site_.notes.size(), 1u);
+  EXPECT_EQ(site_.notes[0].code, XTP_DPN_SHOWWINDOW);
+  EXPECT_EQ(site_.notes[0].pane, kA);
+  // A right click on b's tab names b and the container, at the cursor.
+  site_.notes.clear();
+  const CPoint tabB = Centre(c, c->TabRect(1));
+  mt::Click(tabB.x, tabB.y, mt::Button::kRight);
+  mt::Pump();
+  ASSERT_EQ(site_.notes.size(), 1u);
+  EXPECT_EQ(site_.notes[0].code, XTP_DPN_CONTEXTMENU);
+  EXPECT_EQ(site_.notes[0].pane, kB);
+  EXPECT_EQ(site_.notes[0].container, c);
+  EXPECT_EQ(site_.notes[0].pt, tabB);
+  // The caption's close button closes the visible pane a: announced, closed,
+  // then b shows. The container survives with one pane.
+  site_.notes.clear();
+  const CPoint x = Centre(c, c->CloseButtonRect());
+  mt::Click(x.x, x.y);
+  mt::Pump();
+  ASSERT_EQ(site_.notes.size(), 3u);
+  EXPECT_EQ(site_.notes[0].action, xtpPaneActionClosing);
+  EXPECT_EQ(site_.notes[1].code, XTP_DPN_CLOSEPANE);
+  EXPECT_EQ(site_.notes[1].pane, kA);
+  EXPECT_EQ(site_.notes[2].code, XTP_DPN_SHOWWINDOW);
+  EXPECT_EQ(site_.notes[2].pane, kB);
+  EXPECT_TRUE(a->IsClosed());
+  EXPECT_FALSE(b->IsTabbed());
+  // Closing the last pane of a container by its button removes the
+  // container from inside its own handler.
+  site_.notes.clear();
+  mt::Click(x.x, x.y);
+  mt::Pump();
+  EXPECT_TRUE(b->IsClosed());
+  EXPECT_TRUE(mgr_.GetContainers().empty());
+  ASSERT_EQ(site_.notes.size(), 2u);
+  EXPECT_EQ(site_.notes[1].code, XTP_DPN_CLOSEPANE);
+  // Reopened where it was, and announced as shown.
+  site_.notes.clear();
+  EXPECT_EQ(mgr_.ShowPane(kA), a);
+  EXPECT_FALSE(a->IsClosed());
+  EXPECT_EQ(a->GetDockDirection(), xtpPaneDockLeft);
+  EXPECT_EQ(InSite(a).Width(), 250);
+  ASSERT_EQ(site_.notes.size(), 1u);
+  EXPECT_EQ(site_.notes[0].code, XTP_DPN_SHOWWINDOW);
+  EXPECT_EQ(mgr_.ShowPane(99u), nullptr);
+}
+
+TEST_F(XtpDockingTest, DockedPanesShareTheRoomInDockingOrderAndShowTheirContent) {
+  CRect room;
+  mgr_.GetClientRect(&room);
+  EXPECT_EQ(room, CRect(0, 0, 800, 600));
+  CWnd contentA, contentB;
+  ASSERT_TRUE(contentA.CreateEx(0, nullptr, "", WS_CHILD, CRect(0, 0, 10, 10), &site_, 1));
+  ASSERT_TRUE(contentB.CreateEx(0, nullptr, "", WS_CHILD, CRect(0, 0, 10, 10), &site_, 2));
+  CXTPDockingPane* a = mgr_.CreatePane(kA, CRect(0, 0, 200, 0), xtpPaneDockLeft);
+  CXTPDockingPane* b = mgr_.CreatePane(kB, CRect(0, 0, 0, 150), xtpPaneDockBottom);
+  CXTPDockingPane* c = mgr_.CreatePane(kC, CRect(0, 0, 100, 0), xtpPaneDockRight);
+  a->Attach(&contentA);
+  b->Attach(&contentB);
+  EXPECT_EQ(InSite(a), CRect(0, 0, 200, 600));
+  EXPECT_EQ(InSite(b), CRect(200, 450, 800, 600));
+  EXPECT_EQ(InSite(c), CRect(700, 0, 800, 450));
+  EXPECT_EQ(mgr_.GetClientPaneRect(), CRect(200, 0, 700, 450));
+  mgr_.HideClient(TRUE);
+  EXPECT_EQ(InSite(c), CRect(200, 0, 800, 450));  // the last takes the rest
+  EXPECT_TRUE(mgr_.GetClientPaneRect().IsRectEmpty());
+  // The content sits in the container's content rectangle, below the caption.
+  CXTPDockingPaneTabbedContainer* ca = a->GetContainer();
+  CRect r;
+  contentA.GetWindowRect(&r);
+  ca->ScreenToClient(&r);
+  EXPECT_EQ(r, ca->ContentRect());
+  EXPECT_EQ(r.top, CXTPDockingPaneTabbedContainer::kCaptionHeight + 1);
+  EXPECT_TRUE(contentA.IsWindowVisible());
+  // As tabs only the selected content shows, above the tab strip.
+  ASSERT_TRUE(mgr_.AttachPane(b, a));
+  EXPECT_TRUE(contentB.IsWindowVisible());
+  EXPECT_FALSE(contentA.IsWindowVisible());
+  contentB.GetWindowRect(&r);
+  ca->ScreenToClient(&r);
+  CRect client;
+  ca->GetClientRect(&client);
+  EXPECT_EQ(r.bottom, client.bottom - CXTPDockingPaneTabbedContainer::kTabHeight - 1);
+  // A closed pane's content is hidden and leaves the containers.
+  ASSERT_TRUE(mgr_.ClosePane(b));
+  EXPECT_FALSE(contentB.IsWindowVisible());
+  EXPECT_EQ(contentB.GetParent(), &mgr_);
+  EXPECT_TRUE(contentA.IsWindowVisible());
+  // The site's bars shrink the room: the manager holds the remaining space.
+  site_.MoveWindow(100, 100, 900, 700);
+  site_.RepositionBars(0, 0xFFFF, AFX_IDW_PANE_FIRST);
+  EXPECT_EQ(InSite(a), CRect(0, 0, 200, 700));
+  // A content window destroyed while attached is simply gone.
+  contentA.DestroyWindow();
+  EXPECT_EQ(a->GetChild(), nullptr);
+  EXPECT_TRUE(mgr_.ShowPane(b) == b && mgr_.AttachPane(b, a) && mgr_.ClosePane(a));
+}
+
+TEST_F(XtpDockingTest, DraggingTheInnerEdgeSizesADockedContainerWithinBounds) {
+  struct Row {
+    XTPDockingPaneDirection dir;
+    CSize drag;
+    int size;  // after the drag
+  } rows[] = {
+      {xtpPaneDockLeft, CSize(30, 7), 130},
+      {xtpPaneDockRight, CSize(30, 7), 70},
+      {xtpPaneDockTop, CSize(7, 30), 130},
+      {xtpPaneDockBottom, CSize(7, 30), 70},
+      {xtpPaneDockLeft, CSize(-500, 0), CXTPDockingPaneTabbedContainer::kMinSize},
+      {xtpPaneDockTop, CSize(0, 5000), 600 - CXTPDockingPaneTabbedContainer::kMinSize},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.dir);
+    CXTPDockingPane* p = mgr_.CreatePane(kA, CRect(0, 0, 100, 100), r.dir);
+    ASSERT_NE(p, nullptr);
+    CXTPDockingPaneTabbedContainer* c = p->GetContainer();
+    const CPoint from = Centre(c, c->SplitterRect());
+    mt::MouseMove(from.x, from.y);
+    mt::MouseDown(mt::Button::kLeft, from.x, from.y);
+    mt::MouseMove(from.x + r.drag.cx, from.y + r.drag.cy);
+    mt::MouseUp(mt::Button::kLeft, from.x + r.drag.cx, from.y + r.drag.cy);
+    mt::Pump();
+    EXPECT_EQ(c->GetDockSize(), r.size);
+    const CRect w = InSite(p);
+    EXPECT_EQ(r.dir <= xtpPaneDockRight ? w.Width() : w.Height(), r.size);
+    EXPECT_EQ(CWnd::GetCapture(), nullptr);
+    // The size stays with the pane when it leaves and comes back.
+    ASSERT_TRUE(mgr_.ClosePane(p));
+    mgr_.ShowPane(p);
+    EXPECT_EQ(p->GetContainer()->GetDockSize(), r.size);
+    mgr_.DestroyPane(p);
+    mt::Pump();
+  }
+  // The container that takes the rest has no edge to drag.
+  mgr_.HideClient(TRUE);
+  CXTPDockingPane* p = mgr_.CreatePane(kB, CRect(0, 0, 100, 0), xtpPaneDockLeft);
+  EXPECT_TRUE(p->GetContainer()->SplitterRect().IsRectEmpty());
+}
+
+TEST_F(XtpDockingTest, AFloatingPaneLivesInAnOwnedCaptionedFrameAndDocksBack) {
+  CXTPDockingPane* a = mgr_.CreatePane(kA, CRect(0, 0, 200, 0), xtpPaneDockLeft);
+  CXTPDockingPane* b = mgr_.CreatePane(kB, CRect(0, 0, 0, 150), xtpPaneDockBottom);
+  a->SetTitle("持仓");
+  const CRect docked = a->GetPaneWindowRect();
+  ASSERT_TRUE(mgr_.ToggleDocking(a));  // floats at its window rectangle
+  EXPECT_TRUE(a->IsFloating());
+  EXPECT_EQ(a->GetPaneWindowRect(), docked);
+  CWnd* frame = a->GetContainer()->GetFloatingFrame();
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->GetOwner(), &site_);
+  EXPECT_EQ(frame->GetStyle() & (WS_POPUP | WS_CAPTION), static_cast<DWORD>(WS_POPUP | WS_CAPTION));
+  EXPECT_TRUE(frame->IsWindowVisible());
+  CString title;
+  frame->GetWindowText(title);
+  EXPECT_EQ(title.str(), "持仓");
+  bool listed = false;
+  for (const auto& t : mt::TopLevels()) listed |= t.hwnd == frame->m_hWnd && t.visible;
+  EXPECT_TRUE(listed);
+  EXPECT_EQ(InSite(b), CRect(0, 450, 800, 600));  // b takes a's room
+  // A move of a lone floating pane moves its frame, unannounced.
+  site_.notes.clear();
+  ASSERT_TRUE(mgr_.FloatPane(a, CRect(500, 200, 800, 450)));
+  EXPECT_TRUE(site_.notes.empty());
+  EXPECT_EQ(a->GetPaneWindowRect(), CRect(500, 200, 800, 450));
+  // The frame's close: vetoed it stays, allowed it closes and the frame goes.
+  site_.veto = [](const XTP_DOCKINGPANE_ACTION&) { return TRUE; };
+  frame->SendMessage(WM_CLOSE);
+  mt::Pump();
+  EXPECT_TRUE(a->IsFloating());
+  site_.veto = nullptr;
+  ASSERT_TRUE(mgr_.ToggleDocking(a));  // docks back at the left
+  EXPECT_FALSE(a->IsFloating());
+  EXPECT_EQ(InSite(a).Width(), 200);
+  EXPECT_EQ(a->GetDockDirection(), xtpPaneDockLeft);
+  mt::Pump();
+  ASSERT_TRUE(mgr_.FloatPane(a, CRect(500, 200, 800, 450)));
+  frame = a->GetContainer()->GetFloatingFrame();
+  const HWND hFrame = frame->m_hWnd;
+  frame->SendMessage(WM_CLOSE);
+  mt::Pump();
+  EXPECT_TRUE(a->IsClosed());
+  EXPECT_FALSE(::IsWindow(hFrame));
+  // Reopened, it floats where it was.
+  mgr_.ShowPane(a);
+  EXPECT_TRUE(a->IsFloating());
+  EXPECT_EQ(a->GetPaneWindowRect(), CRect(500, 200, 800, 450));
+  // A double click on the frame's caption docks it back; one on a docked
+  // caption floats it again, at the place it floated last.
+  frame = a->GetContainer()->GetFloatingFrame();
+  CRect fr;
+  frame->GetWindowRect(&fr);
+  const CPoint onCaption(fr.left + 40, fr.top + 8);
+  ASSERT_EQ(frame->SendMessage(WM_NCHITTEST, 0, MAKELPARAM(onCaption.x, onCaption.y)), HTCAPTION);
+  frame->SendMessage(WM_NCLBUTTONDBLCLK, HTCAPTION, MAKELPARAM(onCaption.x, onCaption.y));
+  mt::Pump();
+  EXPECT_FALSE(a->IsFloating());
+  CXTPDockingPaneTabbedContainer* c = a->GetContainer();
+  const CPoint cap = Centre(c, CRect(5, 2, 25, 12));
+  mt::Click(cap.x, cap.y);
+  mt::Click(cap.x, cap.y);
+  mt::Pump();
+  EXPECT_TRUE(a->IsFloating());
+  EXPECT_EQ(a->GetPaneWindowRect(), CRect(500, 200, 800, 450));
+}
+
+// Panes of a class of the program's own, made by the manager's factory.
+class CViewPane : public CXTPDockingPane {
+ public:
+  CViewPane(CXTPDockingPaneManager* m, UINT id, int* alive) : CXTPDockingPane(m, id), alive_(alive) { ++*alive_; }
+  ~CViewPane() override { --*alive_; }
+
+ private:
+  int* alive_;
+};
+
+TEST_F(XtpDockingTest, AManagerSubclassMakesPanesOfItsOwnClass) {
+  int alive = 0;
+  struct CViewManager : CXTPDockingPaneManager {
+    int* alive = nullptr;
+    CXTPDockingPane* CreatePaneObject(UINT nID) override {
+      return nID == 1 ? nullptr : new CViewPane(this, nID, alive);
+    }
+  };
+  {
+    CViewManager m;
+    m.alive = &alive;
+    CSite site;
+    ASSERT_TRUE(site.CreateEx(0, nullptr, "", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr));
+    ASSERT_TRUE(m.InstallDockingPanes(&site));
+    CXTPDockingPane* p = m.CreatePane(kA, CRect(0, 0, 100, 0), xtpPaneDockLeft);
+    EXPECT_NE(dynamic_cast<CViewPane*>(p), nullptr);
+    EXPECT_EQ(alive, 1);
+    EXPECT_EQ(m.CreatePane(1, CRect(0, 0, 100, 0), xtpPaneDockLeft), nullptr);  // refused by the factory
+    EXPECT_EQ(m.GetContainers().size(), 1u);
+    ASSERT_TRUE(site.notes.size() == 1 && site.notes[0].pane == kA);
+    m.DestroyPane(p);
+    EXPECT_EQ(alive, 0);
+    m.CreatePane(kB, CRect(0, 0, 100, 0), xtpPaneDockLeft);
+    EXPECT_EQ(alive, 1);
+    m.DestroyWindow();
+  }
+  EXPECT_EQ(alive, 0);  // the manager deletes its panes
+}
+
+TEST_F(XtpDockingTest, DraggingADockedCaptionFloatsThePaneAndMovesItsFrame) {
+  CXTPDockingPane* a = mgr_.CreatePane(kA, CRect(0, 0, 200, 0), xtpPaneDockLeft);
+  CXTPDockingPaneTabbedContainer* c = a->GetContainer();
+  const CSize size = a->GetPaneWindowRect().Size();
+  const CPoint from = Centre(c, CRect(20, 4, 30, 12));
+  // Vetoed: the drag floats nothing and the pane stays docked.
+  site_.veto = [](const XTP_DOCKINGPANE_ACTION& x) { return x.action == xtpPaneActionFloating; };
+  mt::MouseMove(from.x, from.y);
+  mt::MouseDown(mt::Button::kLeft, from.x, from.y);
+  mt::MouseMove(from.x + 100, from.y + 60);
+  mt::MouseUp(mt::Button::kLeft, from.x + 100, from.y + 60);
+  mt::Pump();
+  EXPECT_FALSE(a->IsFloating());
+  EXPECT_EQ(CWnd::GetCapture(), nullptr);
+  // Allowed: it floats under the cursor and the frame follows the drag.
+  site_.veto = nullptr;
+  mt::Advance(1000);  // no double click
+  mt::MouseDown(mt::Button::kLeft, from.x, from.y);
+  mt::MouseMove(from.x + 100, from.y + 60);
+  mt::MouseMove(from.x + 150, from.y + 90);
+  mt::MouseUp(mt::Button::kLeft, from.x + 150, from.y + 90);
+  mt::Pump();
+  ASSERT_TRUE(a->IsFloating());
+  const CRect r = a->GetPaneWindowRect();
+  EXPECT_EQ(r.Size(), size);
+  // Taken at (25, 8) of the caption, floated at the first move, then moved
+  // along with the rest of the drag.
+  EXPECT_EQ(r.TopLeft(), CPoint(from.x + 150 - 25, from.y + 90 - 8));
+}
+
+TEST_F(XtpDockingTest, ARightClickOnACaptionNamesTheShownPaneAndElsewhereOnlyTheContainer) {
+  CXTPDockingPane* a = mgr_.CreatePane(kA, CRect(0, 0, 250, 0), xtpPaneDockLeft);
+  CXTPDockingPane* b = mgr_.CreatePane(kB, CRect(0, 0, 250, 0), xtpPaneDockRight);
+  ASSERT_TRUE(mgr_.AttachPane(a, b));  // a shown
+  CXTPDockingPaneTabbedContainer* c = b->GetContainer();
+  struct Row {
+    const char* where;
+    CRect rc;  // in the container
+    UINT pane;
+  } rows[] = {
+      {"caption", CRect(5, 2, 30, 12), kA},
+      {"tab of b", c->TabRect(0), kB},
+      {"content area", CRect(c->ContentRect().CenterPoint(), CSize(1, 1)), 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.where);
+    site_.notes.clear();
+    const CPoint pt = Centre(c, r.rc);
+    mt::Click(pt.x, pt.y, mt::Button::kRight);
+    mt::Pump();
+    ASSERT_EQ(site_.notes.size(), 1u);
+    EXPECT_EQ(site_.notes[0].code, XTP_DPN_CONTEXTMENU);
+    EXPECT_EQ(site_.notes[0].pane, r.pane);
+    EXPECT_EQ(site_.notes[0].container, c);
+    EXPECT_EQ(site_.notes[0].pt, pt);
+  }
+}
+
+TEST_F(XtpDockingTest, ALayoutSavedAndLoadedPutsEveryPaneBack) {
+  CXTPDockingPane* a = mgr_.CreatePane(kA, CRect(0, 0, 220, 0), xtpPaneDockLeft);
+  CXTPDockingPane* b = mgr_.CreatePane(kB, CRect(0, 0, 0, 130), xtpPaneDockBottom);
+  CXTPDockingPane* c = mgr_.CreatePane(kC, CRect(0, 0, 0, 130), xtpPaneDockTop);
+  CXTPDockingPane* d = mgr_.CreatePane(60015, CRect(0, 0, 0, 130), xtpPaneDockTop);
+  a->SetTitle("报价");
+  b->SetTitle("委托");
+  c->SetTitle("成交");
+  ASSERT_TRUE(mgr_.AttachPane(c, b));  // b and c tabbed, c shown
+  ASSERT_TRUE(mgr_.FloatPane(a, CRect(300, 250, 600, 500)));
+  ASSERT_TRUE(mgr_.ClosePane(d));
+  b->Select();
+  a->SetOptions(xtpPaneNoCloseable);
+  c->SetDisplayFlag(TRUE);
+  mgr_.HideClient(TRUE);
+  const std::string saved = Layout();
+  const std::string path = TempFile("round");
+  ASSERT_TRUE(mgr_.SaveLayoutToFile(path.c_str()));
+
+  // Everything moved about, then the file loaded.
+  mgr_.ShowPane(d);
+  ASSERT_TRUE(mgr_.ToggleDocking(a));
+  ASSERT_TRUE(mgr_.DockPane(c, xtpPaneDockRight));
+  a->SetOptions(0);
+  c->SetDisplayFlag(FALSE);
+  mgr_.HideClient(FALSE);
+  ASSERT_NE(Layout(), saved);
+  site_.notes.clear();
+  std::string error;
+  ASSERT_TRUE(mgr_.LoadLayoutFromFile(path.c_str(), &error)) << error;
+  mt::Pump();
+  EXPECT_EQ(Layout(), saved);
+  EXPECT_TRUE(a->IsFloating());
+  EXPECT_EQ(a->GetPaneWindowRect(), CRect(300, 250, 600, 500));
+  EXPECT_EQ(b->GetContainer(), c->GetContainer());
+  EXPECT_TRUE(b->IsSelected());
+  EXPECT_TRUE(d->IsClosed());
+  EXPECT_EQ(a->GetOptions(), static_cast<DWORD>(xtpPaneNoCloseable));
+  EXPECT_TRUE(c->GetDisplayFlag());
+  EXPECT_TRUE(mgr_.IsClientHidden());
+  for (const Note& n : site_.notes) EXPECT_NE(n.code, XTP_DPN_ACTION);  // a load is no action
+  site_.UpdateWindow();
+  EXPECT_TRUE(mfc::WritePng(*mt::Screen(), "docking_layout.png"));
+}
+
+TEST_F(XtpDockingTest, APaneRemovedByAShownHandlerIsNotAnnouncedAfterwards) {
+  CXTPDockingPane* a = mgr_.CreatePane(kA, CRect(0, 0, 200, 0), xtpPaneDockLeft);
+  CXTPDockingPane* b = mgr_.CreatePane(kB, CRect(0, 0, 200, 0), xtpPaneDockRight);
+  ASSERT_TRUE(mgr_.ClosePane(a) && mgr_.ClosePane(b));
+  CXTPDockingPaneLayout l;
+  ASSERT_TRUE(
+      l.FromText("ZelvaneDockingLayout 1\nclient 0\npane 60012 0 0 0 1 200 0 0 0 0 0 0 0\n"
+                 "pane 60013 0 1 1 1 200 0 0 0 0 0 0 0\nend\n"));
+  site_.notes.clear();
+  site_.onNote = [&](const Note& n) {
+    if (n.code == XTP_DPN_SHOWWINDOW && n.pane == kA) mgr_.DestroyPane(mgr_.FindPane(kB));
+  };
+  mgr_.SetLayout(l);
+  mt::Pump();
+  ASSERT_EQ(site_.notes.size(), 1u);
+  EXPECT_EQ(site_.notes[0].pane, kA);
+  EXPECT_EQ(mgr_.FindPane(kB), nullptr);
+  EXPECT_FALSE(a->IsClosed());
+}
+
+TEST_F(XtpDockingTest, ADamagedLayoutFileIsRefusedAndChangesNothing) {
+  mgr_.CreatePane(kA, CRect(0, 0, 220, 0), xtpPaneDockLeft);
+  mgr_.CreatePane(kB, CRect(0, 0, 0, 130), xtpPaneDockBottom);
+  const std::string good = Layout();
+  const std::string head = "ZelvaneDockingLayout 1\nclient 0\n";
+  const std::string paneA = "pane 60012 0 0 0 1 220 0 0 0 0 0 0 0\n";
+  struct Row {
+    const char* name;
+    std::string text;
+  } rows[] = {
+      {"empty", ""},
+      {"another header", "ZelvaneDockingLayout 2\nend\n"},
+      {"no end (cut short)", head + paneA},
+      {"text after the end", head + paneA + "end\npane 60013 2 0 0 0 0 0 0 0 0 0 0 0\n"},
+      {"a field missing", head + "pane 60012 0 0 0 1 220 0 0 0 0 0 0\nend\n"},
+      {"a field not a number", head + "pane 60012 0 0 0 1 2x0 0 0 0 0 0 0 0\nend\n"},
+      {"state out of range", head + "pane 60012 7 0 0 1 220 0 0 0 0 0 0 0\nend\n"},
+      {"direction out of range", head + "pane 60012 0 4 0 1 220 0 0 0 0 0 0 0\nend\n"},
+      {"size out of range", head + "pane 60012 0 0 0 1 99999999 0 0 0 0 0 0 0\nend\n"},
+      {"negative id", head + "pane -5 0 0 0 1 220 0 0 0 0 0 0 0\nend\n"},
+      {"id given twice", head + paneA + paneA + "end\n"},
+      {"inverted rectangle", head + "pane 60012 2 0 0 0 220 50 50 10 10 0 0 0\nend\n"},
+      {"floating without room", head + "pane 60012 1 0 0 1 220 0 0 0 0 0 0 0\nend\n"},
+      {"container on two sides", head + paneA + "pane 60013 0 3 0 0 130 0 0 0 0 0 0 0\nend\n"},
+      {"unknown line", head + "window 1 2 3\nend\n"},
+      {"a NUL byte", head + std::string("pane 60012\0", 11) + "\nend\n"},
+      {"too large", head + std::string(CXTPDockingPaneLayout::kMaxLayoutBytes, ' ') + "\nend\n"},
+  };
+  const std::string path = TempFile("bad");
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    {
+      std::ofstream f(path, std::ios::binary | std::ios::trunc);
+      f << r.text;
+    }
+    std::string error;
+    EXPECT_FALSE(mgr_.LoadLayoutFromFile(path.c_str(), &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(Layout(), good);
+  }
+  EXPECT_FALSE(mgr_.LoadLayoutFromFile((path + ".missing").c_str()));
+  // Too many panes, each line valid.
+  std::string many = head;
+  for (std::size_t i = 0; i <= CXTPDockingPaneLayout::kMaxLayoutPanes; ++i)
+    many += "pane " + std::to_string(i + 1) + " 2 0 0 0 0 0 0 0 0 0 0 0\n";
+  CXTPDockingPaneLayout l;
+  std::string error;
+  EXPECT_FALSE(l.FromText(many + "end\n", &error));
+  EXPECT_NE(error.find("too many"), std::string::npos) << error;
+  // Unknown ids are skipped, known ones applied.
+  ASSERT_TRUE(l.FromText(head + "pane 7 0 0 0 1 220 0 0 0 0 0 0 0\npane 60012 0 2 1 1 90 0 0 0 0 0 0 0\nend\n"));
+  mgr_.SetLayout(l);
+  EXPECT_EQ(mgr_.FindPane(kA)->GetDockDirection(), xtpPaneDockTop);
+  EXPECT_EQ(mgr_.FindPane(7), nullptr);
+  // A frame saved off every screen comes back onto this one, at its size.
+  ASSERT_TRUE(l.FromText(head + "pane 60013 1 0 5 1 90 30000 30000 30300 30200 0 0 1\nend\n"));
+  mgr_.SetLayout(l);
+  CXTPDockingPane* b = mgr_.FindPane(kB);
+  ASSERT_TRUE(b->IsFloating());
+  const CRect desk(0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN));
+  CRect seen;
+  ASSERT_FALSE(desk.IsRectEmpty());
+  const CRect now = b->GetPaneWindowRect();
+  EXPECT_TRUE(seen.IntersectRect(&desk, &now));
+  EXPECT_EQ(b->GetPaneWindowRect().Size(), CSize(300, 200));
+  // A save into a folder that does not exist fails and says so.
+  EXPECT_FALSE(mgr_.SaveLayoutToFile("/nonexistent-folder/x.layout"));
+}
+
+}  // namespace
