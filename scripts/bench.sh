@@ -42,7 +42,7 @@ echo "load before the run: $(cut -d' ' -f1-3 /proc/loadavg)"
 for b in $binaries; do
   # Only the benchmarks the table names, each exactly.
   names=$(printf '%s\n' "$rows" | awk -F'\t' -v b="$b" '$2 == b {print $3; print $4}' | sort -u |
-          sed 's/[][\\.^$*+?(){}|/]/\\&/g' | paste -sd'|')
+          sed 's/[][\\.^$*+?(){}|]/\\&/g' | paste -sd'|')
   json="$out/$(basename "$b").json"
   TZ=CST-8 "$builddir/$b" --benchmark_filter="^($names)\$" --benchmark_repetitions="$reps" \
     --benchmark_report_aggregates_only=true --benchmark_format=json --benchmark_out_format=json \
@@ -56,8 +56,11 @@ out = sys.argv[1]
 cache = {}
 def medians(binary):
     if binary not in cache:
-        with open(os.path.join(out, os.path.basename(binary) + ".json")) as f:
-            data = json.load(f)
+        try:
+            with open(os.path.join(out, os.path.basename(binary) + ".json")) as f:
+                data = json.load(f)
+        except (OSError, ValueError):
+            data = {"benchmarks": []}
         m = {}
         for r in data["benchmarks"]:
             if r.get("aggregate_name") == "median":

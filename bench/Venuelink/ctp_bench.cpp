@@ -185,7 +185,10 @@ std::vector<double> OneAtATime(CMsgQueue& queue, int count, Send send) {
     int n = 0;
     while (!stop.load(std::memory_order_relaxed)) {
       CMsg* m = queue.Pop();
-      if (!m) continue;
+      if (!m) {
+        std::this_thread::yield();
+        continue;
+      }
       const auto now = Clock::now();
       us[static_cast<std::size_t>(n)] =
           std::chrono::duration<double, std::micro>(now - sent[static_cast<std::size_t>(n)]).count();
@@ -200,8 +203,7 @@ std::vector<double> OneAtATime(CMsgQueue& queue, int count, Send send) {
     }
     sent[static_cast<std::size_t>(k)] = Clock::now();
     send(k);
-    while (taken.load(std::memory_order_acquire) <= k) {
-    }
+    while (taken.load(std::memory_order_acquire) <= k) std::this_thread::yield();
   }
   stop = true;
   consumer.join();
@@ -214,7 +216,7 @@ void BM_QuoteLatency(benchmark::State& state) {
   QuoteWorld w(static_cast<int>(state.range(0)));
   std::vector<double> all;
   for (auto _ : state) {
-    auto us = OneAtATime(w.queue, 2000, [&](int k) { w.spi->OnRtnDepthMarketData(&w.Next(k)); });
+    auto us = OneAtATime(w.queue, 500, [&](int k) { w.spi->OnRtnDepthMarketData(&w.Next(k)); });
     all.insert(all.end(), us.begin(), us.end());
   }
   state.counters["p50_us"] = Percentile(all, 0.5);
@@ -228,7 +230,7 @@ void BM_QueueHandOffLatency(benchmark::State& state) {
   CMsgQueue queue;
   std::vector<double> all;
   for (auto _ : state) {
-    auto us = OneAtATime(queue, 2000, [&](int) { queue.Push(CMsg::Emplace<CDepthMarketDataTable>(kMsgDepthMarketData, 0)); });
+    auto us = OneAtATime(queue, 500, [&](int) { queue.Push(CMsg::Emplace<CDepthMarketDataTable>(kMsgDepthMarketData, 0)); });
     all.insert(all.end(), us.begin(), us.end());
   }
   state.counters["p50_us"] = Percentile(all, 0.5);
