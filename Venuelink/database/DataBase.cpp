@@ -4,6 +4,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <chrono>
 #include <functional>
+#include <unordered_map>
 
 #include "Venuelink/database/DBCommon.h"
 #include "Venuelink/database/DataTable.h"
@@ -42,6 +43,30 @@ constexpr std::chrono::milliseconds kTimerStep(500);
 constexpr int kFreshSeconds = 10;
 
 }  // namespace
+
+namespace {
+
+// What a pass knows of one instrument.
+struct InstrumentFacts {
+  const CInstrumentTable* row = nullptr;  // null: no such instrument
+  bool quoted = false;
+  QuotePrices quote;
+  // The margin ratios, read on first use: [0] long, [1] short.
+  signed char ratios[2] = {-1, -1};  // -1 not read yet, 0 no rate row, 1 read
+  double byMoney[2] = {0, 0};
+  double byVolume[2] = {0, 0};
+};
+
+}  // namespace
+
+struct CDataBase::RecalcScratch {
+  // Instruments by provider and symbol (the details' lookup) and by symbol
+  // alone (the positions' lookup, any provider); cleared every pass.
+  std::unordered_map<std::string, InstrumentFacts> byProviderSymbol;
+  std::unordered_map<std::string, const CInstrumentTable*> bySymbol;
+  std::string key;
+  CPositionTable sums;
+};
 
 CDataBase* CDataBase::GetInstance() {
   std::lock_guard<std::mutex> lock(g_instanceMutex);
@@ -218,44 +243,181 @@ bool CDataBase::TimerStep(bool* recalculated) {
   return true;
 }
 
+// ---- the marking-to-market pass ------------------------------------------------
+//
+// One pass reads every row in place (nothing is copied but the funds row of
+// each account) and writes only the columns whose values change. Each
+// detail, its instrument, the instrument's quote and margin ratios, and the
+// account's trading day are read once per pass; the positions are summed
+// from the same rows. The figures are those of the row-by-row formulas
+// (CSettleHelper's detail margin and profit, CPositionTable::Recalc), bit for
+// bit. A detail whose provider is not its account's takes those formulas on
+// its row as they stand (they may link it to another account), and so do the
+// details after it in that account.
+
 void CDataBase::RecalcAccounts() {
   if (!m_bOpen) return;
   CDatabaseAttach attach(this);
-  Cursor<CAccountDataTable> accounts(m_database, Access::ForUpdate);
+  if (!m_pRecalc) m_pRecalc = std::make_unique<RecalcScratch>();
+  m_pRecalc->byProviderSymbol.clear();
+  m_pRecalc->bySymbol.clear();
+  memdb::RowCursor<CAccountDataTable> accounts(m_database);
   if (accounts.select() > 0) {
     do {
-      RecalcAccount(*accounts);
-      accounts.update();
+      RecalcAccount(accounts.currentId());
     } while (accounts.next());
   }
   ++m_nRecalcCount;
 }
 
-void CDataBase::RecalcAccount(CAccountDataTable& account) {
-  Cursor<CPositionDetailTable> detail(m_database, Access::ForUpdate);
-  Cursor<CPositionTable> position(m_database, Access::ForUpdate);
-  Cursor<CInstrumentTable> instrument(m_database);
+void CDataBase::RecalcAccount(memdb::Ref<CAccountDataTable> ref) {
+  RecalcScratch& scratch = *m_pRecalc;
+  memdb::RowCursor<CAccountDataTable> account(m_database);
+  if (!account.setCurrent(ref)) return;
+  const CAccountDataTable& a = *account;
+  const int provider = a.m_nProviderId;
+  const std::string& tradingDay = a.m_tradingDay;
+
+  auto detailInstrument = [&](const CPositionDetailTable& d) -> InstrumentFacts& {
+    scratch.key.assign(reinterpret_cast<const char*>(&d.m_nProviderId), sizeof d.m_nProviderId);
+    scratch.key += d.m_strInstrumentId;
+    auto [it, fresh] = scratch.byProviderSymbol.try_emplace(scratch.key);
+    InstrumentFacts& f = it->second;
+    if (fresh) {
+      memdb::RowCursor<CInstrumentTable> ins(m_database);
+      memdb::Query<CInstrumentTable> q;
+      q.eq(&CInstrumentTable::m_nProviderId, d.m_nProviderId).eq(&CInstrumentTable::m_strSymbol, d.m_strInstrumentId);
+      if (ins.select(q) > 0) {
+        f.row = ins.get();
+        f.quoted = QuotePricesOf(m_database, *f.row, f.quote);
+      }
+    }
+    return f;
+  };
+  // The detail's lot was opened on the trading day of its account.
+  auto isToday = [&](const CPositionDetailTable& d) {
+    if (d.m_refAccountData == ref && d.m_nProviderId == provider) return d.IsTodayPosition(tradingDay);
+    CPositionDetailTable copy(d);  // another account's lot: the row's own lookup
+    return copy.IsToday(m_database);
+  };
+
+  // The details: margin, then profit by date.
+  double profit = 0;
+  memdb::RowCursor<CPositionDetailTable> detail(m_database, Access::ForUpdate);
+  const auto& details = a.m_arrRefPositionDetail;
+  for (std::size_t i = 0; i < details.size(); ++i) {
+    if (!detail.setCurrent(details[i])) continue;
+    const CPositionDetailTable& d = *detail;
+    if (d.m_refAccountData != ref || d.m_nProviderId != provider) {
+      // The formulas on the rows may relink details of this account: they
+      // run over the rest of the account's details as they are now.
+      const std::vector<memdb::Ref<CPositionDetailTable>> rest(details.begin() + static_cast<std::ptrdiff_t>(i),
+                                                               details.end());
+      for (const auto& r : rest) RecalcDetailByRow(r, profit);
+      break;
+    }
+    InstrumentFacts& f = detailInstrument(d);
+    if (!f.row) continue;
+    const double factor = f.row->m_dFactor;
+    detail.set(&CPositionDetailTable::m_nInstrumentId, f.row->m_nID);
+    const bool today = d.IsTodayPosition(tradingDay);
+    const bool present = f.quoted && IsPricePresent(f.quote.last);
+    if (!today || present) {
+      const double price = today ? f.quote.last : d.m_dLastSettlementPrice;
+      const int side = d.m_nLongShort == Dealcore::posLong ? 0 : 1;
+      if (f.ratios[side] < 0)
+        f.ratios[side] = MarginRatiosOf(m_database, *f.row, d.m_nLongShort, f.byMoney[side], f.byVolume[side]) ? 1 : 0;
+      const double margin =
+          f.ratios[side] ? MarginOf(price, d.m_dVolume, factor, f.byMoney[side], f.byVolume[side]) : 0.0;
+      detail.set(&CPositionDetailTable::m_dMargin, margin);
+    }
+    if (!f.quoted) {
+      detail.set(&CPositionDetailTable::m_dPositionProfitByDate, 0.0);
+    } else if (present && (today || IsPricePresent(f.quote.preSettlement))) {
+      const double base = today ? d.m_dOpenPrice : f.quote.preSettlement;
+      detail.set(&CPositionDetailTable::m_dPositionProfitByDate,
+                 ProfitByDateOf(d.m_nLongShort, f.quote.last, base, d.m_dVolume, factor));
+    }
+    profit += d.m_dPositionProfitByDate;
+  }
+
+  // The positions, from the details just marked.
+  double margin = 0;
+  memdb::RowCursor<CPositionTable> position(m_database, Access::ForUpdate);
+  memdb::RowCursor<CPositionDetailTable> lot(m_database);
+  for (const auto& pref : a.m_arrRefPosition) {
+    if (!position.setCurrent(pref)) continue;
+    const CPositionTable& p = *position;
+    const CInstrumentTable* ins = nullptr;
+    if (!p.m_arrRefPositionDetail.empty()) {
+      auto [it, fresh] = scratch.bySymbol.try_emplace(p.m_strInstrumentId, nullptr);
+      if (fresh) {
+        memdb::RowCursor<CInstrumentTable> c(m_database);
+        memdb::Query<CInstrumentTable> q;
+        q.eq(&CInstrumentTable::m_strSymbol, p.m_strInstrumentId);
+        if (c.select(q) > 0) it->second = c.get();
+      }
+      ins = it->second;
+    }
+    if (!ins) {  // no details, or no instrument: the position keeps its figures
+      margin += p.m_dMargin;
+      continue;
+    }
+    const double factor = ins->m_dFactor;
+    CPositionTable& sum = scratch.sums;
+    sum.InitData();
+    for (const auto& dref : p.m_arrRefPositionDetail)
+      if (lot.setCurrent(dref)) sum.AddDetailSums(*lot, isToday(*lot), factor);
+    sum.EndDetailSums(factor);
+    position.set(&CPositionTable::m_nTodayPosition, sum.m_nTodayPosition);
+    position.set(&CPositionTable::m_nYdPosition, sum.m_nYdPosition);
+    position.set(&CPositionTable::m_nTotalPosition, sum.m_nTotalPosition);
+    position.set(&CPositionTable::m_nOpenVolume, sum.m_nOpenVolume);
+    position.set(&CPositionTable::m_dOpenAmount, sum.m_dOpenAmount);
+    position.set(&CPositionTable::m_dOpenCost, sum.m_dOpenCost);
+    position.set(&CPositionTable::m_dPositionCost, sum.m_dPositionCost);
+    position.set(&CPositionTable::m_dCloseProfit, sum.m_dCloseProfit);
+    position.set(&CPositionTable::m_dCloseAmount, sum.m_dCloseAmount);
+    position.set(&CPositionTable::m_dCloseVolume, sum.m_dCloseVolume);
+    position.set(&CPositionTable::m_dPositionAmount, sum.m_dPositionAmount);
+    position.set(&CPositionTable::m_dPositionProfit, sum.m_dPositionProfit);
+    position.set(&CPositionTable::m_dCommission, sum.m_dCommission);
+    position.set(&CPositionTable::m_dMargin, sum.m_dMargin);
+    position.set(&CPositionTable::m_dPremium, sum.m_dPremium);
+    position.set(&CPositionTable::m_dAvePrice, sum.m_dAvePrice);
+    position.set(&CPositionTable::m_dLastSettlementPrice, sum.m_dLastSettlementPrice);
+    margin += sum.m_dMargin;
+  }
+
+  // The funds. An account that does not name its funds row yet looks it up
+  // and keeps the reference, as its row object does.
   Cursor<CTradingAccountTable> funds(m_database, Access::ForUpdate);
-  double profit = 0, margin = 0;
-  for (const auto& ref : account.m_arrRefPositionDetail) {
-    if (!detail.setCurrent(ref) || !detail->GetInstrument(instrument)) continue;
-    m_pSettleHelper->CalcDetailMargin(detail, instrument);
-    m_pSettleHelper->CalcPositionProfitByDate(detail, instrument);
-    profit += detail->m_dPositionProfitByDate;
-    detail.update();
+  bool found = false;
+  if (a.m_refTradingAccount && funds.setCurrent(a.m_refTradingAccount) && funds->m_nProviderId == provider) {
+    found = true;
+  } else {
+    Cursor<CAccountDataTable> row(m_database, Access::ForUpdate);
+    if (row.setCurrent(ref)) {
+      found = row->GetTradingAccount(funds);
+      row.update();
+    }
   }
-  for (const auto& ref : account.m_arrRefPosition) {
-    if (!position.setCurrent(ref)) continue;
-    position->Recalc(m_database);
-    margin += position->m_dMargin;
-    position.update();
-  }
-  if (account.GetTradingAccount(funds)) {
+  if (found) {
     funds->m_dPositionProfit = profit;
     funds->m_dUseMargin = margin;
     funds->Calc();
     funds.update();
   }
+}
+
+void CDataBase::RecalcDetailByRow(memdb::Ref<CPositionDetailTable> ref, double& profit) {
+  Cursor<CPositionDetailTable> detail(m_database, Access::ForUpdate);
+  Cursor<CInstrumentTable> instrument(m_database);
+  if (!detail.setCurrent(ref) || !detail->GetInstrument(instrument)) return;
+  m_pSettleHelper->CalcDetailMargin(detail, instrument);
+  m_pSettleHelper->CalcPositionProfitByDate(detail, instrument);
+  profit += detail->m_dPositionProfitByDate;
+  detail.update();
 }
 
 CDatabaseAttach::CDatabaseAttach(CDataBase* pDataBase) : m_pDataBase(pDataBase) {

@@ -370,25 +370,33 @@ bool CPositionTable::Recalc(memdb::Database& db) {
   for (const auto& ref : m_arrRefPositionDetail) {
     if (!details.setCurrent(ref)) continue;
     CPositionDetailTable& d = *details;
-    m_dPositionProfit += d.m_dPositionProfitByDate;
-    m_nOpenVolume += d.m_nOpenVolume;
-    m_dCloseVolume += d.m_nCloseVolume;
-    m_dCloseProfit += d.m_dCloseProfitByDate;
-    m_dMargin += d.m_dMargin;
-    m_dPremium += d.m_dPremium;
-    double amount;
-    if (d.IsToday(db)) {
-      m_nTodayPosition += d.m_dVolume;
-      amount = d.m_dVolume * d.m_dOpenPrice;
-    } else {
-      m_nYdPosition += d.m_dVolume;
-      amount = d.m_dVolume * d.m_dLastSettlementPrice;
-    }
-    m_dPositionCost += amount * factor;
+    AddDetailSums(d, d.IsToday(db), factor);
   }
+  EndDetailSums(factor);
+  return true;
+}
+
+void CPositionTable::AddDetailSums(const CPositionDetailTable& d, bool today, double factor) {
+  m_dPositionProfit += d.m_dPositionProfitByDate;
+  m_nOpenVolume += d.m_nOpenVolume;
+  m_dCloseVolume += d.m_nCloseVolume;
+  m_dCloseProfit += d.m_dCloseProfitByDate;
+  m_dMargin += d.m_dMargin;
+  m_dPremium += d.m_dPremium;
+  double amount;
+  if (today) {
+    m_nTodayPosition += d.m_dVolume;
+    amount = d.m_dVolume * d.m_dOpenPrice;
+  } else {
+    m_nYdPosition += d.m_dVolume;
+    amount = d.m_dVolume * d.m_dLastSettlementPrice;
+  }
+  m_dPositionCost += amount * factor;
+}
+
+void CPositionTable::EndDetailSums(double factor) {
   m_nTotalPosition = m_nTodayPosition + m_nYdPosition;
   if (m_nTotalPosition != 0 && factor != 0) m_dAvePrice = m_dPositionCost / m_nTotalPosition / factor;
-  return true;
 }
 
 bool CPositionTable::CreateDetails(memdb::Database& db, std::vector<CPositionDetailTable>& details) {

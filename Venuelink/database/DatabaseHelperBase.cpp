@@ -541,17 +541,20 @@ bool CDatabaseHelperBase::SaveDepthMarketData(CDataApi* pApi, Dealcore::CDepthMa
   if (pQuote->m_strInstrumentID.empty()) return false;
   CDatabaseAttach attach(m_pDataBase);
   const int provider = pApi->m_nProviderId;
-  Cursor<CDepthMarketDataTable> row(Db(), Access::ForUpdate);
+  // The stored row is written in place (a tick rewrites the whole quote but
+  // the row's instrument id and links).
+  memdb::RowCursor<CDepthMarketDataTable> row(Db(), Access::ForUpdate);
   Query<CDepthMarketDataTable> q;
   q.eq(&CDepthMarketDataTable::m_strInstrumentID, pQuote->m_strInstrumentID)
       .eq(&CDepthMarketDataTable::m_nProviderId, provider);
   if (!pQuote->m_strExchangeID.empty()) q.eq(&CDepthMarketDataTable::m_strExchangeID, pQuote->m_strExchangeID);
   if (row.select(q) > 0) {
-    const int instrumentId = row->m_nInstrumentID;
-    static_cast<Dealcore::CDepthMarketData&>(*row) = *pQuote;
-    row->m_nInstrumentID = instrumentId;
-    row->m_nProviderId = provider;
-    row.update();
+    row.modify([&](CDepthMarketDataTable& r) {
+      const int instrumentId = r.m_nInstrumentID;
+      static_cast<Dealcore::CDepthMarketData&>(r) = *pQuote;
+      r.m_nInstrumentID = instrumentId;
+      r.m_nProviderId = provider;
+    });
   } else {
     CDepthMarketDataTable rec;
     static_cast<Dealcore::CDepthMarketData&>(rec) = *pQuote;
@@ -578,9 +581,7 @@ bool CDatabaseHelperBase::SaveDepthMarketData(CDataApi* pApi, Dealcore::CDepthMa
         firstId = inst->m_nID;
       }
     } while (inst.next());
-    row.setCurrent(row.currentId());
-    row->m_nInstrumentID = firstId;
-    row.update();
+    row.set(&CDepthMarketDataTable::m_nInstrumentID, firstId);
   }
   pQuote->m_nInstrumentID = row->m_nInstrumentID;
   return true;

@@ -21,29 +21,6 @@ namespace {
 
 std::atomic<TradeApiCommissionReader> g_commissionReader{nullptr};
 
-// The two prices of the quote row of the cursor's instrument (read alone:
-// marking to market asks for them twice per lot); false without a quote row.
-struct QuotePrices {
-  double last = 0;
-  double preSettlement = 0;
-};
-bool QuoteOf(Cursor<CInstrumentTable>& instrument, QuotePrices& quote) {
-  if (instrument.isEmpty()) return false;
-  memdb::Database& db = instrument.database();
-  if (instrument->m_refMarketData) {
-    return db.readColumn(instrument->m_refMarketData, &CDepthMarketDataTable::m_dPrice, quote.last) &&
-           db.readColumn(instrument->m_refMarketData, &CDepthMarketDataTable::m_dPreSettlementPrice,
-                         quote.preSettlement);
-  }
-  // One quote row links one instrument: another account's instrument of the
-  // same symbol is marked by the most recently updated quote of the symbol.
-  Cursor<CDepthMarketDataTable> q(db);
-  if (!SelectLatestQuote(db, instrument->m_strSymbol, instrument->m_strExchangeID, q)) return false;
-  quote.last = q->m_dPrice;
-  quote.preSettlement = q->m_dPreSettlementPrice;
-  return true;
-}
-
 }  // namespace
 
 void SetTradeApiCommissionReader(TradeApiCommissionReader reader) { g_commissionReader.store(reader); }
@@ -54,6 +31,51 @@ Dealcore::CCommissionProvider* GetTradeApiCommissionProvider(const CTradeApi* pA
   return pApi->m_pCommissionProvider;
 }
 
+bool QuotePricesOf(memdb::Database& db, const CInstrumentTable& instrument, QuotePrices& quote) {
+  if (instrument.m_refMarketData) {
+    return db.readColumn(instrument.m_refMarketData, &CDepthMarketDataTable::m_dPrice, quote.last) &&
+           db.readColumn(instrument.m_refMarketData, &CDepthMarketDataTable::m_dPreSettlementPrice,
+                         quote.preSettlement);
+  }
+  // One quote row links one instrument: another account's instrument of the
+  // same symbol is marked by the most recently updated quote of the symbol.
+  Cursor<CDepthMarketDataTable> q(db);
+  if (!SelectLatestQuote(db, instrument.m_strSymbol, instrument.m_strExchangeID, q)) return false;
+  quote.last = q->m_dPrice;
+  quote.preSettlement = q->m_dPreSettlementPrice;
+  return true;
+}
+
+namespace {
+
+bool QuoteOf(Cursor<CInstrumentTable>& instrument, QuotePrices& quote) {
+  if (instrument.isEmpty()) return false;
+  return QuotePricesOf(instrument.database(), *instrument, quote);
+}
+
+}  // namespace
+
+bool MarginRatiosOf(memdb::Database& db, const CInstrumentTable& instrument, int direction, double& byMoney,
+                    double& byVolume) {
+  if (!instrument.m_refMarginRate) return false;
+  const auto ref = instrument.m_refMarginRate;
+  const bool isLong = direction == Dealcore::posLong;
+  const auto money = isLong ? &CMarginRateTable::m_dLongMarginRatioByMoney : &CMarginRateTable::m_dShortMarginRatioByMoney;
+  const auto perLot = isLong ? &CMarginRateTable::m_dLongMarginRatioByVolume : &CMarginRateTable::m_dShortMarginRatioByVolume;
+  byMoney = 0;
+  byVolume = 0;
+  return db.readColumn(ref, money, byMoney) && db.readColumn(ref, perLot, byVolume);
+}
+
+double MarginOf(double price, double volume, double factor, double byMoney, double byVolume) {
+  return price * volume * factor * byMoney + volume * byVolume;
+}
+
+double ProfitByDateOf(int longShort, double last, double base, int volume, double multiplier) {
+  if (longShort == Dealcore::posLong) return (last - base) * volume * multiplier;
+  return (base - last) * volume * multiplier;
+}
+
 bool IsPricePresent(double price) { return !Zelv::Util::Is_nan(price) && std::fabs(price) > DBL_MIN; }
 
 CSettleHelper::CSettleHelper(CDataBase* pDataBase, CDBCommon* pDBCommon)
@@ -62,16 +84,11 @@ CSettleHelper::CSettleHelper(CDataBase* pDataBase, CDBCommon* pDBCommon)
 CSettleHelper::~CSettleHelper() = default;
 
 double CSettleHelper::CalcMargin(int direction, double price, double volume, Cursor<CInstrumentTable>& instrument) {
-  if (instrument.isEmpty() || !instrument->m_refMarginRate) return 0;
-  // The two ratios of the direction are read alone (once per lot per pass).
-  memdb::Database& db = instrument.database();
-  const auto ref = instrument->m_refMarginRate;
-  const bool isLong = direction == Dealcore::posLong;
-  const auto money = isLong ? &CMarginRateTable::m_dLongMarginRatioByMoney : &CMarginRateTable::m_dShortMarginRatioByMoney;
-  const auto perLot = isLong ? &CMarginRateTable::m_dLongMarginRatioByVolume : &CMarginRateTable::m_dShortMarginRatioByVolume;
+  if (instrument.isEmpty()) return 0;
+  // The two ratios of the direction are read alone.
   double byMoney = 0, byVolume = 0;
-  if (!db.readColumn(ref, money, byMoney) || !db.readColumn(ref, perLot, byVolume)) return 0;
-  return price * volume * instrument->m_dFactor * byMoney + volume * byVolume;
+  if (!MarginRatiosOf(instrument.database(), *instrument, direction, byMoney, byVolume)) return 0;
+  return MarginOf(price, volume, instrument->m_dFactor, byMoney, byVolume);
 }
 
 double CSettleHelper::GetMarginPrice(int marginPriceType, Cursor<CInstrumentTable>& instrument, double givenPrice,
@@ -173,11 +190,7 @@ double CSettleHelper::CalcPositionProfitByDate(Cursor<CPositionDetailTable>& det
   // lot is not marked: a price of 0 would book the whole contract value.
   if (!IsPricePresent(last) || (!today && !IsPricePresent(quote.preSettlement))) return d.m_dPositionProfitByDate;
   const double base = today ? d.m_dOpenPrice : quote.preSettlement;
-  const double multiplier = instrument->m_dFactor;
-  if (d.m_nLongShort == Dealcore::posLong)
-    d.m_dPositionProfitByDate = (last - base) * d.m_dVolume * multiplier;
-  else
-    d.m_dPositionProfitByDate = (base - last) * d.m_dVolume * multiplier;
+  d.m_dPositionProfitByDate = ProfitByDateOf(d.m_nLongShort, last, base, d.m_dVolume, instrument->m_dFactor);
   return d.m_dPositionProfitByDate;
 }
 

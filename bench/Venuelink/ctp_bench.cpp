@@ -2,8 +2,10 @@
 // Quotes: the market-data callback of the CTP adapter (the CTP writer stores
 // the quote, links it, builds message 78) into the market-data queue, popped
 // by a consumer thread, with 1 and 2,000 subscribed instruments and the
-// database's recalculation timer running. Reported: ticks per second and the
-// latency from the callback to the queue pop (median, 99th percentile).
+// database's recalculation timer marking an account of 1,000 details.
+// Reported: ticks per second in bursts, and the latency from the callback
+// to the queue pop of ticks sent one at a time with random gaps (median,
+// 99th percentile), beside a bare hand-off through the same queue.
 // Orders (against the simulated broker in-process): SendOrder until the
 // broker has taken the insert (the call returns after the broker logged it),
 // and the broker's fill until message 69 is popped from the result queue.
@@ -14,6 +16,7 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +31,7 @@
 #include "Venuelink/Primitive/ctp/CtpMarketDataApi.h"
 #include "Venuelink/Primitive/ctp/CtpTradeApi.h"
 #include "Venuelink/database/DataBase.h"
+#include "Venuelink/database/DataTable.h"
 #include "Venuelink/trade/TradeApiProxy.h"
 
 namespace {
@@ -45,84 +49,194 @@ double Percentile(std::vector<double>& v, double p) {
   return v[k];
 }
 
-void BM_QuoteToQueue(benchmark::State& state) {
-  const int instruments = static_cast<int>(state.range(0));
-  CDataBase::ReleaseInstance();
-  CDataBase* db = CDataBase::GetInstance();
-  {
-    memdb::AttachScope attach(db->GetDatabase());
+// The quote road's world: N instruments of provider 5, an account of 1,000
+// position details on the first of them (so that the database's timer,
+// which marks to market every 500 ms while quotes flow, has real work and
+// holds the lock as it does in a session), the adapter, its writer and the
+// market-data queue.
+struct QuoteWorld {
+  explicit QuoteWorld(int instruments) : info(ctCtp), ticks(static_cast<std::size_t>(instruments)) {
+    CDataBase::ReleaseInstance();
+    db = CDataBase::GetInstance();
+    memdb::Database& m = db->GetDatabase();
+    memdb::AttachScope attach(m);
+    CAccountDataTable a;
+    a.m_nProviderId = 5;
+    a.m_tradingDay = "20250610";
+    auto acc = m.insert(a);
+    CTradingAccountTable f;
+    f.m_nProviderId = 5;
+    f.m_refAccountData = acc;
+    m.insert(f);
+    const int held = std::min(instruments, 50);
     for (int i = 0; i < instruments; ++i) {
       CInstrumentTable row;
-      row.m_nProviderId = 1;
+      row.m_nProviderId = 5;
       row.m_strSymbol = "x" + std::to_string(i);
       row.m_strExchangeID = "SHFE";
-      db->GetDatabase().insert(row);
+      row.m_dFactor = 10;
+      auto ir = m.insert(row);
+      if (i >= held) continue;
+      CMarginRateTable r;
+      r.m_nProviderId = 5;
+      r.m_dLongMarginRatioByMoney = r.m_dShortMarginRatioByMoney = 0.1;
+      r.m_refInstrument = ir;
+      m.insert(r);
+      CPositionTable pos;
+      pos.m_nProviderId = 5;
+      pos.m_strInstrumentId = row.m_strSymbol;
+      pos.m_nLongShort = '2';
+      pos.m_refAccountData = acc;
+      auto pr = m.insert(pos);
+      for (int k = 0; k < 1000 / held; ++k) {
+        CPositionDetailTable d;
+        d.m_nProviderId = 5;
+        d.m_strInstrumentId = row.m_strSymbol;
+        d.m_nLongShort = '2';
+        d.m_strTransactDate = k % 2 ? "20250610" : "20250609";
+        d.m_dVolume = d.m_nOpenVolume = 1;
+        d.m_dOpenPrice = 3480;
+        d.m_dLastSettlementPrice = 3470;
+        d.m_refPosition = pr;
+        d.m_refAccountData = acc;
+        m.insert(d);
+      }
     }
+    info.SetUser("bench", "", "");
+    info.SetBrokerInfo("9999", "b");
+    api.m_nProviderId = 5;
+    api.m_pConnectionInfo = &info;
+    api.SetMsgQueue(&queue);
+    spi = std::make_unique<CCtpMarketDataSpiImpl>(&api);
+    for (int i = 0; i < instruments; ++i) {
+      auto& t = ticks[static_cast<std::size_t>(i)];
+      std::memset(&t, 0, sizeof t);
+      std::snprintf(t.InstrumentID, sizeof t.InstrumentID, "x%d", i);
+      std::strcpy(t.ExchangeID, "SHFE");
+      std::strcpy(t.TradingDay, "20250610");
+      std::strcpy(t.UpdateTime, "10:00:00");
+      t.LastPrice = 3500;
+      t.BidPrice1 = 3499;
+      t.AskPrice1 = 3501;
+      t.PreSettlementPrice = 3480;
+    }
+    // Every quote row exists and is linked before anything is measured.
+    for (auto& t : ticks) spi->OnRtnDepthMarketData(&t);
+    while (CMsg* msg = queue.Pop()) delete msg;
   }
-  CConnectionInfo info(ctCtp);
-  info.SetUser("bench", "", "");
-  info.SetBrokerInfo("9999", "b");
-  CCtpMarketDataApi api;
-  api.m_nProviderId = 5;
-  api.m_pConnectionInfo = &info;
-  CMsgQueue queue;
-  api.SetMsgQueue(&queue);
-  CCtpMarketDataSpiImpl spi(&api);
+  ~QuoteWorld() {
+    api.SetMsgQueue(nullptr);
+    spi.reset();
+    CDataBase::ReleaseInstance();
+  }
+  CThostFtdcDepthMarketDataField& Next(int k) {
+    auto& t = ticks[static_cast<std::size_t>(k) % ticks.size()];
+    t.Volume = k;
+    t.LastPrice = 3500 + (k % 7);
+    return t;
+  }
 
+  CDataBase* db;
+  CConnectionInfo info;
+  CCtpMarketDataApi api;
+  CMsgQueue queue;
+  std::unique_ptr<CCtpMarketDataSpiImpl> spi;
+  std::vector<CThostFtdcDepthMarketDataField> ticks;
+};
+
+// Ticks per second: bursts of 20,000 callbacks back to back, drained by a
+// consumer thread (a burst's latencies are its queueing, so none are
+// reported here).
+void BM_QuoteThroughput(benchmark::State& state) {
+  QuoteWorld w(static_cast<int>(state.range(0)));
   constexpr int kBatch = 20000;
-  std::vector<Clock::time_point> sent(kBatch);
-  std::vector<double> latency;
-  latency.reserve(kBatch);
-  std::vector<CThostFtdcDepthMarketDataField> ticks(static_cast<std::size_t>(instruments));
-  for (int i = 0; i < instruments; ++i) {
-    auto& t = ticks[static_cast<std::size_t>(i)];
-    std::memset(&t, 0, sizeof t);
-    std::snprintf(t.InstrumentID, sizeof t.InstrumentID, "x%d", i);
-    std::strcpy(t.ExchangeID, "SHFE");
-    std::strcpy(t.TradingDay, "20250610");
-    std::strcpy(t.UpdateTime, "10:00:00");
-    t.LastPrice = 3500;
-    t.BidPrice1 = 3499;
-    t.AskPrice1 = 3501;
-    t.PreSettlementPrice = 3480;
-  }
-  std::vector<double> all;
   long total = 0;
   for (auto _ : state) {
-    latency.clear();
     std::atomic<int> popped{0};
     std::thread consumer([&] {
       while (popped.load() < kBatch) {
-        CMsg* m = queue.Pop();
+        CMsg* m = w.queue.Pop();
         if (!m) {
           std::this_thread::yield();
           continue;
         }
-        auto now = Clock::now();
-        int seq = reinterpret_cast<CDepthMarketDataTable*>(m->GetData())->m_nVolume;
-        latency.push_back(std::chrono::duration<double, std::micro>(now - sent[static_cast<std::size_t>(seq)]).count());
         delete m;
         popped.fetch_add(1);
       }
     });
-    for (int k = 0; k < kBatch; ++k) {
-      auto& t = ticks[static_cast<std::size_t>(k % instruments)];
-      t.Volume = k;
-      t.LastPrice = 3500 + (k % 7);
-      sent[static_cast<std::size_t>(k)] = Clock::now();
-      spi.OnRtnDepthMarketData(&t);
-    }
+    for (int k = 0; k < kBatch; ++k) w.spi->OnRtnDepthMarketData(&w.Next(k));
     consumer.join();
     total += kBatch;
-    all.insert(all.end(), latency.begin(), latency.end());
   }
   state.SetItemsProcessed(total);
+}
+BENCHMARK(BM_QuoteThroughput)->Arg(1)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One message at a time from a producer to a consumer thread polling the
+// queue: the next one leaves after the last was taken and a random gap of
+// 0-50 us. `send` hands message k over. Answers the latencies (us).
+template <class Send>
+std::vector<double> OneAtATime(CMsgQueue& queue, int count, Send send) {
+  std::vector<Clock::time_point> sent(static_cast<std::size_t>(count));
+  std::vector<double> us(static_cast<std::size_t>(count));
+  std::atomic<int> taken{0};
+  std::atomic<bool> stop{false};
+  std::thread consumer([&] {
+    int n = 0;
+    while (!stop.load(std::memory_order_relaxed)) {
+      CMsg* m = queue.Pop();
+      if (!m) {
+        std::this_thread::yield();
+        continue;
+      }
+      const auto now = Clock::now();
+      us[static_cast<std::size_t>(n)] =
+          std::chrono::duration<double, std::micro>(now - sent[static_cast<std::size_t>(n)]).count();
+      delete m;
+      taken.store(++n, std::memory_order_release);
+    }
+  });
+  std::minstd_rand rng(7);
+  for (int k = 0; k < count; ++k) {
+    const auto gapEnd = Clock::now() + std::chrono::microseconds(rng() % 51);
+    while (Clock::now() < gapEnd) {
+    }
+    sent[static_cast<std::size_t>(k)] = Clock::now();
+    send(k);
+    while (taken.load(std::memory_order_acquire) <= k) std::this_thread::yield();
+  }
+  stop = true;
+  consumer.join();
+  return us;
+}
+
+// Tick latency: the CTP depth callback (convert, upsert, message 78) to the
+// consumer's pop, one tick at a time.
+void BM_QuoteLatency(benchmark::State& state) {
+  QuoteWorld w(static_cast<int>(state.range(0)));
+  std::vector<double> all;
+  for (auto _ : state) {
+    auto us = OneAtATime(w.queue, 500, [&](int k) { w.spi->OnRtnDepthMarketData(&w.Next(k)); });
+    all.insert(all.end(), us.begin(), us.end());
+  }
   state.counters["p50_us"] = Percentile(all, 0.5);
   state.counters["p99_us"] = Percentile(all, 0.99);
-  api.SetMsgQueue(nullptr);
-  CDataBase::ReleaseInstance();
 }
-BENCHMARK(BM_QuoteToQueue)->Arg(1)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_QuoteLatency)->Arg(1)->Arg(2000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor: a ready message of the same record handed through the same
+// queue to the same consumer.
+void BM_QueueHandOffLatency(benchmark::State& state) {
+  CMsgQueue queue;
+  std::vector<double> all;
+  for (auto _ : state) {
+    auto us = OneAtATime(queue, 500, [&](int) { queue.Push(CMsg::Emplace<CDepthMarketDataTable>(kMsgDepthMarketData, 0)); });
+    all.insert(all.end(), us.begin(), us.end());
+  }
+  state.counters["p50_us"] = Percentile(all, 0.5);
+  state.counters["p99_us"] = Percentile(all, 0.99);
+}
+BENCHMARK(BM_QueueHandOffLatency)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A ready CTP account on the simulated broker.
 struct OrderWorld {

@@ -142,14 +142,35 @@ void BM_ParseFloor(benchmark::State& state, R (*make)(), const char* message, bo
   Allocs(state, before);
 }
 
+// protobuf's own serializer of the same message, already filled (the floor
+// of ToBuffer, which fills the message from the record first).
+template <class R>
+void BM_SerializeFloor(benchmark::State& state, R (*make)(), const char* message) {
+  const std::string bytes = Bytes(make());
+  const auto* d = google::protobuf::DescriptorPool::generated_pool()->FindMessageTypeByName(
+      std::string("Brisquel.Sfit.Api.") + message);
+  std::unique_ptr<google::protobuf::Message> kept(
+      google::protobuf::MessageFactory::generated_factory()->GetPrototype(d)->New());
+  if (!kept->ParseFromArray(bytes.data(), static_cast<int>(bytes.size()))) state.SkipWithError("parse");
+  char buf[2048];
+  const long before = g_allocs.load();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(kept->SerializeToArray(buf, sizeof buf));
+    benchmark::ClobberMemory();
+  }
+  Allocs(state, before);
+}
+
 BENCHMARK_CAPTURE(BM_ToStruct, DepthMarketData, &Tick);
 BENCHMARK_CAPTURE(BM_ParseFloor, DepthMarketData_fresh, &Tick, "CtpDepthMarketData", false);
 BENCHMARK_CAPTURE(BM_ParseFloor, DepthMarketData_reused, &Tick, "CtpDepthMarketData", true);
 BENCHMARK_CAPTURE(BM_ToBuffer, DepthMarketData, &Tick);
+BENCHMARK_CAPTURE(BM_SerializeFloor, DepthMarketData, &Tick, "CtpDepthMarketData");
 BENCHMARK_CAPTURE(BM_ToStruct, RspUserLogin, &Login);
 BENCHMARK_CAPTURE(BM_ParseFloor, RspUserLogin_fresh, &Login, "CtpRspUserLogin", false);
 BENCHMARK_CAPTURE(BM_ParseFloor, RspUserLogin_reused, &Login, "CtpRspUserLogin", true);
 BENCHMARK_CAPTURE(BM_ToBuffer, RspUserLogin, &Login);
+BENCHMARK_CAPTURE(BM_SerializeFloor, RspUserLogin, &Login, "CtpRspUserLogin");
 BENCHMARK_CAPTURE(BM_ToStruct, RspInfo_Utf8, &Info);
 BENCHMARK_CAPTURE(BM_ParseFloor, RspInfo_fresh, &Info, "CtpRspInfo", false);
 BENCHMARK_CAPTURE(BM_ParseFloor, RspInfo_reused, &Info, "CtpRspInfo", true);

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <ctime>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -23,6 +24,7 @@ class CSettleHelper;
 class CFrozenHelper;
 class CPrepareFrozenHelper;
 class CAccountDataTable;
+class CPositionDetailTable;
 class CDatabaseHelperBase;
 class CExecutionReportProcess;
 
@@ -107,7 +109,11 @@ class CDataBase {
  private:
   CDataBase();
   void TimerThread();
-  void RecalcAccount(CAccountDataTable& account);
+  struct RecalcScratch;
+  void RecalcAccount(memdb::Ref<CAccountDataTable> ref);
+  // The detail marked by the formulas on its row; its profit by date joins
+  // `profit` (nothing when the detail or its instrument is missing).
+  void RecalcDetailByRow(memdb::Ref<CPositionDetailTable> ref, double& profit);
 
   CSettleHelper* m_pSettleHelper = nullptr;
   CFrozenHelper* m_pFrozenHelper = nullptr;
@@ -130,6 +136,7 @@ class CDataBase {
   std::atomic<bool> m_bRunning{false};
   bool m_bOpen = false;
   std::atomic<long> m_nRecalcCount{0};
+  std::unique_ptr<RecalcScratch> m_pRecalc;  // used under the database lock
 };
 
 // Attaches the calling thread to the database for a unit of work and

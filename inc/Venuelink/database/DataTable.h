@@ -258,6 +258,11 @@ class CPositionTable : public Dealcore::CPosition {
   // Recomputes the position from its details; a position without detail
   // references is left as it is (false).
   bool Recalc(memdb::Database& db);
+  // The sums Recalc makes after InitData: one detail joins them (today: it
+  // was opened on the trading day), then the totals and the average price
+  // follow (factor: the instrument's multiplier).
+  void AddDetailSums(const CPositionDetailTable& d, bool today, double factor);
+  void EndDetailSums(double factor);
   // The details of a position that came without any: the earlier-day slice
   // first, then today's.
   bool CreateDetails(memdb::Database& db, std::vector<CPositionDetailTable>& details);

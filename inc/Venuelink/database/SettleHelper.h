@@ -29,6 +29,23 @@ Dealcore::CCommissionProvider* GetTradeApiCommissionProvider(const CTradeApi* pA
 // exactly DBL_MAX, and of a magnitude above DBL_MIN.
 bool IsPricePresent(double price);
 
+// The last price and previous settlement of the instrument's quote row: the
+// row it links, else the symbol's most recently updated one (read alone,
+// not fetched); false without a quote row.
+struct QuotePrices {
+  double last = 0;
+  double preSettlement = 0;
+};
+bool QuotePricesOf(memdb::Database& db, const CInstrumentTable& instrument, QuotePrices& quote);
+// The margin ratios of a direction ('2' long, else short) of the
+// instrument's margin rate row; false without one.
+bool MarginRatiosOf(memdb::Database& db, const CInstrumentTable& instrument, int direction, double& byMoney,
+                    double& byVolume);
+// price x volume x multiplier x ratio by money + volume x ratio by volume.
+double MarginOf(double price, double volume, double factor, double byMoney, double byVolume);
+// A lot's profit marked from `base` to `last` ('2' long, else short).
+double ProfitByDateOf(int longShort, double last, double base, int volume, double multiplier);
+
 class CSettleHelper {
  public:
   // Neither is owned.

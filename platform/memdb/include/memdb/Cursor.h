@@ -12,9 +12,15 @@
 // Rows removed after the selection was made are skipped. View-only cursors
 // refuse update and remove (reported, false). A cursor must not outlive its
 // database.
+//
+// RowCursor reads the current row in place instead: moving copies nothing
+// (relation arrays included), the row's columns are read where they are
+// stored, and set() writes one column, only when its value changes. The view
+// stays valid while the thread stays attached and the row is not removed.
 #pragma once
 #include <cstddef>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "memdb/Database.h"
@@ -193,6 +199,112 @@ class Cursor {
   Oid cur_ = 0;
   std::optional<T> obj_;
   std::vector<std::vector<Oid>> seen_;
+};
+
+// A cursor over the stored rows themselves (see above).
+//
+//   memdb::RowCursor<CPositionDetailTable> d(db, memdb::Access::ForUpdate);
+//   for (auto ref : account->m_arrRefPositionDetail)
+//     if (d.setCurrent(ref)) d.set(&CPositionDetailTable::m_dMargin, d->m_dVolume * 0.1);
+template <class T>
+class RowCursor {
+ public:
+  explicit RowCursor(Database& db, Access access = Access::ViewOnly) : db_(db), access_(access) {}
+  RowCursor(const RowCursor&) = delete;
+  RowCursor& operator=(const RowCursor&) = delete;
+
+  Database& database() const { return db_; }
+
+  // Selects the rows the query matches (every row, in insertion order,
+  // without a query) and moves to the first; returns how many.
+  std::size_t select(const Query<T>& query) {
+    detail::OpGuard guard(db_);
+    table().select(query, sel_);
+    return start();
+  }
+  std::size_t select() {
+    detail::OpGuard guard(db_);
+    table().selectAll(sel_);
+    return start();
+  }
+  // Moves to the next selected row that is still live; false (staying) when
+  // there is none.
+  bool next() {
+    detail::OpGuard guard(db_);
+    Table<T>& t = table();
+    for (std::size_t p = pos_ + 1; p < sel_.size(); ++p) {
+      if (Row<T>* r = t.find(sel_[p])) {
+        pos_ = p;
+        cur_ = r;
+        return true;
+      }
+    }
+    return false;
+  }
+  // Makes the referenced row the current one; false, without a current row,
+  // when it names no live row of this table.
+  bool setCurrent(Ref<T> ref) {
+    detail::OpGuard guard(db_);
+    sel_.clear();
+    pos_ = 0;
+    cur_ = table().find(ref.id());
+    return cur_ != nullptr;
+  }
+
+  bool isEmpty() const { return cur_ == nullptr; }
+  Ref<T> currentId() const { return Ref<T>(cur_ ? cur_->id : 0); }
+  // The stored row (null without a current row).
+  const T* get() const { return cur_ ? &cur_->data : nullptr; }
+  const T* operator->() const { return &cur_->data; }
+  const T& operator*() const { return cur_->data; }
+
+  // Writes one plain column of the current row when its value differs.
+  // False without a current row, on a view-only cursor, or for a member
+  // that is not a plain column (reported).
+  template <class M, class B>
+  bool set(M B::*member, const M& value) {
+    static_assert(std::is_base_of_v<B, T>, "memdb: a member of another class");
+    if (access_ != Access::ForUpdate) {
+      detail::Report("memdb: set through a view-only cursor", __FILE__, __LINE__);
+      return false;
+    }
+    if (!cur_) return false;
+    detail::OpGuard guard(db_);
+    return table().writeColumn(cur_, member, value);
+  }
+  // Changes the current row in place through change(T&) (its indexes
+  // follow); relation and autoincrement columns must stay as they are (a
+  // change is reported and undone). False without a current row or on a
+  // view-only cursor.
+  template <class F>
+  bool modify(F&& change) {
+    if (access_ != Access::ForUpdate) {
+      detail::Report("memdb: modify through a view-only cursor", __FILE__, __LINE__);
+      return false;
+    }
+    if (!cur_) return false;
+    detail::OpGuard guard(db_);
+    table().modify(cur_, change);
+    return true;
+  }
+
+ private:
+  Table<T>& table() {
+    if (!table_) table_ = &detail::TableOf<T>(db_);
+    return *table_;
+  }
+  std::size_t start() {
+    pos_ = 0;
+    cur_ = sel_.empty() ? nullptr : table().find(sel_[0]);
+    return sel_.size();
+  }
+
+  Database& db_;
+  Access access_;
+  Table<T>* table_ = nullptr;
+  std::vector<Oid> sel_;
+  std::size_t pos_ = 0;
+  Row<T>* cur_ = nullptr;
 };
 
 }  // namespace memdb

@@ -146,7 +146,11 @@ class Table final : public detail::TableBase {
   explicit Table(Database& db) : db_(db), def_(detail::DefOf<T>()) {
     autoNext_.assign(def_.autoColumns().size(), 0);
     indexes_.resize(def_.indexes().size());
-    for (std::size_t i = 0; i < indexes_.size(); ++i) indexes_[i].cols = &def_.indexes()[i];
+    indexesOf_.resize(def_.columns().size());
+    for (std::size_t i = 0; i < indexes_.size(); ++i) {
+      indexes_[i].cols = &def_.indexes()[i];
+      for (std::uint16_t c : def_.indexes()[i]) indexesOf_[c].push_back(static_cast<std::uint16_t>(i));
+    }
     for (std::uint16_t c : def_.relations()) {
       std::string why;
       if (!def_.columns()[c].inverseOk(why)) detail::Report(why, __FILE__, __LINE__);
@@ -231,6 +235,75 @@ class Table final : public detail::TableBase {
           if (!inBefore.has(x)) col.link(db_, *r, x);
       }
       before.assign(scratch_.begin(), scratch_.end());
+    }
+  }
+
+  // Writes one stored column of a row in place. Nothing is written when the
+  // value is the stored one, bit for bit; the indexes over the column follow
+  // a change. Relation and autoincrement columns, and members that are not
+  // columns, are refused (reported, false).
+  template <class M, class B>
+  bool writeColumn(Row<T>* r, M B::*member, const M& value) {
+    const int c = def_.columnOf(member);
+    if (c < 0 || def_.columns()[c].relation || def_.columns()[c].setAuto) {
+      detail::Report(std::string("memdb: an in-place write of a member that is not a plain column of ") +
+                         def_.name(),
+                     __FILE__, __LINE__);
+      return false;
+    }
+    M& slot = r->data.*member;
+    if (detail::SameBits(slot, value)) return true;
+    const auto& over = indexesOf_[static_cast<std::size_t>(c)];
+    detail::SmallVec<std::uint64_t, 4> old;
+    for (std::uint16_t i : over) old.push_back(keyOf(indexes_[i], r->data));
+    detail::CopyMember(value, slot);
+    for (std::size_t k = 0; k < over.size(); ++k) {
+      Index& ix = indexes_[over[k]];
+      const std::uint64_t key = keyOf(ix, r->data);
+      if (key != old[k]) {
+        bucketRemove(ix, old[k], r);
+        bucketAdd(ix, key, r);
+      }
+    }
+    return true;
+  }
+
+  // Changes a row in place through change(T&); the indexes over changed
+  // columns follow. Relation and autoincrement columns are not the
+  // caller's to change: such a change is reported and undone.
+  template <class F>
+  void modify(Row<T>* r, F&& change) {
+    detail::SmallVec<std::uint64_t, 4> old;
+    for (auto& ix : indexes_) old.push_back(keyOf(ix, r->data));
+    const auto& rels = def_.relations();
+    const auto& autos = def_.autoColumns();
+    const auto& cols = def_.columns();
+    relBefore_.resize(rels.size());
+    for (std::size_t k = 0; k < rels.size(); ++k) cols[rels[k]].ids(r->data, relBefore_[k]);
+    detail::SmallVec<std::int64_t, 2> autoBefore;
+    for (std::uint16_t c : autos) autoBefore.push_back(cols[c].autoValue(r->data));
+    change(r->data);
+    for (std::size_t k = 0; k < rels.size(); ++k) {
+      cols[rels[k]].ids(r->data, scratch_);
+      if (scratch_ == relBefore_[k]) continue;
+      detail::Report(std::string("memdb: an in-place change of the relation ") + def_.name() + "." +
+                         cols[rels[k]].name + " (undone)",
+                     __FILE__, __LINE__);
+      cols[rels[k]].setIds(r->data, relBefore_[k]);
+    }
+    for (std::size_t k = 0; k < autos.size(); ++k) {
+      if (cols[autos[k]].autoValue(r->data) == autoBefore[k]) continue;
+      detail::Report(std::string("memdb: an in-place change of the autoincrement column ") + def_.name() + "." +
+                         cols[autos[k]].name + " (undone)",
+                     __FILE__, __LINE__);
+      cols[autos[k]].setAuto(r->data, autoBefore[k]);
+    }
+    for (std::size_t i = 0; i < indexes_.size(); ++i) {
+      const std::uint64_t k = keyOf(indexes_[i], r->data);
+      if (k != old[i]) {
+        bucketRemove(indexes_[i], old[i], r);
+        bucketAdd(indexes_[i], k, r);
+      }
     }
   }
 
@@ -354,7 +427,9 @@ class Table final : public detail::TableBase {
   Row<T>* tail_ = nullptr;
   std::vector<std::int64_t> autoNext_;
   std::vector<Index> indexes_;
+  std::vector<std::vector<std::uint16_t>> indexesOf_;  // per column, the indexes over it
   std::vector<Oid> scratch_;
+  std::vector<std::vector<Oid>> relBefore_;
   std::vector<Row<T>*> rows_;
 };
 

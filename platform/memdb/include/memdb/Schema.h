@@ -197,6 +197,16 @@ void CopyMember(const M& from, M& to) {
     to = from;
 }
 
+// Whether two values of a member are the same, doubles bit for bit (a NaN
+// is the same NaN, -0.0 is not 0.0).
+template <class M>
+bool SameBits(const M& a, const M& b) {
+  if constexpr (std::is_floating_point_v<M> || std::is_array_v<M>)
+    return std::memcmp(&a, &b, sizeof(M)) == 0;
+  else
+    return a == b;
+}
+
 // Total order for sorting: NaN after every number.
 inline int CompareDouble(double a, double b) {
   const bool na = a != a, nb = b != b;
@@ -277,9 +287,11 @@ struct ColumnInfo {
   int (*compare)(const T&, const T&) = nullptr;
   std::uint64_t (*hash)(const T&) = nullptr;  // null: not indexable
   void (*setAuto)(T&, std::int64_t) = nullptr;
+  std::int64_t (*autoValue)(const T&) = nullptr;  // autoincrement columns only
   // Relations only.
   void (*ids)(const T&, std::vector<Oid>&) = nullptr;
   void (*clear)(T&) = nullptr;
+  void (*setIds)(T&, const std::vector<Oid>&) = nullptr;  // the member alone, no links
   void (*link)(Database&, Row<T>&, Oid) = nullptr;
   void (*unlink)(Database&, Row<T>&, Oid) = nullptr;
   bool (*inverseOk)(std::string& why) = nullptr;
@@ -433,6 +445,12 @@ struct FieldSpec {
   static void SetAuto(T& r, std::int64_t v) {
     if constexpr (std::is_integral_v<M>) r.*MP = static_cast<M>(v);
   }
+  static std::int64_t AutoValue(const T& r) {
+    if constexpr (std::is_integral_v<M>)
+      return static_cast<std::int64_t>(r.*MP);
+    else
+      return 0;
+  }
   static void Fetch(const T& from, T& to) { CopyMember(from.*MP, to.*MP); }
   static void StorePlain(const T& from, T& to) {
     if constexpr (!(Flags & kAutoIncrement)) CopyMember(from.*MP, to.*MP);
@@ -450,7 +468,10 @@ struct FieldSpec {
     if constexpr (kKind == Kind::Int || kKind == Kind::Double || kKind == Kind::Text ||
                   kKind == Kind::Chars)
       c.hash = &Hash;
-    if constexpr ((Flags & kAutoIncrement) != 0) c.setAuto = &SetAuto;
+    if constexpr ((Flags & kAutoIncrement) != 0) {
+      c.setAuto = &SetAuto;
+      c.autoValue = &AutoValue;
+    }
     d.add(c);
   }
 };
@@ -475,6 +496,10 @@ struct RelationSpec {
   static void StorePlain(const T&, T&) {}
   static void Ids(const T& r, std::vector<Oid>& out) { IdsOf(r.*MP, out); }
   static void Clear(T& r) { ClearIds(r.*MP); }
+  static void SetIds(T& r, const std::vector<Oid>& ids) {
+    ClearIds(r.*MP);
+    for (Oid x : ids) AddId(r.*MP, x);
+  }
 
   // Links row p to row x of U on both sides. A single-reference side that
   // names another row first gives that link up.
@@ -528,6 +553,7 @@ struct RelationSpec {
     c.compare = RefTraits<M>::isArray ? nullptr : &Compare;
     c.ids = &Ids;
     c.clear = &Clear;
+    c.setIds = &SetIds;
     c.link = &Link;
     c.unlink = &Unlink;
     c.inverseOk = &InverseOk;
