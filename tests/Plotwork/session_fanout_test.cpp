@@ -340,7 +340,7 @@ using Zelv::Util::CMsgQueue;
 class ReadyProvider : public Zelv::Plotwork::CStrategy, public Zelv::Dealcore::CTradeProvider {
  public:
   explicit ReadyProvider(CStrategySession* s)
-      : CStrategy(s, "provider"), CConnectionProvider(Zelv::Dealcore::ctCtp), CTradeProvider(Zelv::Dealcore::ctCtp) {
+      : CConnectionProvider(Zelv::Dealcore::ctCtp), CStrategy(s, "provider"), CTradeProvider(Zelv::Dealcore::ctCtp) {
     m_nConnStatus = Zelv::Dealcore::csReady;
   }
   int Connect(CConnectionInfo*) override { return 0; }
