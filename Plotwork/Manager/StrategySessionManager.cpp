@@ -519,7 +519,9 @@ std::shared_ptr<const CStrategySessionManager::STickIndex> CStrategySessionManag
       // be freed once its removal returns.
       if (!PinEntry(entry.get())) continue;
       CStrategy* strategy = entry->session->m_pStrategy;
-      if (strategy != nullptr && strategy->HandlesEveryTick()) {
+      // A session another thread is stopping is not read (its strategy may
+      // be changing); each tick asks it, as it would pass the tick by.
+      if (strategy != nullptr && (entry->session->InTransitionElsewhere() || strategy->HandlesEveryTick())) {
         wanted.emplace_back(entry.get(), std::vector<int>{});
         index->everyTick.push_back(entry.get());
       } else if (strategy != nullptr) {
