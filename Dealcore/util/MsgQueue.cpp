@@ -3,8 +3,34 @@
 #include <algorithm>
 
 #include "wincompat/Assert.h"
+#include "wincompat/Clock.h"
 
 namespace Zelv::Util {
+
+// --- CMsgSignal -------------------------------------------------------------
+
+void CMsgSignal::Notify() {
+  m_nSeq.fetch_add(1);
+  // A waiter counts itself before it reads the count under the mutex: either
+  // it sees the new count, or it is counted here and woken.
+  if (m_nWaiters.load() == 0) return;
+  { std::lock_guard<std::mutex> lock(m_mutex); }
+  m_cond.notify_all();
+}
+
+void CMsgSignal::WaitFor(std::uint64_t seen, std::uint32_t ms) {
+  if (m_nSeq.load() != seen) return;
+  if (!wincompat::IsSystemClock()) {
+    wincompat::ClockSleep(ms);
+    return;
+  }
+  m_nWaiters.fetch_add(1);
+  {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_cond.wait_for(lock, std::chrono::milliseconds(ms), [&] { return m_nSeq.load() != seen; });
+  }
+  m_nWaiters.fetch_sub(1);
+}
 
 // --- CMsgQueue --------------------------------------------------------------
 
@@ -15,8 +41,19 @@ void CMsgQueue::Push(CMsg* pMsg) {
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_queue.push_back(pMsg);
+    if (m_pSignal) m_pSignal->Notify();
   }
   m_cond.notify_one();
+}
+
+void CMsgQueue::SetSignal(std::shared_ptr<CMsgSignal> pSignal) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_pSignal = std::move(pSignal);
+}
+
+std::shared_ptr<CMsgSignal> CMsgQueue::GetSignal() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_pSignal;
 }
 
 CMsg* CMsgQueue::Pop() {
@@ -72,6 +109,12 @@ void CSortMsgQueue::Push(CMsg* pMsg) {
   if (nIndex < 0) nIndex = 0;
   m_msgs.insert(m_msgs.begin() + nIndex, pMsg);
   m_timePoint = m_msgs.front()->m_time;
+  if (m_pSignal) m_pSignal->Notify();
+}
+
+void CSortMsgQueue::SetSignal(std::shared_ptr<CMsgSignal> pSignal) {
+  std::lock_guard<std::recursive_mutex> lock(m_mutex);
+  m_pSignal = std::move(pSignal);
 }
 
 int CSortMsgQueue::GetIndex(CMsg* pMsg) {
@@ -120,12 +163,26 @@ CMsgPipe::~CMsgPipe() = default;
 void CMsgPipe::AddMsgQueue(CMsgQueue* pQueue) {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_queues.push_back(pQueue);
+  if (pQueue != nullptr && m_pSignal) pQueue->SetSignal(m_pSignal);
 }
 
 void CMsgPipe::DeleteMsgQueye(CMsgQueue* pQueue) {
   std::lock_guard<std::mutex> lock(m_mutex);
   auto it = std::find(m_queues.begin(), m_queues.end(), pQueue);
-  if (it != m_queues.end()) m_queues.erase(it);
+  if (it == m_queues.end()) return;
+  m_queues.erase(it);
+  // Still registered elsewhere in this pipe, or notifying another pipe's
+  // signal: left as it is.
+  if (pQueue != nullptr && m_pSignal && std::find(m_queues.begin(), m_queues.end(), pQueue) == m_queues.end() &&
+      pQueue->GetSignal() == m_pSignal)
+    pQueue->SetSignal(nullptr);
+}
+
+void CMsgPipe::SetSignal(std::shared_ptr<CMsgSignal> pSignal) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_pSignal = std::move(pSignal);
+  for (CMsgQueue* q : m_queues)
+    if (q != nullptr) q->SetSignal(m_pSignal);
 }
 
 int CMsgPipe::GetQueueCount() {

@@ -10,6 +10,7 @@
 #include "Dealcore/basedata/Order.h"
 #include "Dealcore/basedata/Position.h"
 #include "Dealcore/provider/Provider.h"
+#include "Dealcore/quotedata/DepthMarketData.h"
 #include "Plotwork/Component/DurozEvovar.h"
 #include "Plotwork/Component/MarketDataClient.h"
 #include "Plotwork/Manager/InstrumentManager.h"
@@ -141,6 +142,7 @@ void CStrategySession::SetStrategy(CStrategy* pStrategy) {
   if (m_nStatus.load() != 2 || pStrategy == nullptr) return;
   m_pStrategy = pStrategy;
   pStrategy->m_pStrategySession = this;
+  CStrategyBase::NoteTickInterestChange();
 }
 
 void CStrategySession::AddTradeProvider(CTradeProvider* pProvider, bool bDefault, bool bConnect) {
@@ -366,6 +368,7 @@ CStrategySessionManager::CStrategySessionManager(CFramework* pFramework) : m_pFr
 CStrategySessionManager::~CStrategySessionManager() {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_mapSession.clear();
+  PublishFanoutLocked();
   // The bus (and its pipe) is gone by now.
   if (m_pServiceQueue != nullptr) {
     while (!m_pServiceQueue->Empty()) DeleteMsg(m_pServiceQueue->Pop());
@@ -411,6 +414,7 @@ bool CStrategySessionManager::AddStrategySession(CStrategySession* pSession) {
   pSession->m_nSessionId.store(id);
   std::lock_guard<std::mutex> lock(m_mutex);
   m_mapSession[id] = pSession;
+  PublishFanoutLocked();
   return true;
 }
 
@@ -419,19 +423,154 @@ bool CStrategySessionManager::RemoveStrategySession(CStrategySession* pSession) 
   std::unique_lock<std::mutex> lock(m_mutex);
   auto it = m_mapSession.find(pSession->m_nSessionId.load());
   if (it == m_mapSession.end() || it->second != pSession) return false;
+  const int id = it->first;
   m_mapSession.erase(it);
+  std::shared_ptr<SFanoutEntry> removed;
+  if (m_pFanoutList != nullptr) {
+    for (const auto& entry : m_pFanoutList->entries)
+      if (entry->id == id && entry->session == pSession) removed = entry;
+  }
+  // Walks over the older list pass the entry by from now on.
+  if (removed != nullptr) removed->live.store(false);
+  PublishFanoutLocked();
   // A fan-out on another thread that is inside the session finishes first;
   // one on this thread (a strategy stopping itself) is where we are.
-  WaitPinsLocked(lock, pSession);
+  WaitPinsLocked(lock, pSession, removed);
   return true;
 }
 
-void CStrategySessionManager::WaitPinsLocked(std::unique_lock<std::mutex>& lock, CStrategySession* pSession) {
+namespace {
+
+// The fan-out entries this thread has pinned (a thread never waits for its
+// own pins).
+thread_local std::vector<const void*> t_entryPins;
+
+int OwnPins(const void* pEntry) {
+  return static_cast<int>(std::count(t_entryPins.begin(), t_entryPins.end(), pEntry));
+}
+
+}  // namespace
+
+void CStrategySessionManager::WaitPinsLocked(std::unique_lock<std::mutex>& lock, CStrategySession* pSession,
+                                             const std::shared_ptr<SFanoutEntry>& removed) {
   const auto self = std::this_thread::get_id();
+  std::vector<std::shared_ptr<SFanoutEntry>> entries;
+  if (removed != nullptr) entries.push_back(removed);
+  if (m_pFanoutList != nullptr) {
+    for (const auto& entry : m_pFanoutList->entries)
+      if (entry->session == pSession) entries.push_back(entry);
+  }
+  // Counted before the pins are read: an unpin that does not see the count
+  // is seen in the pins (both are sequentially consistent).
+  m_nPinWaiters.fetch_add(1);
   m_cvPins.wait(lock, [&] {
+    for (const auto& entry : entries)
+      if (entry->pins.load() != OwnPins(entry.get())) return false;
     return std::none_of(m_vecPinned.begin(), m_vecPinned.end(),
                         [&](const auto& pin) { return pin.first == pSession && pin.second != self; });
   });
+  m_nPinWaiters.fetch_sub(1);
+}
+
+void CStrategySessionManager::PublishFanoutLocked() {
+  auto list = std::make_shared<SFanoutList>();
+  list->entries.reserve(m_mapSession.size());
+  // Entries of sessions that stay are kept: their pins go on counting.
+  for (auto& [id, session] : m_mapSession) {
+    std::shared_ptr<SFanoutEntry> kept;
+    if (m_pFanoutList != nullptr) {
+      for (const auto& entry : m_pFanoutList->entries)
+        if (entry->id == id && entry->session == session && entry->live.load()) kept = entry;
+    }
+    list->entries.push_back(kept != nullptr ? kept : std::make_shared<SFanoutEntry>(id, session));
+  }
+  std::shared_ptr<const SFanoutList> published = std::move(list);
+  std::lock_guard<std::mutex> lock(m_listMutex);
+  m_pFanoutList = std::move(published);
+  m_pTickIndex.reset();
+}
+
+std::shared_ptr<const CStrategySessionManager::SFanoutList> CStrategySessionManager::FanoutList() {
+  std::lock_guard<std::mutex> lock(m_listMutex);
+  return m_pFanoutList;
+}
+
+std::shared_ptr<const CStrategySessionManager::STickIndex> CStrategySessionManager::TickIndex() {
+  // Read before the strategies are: a change made while the index is built
+  // leaves it older than the epoch, and the next tick builds it again.
+  const std::uint64_t epoch = CStrategyBase::TickInterestEpoch();
+  std::shared_ptr<const SFanoutList> list;
+  {
+    std::lock_guard<std::mutex> lock(m_listMutex);
+    if (m_pTickIndex != nullptr && m_pTickIndex->epoch == epoch && m_pTickIndex->list == m_pFanoutList)
+      return m_pTickIndex;
+    list = m_pFanoutList;
+  }
+  auto index = std::make_shared<STickIndex>();
+  index->list = list;
+  index->epoch = epoch;
+  if (list != nullptr) {
+    // The instruments each session's strategy can take a tick of; a strategy
+    // whose DoMarketData is its own takes all.
+    std::vector<std::pair<SFanoutEntry*, std::vector<int>>> wanted;
+    wanted.reserve(list->entries.size());
+    for (const auto& entry : list->entries) {
+      // Pinned while its strategy is read: a session removed meanwhile may
+      // be freed once its removal returns.
+      if (!PinEntry(entry.get())) continue;
+      CStrategy* strategy = entry->session->m_pStrategy;
+      // A session another thread is stopping is not read (its strategy may
+      // be changing); each tick asks it, as it would pass the tick by.
+      if (strategy != nullptr && (entry->session->InTransitionElsewhere() || strategy->HandlesEveryTick())) {
+        wanted.emplace_back(entry.get(), std::vector<int>{});
+        index->everyTick.push_back(entry.get());
+      } else if (strategy != nullptr) {
+        std::vector<int> ids;
+        strategy->CollectTickInterest(ids);
+        std::sort(ids.begin(), ids.end());
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        for (int id : ids) index->byInstrument[id];
+        wanted.emplace_back(entry.get(), std::move(ids));
+      }
+      UnpinEntry(entry.get());
+    }
+    // In ascending session id, as the list is.
+    for (auto& [entry, ids] : wanted) {
+      const bool every = std::find(index->everyTick.begin(), index->everyTick.end(), entry) != index->everyTick.end();
+      if (every) {
+        for (auto& [id, targets] : index->byInstrument) targets.push_back(entry);
+      } else {
+        for (int id : ids) index->byInstrument[id].push_back(entry);
+      }
+    }
+  }
+  std::shared_ptr<const STickIndex> built = std::move(index);
+  std::lock_guard<std::mutex> lock(m_listMutex);
+  if (m_pFanoutList == list && (m_pTickIndex == nullptr || m_pTickIndex->epoch <= epoch)) m_pTickIndex = built;
+  return built;
+}
+
+bool CStrategySessionManager::PinEntry(SFanoutEntry* pEntry) {
+  t_entryPins.push_back(pEntry);
+  // Pinned before the look: a removal that marks the entry dead either is
+  // seen here or sees the pin and waits for it.
+  pEntry->pins.fetch_add(1);
+  if (pEntry->live.load()) return true;
+  UnpinEntry(pEntry);
+  return false;
+}
+
+void CStrategySessionManager::UnpinEntry(SFanoutEntry* pEntry) {
+  for (auto it = t_entryPins.rbegin(); it != t_entryPins.rend(); ++it) {
+    if (*it == pEntry) {
+      t_entryPins.erase(std::next(it).base());
+      break;
+    }
+  }
+  pEntry->pins.fetch_sub(1);
+  if (m_nPinWaiters.load() == 0) return;
+  { std::lock_guard<std::mutex> lock(m_mutex); }
+  m_cvPins.notify_all();
 }
 
 void CStrategySessionManager::WaitOutside(CStrategySession* pSession) {
@@ -454,14 +593,6 @@ std::vector<CStrategySession*> CStrategySessionManager::GetSessions() {
   return out;
 }
 
-bool CStrategySessionManager::Pin(int nId, CStrategySession* pSession) {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  auto it = m_mapSession.find(nId);
-  if (it == m_mapSession.end() || it->second != pSession) return false;
-  m_vecPinned.emplace_back(pSession, std::this_thread::get_id());
-  return true;
-}
-
 void CStrategySessionManager::PinAlive(CStrategySession* pSession) {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_vecPinned.emplace_back(pSession, std::this_thread::get_id());
@@ -482,18 +613,19 @@ void CStrategySessionManager::Unpin(CStrategySession* pSession) {
 }
 
 template <class Fn>
+void CStrategySessionManager::Visit(SFanoutEntry* pEntry, Fn& fn) {
+  if (!PinEntry(pEntry)) return;  // removed meanwhile
+  CStrategySession* session = pEntry->session;
+  // A session another thread is starting or stopping is passed by.
+  if (session->IsRunning() && !session->InTransitionElsewhere()) fn(session, session->m_pStrategy);
+  UnpinEntry(pEntry);
+}
+
+template <class Fn>
 void CStrategySessionManager::ForEachRunning(Fn&& fn) {
-  std::vector<std::pair<int, CStrategySession*>> snapshot;
-  {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    snapshot.assign(m_mapSession.begin(), m_mapSession.end());
-  }
-  for (auto& [id, session] : snapshot) {
-    if (!Pin(id, session)) continue;  // removed meanwhile
-    // A session another thread is starting or stopping is passed by.
-    if (session->IsRunning() && !session->InTransitionElsewhere()) fn(session, session->m_pStrategy);
-    Unpin(session);
-  }
+  const std::shared_ptr<const SFanoutList> list = FanoutList();
+  if (list == nullptr) return;
+  for (const auto& entry : list->entries) Visit(entry.get(), fn);
 }
 
 template <class Fn>
@@ -520,14 +652,12 @@ CStrategyBase* CStrategySessionManager::GetStrategyById(int nId) {
 
 CStrategyBase* CStrategySessionManager::GetStrategyByName(const std::string& name) {
   CStrategyBase* found = nullptr;
-  std::vector<std::pair<int, CStrategySession*>> snapshot;
-  {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    snapshot.assign(m_mapSession.begin(), m_mapSession.end());
-  }
-  for (auto& [id, session] : snapshot) {
+  const std::shared_ptr<const SFanoutList> list = FanoutList();
+  if (list == nullptr) return nullptr;
+  for (const auto& entry : list->entries) {
     if (found != nullptr) break;
-    if (!Pin(id, session)) continue;
+    if (!PinEntry(entry.get())) continue;
+    CStrategySession* session = entry->session;
     if (CStrategy* strategy = session->m_pStrategy) {
       if (strategy->GetName() == name) {
         found = strategy;
@@ -540,7 +670,7 @@ CStrategyBase* CStrategySessionManager::GetStrategyByName(const std::string& nam
         }
       }
     }
-    Unpin(session);
+    UnpinEntry(entry.get());
   }
   return found;
 }
@@ -564,7 +694,13 @@ void CStrategySessionManager::ResetPositionAnswer(int nProviderId) {
 
 void CStrategySessionManager::OnMarketData(Dealcore::CDepthMarketData* pData) {
   if (pData == nullptr) return;
-  ForEachRunning([&](CStrategySession*, CStrategy* s) { s->DoMarketData(pData); });
+  // Only the sessions whose strategy can take a tick of the instrument; the
+  // others would pass it by.
+  const std::shared_ptr<const STickIndex> index = TickIndex();
+  auto it = index->byInstrument.find(pData->m_nInstrumentID);
+  const std::vector<SFanoutEntry*>& targets = it != index->byInstrument.end() ? it->second : index->everyTick;
+  auto deliver = [&](CStrategySession*, CStrategy* s) { s->DoMarketData(pData); };
+  for (SFanoutEntry* entry : targets) Visit(entry, deliver);
 }
 
 void CStrategySessionManager::OnBar(Dealcore::CBarData* pBar) {

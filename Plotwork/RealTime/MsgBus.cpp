@@ -16,10 +16,25 @@ using Util::CSortMsgQueue;
 using Util::CTimePoint;
 
 CMsgBus::CMsgBus(CFramework* pFramework)
-    : m_pTradePipe(new CMsgPipe),
+    : m_pSignal(std::make_shared<Util::CMsgSignal>()),
+      m_pTradePipe(new CMsgPipe),
       m_pMarketDataPipe(new CMsgPipe),
       m_pServicePipe(new CMsgPipe),
-      m_pFramework(pFramework) {}
+      m_pFramework(pFramework) {
+  m_pTradePipe->SetSignal(m_pSignal);
+  m_pMarketDataPipe->SetSignal(m_pSignal);
+  m_pServicePipe->SetSignal(m_pSignal);
+}
+
+void CMsgBus::SetLocalTimerQueue(CSortMsgQueue* pQueue) {
+  if (pQueue != nullptr) pQueue->SetSignal(m_pSignal);
+  m_pLocalTimerQueue = pQueue;
+}
+
+void CMsgBus::SetExchangeTimerQueue(CSortMsgQueue* pQueue) {
+  if (pQueue != nullptr) pQueue->SetSignal(m_pSignal);
+  m_pExchangeTimerQueue = pQueue;
+}
 
 CMsgBus::~CMsgBus() {
   delete m_pServicePipe;
@@ -27,6 +42,11 @@ CMsgBus::~CMsgBus() {
   delete m_pTradePipe;
   DeleteMsg(m_pPendingMsg);
   m_pPendingMsg = nullptr;
+}
+
+CMsg* CMsgBus::TryPop() {
+  if (m_pFramework == nullptr) return PopTurn(0, nullptr);
+  return PopTurn(m_pFramework->GetMode(), m_pFramework->m_pLocalTime);
 }
 
 CMsg* CMsgBus::Pop() {
@@ -37,8 +57,12 @@ CMsg* CMsgBus::Pop() {
     clock = m_pFramework->m_pLocalTime;
   }
   while (m_bRunning.load()) {
+    const std::uint64_t seen = m_pSignal->Sequence();
     if (CMsg* msg = PopTurn(mode, clock)) return msg;
-    Sleep(1);
+    if (!m_bRunning.load()) break;
+    // Timers and future-stamped messages become due with time: the wait is
+    // bounded.
+    m_pSignal->WaitFor(seen, m_nWaitMs.load());
   }
   return nullptr;
 }

@@ -234,8 +234,8 @@ CMsgManager::CMsgManager(CFramework* pFramework, CMsgBus* pMsgBus) : CMsgHandler
 }
 
 CMsgManager::~CMsgManager() {
-  if (m_pMsgBus != nullptr) m_pMsgBus->StopRunning();
   m_nThreadState.store(0);
+  if (m_pMsgBus != nullptr) m_pMsgBus->StopRunning();  // wakes the thread
   if (m_pThread != nullptr) {
     if (m_pThread->get_id() == std::this_thread::get_id()) {
       ZELV_ASSERT(!IsManagerThread());
@@ -263,10 +263,12 @@ void CMsgManager::ProcessThread() {
   }
   while (m_nThreadState.load() == 1) {
     bool handled = false;
+    // Noted before the turn: whatever arrives after it ends the wait below.
+    const std::uint64_t seen = m_pMsgBus->ArrivalSequence();
     {
       std::lock_guard<std::mutex> lock(m_mutex);
-      if (m_nStatus.load() == msRunning) {
-        if (CMsg* msg = m_pMsgBus->Pop()) {
+      if (m_nStatus.load() == msRunning && m_pMsgBus->IsRunning()) {
+        if (CMsg* msg = m_pMsgBus->TryPop()) {
           m_bInDispatch.store(true);
           DispatchAndRelease(msg);
           m_nDispatched.fetch_add(1);
@@ -275,7 +277,15 @@ void CMsgManager::ProcessThread() {
         }
       }
     }
-    if (!handled) Sleep(1);
+    if (handled) {
+      if (m_nTurnWaiters.load() > 0) {
+        { std::lock_guard<std::mutex> lock(m_turnMutex); }
+        m_turnCond.notify_all();
+      }
+    } else {
+      // Outside the turn lock: a Stop does not wait for the idle wait.
+      m_pMsgBus->WaitArrival(seen);
+    }
   }
   m_nThreadState.store(-1);
 }
@@ -311,6 +321,7 @@ void CMsgManager::DispatchAndRelease(CMsg* pMsg) {
 
 void CMsgManager::Start() {
   if (m_nStatus.exchange(msRunning) == msRunning) return;
+  if (m_pMsgBus != nullptr) m_pMsgBus->Wake();
   CMsg* msg = new CMsg(mtStart, kEventDataLen, false, 0);
   std::memset(msg->GetData(), 0, kEventDataLen);
   DispatchAndRelease(msg);
@@ -321,7 +332,8 @@ void CMsgManager::Stop() {
   if (m_pMsgBus != nullptr) m_pMsgBus->StopRunning();
   m_nStatus.store(msStopping);
   if (!IsManagerThread()) {
-    // The thread's current turn ends within a poll of the stopped bus.
+    // The thread's current turn (one message at most) ends; it does not
+    // hold the lock while it waits for messages.
     std::lock_guard<std::mutex> lock(m_mutex);
   }
   m_nStatus.store(msStopped);
@@ -354,7 +366,16 @@ void CMsgManager::WaitTurn() {
   if (IsManagerThread() || !m_bInDispatch.load()) return;
   // The message being handled now is done once the count moves on.
   const std::uint64_t handled = m_nDispatched.load();
-  while (m_bInDispatch.load() && m_nDispatched.load() == handled) Sleep(1);
+  // The thread counts the message, leaves the dispatch, then looks for
+  // waiters; a waiter counts itself before it looks at the dispatch under
+  // the mutex, so one of the two sees the other.
+  m_nTurnWaiters.fetch_add(1);
+  {
+    std::unique_lock<std::mutex> lock(m_turnMutex);
+    auto done = [&] { return !m_bInDispatch.load() || m_nDispatched.load() != handled; };
+    while (!done()) m_turnCond.wait_for(lock, std::chrono::milliseconds(1));
+  }
+  m_nTurnWaiters.fetch_sub(1);
 }
 
 void CMsgManager::ClearBus() {

@@ -55,6 +55,7 @@ bool CStrategyInstrument::Add(int nId) {
   }
   if (Contains(nId)) return false;
   m_vecInstrumentId.push_back(nId);
+  CStrategyBase::NoteTickInterestChange();
   return true;
 }
 
@@ -65,10 +66,14 @@ bool CStrategyInstrument::Contains(int nId) const {
 bool CStrategyInstrument::Remove(int nId) {
   m_vecInstrumentId.erase(std::remove(m_vecInstrumentId.begin(), m_vecInstrumentId.end(), nId),
                           m_vecInstrumentId.end());
+  CStrategyBase::NoteTickInterestChange();
   return true;
 }
 
-void CStrategyInstrument::Clear() { m_vecInstrumentId.clear(); }
+void CStrategyInstrument::Clear() {
+  m_vecInstrumentId.clear();
+  CStrategyBase::NoteTickInterestChange();
+}
 
 // --- construction -------------------------------------------------------------------
 
@@ -92,6 +97,7 @@ CStrategyBase::CStrategyBase(CStrategySession* pStrategySession, std::string nam
   if (m_pPortfolio->m_nPortfolioId < 0 && m_pFramework != nullptr && m_pFramework->m_pPortfolioManager != nullptr)
     m_pFramework->m_pPortfolioManager->Add(m_pPortfolio);
   m_pStrategyInstrument = new CStrategyInstrument(this);
+  NoteBaseTickEntry();
   ProviderHolders::AddStrategy(m_pFramework, this);
 }
 
@@ -107,8 +113,10 @@ CStrategyBase::~CStrategyBase() {
     std::lock_guard<std::mutex> lock(m_mapMutex);
     parameters.swap(m_mapParameter);
     stops.swap(m_mapStop);
+    m_bHasStops.store(false);
     m_mapPendingInstrument.clear();
   }
+  NoteTickInterestChange();
   for (auto& [name, parameter] : parameters) delete parameter;
   // Stops outliving the strategy keep no pointer to it.
   for (auto& [id, list] : stops)
@@ -129,7 +137,9 @@ void CStrategyBase::_RemoveAllStrategy() {
     std::lock_guard<std::mutex> lock(m_mapMutex);
     children.swap(m_mapStrategy);
     m_mapInstrumentStrategy.clear();
+    m_bHasInstrumentStrategies.store(false);
   }
+  NoteTickInterestChange();
   for (auto& [id, child] : children) delete child;
 }
 
@@ -249,6 +259,8 @@ void CStrategyBase::ForgetOwnProvider(CProvider* pProvider) {
   if (m_pMarketDataProvider != nullptr && static_cast<CProvider*>(m_pMarketDataProvider) == pProvider)
     m_pMarketDataProvider = nullptr;
   m_setConnectedByMe.erase(pProvider->GetProviderId());
+  // The provider may be freed and its address taken by another.
+  m_nReadyProvider.store(0);
 }
 
 void CStrategyBase::ForgetProvider(CProvider* pProvider) {
@@ -421,7 +433,9 @@ void CStrategyBase::StrategySubscribe(CStrategyBase* pStrategy, CStrategyInstrum
       std::list<CStrategyBase*>& list = m_mapInstrumentStrategy[id];
       if (std::find(list.begin(), list.end(), pStrategy) == list.end()) list.push_back(pStrategy);
     }
+    m_bHasInstrumentStrategies.store(!m_mapInstrumentStrategy.empty());
   }
+  if (!ids.empty()) NoteTickInterestChange();
   for (int id : ids) {
     CInstrument* instrument = InstrumentById(id);
     if (instrument == nullptr) {
@@ -530,6 +544,40 @@ void CStrategyBase::SetMarketDataProvider(CMarketDataProvider* pProvider) {
   for (CStrategyBase* child : ChildrenSnapshot()) child->SetMarketDataProvider(pProvider);
   if (pProvider != nullptr && m_pFramework != nullptr && m_pFramework->m_pMarketDataProviderManager != nullptr)
     m_pFramework->m_pMarketDataProviderManager->AddProvider(pProvider);
+}
+
+bool CStrategyBase::TickProviderReady() {
+  CTradeProvider* provider = GetTradeProvider();
+  if (provider == nullptr) return false;
+  // What kind of provider it is (low bits beside its address) is found once
+  // per provider, not on every tick.
+  constexpr std::uintptr_t kStrategy = 1, kClient = 2, kOther = 3, kMask = 3;
+  const auto address = reinterpret_cast<std::uintptr_t>(provider);
+  if ((address & kMask) != 0) return TradeProviderReady(provider);
+  std::uintptr_t cached = m_nReadyProvider.load(std::memory_order_acquire);
+  if ((cached & ~kMask) != address) {
+    std::uintptr_t kind = kOther;
+    if (dynamic_cast<CStrategyBase*>(provider) != nullptr)
+      kind = kStrategy;
+    else if (dynamic_cast<CDurozEvovar*>(provider) != nullptr)
+      kind = kClient;
+    cached = address | kind;
+    m_nReadyProvider.store(cached, std::memory_order_release);
+  }
+  switch (cached & kMask) {
+    case kStrategy:
+      return true;
+    case kClient: {
+      auto* client = static_cast<CDurozEvovar*>(provider);
+      if (client->GetTradeApiProxy() == nullptr) return false;
+      if (!static_cast<CProvider*>(provider)->IsConnected()) return false;
+      const int status = client->GetApiStatus();
+      return status == Dealcore::tasIdle || status == Dealcore::tasOrderInsertSent ||
+             status == Dealcore::tasOrderCancelSent;
+    }
+    default:
+      return false;
+  }
 }
 
 bool CStrategyBase::TradeProviderReady(CTradeProvider* pProvider) {

@@ -85,18 +85,71 @@ void CStrategyBase::AddStop(CStop* pStop) {
     ZELV_ASSERT(false);
     return;
   }
-  std::lock_guard<std::mutex> lock(m_mapMutex);
-  m_mapStop[pStop->m_nInstrumentId].push_back(pStop);
+  {
+    std::lock_guard<std::mutex> lock(m_mapMutex);
+    m_mapStop[pStop->m_nInstrumentId].push_back(pStop);
+    m_bHasStops.store(true);
+  }
+  NoteTickInterestChange();
 }
 
 void CStrategyBase::RemoveStop(CStop* pStop) {
   if (pStop == nullptr) return;
-  std::lock_guard<std::mutex> lock(m_mapMutex);
-  for (auto it = m_mapStop.begin(); it != m_mapStop.end();) {
-    it->second.remove(pStop);
-    it = it->second.empty() ? m_mapStop.erase(it) : std::next(it);
+  {
+    std::lock_guard<std::mutex> lock(m_mapMutex);
+    for (auto it = m_mapStop.begin(); it != m_mapStop.end();) {
+      it->second.remove(pStop);
+      it = it->second.empty() ? m_mapStop.erase(it) : std::next(it);
+    }
+    m_bHasStops.store(!m_mapStop.empty());
   }
+  NoteTickInterestChange();
 }
+
+// --- what a tick can reach ------------------------------------------------------------
+
+namespace {
+std::atomic<std::uint64_t> g_nTickInterestEpoch{0};
+}  // namespace
+
+void CStrategyBase::NoteTickInterestChange() { g_nTickInterestEpoch.fetch_add(1); }
+
+std::uint64_t CStrategyBase::TickInterestEpoch() { return g_nTickInterestEpoch.load(); }
+
+void CStrategyBase::CollectTickInterest(std::vector<int>& ids) const {
+  if (m_pStrategyInstrument != nullptr)
+    ids.insert(ids.end(), m_pStrategyInstrument->m_vecInstrumentId.begin(),
+               m_pStrategyInstrument->m_vecInstrumentId.end());
+  std::lock_guard<std::mutex> lock(m_mapMutex);
+  for (auto& [id, list] : m_mapStop)
+    if (!list.empty()) ids.push_back(id);
+  for (auto& [id, list] : m_mapInstrumentStrategy)
+    if (!list.empty()) ids.push_back(id);
+}
+
+// g++ turns a pointer to a virtual member bound to an object into the
+// address of the function that the object's virtual table holds.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+namespace {
+using TickEntry = void (*)(CStrategyBase*, CDepthMarketData*);
+std::atomic<TickEntry> g_baseTickEntry{nullptr};
+TickEntry TickEntryOf(CStrategyBase* pStrategy) {
+  return (TickEntry)(pStrategy->*(&CStrategyBase::DoMarketData));
+}
+}  // namespace
+
+void CStrategyBase::NoteBaseTickEntry() {
+  // Called while the object is still a CStrategyBase: its table holds the
+  // base's entry.
+  if (g_baseTickEntry.load() == nullptr) g_baseTickEntry.store(TickEntryOf(this));
+}
+
+bool CStrategyBase::HandlesEveryTick() {
+  const TickEntry base = g_baseTickEntry.load();
+  return base == nullptr || TickEntryOf(this) != base;
+}
+#pragma GCC diagnostic pop
 
 bool CStrategyBase::HasStop(int nInstrumentId, CStop* pStop) const {
   std::lock_guard<std::mutex> lock(m_mapMutex);
@@ -181,13 +234,19 @@ void CStrategyBase::DoTrade(COrder* pOrder, Dealcore::CTrade* pTrade) {
 // --- market data and bars -------------------------------------------------------------------
 
 void CStrategyBase::DoMarketData(CDepthMarketData* pTick) {
-  if (!IsRunning()) return;
-  if (!TradeProviderReady(GetTradeProvider()) || pTick == nullptr) return;
+  if (!IsRunning() || pTick == nullptr) return;
   const int id = pTick->m_nInstrumentID;
-  if (m_bEnabled && m_pStrategyInstrument->Contains(id)) OnMarketData(pTick);
-  for (CStop* stop : StopsSnapshot(id))
-    if (HasStop(id, stop) && stop->m_bConnected) stop->OnNewMarketData(pTick);
-  for (CStrategyBase* strategy : GetInstrumentStrategies(id)) strategy->DoMarketData(pTick);
+  // A tick that neither the strategy, nor a stop, nor a registered strategy
+  // can take does nothing: it is passed by before the provider is looked at.
+  const bool own = m_bEnabled && m_pStrategyInstrument->Contains(id);
+  if (!own && !m_bHasStops.load() && !m_bHasInstrumentStrategies.load()) return;
+  if (!TickProviderReady()) return;
+  if (own) OnMarketData(pTick);
+  if (m_bHasStops.load())
+    for (CStop* stop : StopsSnapshot(id))
+      if (HasStop(id, stop) && stop->m_bConnected) stop->OnNewMarketData(pTick);
+  if (m_bHasInstrumentStrategies.load())
+    for (CStrategyBase* strategy : GetInstrumentStrategies(id)) strategy->DoMarketData(pTick);
 }
 
 void CStrategyBase::DoBar(CBarData* pBar) {

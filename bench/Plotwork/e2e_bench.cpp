@@ -8,10 +8,20 @@
 // - Tick to order: from the depth callback until the broker has received the
 //   order insert the strategy sent from OnMarketData (the broker's request
 //   log stamps the arrival).
+// - The broker's own leg alone: from a CTP trader API's order-insert call,
+//   on a logged-in session of its own (no framework), until the broker's
+//   request log stamps the arrival.
 // - The bare cross-thread hand-off (a mutex, a condition variable and a
-//   queue between two threads) in the same run, for comparison.
+//   queue between two threads) in the same run, as the floor.
 // Each reports the median and the 99th percentile in microseconds; one tick
-// in flight at a time.
+// (or request) in flight at a time, with a random gap of 20-500 us before
+// each, so that the receiving threads are found waiting as they are between
+// real ticks, not only busy back to back.
+// - Fan-out: ticks per second through the market-data pipe, the bus, the
+//   message-manager thread and the session fan-out to real strategies on the
+//   ready account, over 1,000 instruments: one strategy holding all of them,
+//   and 100 strategies holding ten each (every tick reaches one strategy's
+//   OnMarketData in both).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -22,6 +32,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,11 +43,13 @@
 #include "Dealcore/util/MsgQueue.h"
 #include "Plotwork/Component/DurozEvovar.h"
 #include "Plotwork/Component/MarketDataClient.h"
+#include "Plotwork/Manager/StrategySessionManager.h"
 #include "Plotwork/RealTime/Framework.h"
 #include "Plotwork/RealTime/MsgBus.h"
 #include "Plotwork/Strategy/Scenario.h"
 #include "Plotwork/Strategy/Strategy.h"
 #include "Venuelink/Primitive/ctp/CtpMarketDataApi.h"
+#include "ctp/CtpApi.h"
 #include "simbroker/Engine.h"
 #include "simbroker/Registry.h"
 #include "wincompat/Clock.h"
@@ -74,6 +87,17 @@ struct Probe {
 std::int64_t SteadyNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
 }
+
+// The random gap before each tick or request: the same sequence in every
+// benchmark of the run.
+class Gaps {
+ public:
+  void Wait() { std::this_thread::sleep_for(std::chrono::microseconds(dist_(rng_))); }
+
+ private:
+  std::mt19937 rng_{20251216};
+  std::uniform_int_distribution<int> dist_{20, 500};
+};
 
 class BenchStrategy : public CStrategy {
  public:
@@ -226,8 +250,12 @@ void BM_TickToStrategy(benchmark::State& state) {
     return;
   }
   std::vector<double> us;
+  Gaps gaps;
   int seq = 1000000;
   for (auto _ : state) {
+    state.PauseTiming();
+    gaps.Wait();
+    state.ResumeTiming();
     if (!w.Send(++seq, std::chrono::seconds(5))) {
       state.SkipWithError("a tick did not reach the strategy");
       break;
@@ -246,8 +274,12 @@ void BM_TickToOrder(benchmark::State& state) {
   }
   w.probe.sendOrders.store(true);
   std::vector<double> us;
+  Gaps gaps;
   int seq = 2000000;
   for (auto _ : state) {
+    state.PauseTiming();
+    gaps.Wait();
+    state.ResumeTiming();
     w.engine->ClearRequestLog();
     const std::int64_t sentTicks = wincompat::NowTicks();
     if (!w.Send(++seq, std::chrono::seconds(5))) {
@@ -293,8 +325,12 @@ void BM_CrossThreadHandoff(benchmark::State& state) {
     }
   });
   std::vector<double> us;
+  Gaps gaps;
   int expected = 0;
   for (auto _ : state) {
+    state.PauseTiming();
+    gaps.Wait();
+    state.ResumeTiming();
     {
       std::lock_guard<std::mutex> l(m);
       q.push_back(SteadyNs());
@@ -313,6 +349,193 @@ void BM_CrossThreadHandoff(benchmark::State& state) {
   Report(state, us);
 }
 BENCHMARK(BM_CrossThreadHandoff)->Iterations(2000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// A CTP trader session of its own on a broker of its own: logs in, then
+// inserts resting orders.
+class LegSpi : public CThostFtdcTraderSpi {
+ public:
+  void OnFrontConnected() override { connected.store(true); }
+  void OnRspUserLogin(CThostFtdcRspUserLoginField*, CThostFtdcRspInfoField* info, int, bool) override {
+    if (info == nullptr || info->ErrorID == 0) loggedIn.store(true);
+  }
+  std::atomic<bool> connected{false};
+  std::atomic<bool> loggedIn{false};
+};
+
+template <class Pred>
+bool WaitFor(Pred pred, std::chrono::seconds bound) {
+  const auto end = Clock::now() + bound;
+  while (!pred()) {
+    if (Clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return true;
+}
+
+void BM_BrokerInsertLeg(benchmark::State& state) {
+  std::string error;
+  simbroker::Setup setup = simbroker::LoadSetup(simbroker::DefaultSetupPath(), &error);
+  if (!setup.engine) {
+    state.SkipWithError("no simulated broker");
+    return;
+  }
+  std::shared_ptr<simbroker::Engine> engine = setup.engine;
+  auto options = engine->GetOptions();
+  options.maxLogEntries = 1000;
+  engine->SetOptions(options);
+  engine->EditAccount("8000", "880001", [](simbroker::Account& a) { a.funds.preBalance = 1e12; });
+  std::string front = "sim://broker-leg-bench";
+  simbroker::RegisterFront(front, engine);
+  LegSpi spi;
+  CThostFtdcTraderApi* api = CThostFtdcTraderApi::CreateFtdcTraderApi("");
+  api->RegisterSpi(&spi);
+  api->RegisterFront(front.data());
+  api->SubscribePrivateTopic(THOST_TERT_QUICK);
+  api->SubscribePublicTopic(THOST_TERT_QUICK);
+  api->Init();
+  bool ready = WaitFor([&] { return spi.connected.load(); }, std::chrono::seconds(10));
+  if (ready) {
+    CThostFtdcReqUserLoginField login{};
+    std::strcpy(login.BrokerID, "8000");
+    std::strcpy(login.UserID, "880001");
+    std::strcpy(login.Password, "zelv-sim-880001");
+    ready = api->ReqUserLogin(&login, 1) == 0 && WaitFor([&] { return spi.loggedIn.load(); }, std::chrono::seconds(10));
+  }
+  if (!ready) {
+    state.SkipWithError("the leg's session did not log in");
+  } else {
+    CThostFtdcInputOrderField f{};
+    std::strcpy(f.BrokerID, "8000");
+    std::strcpy(f.InvestorID, "880001");
+    std::strcpy(f.UserID, "880001");
+    std::strcpy(f.InstrumentID, "rb2510");
+    f.OrderPriceType = '2';
+    f.Direction = '0';
+    f.CombOffsetFlag[0] = '0';
+    f.CombHedgeFlag[0] = '1';
+    f.LimitPrice = 3100;  // far below the market: the order rests
+    f.VolumeTotalOriginal = 1;
+    f.TimeCondition = '3';
+    f.VolumeCondition = '1';
+    f.MinVolume = 1;
+    f.ContingentCondition = '1';
+    f.ForceCloseReason = '0';
+    std::vector<double> us;
+    Gaps gaps;
+    int requestId = 100;
+    for (auto _ : state) {
+      state.PauseTiming();
+      gaps.Wait();
+      engine->ClearRequestLog();
+      state.ResumeTiming();
+      ++requestId;
+      std::snprintf(f.OrderRef, sizeof f.OrderRef, "%012d", requestId);
+      const std::int64_t sent = wincompat::NowTicks();
+      if (api->ReqOrderInsert(&f, requestId) != 0) {
+        state.SkipWithError("the insert was refused");
+        break;
+      }
+      std::int64_t arrived = 0;
+      for (const simbroker::LogEntry& e : engine->RequestLog())
+        if (e.kind == simbroker::Req::OrderInsert && e.requestId == requestId) arrived = e.ticks;
+      if (arrived == 0) {
+        state.SkipWithError("the insert did not reach the broker");
+        break;
+      }
+      us.push_back(static_cast<double>(arrived - sent) / 10.0);  // 100-ns ticks
+    }
+    Report(state, us);
+  }
+  api->Release();
+  simbroker::UnregisterFront(front);
+}
+BENCHMARK(BM_BrokerInsertLeg)->Iterations(300)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// --- fan-out ------------------------------------------------------------------------
+
+constexpr int kInstruments = 1000;
+
+// Counts the ticks of its instruments.
+class CountingStrategy : public CStrategy {
+ public:
+  CountingStrategy(CStrategySession* s, std::atomic<long long>* seen) : CStrategy(s, "fan-out"), seen_(seen) {}
+  void OnMarketData(CDepthMarketData* tick) override {
+    if (tick != nullptr) seen_->fetch_add(1, std::memory_order_release);
+  }
+
+ private:
+  std::atomic<long long>* seen_;
+};
+
+void BM_FanOut(benchmark::State& state) {
+  const int strategies = static_cast<int>(state.range(0));
+  World w;
+  if (!w.ready) {
+    state.SkipWithError("the account or the strategy did not become ready");
+    return;
+  }
+  // The world's own strategy holds rb2510 only: it passes these ticks by.
+  std::atomic<long long> seen{0};
+  std::vector<std::unique_ptr<CStrategySession>> sessions;
+  std::vector<std::unique_ptr<CountingStrategy>> owned;
+  CStrategySessionManager* manager = w.fw->m_pStrategySessionManager;
+  const int per = kInstruments / strategies;
+  for (int k = 0; k < strategies; ++k) {
+    auto session = std::make_unique<CStrategySession>(w.fw.get());
+    auto strategy = std::make_unique<CountingStrategy>(session.get(), &seen);
+    strategy->SetTradeProvider(w.trade);
+    strategy->SetMarketDataProvider(w.md);
+    session->SetStrategy(strategy.get());
+    manager->StartStrategy(session.get());
+    // Ids far from the account's own instruments, so that no other strategy
+    // holds them.
+    for (int i = 0; i < per; ++i) strategy->GetStrategyInstrument()->Add(100000 + k * per + i);
+    sessions.push_back(std::move(session));
+    owned.push_back(std::move(strategy));
+  }
+  Zelv::Util::CMsgQueue queue;
+  w.fw->m_pMsgBus->GetMarketDataPipe()->AddMsgQueue(&queue);
+  constexpr int kBatch = 20000;
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<int> pick(0, kInstruments - 1);
+  std::vector<Zelv::Util::CMsg*> batch(kBatch);
+  CDepthMarketData record;
+  record.m_strExchangeID = "SHFE";
+  record.m_strTradingDay = "20251216";
+  record.m_strUpdateTime = "09:00:01";
+  record.m_dPrice = 3351;
+  bool failed = false;
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (Zelv::Util::CMsg*& m : batch) {
+      record.m_nInstrumentID = 100000 + pick(rng);
+      record.m_nVolume += 1;
+      m = Zelv::Util::CMsg::Emplace<CDepthMarketData>(78, 28, record);
+    }
+    const long long target = seen.load() + kBatch;
+    state.ResumeTiming();
+    for (Zelv::Util::CMsg* m : batch) queue.Push(m);
+    const auto end = Clock::now() + std::chrono::seconds(60);
+    while (seen.load(std::memory_order_acquire) < target) {
+      if (Clock::now() > end) {
+        failed = true;
+        break;
+      }
+      std::this_thread::yield();
+    }
+    if (failed) break;
+  }
+  if (failed) state.SkipWithError("the ticks did not all reach the strategies");
+  state.SetItemsProcessed(state.iterations() * kBatch);
+  state.counters["ticks_per_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * kBatch), benchmark::Counter::kIsRate);
+  for (auto& session : sessions) manager->StopStragegy(session.get());
+  w.fw->m_pMsgBus->GetMarketDataPipe()->DeleteMsgQueye(&queue);
+  while (Zelv::Util::CMsg* m = queue.Pop()) delete m;
+  owned.clear();
+  sessions.clear();
+}
+BENCHMARK(BM_FanOut)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

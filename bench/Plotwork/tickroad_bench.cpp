@@ -1,9 +1,9 @@
 // The tick road inside the framework: a tick pushed onto a market-data queue
-// until the message manager has handled it (clocks, bar factory, quote
-// manager) and handed it to the logger; ticks per second at saturation; the
-// framework's own work per tick without the bus's polling; and, as the
-// floor, a bare cross-thread hand-off through a mutex and a condition
-// variable.
+// until a running strategy's OnMarketData has it (bus, message-manager
+// thread: clocks, bar factory, quote manager, parked orders, the session
+// fan-out, the strategy base's gate); ticks per second at saturation; the
+// framework's own work per tick without the bus; and, as the floor, a bare
+// cross-thread hand-off through a mutex and a condition variable.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -21,6 +21,9 @@
 #include "Plotwork/RealTime/Framework.h"
 #include "Plotwork/RealTime/MsgBus.h"
 #include "Plotwork/RealTime/MsgManager.h"
+#include "Plotwork/Manager/StrategySessionManager.h"
+#include "Plotwork/Strategy/Strategy.h"
+#include "Dealcore/provider/Provider.h"
 #include "Tickhall/BarFactory.h"
 
 using Zelv::Dealcore::CDepthMarketData;
@@ -48,17 +51,42 @@ CDepthMarketData Tick(int volume) {
   return d;
 }
 
-// Notes when each tick reached the logger (the end of its dispatch).
-class StampLogger : public Zelv::Util::CMsgLogger {
- public:
-  void OnMsg(CMsg* m) override {
-    if (m->GetType() != 78) return;
-    last_ns.store(NowNs(), std::memory_order_release);
-    handled.fetch_add(1, std::memory_order_release);
-  }
-  void OnLog(std::string) override {}
+// When each tick reached the strategy.
+struct Stamps {
   std::atomic<std::int64_t> last_ns{0};
   std::atomic<long long> handled{0};
+};
+
+class StampStrategy : public Zelv::Plotwork::CStrategy {
+ public:
+  StampStrategy(Zelv::Plotwork::CStrategySession* s, Stamps* stamps) : CStrategy(s, "stamp"), stamps_(stamps) {}
+  void OnMarketData(CDepthMarketData*) override {
+    stamps_->last_ns.store(NowNs(), std::memory_order_release);
+    stamps_->handled.fetch_add(1, std::memory_order_release);
+  }
+
+ private:
+  Stamps* stamps_;
+};
+
+// A trade provider that is itself a strategy (as a sell-side strategy is):
+// the strategy base lets ticks through to strategies trading on it.
+class ReadyProvider : public Zelv::Plotwork::CStrategy, public Zelv::Dealcore::CTradeProvider {
+ public:
+  explicit ReadyProvider(Zelv::Plotwork::CStrategySession* s)
+      : CConnectionProvider(Zelv::Dealcore::ctCtp), CStrategy(s, "provider"), CTradeProvider(Zelv::Dealcore::ctCtp) {
+    m_nConnStatus = Zelv::Dealcore::csReady;
+  }
+  int Connect(Zelv::Dealcore::CConnectionInfo*) override { return 0; }
+  void DisConnect() override {}
+  bool Send(Zelv::Dealcore::CExecutionCommond*) override { return true; }
+  bool Replace(Zelv::Dealcore::COrder*, Zelv::Dealcore::COrder*, Zelv::Dealcore::ReplaceOrderMethod*) override {
+    return false;
+  }
+  int GetMaxHand(int, bool) override { return 0; }
+  bool Request(int, char*) override { return true; }
+  Zelv::Dealcore::CTradeProvider* GetTradeProvider() override { return CStrategy::GetTradeProvider(); }
+  Zelv::Dealcore::CMarketDataProvider* GetMarketDataProvider() override { return CStrategy::GetMarketDataProvider(); }
 };
 
 void Percentiles(benchmark::State& state, std::vector<double>& us) {
@@ -69,18 +97,26 @@ void Percentiles(benchmark::State& state, std::vector<double>& us) {
 }
 
 struct Road {
-  Road() : fw("DurozEvovar", 2) {
-    fw.SetLogger(&logger);
+  Road() : fw("DurozEvovar", 2), providerSession(&fw), provider(&providerSession), session(&fw), strategy(&session, &logger) {
     // A tick-count bar of 100 ticks: the factory works on every tick.
     fw.m_pMsgManager->GetBarFactory()->AddNewItem(1, Zelv::Dealcore::btTickCount, 100);
     fw.m_pMsgBus->GetMarketDataPipe()->AddMsgQueue(&md);
+    session.AddTradeProvider(&provider, true, false);
+    session.SetStrategy(&strategy);
+    fw.m_pStrategySessionManager->StartStrategy(&session);
+    strategy.GetStrategyInstrument()->Add(1);
   }
   ~Road() {
+    fw.m_pStrategySessionManager->StopStragegy(&session);
     fw.m_pMsgManager->Stop();
     fw.m_pMsgBus->GetMarketDataPipe()->DeleteMsgQueye(&md);
   }
-  StampLogger logger;
+  Stamps logger;
   CFramework fw;
+  Zelv::Plotwork::CStrategySession providerSession;
+  ReadyProvider provider;
+  Zelv::Plotwork::CStrategySession session;
+  StampStrategy strategy;
   CMsgQueue md;
 };
 
@@ -123,7 +159,8 @@ void BM_TickRoadThroughput(benchmark::State& state) {
 BENCHMARK(BM_TickRoadThroughput)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The framework's work per tick with no bus in between: the dispatch run on
-// the calling thread (clocks, bar factory, quote manager, logger, free).
+// the calling thread (clocks, bar factory, quote manager, parked orders,
+// fan-out, strategy, free).
 void BM_TickDispatchWork(benchmark::State& state) {
   Road road;
   road.fw.m_pMsgManager->Stop();  // the manager thread takes nothing now

@@ -24,6 +24,7 @@
 #include "Plotwork/Manager/InstrumentManager.h"
 #include "Plotwork/Manager/SubscriptionManager.h"
 #include "Plotwork/RealTime/MsgBus.h"
+#include "Plotwork/RealTime/MsgData.h"
 #include "Plotwork/RealTime/MsgManager.h"
 #include "Plotwork/Strategy/Scenario.h"
 #include "PlotworkTestSupport.h"
@@ -326,6 +327,161 @@ TEST_F(SessionTest, BarsRequestedAndAStrategyStoppedWhileTicksFlow) {
   }
   fw_->m_pMsgManager->Stop();
   fw_->m_pMsgBus->GetMarketDataPipe()->DeleteMsgQueye(&md);
+}
+
+}  // namespace
+
+namespace {
+
+using Zelv::Util::CMsg;
+using Zelv::Util::CMsgQueue;
+
+// A trade provider that is itself a strategy: always ready for ticks.
+class ReadyProvider : public Zelv::Plotwork::CStrategy, public Zelv::Dealcore::CTradeProvider {
+ public:
+  explicit ReadyProvider(CStrategySession* s)
+      : CConnectionProvider(Zelv::Dealcore::ctCtp), CStrategy(s, "provider"), CTradeProvider(Zelv::Dealcore::ctCtp) {
+    m_nConnStatus = Zelv::Dealcore::csReady;
+  }
+  int Connect(CConnectionInfo*) override { return 0; }
+  void DisConnect() override {}
+  bool Send(Zelv::Dealcore::CExecutionCommond*) override { return true; }
+  bool Replace(COrder*, COrder*, Zelv::Dealcore::ReplaceOrderMethod*) override { return false; }
+  int GetMaxHand(int, bool) override { return 0; }
+  bool Request(int, char*) override { return true; }
+  Zelv::Dealcore::CTradeProvider* GetTradeProvider() override { return CStrategy::GetTradeProvider(); }
+  Zelv::Dealcore::CMarketDataProvider* GetMarketDataProvider() override { return CStrategy::GetMarketDataProvider(); }
+};
+
+// Only its own callback: the base's DoMarketData decides what reaches it.
+class TickNoter : public Zelv::Plotwork::CStrategy {
+ public:
+  TickNoter(CStrategySession* s, std::string name, Journal& journal)
+      : CStrategy(s, std::move(name)), journal_(journal) {}
+  void OnMarketData(CDepthMarketData* t) override { journal_.Add(t->m_nInstrumentID, GetName()); }
+
+ private:
+  Journal& journal_;
+};
+
+class TickIndexTest : public FrameworkFixture {
+ protected:
+  void SetUp() override {
+    MakeFramework(2);
+    providerSession_ = std::make_unique<CStrategySession>(fw_.get());
+    provider_ = std::make_unique<ReadyProvider>(providerSession_.get());
+    for (const char* name : {"s0", "s1", "s2"}) {
+      sessions_.push_back(std::make_unique<CStrategySession>(fw_.get()));
+      strategies_.push_back(std::make_unique<TickNoter>(sessions_.back().get(), name, journal_));
+      sessions_.back()->AddTradeProvider(provider_.get(), true, false);
+      sessions_.back()->SetStrategy(strategies_.back().get());
+      Manager().StartStrategy(sessions_.back().get());
+    }
+  }
+  void TearDown() override {
+    for (auto& s : sessions_)
+      if (s->GetSessionId() >= 0) Manager().StopStragegy(s.get());
+    strategies_.clear();
+    sessions_.clear();
+    provider_.reset();
+    providerSession_.reset();
+    FrameworkFixture::TearDown();
+  }
+  CStrategySessionManager& Manager() { return *fw_->m_pStrategySessionManager; }
+  // The strategies a tick of the instrument reached, in order.
+  Strings Tick(int instrumentId) {
+    journal_.Clear();
+    CDepthMarketData d = TickRecord(instrumentId, 9, 0, 1);
+    Manager().OnMarketData(&d);
+    Strings out;
+    for (const Seen& s : journal_.Get()) out.push_back(s.text + ":" + std::to_string(s.type));
+    return out;
+  }
+  Zelv::Plotwork::CStrategyInstrument& Held(int i) { return *strategies_[i]->GetStrategyInstrument(); }
+
+  Journal journal_;
+  std::unique_ptr<CStrategySession> providerSession_;
+  std::unique_ptr<ReadyProvider> provider_;
+  std::vector<std::unique_ptr<CStrategySession>> sessions_;
+  std::vector<std::unique_ptr<TickNoter>> strategies_;
+};
+
+// A tick reaches the sessions whose strategy holds its instrument, in
+// session order, and follows the instruments as they change between ticks.
+TEST_F(TickIndexTest, ATickReachesOnlyTheStrategiesHoldingItsInstrument) {
+  Held(0).Add(1);
+  Held(0).Add(2);
+  Held(1).Add(2);
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+    int instrument;
+    Strings reached;
+  };
+  const Step steps[] = {
+      {"held by one", [] {}, 1, {"s0:1"}},
+      {"held by two", [] {}, 2, {"s0:2", "s1:2"}},
+      {"held by none", [] {}, 3, {}},
+      {"added after the first ticks", [&] { Held(2).Add(3); }, 3, {"s2:3"}},
+      {"removed", [&] { Held(0).Remove(1); }, 1, {}},
+      {"the first session's own goes on", [] {}, 2, {"s0:2", "s1:2"}},
+      {"cleared", [&] { Held(1).Clear(); }, 2, {"s0:2"}},
+      {"a stopped session", [&] { Manager().StopStragegy(sessions_[0].get()); }, 2, {}},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    EXPECT_EQ(Tick(step.instrument), step.reached) << step.name;
+  }
+}
+
+// An instrument only a child holds (registered with its parent) brings the
+// parent's session the tick; the child takes it.
+TEST_F(TickIndexTest, AChildsInstrumentReachesItThroughItsParent) {
+  auto* inst = new Zelv::Dealcore::CInstrument;
+  inst->m_strSymbol = "c1";
+  inst->m_strExchangeID = "SHFE";
+  ASSERT_TRUE(fw_->m_pInstrumentManager->AddInstrument(inst));
+  const int id = inst->m_nID;
+  EXPECT_EQ(Tick(id), Strings{});
+  auto* child = new TickNoter(sessions_[1].get(), "child", journal_);
+  child->GetStrategyInstrument()->Add(id);
+  strategies_[1]->AddStrategy(child);  // owned by its parent
+  EXPECT_EQ(Tick(id), Strings{"child:" + std::to_string(id)});
+}
+
+// Sessions come and go while the manager thread delivers ticks of the
+// instruments they hold: no tick reaches a session after its stop returned.
+TEST_F(TickIndexTest, SessionsComeAndGoWhileTicksFlow) {
+  for (int i = 0; i < 3; ++i) Held(i).Add(7);
+  CMsgQueue md;
+  fw_->m_pMsgBus->GetMarketDataPipe()->AddMsgQueue(&md);
+  std::atomic<bool> stop{false};
+  std::thread producer([&] {
+    while (!stop.load()) {
+      if (md.GetSize() < 100) md.Push(TickMsg(TickRecord(7, 9, 0, 1)));
+      std::this_thread::yield();
+    }
+  });
+  for (int round = 0; round < 20; ++round) {
+    auto session = std::make_unique<CStrategySession>(fw_.get());
+    auto strategy = std::make_unique<TickNoter>(session.get(), "late", journal_);
+    session->AddTradeProvider(provider_.get(), true, false);
+    session->SetStrategy(strategy.get());
+    strategy->GetStrategyInstrument()->Add(7);
+    Manager().StartStrategy(session.get());
+    Manager().StopStragegy(session.get());
+    journal_.Clear();
+    // Ticks go on reaching the three others, never the stopped one.
+    ASSERT_TRUE(journal_.WaitFor([](const std::vector<Seen>& seen) { return seen.size() >= 6; })) << round;
+    for (const Seen& seen : journal_.Get()) EXPECT_NE(seen.text, "late") << round;
+    strategy.reset();
+    session.reset();
+  }
+  stop.store(true);
+  producer.join();
+  fw_->m_pMsgManager->Stop();
+  fw_->m_pMsgBus->GetMarketDataPipe()->DeleteMsgQueye(&md);
+  while (CMsg* m = md.Pop()) Zelv::Plotwork::DeleteMsg(m);
 }
 
 }  // namespace

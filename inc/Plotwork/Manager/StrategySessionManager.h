@@ -8,10 +8,12 @@
 #include <condition_variable>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -223,21 +225,58 @@ class CStrategySessionManager {
   std::map<int, CStrategySession*> m_mapSession;  // lent; guarded by m_mutex
 
  private:
+  // One registration of a session, as the fan-outs see it: they pin the
+  // entry (not the session) and call the session only while it is live, so
+  // that a walk over an older list never touches a session that has gone.
+  struct SFanoutEntry {
+    SFanoutEntry(int nId, CStrategySession* pSession) : id(nId), session(pSession) {}
+    const int id;
+    CStrategySession* const session;
+    std::atomic<int> pins{0};
+    std::atomic<bool> live{true};
+  };
+  // The registered sessions in ascending id; replaced (never changed) when a
+  // session comes or goes.
+  struct SFanoutList {
+    std::vector<std::shared_ptr<SFanoutEntry>> entries;
+  };
+  // Which sessions a tick of an instrument can reach, for one list and one
+  // state of the strategies' instruments, stops and registered strategies.
+  struct STickIndex {
+    std::shared_ptr<const SFanoutList> list;
+    std::uint64_t epoch = 0;
+    std::unordered_map<int, std::vector<SFanoutEntry*>> byInstrument;  // ascending session id
+    std::vector<SFanoutEntry*> everyTick;  // sessions whose strategy takes every tick
+  };
+
+  std::shared_ptr<const SFanoutList> FanoutList();
+  std::shared_ptr<const STickIndex> TickIndex();
+  // The list with the map's sessions (m_mutex held).
+  void PublishFanoutLocked();
+  bool PinEntry(SFanoutEntry* pEntry);
+  void UnpinEntry(SFanoutEntry* pEntry);
+  template <class Fn>
+  void Visit(SFanoutEntry* pEntry, Fn& fn);
   template <class Fn>
   void ForEachRunning(Fn&& fn);
   template <class Fn>
   void WithStrategy(int nStrategyId, Fn&& fn);
   template <class Fn>
   void WithPositionStrategy(CPortfolioPosition* pPosition, Fn&& fn);
-  bool Pin(int nId, CStrategySession* pSession);
   // Pins a live session whether or not it is registered.
   void PinAlive(CStrategySession* pSession);
   void Unpin(CStrategySession* pSession);
-  // Waits (lock held) until no other thread's pin of the session is left.
-  void WaitPinsLocked(std::unique_lock<std::mutex>& lock, CStrategySession* pSession);
+  // Waits (lock held) until no other thread's pin of the session is left
+  // (of its entries in the list and of the removed entry, if given).
+  void WaitPinsLocked(std::unique_lock<std::mutex>& lock, CStrategySession* pSession,
+                      const std::shared_ptr<SFanoutEntry>& removed = nullptr);
 
   std::mutex m_mutex;
   std::condition_variable m_cvPins;
+  std::atomic<int> m_nPinWaiters{0};  // threads in WaitPinsLocked
+  std::mutex m_listMutex;  // the two below, held only to copy or replace them
+  std::shared_ptr<const SFanoutList> m_pFanoutList;
+  std::shared_ptr<const STickIndex> m_pTickIndex;
   // Sessions a fan-out is inside, with the thread that is.
   std::vector<std::pair<CStrategySession*, std::thread::id>> m_vecPinned;
   std::set<int> m_setPositionAnswer;  // providers in the middle of a position answer

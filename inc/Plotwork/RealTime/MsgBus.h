@@ -4,6 +4,8 @@
 // order that depends on the framework's mode.
 #pragma once
 #include <atomic>
+#include <cstdint>
+#include <memory>
 
 #include "Dealcore/util/Msg.h"
 #include "Dealcore/util/MsgQueue.h"
@@ -37,9 +39,27 @@ class CMsgBus {
   // Deletes the pipes and frees the held message.
   virtual ~CMsgBus();
 
-  // The next message; polls (1 ms per empty turn) while nothing is ready;
-  // null once the bus is stopped. Only the message-manager thread calls it.
+  // The next message; while nothing is ready it waits at most 1 ms per empty
+  // turn, and a push to any of the three pipes, a new timer or a stop ends
+  // the wait at once; null once the bus is stopped. Only the
+  // message-manager thread calls it.
   Util::CMsg* Pop();
+  // One turn in the framework's mode against its local clock (the wall
+  // clock and mode 0 without a framework); never waits.
+  Util::CMsg* TryPop();
+  // The arrival count: note it before a turn, and wait from it when the turn
+  // found nothing (WaitArrival), so that a push in between is not missed.
+  std::uint64_t ArrivalSequence() const { return m_pSignal->Sequence(); }
+  // Until something arrives after `seen` (a push to a pipe, a new timer,
+  // Wake or a stop), at most 1 ms.
+  void WaitArrival(std::uint64_t seen) { m_pSignal->WaitFor(seen, m_nWaitMs.load()); }
+  // Ends a wait at once.
+  void Wake() { m_pSignal->Notify(); }
+  // A thread is inside a wait for arrivals.
+  bool HasWaiter() const { return m_pSignal->Waiters() > 0; }
+  // The bound of one wait (1 ms); tests lengthen it to see that arrivals,
+  // not the bound, end the waits.
+  void SetWaitBound(std::uint32_t ms) { m_nWaitMs.store(ms); }
   // One turn of Pop in the given mode against the given local clock (null:
   // the wall clock): the next message ready now, or null. Never sleeps.
   Util::CMsg* PopTurn(int nMode, Tickhall::CRuntimeDateTime* pLocalClock);
@@ -49,14 +69,19 @@ class CMsgBus {
   void Clear();
 
   bool IsRunning() const { return m_bRunning.load(); }
-  // Pop answers null from now on; nothing starts the bus again.
-  void StopRunning() { m_bRunning.store(false); }
+  // Pop answers null from now on (a waiting Pop at once); nothing starts the
+  // bus again.
+  void StopRunning() {
+    m_bRunning.store(false);
+    m_pSignal->Notify();
+  }
 
   Util::CMsgPipe* GetTradePipe() const { return m_pTradePipe; }
   Util::CMsgPipe* GetMarketDataPipe() const { return m_pMarketDataPipe; }
   Util::CMsgPipe* GetServicePipe() const { return m_pServicePipe; }
-  void SetLocalTimerQueue(Util::CSortMsgQueue* pQueue) { m_pLocalTimerQueue = pQueue; }
-  void SetExchangeTimerQueue(Util::CSortMsgQueue* pQueue) { m_pExchangeTimerQueue = pQueue; }
+  // A new timer in either queue ends a waiting Pop.
+  void SetLocalTimerQueue(Util::CSortMsgQueue* pQueue);
+  void SetExchangeTimerQueue(Util::CSortMsgQueue* pQueue);
   Util::CSortMsgQueue* GetLocalTimerQueue() const { return m_pLocalTimerQueue; }
   Util::CSortMsgQueue* GetExchangeTimerQueue() const { return m_pExchangeTimerQueue; }
   // The held market-data message (message-manager thread only).
@@ -72,6 +97,10 @@ class CMsgBus {
   static void Drain(Util::CSortMsgQueue* pQueue);
 
   std::atomic<bool> m_bRunning{true};
+  // Shared with the queues of the pipes and the timer queues, which may
+  // outlive the bus.
+  std::shared_ptr<Util::CMsgSignal> m_pSignal;
+  std::atomic<std::uint32_t> m_nWaitMs{1};
   Util::CMsgPipe* m_pTradePipe;       // owned
   Util::CMsgPipe* m_pMarketDataPipe;  // owned
   Util::CMsgPipe* m_pServicePipe;     // owned

@@ -4,6 +4,7 @@
 // and frees it by the ownership rule.
 #pragma once
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -123,6 +124,10 @@ class CMsgManager : public CMsgHandler {
   std::atomic<bool> m_bStopRequested{false};
   std::atomic<bool> m_bInDispatch{false};       // the thread handles a message
   std::atomic<std::uint64_t> m_nDispatched{0};  // messages the thread handled
+  // WaitTurn's waiters, woken when the thread leaves a message.
+  std::mutex m_turnMutex;
+  std::condition_variable m_turnCond;
+  std::atomic<int> m_nTurnWaiters{0};
 };
 
 }  // namespace Zelv::Plotwork

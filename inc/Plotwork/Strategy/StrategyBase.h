@@ -91,6 +91,7 @@
 // it only moves m_dTrackPrice, with m_nPriceSource 3.
 #pragma once
 #include <atomic>
+#include <cstdint>
 #include <list>
 #include <map>
 #include <mutex>
@@ -457,6 +458,17 @@ class CStrategyBase {
   // order learns from them which parts reached the trade provider.
   static void NoteSendEvent(int nType, Dealcore::COrder* pOrder);
 
+  // --- what a tick can reach (the session manager's index) --------------------------
+  // Moves on whenever any strategy's instruments, stops or registered
+  // strategies change.
+  static std::uint64_t TickInterestEpoch();
+  static void NoteTickInterestChange();
+  // Appends the instrument ids whose ticks DoMarketData may act on: the
+  // strategy's own, its stops' and its registered strategies'.
+  void CollectTickInterest(std::vector<int>& ids) const;
+  // DoMarketData is overridden: the strategy takes every tick.
+  bool HandlesEveryTick();
+
   // --- data --------------------------------------------------------------------------
   int m_nStrategyId;
   std::atomic<int> m_nStatus;
@@ -529,8 +541,17 @@ class CStrategyBase {
   template <class OnFn, class DoFn, class... Args>
   void OrderEvent(Dealcore::COrder* pOrder, OnFn onFn, DoFn doFn, Args... args);
 
+  // The per-tick provider gate: TradeProviderReady of GetTradeProvider, with
+  // the provider's kind found once.
+  bool TickProviderReady();
+  void NoteBaseTickEntry();
+
   mutable std::mutex m_mapMutex;        // guards the maps and m_setConnectedByMe
   std::set<int> m_setConnectedByMe;     // provider ids this strategy's Connect brought up
+  // Prepared when the maps change, read on every tick without the lock.
+  std::atomic<bool> m_bHasStops{false};
+  std::atomic<bool> m_bHasInstrumentStrategies{false};
+  std::atomic<std::uintptr_t> m_nReadyProvider{0};  // the provider's address and kind
 };
 
 }  // namespace Zelv::Plotwork

@@ -51,6 +51,8 @@ Clock* SetClock(Clock* clock) {
 
 Clock& GetClock() { return *g_clock.load(); }
 
+bool IsSystemClock() { return g_clock.load() == &g_system; }
+
 std::int64_t NowTicks() { return GetClock().NowTicks(); }
 
 std::time_t NowSeconds() {

@@ -56,6 +56,9 @@ class FakeClock : public Clock {
 // The caller keeps ownership; the clock must outlive its installation.
 Clock* SetClock(Clock* clock);
 Clock& GetClock();
+// The system clock is installed (no test clock): a bounded wait may then
+// wait on a condition in real time instead of sleeping through the clock.
+bool IsSystemClock();
 
 // Installs a clock for the lifetime of the object and restores the previous.
 class ScopedClock {
