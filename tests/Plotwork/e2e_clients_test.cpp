@@ -302,6 +302,17 @@ class OrderEventStrategy : public Zelv::Plotwork::CStrategy {
   void OnOrderFailed(Zelv::Dealcore::COrder* o) override { Note("failed", o); }
   void OnOrderCanceled(Zelv::Dealcore::COrder* o) override { Note("canceled", o); }
   void OnOrderDone(Zelv::Dealcore::COrder* o) override { Note("done", o); }
+  // Status changes come with the report's copy of the order, on the manager
+  // thread: the status is taken here, under the lock, not read later from
+  // the kept order that thread goes on writing.
+  void OnOrderStatusChanged(Zelv::Dealcore::COrder* o, int) override {
+    std::lock_guard<std::mutex> l(m_);
+    statuses_.push_back(o->m_nStatus);
+  }
+  bool HeardStatus(int status) const {
+    std::lock_guard<std::mutex> l(m_);
+    return std::find(statuses_.begin(), statuses_.end(), status) != statuses_.end();
+  }
   std::vector<Heard> Events() const {
     std::lock_guard<std::mutex> l(m_);
     return heard_;
@@ -319,6 +330,7 @@ class OrderEventStrategy : public Zelv::Plotwork::CStrategy {
   }
   mutable std::mutex m_;
   std::vector<Heard> heard_;
+  std::vector<int> statuses_;
 };
 
 TEST_F(ClientsEndToEnd, OrderTheBrokerRefusesEndsAndItsStrategyHearsOnce) {
@@ -355,7 +367,7 @@ TEST_F(ClientsEndToEnd, OrderTheBrokerRefusesEndsAndItsStrategyHearsOnce) {
   // earlier lots rests at the broker, and its cancel goes out and ends it.
   Zelv::Dealcore::COrder* close = strategy->SellLimit("SHFE", "rb2510", 5, 3400, Zelv::Dealcore::ocClose);
   ASSERT_NE(close, nullptr);
-  ASSERT_TRUE(WaitUntil([&] { return close->m_nStatus == Zelv::Dealcore::osNoTradeQueueing; }));
+  ASSERT_TRUE(WaitUntil([&] { return strategy->HeardStatus(Zelv::Dealcore::osNoTradeQueueing); }));
   EXPECT_TRUE(orders->Cancel(close));
   ASSERT_TRUE(WaitUntil([&] { return strategy->Names().size() >= 4; }));
   EXPECT_EQ(strategy->Names(), (std::vector<std::string>{"error", "failed", "canceled", "done"}));
