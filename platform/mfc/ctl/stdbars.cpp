@@ -5,7 +5,7 @@
 
 namespace mfc {
 
-RECT StandardBars::BarRect(HWND hwnd, bool vertical) const {
+RECT StandardBarRect(HWND hwnd, bool vertical) {
   RECT wr{}, cl{};
   ::GetWindowRect(hwnd, &wr);
   ::GetClientRect(hwnd, &cl);
@@ -16,13 +16,17 @@ RECT StandardBars::BarRect(HWND hwnd, bool vertical) const {
   return RECT{x, y + cl.bottom, x + cl.right, y + cl.bottom + ::GetSystemMetrics(SM_CYHSCROLL)};
 }
 
-POINT StandardBars::ToWindow(HWND hwnd, POINT client) const {
+POINT ClientToWindowPoint(HWND hwnd, POINT client) {
   RECT wr{};
   ::GetWindowRect(hwnd, &wr);
   POINT o{0, 0};
   ::ClientToScreen(hwnd, &o);
   return POINT{client.x + o.x - wr.left, client.y + o.y - wr.top};
 }
+
+RECT StandardBars::BarRect(HWND hwnd, bool vertical) const { return StandardBarRect(hwnd, vertical); }
+
+POINT StandardBars::ToWindow(HWND hwnd, POINT client) const { return ClientToWindowPoint(hwnd, client); }
 
 void StandardBars::Sync(HWND hwnd, bool vertical) {
   SCROLLINFO si{sizeof si, SIF_ALL, 0, 0, 0, 0, 0};

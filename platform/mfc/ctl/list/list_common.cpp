@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "list_internal.h"
+#include "mfc/afxctl_stdbars.h"
 
 namespace mfc::ctl::list {
 
@@ -125,24 +126,9 @@ bool FrameBars::Update(HWND hwnd, const Measure& measure, bool noScroll, int* vP
   return changed;
 }
 
-RECT FrameBars::BarRect(HWND hwnd, bool vertical) const {
-  RECT wr{}, cl{};
-  ::GetWindowRect(hwnd, &wr);
-  ::GetClientRect(hwnd, &cl);
-  POINT o{0, 0};
-  ::ClientToScreen(hwnd, &o);
-  const int x = o.x - wr.left, y = o.y - wr.top;
-  if (vertical) return RECT{x + cl.right, y, x + cl.right + ::GetSystemMetrics(SM_CXVSCROLL), y + cl.bottom};
-  return RECT{x, y + cl.bottom, x + cl.right, y + cl.bottom + ::GetSystemMetrics(SM_CYHSCROLL)};
-}
+RECT FrameBars::BarRect(HWND hwnd, bool vertical) const { return StandardBarRect(hwnd, vertical); }
 
-POINT FrameBars::ToWindow(HWND hwnd, POINT client) const {
-  RECT wr{};
-  ::GetWindowRect(hwnd, &wr);
-  POINT o{0, 0};
-  ::ClientToScreen(hwnd, &o);
-  return POINT{client.x + o.x - wr.left, client.y + o.y - wr.top};
-}
+POINT FrameBars::ToWindow(HWND hwnd, POINT client) const { return ClientToWindowPoint(hwnd, client); }
 
 void FrameBars::Paint(HWND hwnd) {
   const DWORD style = static_cast<DWORD>(::GetWindowLong(hwnd, GWL_STYLE));

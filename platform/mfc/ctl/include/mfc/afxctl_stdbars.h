@@ -10,6 +10,12 @@
 
 namespace mfc {
 
+// Where a window's standard bar lies, in window coordinates: beside the
+// client area, one system bar width wide (SM_CXVSCROLL / SM_CYHSCROLL).
+RECT StandardBarRect(HWND hwnd, bool vertical);
+// A client point of the window in window coordinates.
+POINT ClientToWindowPoint(HWND hwnd, POINT client);
+
 class StandardBars {
  public:
   // The window procedure offers every message first: WM_NCPAINT (after the
