@@ -3,6 +3,7 @@
 
 #include "ctl_internal.h"
 #include "mfc/afxctl.h"
+#include "mfc/resource.h"
 
 namespace mfc::ctl {
 namespace {
@@ -37,6 +38,10 @@ class Static : public Control {
 
   HANDLE SetImage(UINT type, HANDLE h) {
     HANDLE old = image_;
+    if (old && old == ownedBitmap_ && h != old) {
+      // The caller takes over the bitmap it is handed back, as with any other.
+      ownedBitmap_ = nullptr;
+    }
     image_ = h;
     imageType_ = type;
     const DWORD st = Style();
@@ -145,9 +150,49 @@ class Static : public Control {
     ::EndPaint(hwnd, &ps);
   }
 
+  // An icon or bitmap static made with a text ("#104" or a name, as a
+  // template's ICON statement gives it) shows that resource of the module it
+  // was made with (the resource search when that is null). A bitmap it loaded
+  // itself is its own and goes with the window; icons are the shared ones.
+  void LoadNamedImage(const CREATESTRUCT* cs) {
+    const DWORD type = Type();
+    if ((type != SS_ICON && type != SS_BITMAP) || !cs || !cs->lpszName || IS_INTRESOURCE(cs->lpszName) ||
+        !cs->lpszName[0])
+      return;
+    std::string text = cs->lpszName;
+    LPCSTR name = text.c_str();
+    if (text[0] == '#') {
+      const std::string digits = text.substr(1);
+      if (digits.empty() || digits.size() > 5 || !std::all_of(digits.begin(), digits.end(), [](char ch) {
+            return ch >= '0' && ch <= '9';
+          }))
+        return;
+      const unsigned long id = std::stoul(digits);
+      if (id == 0 || id > 0xFFFF) return;
+      name = MAKEINTRESOURCE(static_cast<WORD>(id));
+    }
+    HINSTANCE module = cs->hInstance;
+    if (type == SS_ICON) {
+      if (!module) module = AfxFindResourceHandle(name, RT_GROUP_ICON);
+      if (HICON icon = ::LoadIcon(module, name)) SetImage(IMAGE_ICON, icon);
+    } else {
+      if (!module) module = AfxFindResourceHandle(name, RT_BITMAP);
+      if (HBITMAP bmp = ::LoadBitmap(module, name)) {
+        SetImage(IMAGE_BITMAP, bmp);
+        ownedBitmap_ = bmp;
+      }
+    }
+  }
+
+  void DropOwnedBitmap() {
+    if (ownedBitmap_) ::DeleteObject(ownedBitmap_);
+    ownedBitmap_ = nullptr;
+  }
+
   HFONT font_ = nullptr;
   HANDLE image_ = nullptr;
   UINT imageType_ = IMAGE_BITMAP;
+  HBITMAP ownedBitmap_ = nullptr;
 };
 
 LRESULT Static::Proc(UINT msg, WPARAM wp, LPARAM lp) {
@@ -160,6 +205,13 @@ LRESULT Static::Proc(UINT msg, WPARAM wp, LPARAM lp) {
         ::SetWindowLong(hwnd, GWL_EXSTYLE, ::GetWindowLong(hwnd, GWL_EXSTYLE) | static_cast<LONG>(WS_EX_STATICEDGE));
       return Default(msg, wp, lp);
     }
+    case WM_CREATE:
+      LoadNamedImage(reinterpret_cast<const CREATESTRUCT*>(lp));
+      if (Dead()) return -1;
+      return Default(msg, wp, lp);
+    case WM_NCDESTROY:
+      DropOwnedBitmap();
+      return Default(msg, wp, lp);
     case WM_NCHITTEST:
       if (!Notifies()) return HTTRANSPARENT;
       return Default(msg, wp, lp);

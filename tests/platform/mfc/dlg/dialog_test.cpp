@@ -3,6 +3,8 @@
 // dialog procedure's results, the default processing, and the dialog
 // manager's keyboard navigation as the controls' WM_GETDLGCODE answers ask.
 #include "dlg_test_util.h"
+#include <cstdint>
+#include <vector>
 
 namespace dlgtest {
 namespace {
@@ -487,6 +489,77 @@ TEST_F(Dialog, ChildDialogsJoinTheirParentsNavigation) {
   mt::Key(VK_TAB);
   PumpDialog(outer);
   EXPECT_EQ(deep, ::GetFocus());
+}
+
+
+// A template's ICON statement and a bitmap static name their image by id:
+// the static shows that resource of the dialog's module, sized to it; a name
+// that the module lacks, or a malformed "#" id, leaves the static empty.
+TEST_F(Dialog, IconAndBitmapStaticsShowTheResourceTheirTextNames) {
+  const int n = 16;
+  auto put16 = [](std::vector<std::uint8_t>& v, unsigned x) {
+    v.push_back(static_cast<std::uint8_t>(x));
+    v.push_back(static_cast<std::uint8_t>(x >> 8));
+  };
+  auto put32 = [&](std::vector<std::uint8_t>& v, unsigned x) {
+    put16(v, x & 0xFFFF);
+    put16(v, x >> 16);
+  };
+  auto header = [&](std::vector<std::uint8_t>& v, int h) {
+    put32(v, 40);
+    put32(v, n);
+    put32(v, static_cast<unsigned>(h));
+    put16(v, 1);
+    put16(v, 32);
+    for (int i = 0; i < 6; ++i) put32(v, 0);
+  };
+  std::vector<std::uint8_t> icon;  // a 16x16 DIB icon: red pixels, then an AND mask of zeros
+  header(icon, 2 * n);
+  for (int i = 0; i < n * n; ++i) put32(icon, 0xFFFF0000u);
+  icon.insert(icon.end(), static_cast<std::size_t>(n * 4), 0);
+  std::vector<std::uint8_t> group = {0, 0, 1, 0, 1, 0, static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n), 0, 0};
+  put16(group, 1);
+  put16(group, 32);
+  put32(group, static_cast<unsigned>(icon.size()));
+  put16(group, 7);
+  std::vector<std::uint8_t> bitmap;  // a 16x8 bitmap
+  header(bitmap, 8);
+  for (int i = 0; i < n * 8; ++i) put32(bitmap, 0xFF00FF00u);
+  ASSERT_TRUE(mfc::AddResource(module_, RT_ICON, MAKEINTRESOURCE(7), icon.data(), static_cast<DWORD>(icon.size())));
+  ASSERT_TRUE(
+      mfc::AddResource(module_, RT_GROUP_ICON, MAKEINTRESOURCE(104), group.data(), static_cast<DWORD>(group.size())));
+  ASSERT_TRUE(mfc::AddResource(module_, RT_BITMAP, "LOGO", bitmap.data(), static_cast<DWORD>(bitmap.size())));
+  AddDialog(110, "DIALOG 0, 0, 100, 60 STYLE WS_POPUP | WS_VISIBLE\n"
+                 "BEGIN ICON 104, 1, 2, 2\n"
+                 "CONTROL \"LOGO\", 2, \"Static\", SS_BITMAP, 30, 2, 5, 5\n"
+                 "ICON 105, 3, 2, 30\n"
+                 "CONTROL \"#12x\", 4, \"Static\", SS_ICON, 30, 30, 5, 5 END");
+  HWND dlg = CreateDialog(module_, MAKEINTRESOURCE(110), nullptr, nullptr);
+  ASSERT_TRUE(dlg);
+  struct Want {
+    int id;
+    UINT type;
+    bool shown;
+    int cx, cy;
+  };
+  const Want wants[] = {{1, IMAGE_ICON, true, n, n}, {2, IMAGE_BITMAP, true, n, 8}, {3, IMAGE_ICON, false, 0, 0},
+                        {4, IMAGE_ICON, false, 0, 0}};
+  for (const Want& w : wants) {
+    HWND c = ::GetDlgItem(dlg, w.id);
+    ASSERT_TRUE(c) << w.id;
+    const LRESULT image = ::SendMessage(c, STM_GETIMAGE, w.type, 0);
+    EXPECT_EQ(w.shown, image != 0) << w.id;
+    if (!w.shown) continue;
+    RECT r{};
+    ::GetClientRect(c, &r);
+    EXPECT_EQ(w.cx, r.right) << w.id;
+    EXPECT_EQ(w.cy, r.bottom) << w.id;
+  }
+  ::UpdateWindow(dlg);
+  HDC dc = ::GetDC(::GetDlgItem(dlg, 1));
+  EXPECT_EQ(RGB(255, 0, 0), ::GetPixel(dc, 8, 8));
+  ::ReleaseDC(::GetDlgItem(dlg, 1), dc);
+  ::DestroyWindow(dlg);
 }
 
 }  // namespace
