@@ -161,8 +161,9 @@ class CGridCtrl : public CWnd {
   // A click in a fixed row sorts by that column (on by default).
   void SetHeaderSort(BOOL bSortOnClick = TRUE) { m_bSortOnClick = bSortOnClick; }
   BOOL GetHeaderSort() const { return m_bSortOnClick; }
-  // The virtual-mode flag: in virtual mode the grid keeps no cell objects.
-  void SetVirtualMode(BOOL bVirtual = TRUE);
+  // The virtual-mode flag: in virtual mode the grid keeps no cell objects
+  // (a grid that needs its cells may refuse the switch).
+  virtual void SetVirtualMode(BOOL bVirtual = TRUE);
   BOOL GetVirtualMode() const { return m_bVirtualMode; }
   void SetTrackFocusCell(BOOL bTrack = TRUE) { m_bTrackFocusCell = bTrack; }
   BOOL GetTrackFocusCell() const { return m_bTrackFocusCell; }
