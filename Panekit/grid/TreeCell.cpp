@@ -142,6 +142,7 @@ BOOL CTreeCell::OnDrawingTreeCell(CDC* pDC, int nRow, int nCol, CRect& rect, BOO
   COLORREF back = m_pGridCell->GetBackClr();
   if (back == CLR_DEFAULT)
     if (CGridCellBase* def = m_pGridCell->GetDefaultCell()) back = def->GetBackClr();
+  if (back == CLR_DEFAULT) back = grid->GetGridBkColor();
   CRect square = tree;
   MeasureTreeButtonImageRect(square);
   const int cx = (square.left + square.right) / 2;
@@ -296,6 +297,16 @@ BOOL CTreeGridCellCheck::Edit(int nRow, int nCol, CRect rect, CPoint point, UINT
   }
   rect.left = std::min<LONG>(rect.right, checkRect.right + 1);
   return CGridCell::Edit(nRow, nCol, rect, point, nID, nChar);
+}
+
+void CTreeGridCellCheck::OnClick(CPoint PointCellRelative) {
+  CGridCtrl* grid = GetGrid();
+  if (!grid || !grid->IsEditable() || IsReadOnly()) return;
+  CTreeGridCtrl* tree = TreeGrid();
+  CRect cell;
+  if (!tree || !tree->GetCellRect(m_nItemID, tree->GetTreeColumn(), &cell)) return;
+  if (GetCheckPlacement().PtInRect(CPoint(cell.left + PointCellRelative.x, cell.top + PointCellRelative.y)))
+    FlipCheck();
 }
 
 void CTreeGridCellCheck::OnClick(CRect cell, CPoint point) {

@@ -625,7 +625,8 @@ TEST(TreeGridModel, SortEntryPointsMoveNothing) {
   CheckLayout(t, "after sorts");
   // The kit's switches that would reorder rows behind the tree's back.
   EXPECT_FALSE(t.GetHeaderSort());
-  t.SetVirtualMode(TRUE);
+  CGridCtrl& kit = t;
+  kit.SetVirtualMode(TRUE);
   EXPECT_FALSE(t.GetVirtualMode());
   EXPECT_EQ(Order(t), before);
 }

@@ -143,9 +143,13 @@ class CTreeGridCellCheck : public CGridCellCheck, public CTreeCell {
   // A left-button edit on the box of a selected cell flips the check and
   // opens no editor; otherwise the text editor starts right of the box.
   BOOL Edit(int nRow, int nCol, CRect rect, CPoint point, UINT nID, UINT nChar) override;
+  // The grid's click (point relative to the cell's rectangle): on the box,
+  // with the grid editable and the cell not read-only, the check flips.
+  // The box lies right of the indentation, so the point is placed in the
+  // cell's rectangle, not in the narrowed one of the last paint.
+  void OnClick(CPoint PointCellRelative) override;
   // A click (point relative to cell) on the box of a selected cell flips it.
   virtual void OnClick(CRect cell, CPoint point);
-  using CGridCellCheck::OnClick;
   virtual void OnCopy(const CGridCellBase& src);
   CRect GetCheckRect() { return GetCheckPlacement(); }
 
