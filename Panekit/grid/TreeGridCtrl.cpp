@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdint>
 #include <new>
+#include <unordered_set>
 #include <vector>
 
 IMPLEMENT_DYNCREATE(CTreeGridCtrl, CGridCtrl)
@@ -434,19 +435,29 @@ BOOL CTreeGridCtrl::DeleteItem(int nRow) {
 BOOL CTreeGridCtrl::DeleteAllItems() {
   const BOOL draw = m_bAllowDraw;
   m_bAllowDraw = FALSE;
-  for (int r = static_cast<int>(m_RowData.GetSize()) - 1; r >= 0; --r) {
-    CTreeCell* part = RowTreePart(r);
-    CTreeNode* node = part ? part->GetTreeItem() : nullptr;
-    if (!node || node->m_pRow != m_RowData[r]) continue;
-    if (node->m_wFlags & TNF_BLOCK) {
-      TakeOutBlockRow(r);
-    } else {
-      // Every cell of the row forgets the node before it goes.
-      for (INT_PTR c = 0; c < node->m_pRow->GetSize(); ++c)
-        if (CTreeCell* p = TreePartOf(node->m_pRow->GetAt(c))) p->SetTreeItem(nullptr);
-      delete node;
-    }
+  // Every node is found from the root (a plain row sort may have moved
+  // cells, and with them the links from rows to nodes).
+  std::vector<CTreeNode*> nodes;
+  std::vector<CTreeNode*> todo;
+  if (m_pRootNode)
+    for (INT_PTR i = 0; i < m_pRootNode->m_arrChildren.GetSize(); ++i) todo.push_back(m_pRootNode->m_arrChildren[i]);
+  std::unordered_set<GRID_ROW*> blockRows;
+  while (!todo.empty()) {
+    CTreeNode* n = todo.back();
+    todo.pop_back();
+    nodes.push_back(n);
+    if ((n->m_wFlags & TNF_BLOCK) && n->m_pRow) blockRows.insert(n->m_pRow);
+    for (INT_PTR i = 0; i < n->m_arrChildren.GetSize(); ++i) todo.push_back(n->m_arrChildren[i]);
   }
+  // Block rows leave the grid here: their objects belong to their blocks.
+  for (int r = static_cast<int>(m_RowData.GetSize()) - 1; r >= 0 && !blockRows.empty(); --r)
+    if (blockRows.count(m_RowData[r])) TakeOutBlockRow(r);
+  for (int r = 0; r < m_RowData.GetSize(); ++r)
+    if (GRID_ROW* row = m_RowData[r])
+      for (INT_PTR c = 0; c < row->GetSize(); ++c)
+        if (CTreeCell* p = TreePartOf(row->GetAt(c))) p->SetTreeItem(nullptr);
+  for (CTreeNode* n : nodes)
+    if (!(n->m_wFlags & TNF_BLOCK)) delete n;
   const BOOL result = CGridCtrl::DeleteAllItems();
   while (m_arrNodeBlocks.GetSize() > 0) FreeBlock(static_cast<std::size_t>(m_arrNodeBlocks.GetSize() - 1));
   m_blocks.clear();
