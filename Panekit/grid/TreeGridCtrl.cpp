@@ -244,6 +244,31 @@ void CTreeGridCtrl::ReleaseNode(CTreeNode* node) {
     }
 }
 
+BOOL CTreeGridCtrl::IsBlockRow(const GRID_ROW* row) const {
+  for (const auto& [first, b] : m_blocks)
+    if (row >= b.rows && row < b.rows + b.count) return TRUE;
+  return FALSE;
+}
+
+void CTreeGridCtrl::DestroyRow(int nRow) {
+  if (nRow < 0 || nRow >= m_RowData.GetSize()) return;
+  GRID_ROW* row = m_RowData[nRow];
+  if (!row) return;
+  CTreeCell* part = (m_nTreeColumn >= 0 && m_nTreeColumn < row->GetSize()) ? TreePartOf(row->GetAt(m_nTreeColumn))
+                                                                           : nullptr;
+  if (CTreeNode* node = part ? part->GetTreeItem() : nullptr; node && node->m_pRow == row) {
+    ForgetNode(node);
+    node->m_pRow = nullptr;
+    node->m_wFlags &= static_cast<WORD>(~TNF_HIDDEN);
+  }
+  if (!IsBlockRow(row)) {
+    CGridCtrl::DestroyRow(nRow);
+    return;
+  }
+  for (INT_PTR c = 0; c < row->GetSize(); ++c) DestroyCell(nRow, static_cast<int>(c));
+  m_RowData[nRow] = nullptr;
+}
+
 void CTreeGridCtrl::TakeOutBlockRow(int nRow) {
   if (nRow < 0 || nRow >= m_RowData.GetSize()) return;
   for (int c = 0; c < m_nCols; ++c) DestroyCell(nRow, c);

@@ -462,6 +462,33 @@ TEST(TreeGridModel, DeletingTheTreeColumnsRootReplacesIt) {
   EXPECT_EQ(t.GetBlockCount(), 0);
 }
 
+TEST(TreeGridModel, TheKitsOwnRowRemovalsLeaveNodesWithoutRows) {
+  CTree t;
+  Shape(t);
+  ASSERT_TRUE(t.SetItemCount(3));
+  CTreeNode* block = t.GetTreeNode(2);
+  CTreeNode* single = t.InsertItem("s", block);
+  CTreeNode* tail = t.GetTreeNode(4);
+  ASSERT_TRUE(t.ShowRow(t.FindRowIndex(single), FALSE));
+  // The kit's row calls know nothing of the tree: a block row and a single
+  // row go, and the rows below a smaller count.
+  ASSERT_TRUE(t.CGridCtrl::DeleteRow(t.FindRowIndex(single)));
+  ASSERT_TRUE(t.CGridCtrl::DeleteRow(t.FindRowIndex(block)));
+  ASSERT_TRUE(t.SetRowCount(2));
+  for (CTreeNode* n : {block, single, tail}) {
+    EXPECT_EQ(n->m_pRow, nullptr);
+    EXPECT_EQ(t.GetTreeCell(n), nullptr);
+    EXPECT_EQ(t.FindRowIndex(n), 0);
+  }
+  EXPECT_EQ(t.GetHiddenHeightCount(), 0);
+  // The nodes are still the tree's to delete; the block goes with the last.
+  ASSERT_TRUE(t.DeleteItem(single));
+  ASSERT_TRUE(t.DeleteItem(block));
+  EXPECT_EQ(t.GetBlockCount(), 1);
+  ASSERT_TRUE(t.DeleteAllItems());
+  EXPECT_EQ(t.GetBlockCount(), 0);
+}
+
 // ---------------------------------------------------------------- moving
 TEST(TreeGridModel, MovesKeepRowsAndRefuseCycles) {
   CTree t;

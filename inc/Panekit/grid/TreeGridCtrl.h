@@ -127,6 +127,10 @@ class CTreeGridCtrl : public CGridCtrl {
 
  protected:
   CGridCellBase* CreateCell(int nRow, int nCol) override;
+  // A row that the kit's own row operations remove: its node keeps its
+  // place in the tree without a row, and a block's row object stays with
+  // its block.
+  void DestroyRow(int nRow) override;
   void ShowTitleTip(CGridCellBase*, int, int, CRect, CRect, LPCTSTR, int, LPRECT, const LOGFONT*, COLORREF,
                     COLORREF) override {}
   // A click in a fixed row does not sort the tree's rows.
@@ -192,6 +196,7 @@ class CTreeGridCtrl : public CGridCtrl {
   void FreeBlock(std::size_t index);
   // Takes a block row out of the grid's arrays (its cells destroyed).
   void TakeOutBlockRow(int nRow);
+  BOOL IsBlockRow(const GRID_ROW* row) const;
   // Hides (bHide) or shows one row through the hidden-height map.
   void HideOneRow(CTreeNode* node, int nRow, BOOL bHide);
   // Every row of node's subtree (the node's own at row, the others below

@@ -330,6 +330,11 @@ class CGridCtrl : public CWnd {
   // Hooks of cell making and sizing.
   virtual CGridCellBase* CreateCell(int nRow, int nCol);
   virtual void DestroyCell(int nRow, int nCol);
+  // A row leaves the grid (deletion, a smaller row count, emptying): its
+  // cells are destroyed, its row object freed and its slot in m_RowData
+  // set to null; the arrays shrink afterwards. Classes that own row
+  // objects themselves take over here.
+  virtual void DestroyRow(int nRow);
   virtual CSize GetCellExtent(int nRow, int nCol, CDC* pDC);
   // A title tip over a cell whose text does not fit; the kit's shows none.
   virtual void ShowTitleTip(CGridCellBase* pCell, int nRow, int nColumn, CRect rectCell, CRect rectTitle,
