@@ -658,6 +658,46 @@ TEST(TreeGridModel, SortEntryPointsMoveNothing) {
   EXPECT_EQ(Order(t), before);
 }
 
+std::string g_debugText;
+void KeepDebugText(const char* text) { g_debugText += text ? text : ""; }
+
+TEST(TreeGridModel, TheTreeSortReportsTheNodesItVisits) {
+  CTree t;
+  Shape(t);
+  CTreeNode* c = t.InsertItem("c");
+  t.InsertItem("b");
+  t.InsertItem("c2", c);
+  t.InsertItem("a");
+  g_debugText.clear();
+  mfc::DebugOutputHook prev = mfc::SetDebugOutputHook(KeepDebugText);
+  EXPECT_FALSE(t.SortTextItems(1, TRUE));
+  EXPECT_EQ(g_debugText, "c2\nc\nb\na\n");
+  g_debugText.clear();
+  EXPECT_FALSE(t.SortItems(c, 1, TRUE, 0, FALSE));  // not recursive: no child visited
+  EXPECT_EQ(g_debugText, "");
+  mfc::SetDebugOutputHook(prev);
+  CheckLayout(t, "after reporting");
+}
+
+TEST(TreeGridModel, TreeCellsWidenTheirExtentByTheIndentation) {
+  CTree t;
+  Shape(t);
+  CTreeNode* a = t.InsertItem("a");
+  CTreeNode* a1 = t.InsertItem("a1", a);
+  ASSERT_TRUE(t.SetCellTypeID(1, 1, CTreeGridCtrl::CELLTYPE_CHECK));
+  for (CTreeNode* n : {a1, a}) {
+    CTreeCell* part = t.GetTreeCell(n);
+    CGridCellBase* cell = part->GetGridCell();
+    const int level = part->GetTreeItemLevel();
+    part->SetTreeItemLevel(-2);
+    const CSize bare = cell->GetCellExtent(nullptr);
+    part->SetTreeItemLevel(level);
+    const CSize tree = cell->GetCellExtent(nullptr);
+    EXPECT_EQ(tree.cx - bare.cx, 11 * (level + 1)) << level;
+    EXPECT_EQ(tree.cy, bare.cy);
+  }
+}
+
 TEST(TreeGridModel, PlainRowSortOrdersRowsByAColumn) {
   CTree t;
   Shape(t);

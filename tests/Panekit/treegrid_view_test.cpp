@@ -215,6 +215,20 @@ TEST_F(TreeGridViewTest, TraversalReportsEveryNodeInRowOrder) {
   EXPECT_EQ(row, 5);
 }
 
+TEST_F(TreeGridViewTest, TheEditorStartsAfterTheIndentation) {
+  grid_.SetEditable(TRUE);
+  const int r = grid_.FindRowIndex(a11_);
+  const int y = Top(a11_) + kRowH / 2;
+  Press(kCol0 + 60, y);  // focus
+  Press(kCol0 + 60, y);  // edit
+  CWnd* editor = grid_.GetCell(r, 1)->GetEditWnd();
+  ASSERT_NE(editor, nullptr);
+  CRect er;
+  editor->GetWindowRect(&er);
+  grid_.ScreenToClient(&er);
+  EXPECT_EQ(er.left, kCol0 + 33);
+}
+
 TEST_F(TreeGridViewTest, TheCheckCellOfTheTreeColumn) {
   grid_.SetEditable(TRUE);
   const int r = grid_.FindRowIndex(a2_);
