@@ -481,6 +481,12 @@ TEST(TreeGridModel, TheKitsOwnRowRemovalsLeaveNodesWithoutRows) {
     EXPECT_EQ(t.FindRowIndex(n), 0);
   }
   EXPECT_EQ(t.GetHiddenHeightCount(), 0);
+  // A node without a row cannot be moved: nothing changes.
+  const std::string before = Order(t);
+  EXPECT_FALSE(t.MoveTreeNode(tail, CTreeGridCtrl::GLVI_ROOT, CTreeGridCtrl::GLVI_FIRST));
+  EXPECT_EQ(Order(t), before);
+  EXPECT_EQ(tail->m_pParent, t.GetRootNode());
+  EXPECT_EQ(t.GetRootNode()->m_arrChildren[2], tail);
   // The nodes are still the tree's to delete; the block goes with the last.
   ASSERT_TRUE(t.DeleteItem(single));
   ASSERT_TRUE(t.DeleteItem(block));
@@ -528,6 +534,23 @@ TEST(TreeGridModel, MovesKeepRowsAndRefuseCycles) {
   CTreeNode loose;
   EXPECT_FALSE(t.MoveTreeNode(&loose, b, CTreeGridCtrl::GLVI_LAST));
   CheckLayout(t, "refused moves");
+}
+
+TEST(TreeGridModel, AMoveWhoseRowsCannotBeTakenOutChangesNothing) {
+  CTree t;
+  Shape(t);
+  CTreeNode* a = t.InsertItem("a");
+  CTreeNode* a1 = t.InsertItem("a1", a);
+  t.InsertItem("b");
+  // The kit replaces a1's tree-column cell by one without a tree part.
+  ASSERT_TRUE(t.SetCellType(t.FindRowIndex(a1), 1, RUNTIME_CLASS(CGridCell)));
+  const std::string before = Order(t);
+  EXPECT_FALSE(t.MoveTreeNode(a, CTreeGridCtrl::GLVI_ROOT, CTreeGridCtrl::GLVI_LAST));
+  EXPECT_EQ(Order(t), before);
+  EXPECT_EQ(t.GetRootNode()->m_arrChildren[0], a);
+  EXPECT_EQ(a->m_arrChildren[0], a1);
+  EXPECT_EQ(t.GetDetachedHeightCount(), 0);
+  EXPECT_TRUE(t.IsEnabledFastRowLookup());
 }
 
 TEST(TreeGridModel, MovesSettleHiddenRowsUnderTheirNewParent) {

@@ -179,6 +179,16 @@ TEST_F(TreeGridViewTest, APressOnTheButtonTogglesUnlessTheOwnerRefuses) {
   EXPECT_EQ(grid_.GetRowHeight(grid_.FindRowIndex(a1_)), kRowH);
 }
 
+TEST_F(TreeGridViewTest, AClickOnTheHeaderDoesNotSortTheRows) {
+  grid_.SetItemText(0, 1, "Name");
+  std::vector<CTreeNode*> before;
+  for (int r = 1; r < grid_.GetRowCount(); ++r) before.push_back(grid_.GetTreeNode(r));
+  Press(kCol0 + 60, kRowH / 2);
+  Press(kCol0 + 60, kRowH / 2);
+  for (int r = 1; r < grid_.GetRowCount(); ++r) EXPECT_EQ(grid_.GetTreeNode(r), before[r - 1]) << r;
+  EXPECT_EQ(grid_.FindRowIndex(b_), 5);
+}
+
 TEST_F(TreeGridViewTest, ShiftOrCtrlPressesSelectInsteadOfToggling) {
   const int x = kCol0 + 6, y = Cy(a_);
   for (int vk : {VK_SHIFT, VK_CONTROL}) {
