@@ -638,7 +638,9 @@ BOOL CTreeGridCtrl::MoveTreeNode(CTreeNode* node, CTreeNode* newParent, CTreeNod
   int row = PutNode(node, newParent, after);
   const int newRow = row;
   AttachRows(node, row);
-  UpdateChildLevel(newParent);
+  // Only the moved subtree changes level (PutNode set the node's own).
+  if (CTreeCell* part = GetTreeCell(node)) part->SetTreeItemLevel(node->m_nLevel);
+  UpdateChildLevel(node);
   m_bFastRowLookup = fast;
   if (m_bFastRowLookup) RefreshItemIds(std::min(oldRow, newRow));
   row = newRow;

@@ -163,43 +163,32 @@ BOOL CTreeGridCtrl::OnTreeHitTest(UINT nFlags, CPoint point) {
   return TRUE;
 }
 
-static void ClearPress(BOOL& down, CCellID& cell, CPoint& point) {
-  down = FALSE;
-  cell = CCellID(-1, -1);
-  point = CPoint(-1, -1);
+// A press the tree took leaves the kit's press state empty and gets the
+// window's default processing: no selection, no editing.
+void CTreeGridCtrl::ForgetPress() {
+  m_bLMouseButtonDown = FALSE;
+  m_LeftClickDownCell = CCellID(-1, -1);
+  m_LeftClickDownPoint = CPoint(-1, -1);
+  m_MouseMode = MOUSE_NOTHING;
+  Default();
 }
 
 void CTreeGridCtrl::OnLButtonDown(UINT nFlags, CPoint point) {
   m_bTreeHit = OnTreeHitTest(nFlags, point);
   if (!::IsWindow(m_hWnd)) return;
-  if (!m_bTreeHit) {
-    CGridCtrl::OnLButtonDown(nFlags, point);
-    return;
-  }
-  ClearPress(m_bLMouseButtonDown, m_LeftClickDownCell, m_LeftClickDownPoint);
-  m_MouseMode = MOUSE_NOTHING;
-  Default();
+  if (m_bTreeHit) ForgetPress();
+  else CGridCtrl::OnLButtonDown(nFlags, point);
 }
 
 void CTreeGridCtrl::OnLButtonUp(UINT nFlags, CPoint point) {
-  if (m_bTreeHit) {
-    ClearPress(m_bLMouseButtonDown, m_LeftClickDownCell, m_LeftClickDownPoint);
-    m_MouseMode = MOUSE_NOTHING;
-    Default();
-  } else {
-    CGridCtrl::OnLButtonUp(nFlags, point);
-  }
+  if (m_bTreeHit) ForgetPress();
+  else CGridCtrl::OnLButtonUp(nFlags, point);
   m_bTreeHit = FALSE;
 }
 
 void CTreeGridCtrl::OnLButtonDblClk(UINT nFlags, CPoint point) {
   m_bTreeHit = OnTreeHitTest(nFlags, point);
   if (!::IsWindow(m_hWnd)) return;
-  if (!m_bTreeHit) {
-    CGridCtrl::OnLButtonDblClk(nFlags, point);
-    return;
-  }
-  ClearPress(m_bLMouseButtonDown, m_LeftClickDownCell, m_LeftClickDownPoint);
-  m_MouseMode = MOUSE_NOTHING;
-  Default();
+  if (m_bTreeHit) ForgetPress();
+  else CGridCtrl::OnLButtonDblClk(nFlags, point);
 }

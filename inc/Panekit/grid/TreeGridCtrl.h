@@ -207,6 +207,7 @@ class CTreeGridCtrl : public CGridCtrl {
   BOOL ValidAfter(CTreeNode* parent, CTreeNode* after, CTreeNode* moving) const;
   void InvalidateIfDrawing();
   BOOL ToggleByButton(CTreeNode* node, int nRow);
+  void ForgetPress();
 
   struct Block {
     CTreeNode* nodes;
