@@ -327,10 +327,16 @@ int CTreeGridCtrl::PutNode(CTreeNode* node, CTreeNode* parent, CTreeNode* after)
   return row;
 }
 
+BOOL CTreeGridCtrl::InThisTree(const CTreeNode* node) const {
+  if (!node || node == GLVI_ROOT || node == GLVI_FIRST || node == GLVI_LAST) return FALSE;
+  while (node->m_pParent) node = node->m_pParent;
+  return node == m_pRootNode;
+}
+
 CTreeNode* CTreeGridCtrl::InsertNode(CTreeNode* parent, CTreeNode* after, int& row) {
   row = -1;
   if (parent == GLVI_ROOT) parent = m_pRootNode;
-  if (!parent || !ValidAfter(parent, after, nullptr)) return nullptr;
+  if (!InThisTree(parent) || !ValidAfter(parent, after, nullptr)) return nullptr;
   CTreeNode* node = CreateNode();
   int at = PutNode(node, parent, after);
   if (m_nRows == m_nFixedRows) at = m_nFixedRows;
@@ -445,7 +451,9 @@ BOOL CTreeGridCtrl::DeleteNode(CTreeNode* node) {
 }
 
 BOOL CTreeGridCtrl::DeleteItem(CTreeNode* node) {
-  if (!node || node == GLVI_ROOT || node == GLVI_FIRST || node == GLVI_LAST) return FALSE;
+  // A node of another grid (or no node) is not this grid's to delete, and
+  // the root stays for the grid's whole life.
+  if (!InThisTree(node) || node == m_pRootNode) return FALSE;
   const BOOL ok = DeleteNode(node);
   if (ok) InvalidateIfDrawing();
   return ok;
@@ -619,13 +627,9 @@ BOOL CTreeGridCtrl::MoveTreeNode(CTreeNode* node, CTreeNode* newParent, CTreeNod
       newParent == GLVI_LAST)
     return FALSE;
   // Not into its own subtree (that would make a cycle), and both in this tree.
-  CTreeNode* top = newParent;
-  for (; top->m_pParent; top = top->m_pParent)
-    if (top == node) return FALSE;
-  if (top != m_pRootNode) return FALSE;
-  for (top = node; top->m_pParent; top = top->m_pParent) {
-  }
-  if (top != m_pRootNode) return FALSE;
+  for (CTreeNode* p = newParent; p; p = p->m_pParent)
+    if (p == node) return FALSE;
+  if (!InThisTree(newParent) || !InThisTree(node)) return FALSE;
   if (!ValidAfter(newParent, after, node)) return FALSE;
   const BOOL fast = m_bFastRowLookup;
   m_bFastRowLookup = FALSE;

@@ -327,6 +327,26 @@ TEST(TreeGridModel, InsertionPlacesNodesAndRefusesBadNeighbours) {
   EXPECT_EQ(Text(t, item.row), "end");
 }
 
+TEST(TreeGridModel, NodesOfAnotherGridAreRefused) {
+  CTree mine, other;
+  Shape(mine);
+  Shape(other);
+  CTreeNode* m = mine.InsertItem("m");
+  CTreeNode* o = other.InsertItem("o");
+  CTreeNode* o1 = other.InsertItem("o1", o);
+  EXPECT_EQ(mine.InsertItem("x", o), nullptr);
+  EXPECT_FALSE(mine.DeleteItem(o1));
+  EXPECT_FALSE(mine.MoveTreeNode(m, o, CTreeGridCtrl::GLVI_LAST));
+  EXPECT_FALSE(mine.MoveTreeNode(o1, mine.GetRootNode(), CTreeGridCtrl::GLVI_LAST));
+  EXPECT_FALSE(mine.DeleteItem(CTreeGridCtrl::GLVI_ROOT));
+  EXPECT_FALSE(mine.DeleteItem(mine.GetRootNode()));
+  ASSERT_NE(mine.GetRootNode(), nullptr);
+  EXPECT_EQ(Order(mine), "m ");
+  EXPECT_EQ(Order(other), "o o1 ");
+  CheckLayout(mine, "mine");
+  CheckLayout(other, "other");
+}
+
 TEST(TreeGridModel, AGridWithoutColumnsRefusesRowsAndKeepsNoNode) {
   CTree t;
   EXPECT_EQ(t.InsertItem("a"), nullptr);

@@ -204,6 +204,8 @@ class CTreeGridCtrl : public CGridCtrl {
   // collapsed or hidden.
   void SettleVisibility(CTreeNode* node, int& row);
   BOOL IsVisibleParent(CTreeNode* parent) const;
+  // The node hangs below this grid's root (the sentinels do not).
+  BOOL InThisTree(const CTreeNode* node) const;
   BOOL ValidAfter(CTreeNode* parent, CTreeNode* after, CTreeNode* moving) const;
   void InvalidateIfDrawing();
   BOOL ToggleByButton(CTreeNode* node, int nRow);
