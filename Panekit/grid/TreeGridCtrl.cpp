@@ -593,19 +593,32 @@ BOOL CTreeGridCtrl::DetachRows(CTreeNode* node, BOOL bChildrenOnly, CTypedPtrArr
 
 BOOL CTreeGridCtrl::AttachRows(CTreeNode* node, int& row) {
   if (!node || row < 0 || row > m_RowData.GetSize()) return FALSE;
+  // The subtree's row objects in display order, put back in one insertion
+  // each into the row and height arrays.
+  CTypedPtrArray<CPtrArray, GRID_ROW*> rows;
+  CUIntArray heights;
   BOOL ok = TRUE;
-  if (GRID_ROW* obj = node->m_pRow) {
-    CTreeCell* part = (m_nTreeColumn >= 0 && m_nTreeColumn < obj->GetSize()) ? TreePartOf(obj->GetAt(m_nTreeColumn))
-                                                                             : nullptr;
-    int h = kAttachDefaultHeight;
-    if (part && m_mapDetachedHeight.Lookup(part, h)) m_mapDetachedHeight.RemoveKey(part);
-    m_RowData.InsertAt(row, obj);
-    m_arRowHeights.InsertAt(row, static_cast<UINT>(h));
-    ++row;
-    ++m_nRows;
-    if (!part) ok = FALSE;
+  std::vector<CTreeNode*> todo{node};
+  while (!todo.empty()) {
+    CTreeNode* n = todo.back();
+    todo.pop_back();
+    if (GRID_ROW* obj = n->m_pRow) {
+      CTreeCell* part =
+          (m_nTreeColumn >= 0 && m_nTreeColumn < obj->GetSize()) ? TreePartOf(obj->GetAt(m_nTreeColumn)) : nullptr;
+      int h = kAttachDefaultHeight;
+      if (part && m_mapDetachedHeight.Lookup(part, h)) m_mapDetachedHeight.RemoveKey(part);
+      if (!part) ok = FALSE;
+      rows.Add(obj);
+      heights.Add(static_cast<UINT>(h));
+    }
+    for (INT_PTR i = n->m_arrChildren.GetSize() - 1; i >= 0; --i) todo.push_back(n->m_arrChildren[i]);
   }
-  for (INT_PTR i = 0; i < node->m_arrChildren.GetSize(); ++i) ok = AttachRows(node->m_arrChildren[i], row) && ok;
+  m_RowData.InsertAt(row, &rows);
+  m_arRowHeights.InsertAt(row, &heights);
+  const int n = static_cast<int>(rows.GetSize());
+  row += n;
+  m_nRows += n;
+  m_idTopLeftCell = CCellID();
   return ok;
 }
 
