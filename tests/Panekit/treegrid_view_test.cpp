@@ -121,6 +121,17 @@ TEST_F(TreeGridViewTest, IndentationButtonsAndLines) {
   mfc::WritePng(*mt::Screen(), "treegrid.png");
 }
 
+TEST_F(TreeGridViewTest, ANarrowTreeColumnShowsLinesButNoText) {
+  grid_.SetColumnWidth(1, 25);  // less than the 33 pixels of level 2
+  grid_.Invalidate();
+  const int y11 = Top(a11_);
+  for (int y = y11; y < y11 + kRowH; ++y)
+    for (int x = kCol0; x < kCol0 + 25; ++x) ASSERT_NE(At(x, y), kText) << x << "," << y;
+  // A11's line to its parent's button centre (x 57) is there.
+  EXPECT_EQ(At(kCol0 + 17, Cy(a11_) - 3), kVert);
+  EXPECT_EQ(At(kCol0 + 1, Cy(a11_) - 3), kBack);
+}
+
 TEST_F(TreeGridViewTest, LineColoursThatHideOrInvert) {
   const int cx = kCol0 + 2 + 4;
   struct Case {
