@@ -48,7 +48,6 @@ class CTreeCell {
   CTreeCell(const CTreeCell& other);
   // Copies everything but the owner cell.
   CTreeCell& operator=(const CTreeCell& other);
-  virtual ~CTreeCell() = default;
 
   int GetItemID() const { return m_nItemID; }
   CTreeNode* GetTreeItem() const { return m_pTreeItem; }
@@ -95,6 +94,11 @@ class CTreeCell {
   virtual BOOL OnMeasureTreeButtonRect(CRect& rect, int level);
   // Button x, line start, node and level.
   virtual BOOL CopyFromTreeCell(const CTreeCell& src);
+
+ public:
+  virtual ~CTreeCell() = default;
+
+ protected:
   CTreeGridCtrl* TreeGrid() const;
 
   int m_nButtonCenterX;

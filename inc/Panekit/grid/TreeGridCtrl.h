@@ -115,6 +115,15 @@ class CTreeGridCtrl : public CGridCtrl {
   // Hooks for derived classes.
   virtual void OnDeletingRow(int nRow);
   virtual void OnDeletingColumn(int nCol);
+
+ protected:
+  // A press in the tree part of the tree column is the tree's (a press on
+  // the button toggles the node); TRUE when taken.
+  virtual BOOL OnTreeHitTest(UINT nFlags, CPoint point);
+  void ShowTitleTip(CGridCellBase*, int, int, CRect, CRect, LPCTSTR, int, LPRECT, const LOGFONT*, COLORREF,
+                    COLORREF) override {}
+
+ public:
   virtual int CheckClipRect(int, int) { return 0; }
   void OnDraw(CDC* pDC) override;
 
@@ -131,8 +140,6 @@ class CTreeGridCtrl : public CGridCtrl {
   // place in the tree without a row, and a block's row object stays with
   // its block.
   void DestroyRow(int nRow) override;
-  void ShowTitleTip(CGridCellBase*, int, int, CRect, CRect, LPCTSTR, int, LPRECT, const LOGFONT*, COLORREF,
-                    COLORREF) override {}
   // A click in a fixed row does not sort the tree's rows.
   void OnFixedRowClick(CCellID& cell) override;
 
@@ -164,7 +171,6 @@ class CTreeGridCtrl : public CGridCtrl {
   BOOL ShowRow(CTreeNode* node, int nRow, BOOL bShow);
   BOOL ShowVisibleTreeItemsOnly(CTreeCell* part, BOOL bShow);
   void ShowChildNodes(CTreeNode* node, BOOL bExpanded, int& row, BOOL bShow);
-  virtual BOOL OnTreeHitTest(UINT nFlags, CPoint point);
 
   afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
   afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
