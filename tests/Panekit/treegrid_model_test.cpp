@@ -104,6 +104,10 @@ void CheckLayout(CTree& t, const char* step) {
     }
   }
   ASSERT_EQ(t.GetDetachedHeightCount(), 0);
+  // A block lives while one of its nodes is in the tree, and no longer.
+  std::size_t blockNodes = 0;
+  for (CTreeNode* n : nodes) blockNodes += (n->m_wFlags & TNF_BLOCK) != 0;
+  ASSERT_LE(static_cast<std::size_t>(t.GetBlockCount()), blockNodes);
 }
 
 bool InSubtree(CTreeNode* top, CTreeNode* n) {
