@@ -541,17 +541,20 @@ GRID_ROW* CGridCtrl::MakeRow(int nRow) {
   return row;
 }
 
+void CGridCtrl::DestroyRow(int nRow) {
+  if (nRow < 0 || nRow >= m_RowData.GetSize()) return;
+  GRID_ROW* row = m_RowData[nRow];
+  if (!row) return;
+  for (int col = 0; col < row->GetSize(); ++col) DestroyCell(nRow, col);
+  delete row;
+  m_RowData[nRow] = nullptr;
+}
+
 void CGridCtrl::RemoveRows(int nFrom, int nCount) {
   const int size = static_cast<int>(m_RowData.GetSize());
   nCount = std::min(nCount, size - nFrom);
   if (nFrom < 0 || nCount <= 0) return;
-  for (int r = nFrom; r < nFrom + nCount; ++r) {
-    GRID_ROW* row = m_RowData[r];
-    if (!row) continue;
-    for (int col = 0; col < row->GetSize(); ++col) DestroyCell(r, col);
-    delete row;
-    m_RowData[r] = nullptr;
-  }
+  for (int r = nFrom; r < nFrom + nCount; ++r) DestroyRow(r);
   m_RowData.RemoveAt(nFrom, nCount);
   if (nFrom < m_arRowHeights.GetSize())
     m_arRowHeights.RemoveAt(nFrom, std::min<INT_PTR>(nCount, m_arRowHeights.GetSize() - nFrom));

@@ -353,3 +353,54 @@ TEST(GridModel, SetRowAndColumnCountGrowAndShrink) {
 }
 
 }  // namespace
+
+// A grid that keeps some row objects itself: every removal reaches its hook.
+class RowKeeper : public CGridCtrl {
+ public:
+  using CGridCtrl::m_RowData;
+  std::vector<GRID_ROW*> kept;  // rows the hook took over
+  std::vector<int> heard;       // rows the hook heard, in order
+  GRID_ROW* keep = nullptr;     // the row object not to free
+
+ protected:
+  void DestroyRow(int nRow) override {
+    heard.push_back(nRow);
+    if (m_RowData[nRow] == keep) {
+      kept.push_back(keep);
+      for (int c = 0; c < keep->GetSize(); ++c) DestroyCell(nRow, c);
+      m_RowData[nRow] = nullptr;
+      return;
+    }
+    CGridCtrl::DestroyRow(nRow);
+  }
+};
+
+TEST(GridModel, EveryRowRemovalGoesThroughTheRowHook) {
+  struct Case {
+    const char* name;
+    void (*remove)(RowKeeper&);
+    std::vector<int> heard;
+  } cases[] = {
+      {"DeleteRow", [](RowKeeper& g) { g.DeleteRow(2); }, {2}},
+      {"SetRowCount", [](RowKeeper& g) { g.SetRowCount(2); }, {2, 3}},
+      {"DeleteNonFixedRows", [](RowKeeper& g) { g.DeleteNonFixedRows(); }, {1, 2, 3}},
+      {"DeleteAllItems", [](RowKeeper& g) { g.DeleteAllItems(); }, {0, 1, 2, 3}},
+  };
+  for (const Case& c : cases) {
+    RowKeeper g;
+    g.SetColumnCount(2);
+    g.SetRowCount(4);
+    g.SetFixedRowCount(1);
+    GRID_ROW own;
+    own.SetSize(2);
+    // Row 2's object is the keeper's own (its cells are the grid's).
+    for (int col = 0; col < 2; ++col) own.SetAt(col, g.m_RowData[2]->GetAt(col));
+    delete g.m_RowData[2];
+    g.m_RowData[2] = &own;
+    g.keep = &own;
+    c.remove(g);
+    EXPECT_EQ(g.heard, c.heard) << c.name;
+    ASSERT_EQ(g.kept.size(), 1u) << c.name;  // freed by nobody but its owner
+    EXPECT_EQ(own.GetAt(0), nullptr) << c.name;  // its cells were destroyed
+  }
+}

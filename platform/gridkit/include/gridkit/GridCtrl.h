@@ -161,8 +161,9 @@ class CGridCtrl : public CWnd {
   // A click in a fixed row sorts by that column (on by default).
   void SetHeaderSort(BOOL bSortOnClick = TRUE) { m_bSortOnClick = bSortOnClick; }
   BOOL GetHeaderSort() const { return m_bSortOnClick; }
-  // The virtual-mode flag: in virtual mode the grid keeps no cell objects.
-  void SetVirtualMode(BOOL bVirtual = TRUE);
+  // The virtual-mode flag: in virtual mode the grid keeps no cell objects
+  // (a grid that needs its cells may refuse the switch).
+  virtual void SetVirtualMode(BOOL bVirtual = TRUE);
   BOOL GetVirtualMode() const { return m_bVirtualMode; }
   void SetTrackFocusCell(BOOL bTrack = TRUE) { m_bTrackFocusCell = bTrack; }
   BOOL GetTrackFocusCell() const { return m_bTrackFocusCell; }
@@ -329,6 +330,11 @@ class CGridCtrl : public CWnd {
   // Hooks of cell making and sizing.
   virtual CGridCellBase* CreateCell(int nRow, int nCol);
   virtual void DestroyCell(int nRow, int nCol);
+  // A row leaves the grid (deletion, a smaller row count, emptying): its
+  // cells are destroyed, its row object freed and its slot in m_RowData
+  // set to null; the arrays shrink afterwards. Classes that own row
+  // objects themselves take over here.
+  virtual void DestroyRow(int nRow);
   virtual CSize GetCellExtent(int nRow, int nCol, CDC* pDC);
   // A title tip over a cell whose text does not fit; the kit's shows none.
   virtual void ShowTitleTip(CGridCellBase* pCell, int nRow, int nColumn, CRect rectCell, CRect rectTitle,
