@@ -3,16 +3,21 @@
 // terminal reads it. Literals are GBK, as the library's texts are.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <set>
 #include <string>
 #include <vector>
 
 #include "mfc/afxctl_win.h"
+#include "mfc/afxdlg.h"
 #include "mfc/afxwin.h"
+#include "mfc/font.h"
 #include "mfc/dlgtemplate.h"
 #include "mfc/icon.h"
 #include "mfc/png.h"
 #include "mfc/resource.h"
+#include "mfc/testing.h"
 
 namespace {
 
@@ -143,7 +148,9 @@ TEST(Localpack, TheContextMenusHaveTheirCommands) {
   for (int popup : {0, 1}) {
     ASSERT_NE(GetSubMenu(tree, popup), nullptr);
     for (UINT id : Commands(GetSubMenu(tree, popup))) {
-      if (id != 0) EXPECT_TRUE(id >= 32822 && id <= 32835) << id;  // the commands the tree takes
+      if (id != 0) {
+        EXPECT_TRUE(id >= 32822 && id <= 32835) << id;  // the commands the tree takes
+      }
     }
   }
   EXPECT_TRUE(Has(Commands(GetSubMenu(tree, 1)), 32828));
@@ -188,6 +195,51 @@ TEST(Localpack, TheDialogsHaveTheControlsTheirOwnersUse) {
   ASSERT_TRUE(load(178, &assistant));
   for (int id : {1751, 1752, 1753, 1754}) EXPECT_NE(item(ladder, id), nullptr) << id;
   for (int id : {1780, 1781, 1782, 1783, 1784, 1785, 1786, 1787, 1788, IDCANCEL}) EXPECT_NE(item(assistant, id), nullptr) << id;
+}
+
+// A file beside the test program, for the snapshots people look at.
+std::string Beside(const std::string& name) {
+  char buf[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  const std::string exe = n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string("./x");
+  return exe.substr(0, exe.rfind('/') + 1) + name;
+}
+
+TEST(Localpack, EveryDialogBuildsWithAllItsControls) {
+  Pack pack;
+  const bool boxFont = mfc::BoxFontEverywhere();
+  mfc::SetBoxFontEverywhere(false);  // the real faces, for the snapshots
+  // The main window first: the top bar is a child of it.
+  CDialog main(161);
+  ASSERT_TRUE(main.Create(161, nullptr));
+  for (int id : {100, 130, 161, 166, 175, 178}) {
+    SCOPED_TRACE(id);
+    mfc::DialogTemplate t;
+    ASSERT_TRUE(mfc::LoadDialogTemplate(nullptr, MAKEINTRESOURCE(id), &t));
+    CDialog other(static_cast<UINT>(id));
+    CDialog* dlg = &other;
+    if (id == 161) {
+      dlg = &main;
+    } else {
+      ASSERT_TRUE(other.Create(static_cast<UINT>(id), id == 166 ? &main : nullptr));
+    }
+    for (const mfc::DialogItemTemplate& item : t.items) {
+      if (item.id == -1) continue;
+      HWND control = ::GetDlgItem(dlg->m_hWnd, item.id);
+      ASSERT_NE(control, nullptr) << item.id;
+      char cls[64] = {};
+      ::GetClassName(control, cls, sizeof cls);
+      EXPECT_STREQ(cls, item.className.c_str()) << item.id;
+    }
+    dlg->ShowWindow(SW_SHOW);
+    mfc::testing::Pump();
+    if (auto surface = mfc::testing::SurfaceOf(id == 166 ? main.m_hWnd : dlg->m_hWnd))
+      mfc::WritePng(*surface, Beside("localpack_dialog_" + std::to_string(id) + ".png"));
+    if (dlg != &main) dlg->DestroyWindow();
+  }
+  main.DestroyWindow();
+  mfc::testing::ResetThread();  // frees the temporary window objects of the paints
+  mfc::SetBoxFontEverywhere(boxFont);
 }
 
 TEST(Localpack, TheIconAndTheCaptionImagesDecode) {
