@@ -121,6 +121,17 @@ TEST(CrashReporter, InstallRefusesWhatItCannotUseAndSaysWhy) {
     EXPECT_STREQ(small, "cannot ma");
     EXPECT_EQ(crashrpt::lastError(nullptr, 10), 0);
   }
+  if (::geteuid() != 0) {
+    // A folder that exists but takes no file (root writes anywhere, so this
+    // case holds only for other users).
+    const std::string locked = dir.path() + "/locked";
+    ASSERT_EQ(::system(("mkdir -p '" + locked + "/Zelvane/CrashRptDmp' && chmod 0500 '" + locked + "/Zelvane/CrashRptDmp'").c_str()), 0);
+    Env xdg("XDG_STATE_HOME", locked.c_str());
+    crashrpt::InstallRecord r = Record();
+    EXPECT_NE(crashrpt::install(&r), 0);
+    EXPECT_EQ(LastError(), "cannot write in the crash report folder " + locked + "/Zelvane/CrashRptDmp: Permission denied");
+    ::chmod((locked + "/Zelvane/CrashRptDmp").c_str(), 0700);
+  }
   Env xdg("XDG_STATE_HOME", (dir.path() + "/state").c_str());
   EXPECT_NE(crashrpt::install(nullptr), 0);
   EXPECT_EQ(LastError(), "no install record");

@@ -33,7 +33,7 @@ struct InstallRecord {
   const char* appVersion;     // version text
   const char* recipient;      // address for reports (unused: nothing is sent)
   const char* subject;        // subject of the report
-  unsigned flags;             // kHandleAll | kNoSend | kRestart ... (see above)
+  unsigned flags;             // kHandleAll | kNoSend | kRestart ...: kept; every handler goes in, nothing is sent, nothing restarts
   unsigned dumpType;          // memory-image kind asked for (none is written)
   const char* reportFolder;   // folder asked for (reports go to the per-user folder)
   const void* reserved[6];    // zero
