@@ -106,7 +106,7 @@ TEST(Localpack, EveryMenuAndDialogReadsThroughTheCore) {
       menus.insert(e.id);
     }
   }
-  EXPECT_EQ(dialogs, (std::set<unsigned>{100, 130, 161, 166, 175, 178}));
+  EXPECT_EQ(dialogs, (std::set<unsigned>{100, 161, 166, 175, 178, 60500}));
   EXPECT_EQ(menus, (std::set<unsigned>{104, 184, 186}));
 }
 
@@ -169,14 +169,16 @@ TEST(Localpack, TheDialogsHaveTheControlsTheirOwnersUse) {
     return nullptr;
   };
   mfc::DialogTemplate login;
-  ASSERT_TRUE(load(130, &login));
-  ASSERT_NE(item(login, 1301), nullptr);
-  EXPECT_EQ(item(login, 1301)->className, "ComboBox");
-  ASSERT_NE(item(login, 1303), nullptr);
-  EXPECT_EQ(item(login, 1303)->className, "Edit");
-  EXPECT_TRUE(item(login, 1303)->style & ES_PASSWORD);
-  EXPECT_FALSE(item(login, 1302)->style & ES_PASSWORD);
-  for (int id : {1304, 1305, IDOK, IDCANCEL}) EXPECT_NE(item(login, id), nullptr) << id;
+  ASSERT_TRUE(load(60500, &login));
+  ASSERT_NE(item(login, 60501), nullptr);
+  EXPECT_EQ(item(login, 60501)->className, "ComboBox");
+  EXPECT_EQ(item(login, 60501)->style & 0x3, 0x3u);  // a drop-down list: no typing of broker names
+  ASSERT_NE(item(login, 60503), nullptr);
+  EXPECT_EQ(item(login, 60503)->className, "Edit");
+  EXPECT_TRUE(item(login, 60503)->style & ES_PASSWORD);
+  ASSERT_NE(item(login, 60502), nullptr);
+  EXPECT_FALSE(item(login, 60502)->style & ES_PASSWORD);
+  for (int id : {60504, 60505, IDOK, IDCANCEL}) EXPECT_NE(item(login, id), nullptr) << id;
 
   mfc::DialogTemplate main;
   ASSERT_TRUE(load(161, &main));
@@ -212,7 +214,7 @@ TEST(Localpack, EveryDialogBuildsWithAllItsControls) {
   // The main window first: the top bar is a child of it.
   CDialog main(161);
   ASSERT_TRUE(main.Create(161, nullptr));
-  for (int id : {100, 130, 161, 166, 175, 178}) {
+  for (int id : {100, 161, 166, 175, 178, 60500}) {
     SCOPED_TRACE(id);
     mfc::DialogTemplate t;
     ASSERT_TRUE(mfc::LoadDialogTemplate(nullptr, MAKEINTRESOURCE(id), &t));
