@@ -1,11 +1,12 @@
 // A program that installs the crash reporter as the terminal does and then
-// crashes the way its argument says: segv, thread-segv, abort, fpe,
+// crashes the way its argument says: segv, thread-segv, two-threads, abort, fpe,
 // overflow (a stack overflow on the main thread). Literals are GBK.
 #include <pthread.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
 #include <thread>
 
 #include "crashrpt/CrashRpt.h"
@@ -50,6 +51,19 @@ int main(int argc, char** argv) {
       zelv_crash_here();
     });
     t.join();
+  } else if (!std::strcmp(mode, "two-threads")) {
+    // Two threads fault together: one report, then the process ends.
+    std::atomic<bool> go{false};
+    auto crash = [&go] {
+      pthread_setname_np(pthread_self(), "crash-worker");
+      while (!go.load()) {
+      }
+      zelv_crash_here();
+    };
+    std::thread a(crash), b(crash);
+    go.store(true);
+    a.join();
+    b.join();
   } else if (!std::strcmp(mode, "abort")) {
     std::abort();
   } else if (!std::strcmp(mode, "fpe")) {

@@ -222,6 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
     Signals, CrashReports,
     ::testing::Values(Crash{"segv", SIGSEGV, "signal: 11 SIGSEGV (segmentation fault)\n", " (main)", "zelv_crash_here"},
                       Crash{"thread-segv", SIGSEGV, "signal: 11 SIGSEGV (segmentation fault)\n", " crash-worker", "zelv_crash_here"},
+                      Crash{"two-threads", SIGSEGV, "signal: 11 SIGSEGV (segmentation fault)\n", " crash-worker", "zelv_crash_here"},
                       Crash{"abort", SIGABRT, "signal: 6 SIGABRT (abort)\n", " (main)", "main"},
                       Crash{"fpe", SIGFPE, "signal: 8 SIGFPE (arithmetic exception)\n", " (main)", "main"},
                       Crash{"overflow", SIGSEGV, "signal: 11 SIGSEGV (segmentation fault)\n", " (main)", "zelv_recurse"}),
