@@ -164,10 +164,9 @@ TEST_F(WidgetFramedEdits, VerticallyCentredEditMovesItsClientAreaAndKeepsItsSize
 
 TEST_F(WidgetFramedEdits, VerticallyCentredEditSubclassedGetsItsFont) {
   Host host;
-  CEdit plain;
-  ASSERT_TRUE(plain.Create(WS_CHILD | WS_VISIBLE, CRect(20, 20, 120, 50), &host, 7));
+  const HWND plain = ctltest::Make("Edit", "", 0, 20, 20, 100, 30, host.GetSafeHwnd(), 7);
   CVEdit v;
-  ASSERT_TRUE(v.SubclassWindow(plain.Detach()));
+  ASSERT_TRUE(v.SubclassWindow(plain));
   EXPECT_EQ(v.GetFont()->GetSafeHandle(), v.GetEditFont()->GetSafeHandle());
   LOGFONT lf{};
   v.GetEditFont()->GetLogFont(&lf);
