@@ -808,8 +808,11 @@ bool CACEdit::HandleKey(UINT nChar, bool m_bFromChild) {
   m_Liste.EnsureVisible(m_Liste.GetSelectedItem(), false);
   m_Liste.Invalidate();
   if (m_EditText.GetLength() >= 2) {
-    SetWindowText(m_EditText);
-    SetEditSel(m_EditText.GetLength(), m_EditText.GetLength());
+    // A copy: the change handler reads the new text into the stored one
+    // while the window still copies from the buffer it was given.
+    const CString text(m_EditText);
+    SetWindowText(text);
+    SetEditSel(text.GetLength(), text.GetLength());
   }
   NotifyParent(kACNotifyFromList);
   m_CursorMode = false;

@@ -135,7 +135,7 @@ TEST_F(WidgetAutocomplete, TheListIsFifteenRowsAtMostAndKeepsAUserSize) {
     EXPECT_EQ(lr.TopLeft(), CPoint(er.left, er.bottom + 1));
   }
   EXPECT_TRUE(ac.List().ScrollBar().IsWindowVisible() == FALSE);  // 3 rows fit
-  Snapshot("widget_autocomplete");
+  Snapshot("autocomplete");
 
   // The user drags the size grip: later lists keep that size.
   ac.SetWindowText("a");

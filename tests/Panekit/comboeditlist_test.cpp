@@ -184,7 +184,7 @@ TEST_F(WidgetInListEdit, AClickOpensTheEditorOnTheRowItFocusesButNotOnReadOnlyOr
   EXPECT_EQ(er, cell);
   EXPECT_EQ(e->GetParent(), l.get());
   EXPECT_EQ(e->GetFont()->GetSafeHandle(), l->GetFont()->GetSafeHandle());
-  Snapshot("widget_inlistedit");
+  Snapshot("inlistedit");
   l->SetFocus();  // closes it
   mt::Pump();
   EXPECT_EQ(OpenEdit(), nullptr);

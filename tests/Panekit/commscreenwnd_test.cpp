@@ -1,3 +1,4 @@
+// zelv-sanitize: asan
 #include <gtest/gtest.h>
 
 #include "Panekit/controls/CommScreenWnd.h"
@@ -55,7 +56,7 @@ TEST_F(WidgetScreenWnd, ShowsOnlyTheTextThroughTheWhiteColourKey) {
   EXPECT_EQ(Pixel(347, 97), host.Back());
   EXPECT_GT(CountOf(r, kText), 0);
   EXPECT_EQ(CountOf(r, RGB(5, 0, 0)), 0);
-  Snapshot("widget_screenwnd");
+  Snapshot("screenwnd");
 }
 
 TEST_F(WidgetScreenWnd, ASecondShowRestartsTheTwoSecondPeriod) {

@@ -49,7 +49,7 @@ TEST_F(WidgetFramedEdits, FramedEditDrawsItsRingsOnTheParent) {
   e.SetBorderWidth(2);
   EXPECT_EQ(Pixel(57, 70), kNormalInner);
   EXPECT_EQ(Pixel(56, 70), kNormalOuter);
-  Snapshot("widget_ledit");
+  Snapshot("ledit");
 
   e.SetBorderWidth(0);
   host.Invalidate();
@@ -159,7 +159,7 @@ TEST_F(WidgetFramedEdits, VerticallyCentredEditMovesItsClientAreaAndKeepsItsSize
   v.SetWindowText("x");
   v.Invalidate();
   EXPECT_EQ(Pixel(60, 24), RGB(10, 10, 200));
-  Snapshot("widget_vedit");
+  Snapshot("vedit");
 }
 
 TEST_F(WidgetFramedEdits, VerticallyCentredEditSubclassedGetsItsFont) {
@@ -202,7 +202,7 @@ TEST_F(WidgetFramedEdits, ImageStaticPaintsOneImageOrNothing) {
     s.Invalidate();
     EXPECT_EQ(Pixel(38, 38), c.at);
   }
-  Snapshot("widget_imagestatic");
+  Snapshot("imagestatic");
   // Indexes outside the list: nothing of any image, on a fresh static each.
   int x = 80;
   for (int bad : {3, 5, -1}) {

@@ -1,3 +1,4 @@
+// zelv-sanitize: asan
 #include <gtest/gtest.h>
 
 #include <string>
@@ -157,7 +158,7 @@ TEST_F(WidgetNumSpin, FormatStringWinsAndNonNumbersReadAsZero) {
   CNumSpinCtrl lonely;
   EXPECT_EQ(lonely.GetPos(), 0.0);
   lonely.SetPos(3);  // no window, no buddy: nothing happens
-  Snapshot("widget_numspin");
+  Snapshot("numspin");
 }
 
 TEST_F(WidgetNumSpin, NumberEditNeverStaysEmpty) {

@@ -122,7 +122,7 @@ TEST_F(WidgetChooser, ClickOnTheFieldOpensThePopupAndTheHotButtonShows) {
   EXPECT_EQ(Pixel(20 + 5, 43 + 5), Clr(common::kClrButtonBk));
   EXPECT_EQ(Pixel(20, 60), Clr(common::kClrFrame));
   EXPECT_EQ(Pixel(40, 43 + 33), Clr(common::kClrFrame));  // a row line
-  Snapshot("widget_chooser");
+  Snapshot("chooser");
   // A press in the popup goes to the callback in popup coordinates.
   mt::MouseDown(mt::Button::kLeft, 20 + 43 + 20, 43 + 33 + 10);
   mt::MouseUp(mt::Button::kLeft, 20 + 43 + 20, 43 + 33 + 10);

@@ -217,7 +217,7 @@ TEST_F(WidgetTip, OneTipAtATimeAndPainting) {
   EXPECT_EQ(Pixel(wr.right - 4, wr.top + 1 + lh - 1), kFrame);  // its separator
   EXPECT_EQ(Pixel(wr.right - 4, wr.bottom - 4), kBack);        // the text area
   EXPECT_GT(CountOf(wr, kText), 0);
-  Snapshot("widget_tip");
+  Snapshot("tip");
   RestAndShow(*b, CPoint(300, 100));
   EXPECT_FALSE(a->IsWindowVisible());
   EXPECT_TRUE(b->IsWindowVisible());
