@@ -18,10 +18,12 @@ void Toggle(CList<int, int>& list, int column, bool set) {
 
 // The end of an edit, to the list the editor sits on: WM_NOTIFY with
 // LVN_ENDLABELEDIT from the list's own window, which the list reflects to
-// itself. Posts the editor a WM_CLOSE afterwards (by handle: the
+// itself, carrying the initial text after Escape, else the editor's text. Posts the editor a WM_CLOSE afterwards (by handle: the
 // notification may delete the editor).
-void EndEdit(CWnd& editor, int row, int column, const CString& text) {
+void EndEdit(CWnd& editor, int row, int column, bool escaped, const CString& initial) {
   const HWND self = editor.GetSafeHwnd();
+  CString text(initial);
+  if (!escaped) editor.GetWindowText(text);
   CWnd* list = editor.GetParent();
   if (list) {
     NMLVDISPINFO info{};
@@ -31,11 +33,10 @@ void EndEdit(CWnd& editor, int row, int column, const CString& text) {
     info.item.mask = LVIF_TEXT;
     info.item.iItem = row;
     info.item.iSubItem = column;
-    CString copy(text);
-    info.item.pszText = copy.GetBuffer(copy.GetLength());
-    info.item.cchTextMax = copy.GetLength();
+    info.item.pszText = text.GetBuffer(text.GetLength());
+    info.item.cchTextMax = text.GetLength();
     list->SendMessage(WM_NOTIFY, static_cast<WPARAM>(list->GetDlgCtrlID()), reinterpret_cast<LPARAM>(&info));
-    copy.ReleaseBuffer();
+    text.ReleaseBuffer();
   }
   if (::IsWindow(self)) ::PostMessage(self, WM_CLOSE, 0, 0);
 }
@@ -106,12 +107,7 @@ BOOL CListEditCtrl::PreTranslateMessage(MSG* pMsg) {
 
 void CListEditCtrl::OnKillFocus(CWnd* pNewWnd) {
   CCommEdit::OnKillFocus(pNewWnd);
-  CString text;
-  if (m_bESC)
-    text = m_strWindowText;
-  else
-    GetWindowText(text);
-  EndEdit(*this, m_iRowIndex, m_iColumnIndex, text);
+  EndEdit(*this, m_iRowIndex, m_iColumnIndex, m_bESC != 0, m_strWindowText);
 }
 
 void CListEditCtrl::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) {
@@ -227,12 +223,7 @@ void CListComboCtrl::OnKillFocus(CWnd* pNewWnd) {
   CCommComboBox::OnKillFocus(pNewWnd);
   // The focus moving inside the combo (its own edit part) is no close.
   if (pNewWnd && (pNewWnd == this || IsChild(pNewWnd))) return;
-  CString text;
-  if (m_bESC)
-    text = m_strWindowText;
-  else
-    GetWindowText(text);
-  EndEdit(*this, m_iRowIndex, m_iColumnIndex, text);
+  EndEdit(*this, m_iRowIndex, m_iColumnIndex, m_bESC != 0, m_strWindowText);
 }
 
 // ---- CComboEditListCtrl ----

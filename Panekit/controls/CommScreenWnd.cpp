@@ -1,6 +1,7 @@
 #include "Panekit/controls/CommScreenWnd.h"
 
 #include "common/MemoryDC.h"
+#include "controls_internal.h"
 
 namespace {
 constexpr UINT_PTR kHideTimer = 100;
@@ -25,16 +26,8 @@ CCommScreenWnd::~CCommScreenWnd() {
 }
 
 BOOL CCommScreenWnd::RegisterWnd() {
-  WNDCLASS wc{};
-  if (::GetClassInfo(AfxGetInstanceHandle(), kClassName, &wc)) return TRUE;
   static HBRUSH brush = ::CreateSolidBrush(RGB(5, 0, 0));
-  wc.style = CS_SAVEBITS | CS_DBLCLKS;
-  wc.lpfnWndProc = ::DefWindowProcA;
-  wc.hInstance = AfxGetInstanceHandle();
-  wc.hCursor = ::LoadCursor(nullptr, IDC_ARROW);
-  wc.hbrBackground = brush;
-  wc.lpszClassName = kClassName;
-  if (!AfxRegisterClass(&wc)) AfxThrowResourceException();
+  panekit::RegisterPlainClass(kClassName, CS_SAVEBITS | CS_DBLCLKS, brush);
   return TRUE;
 }
 

@@ -1,6 +1,7 @@
 #include "Panekit/controls/SelectClassWnd.h"
 
 #include "common/MemoryDC.h"
+#include "controls_internal.h"
 
 namespace {
 
@@ -86,16 +87,8 @@ CSelectClassWnd::~CSelectClassWnd() {
 }
 
 BOOL CSelectClassWnd::RegisterWnd() {
-  WNDCLASS wc{};
-  if (::GetClassInfo(AfxGetInstanceHandle(), kClassName, &wc)) return TRUE;
   static HBRUSH brush = ::CreateSolidBrush(RGB(5, 0, 0));
-  wc.style = CS_SAVEBITS | CS_CLASSDC | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
-  wc.lpfnWndProc = ::DefWindowProcA;
-  wc.hInstance = AfxGetInstanceHandle();
-  wc.hCursor = ::LoadCursor(nullptr, IDC_ARROW);
-  wc.hbrBackground = brush;
-  wc.lpszClassName = kClassName;
-  if (!AfxRegisterClass(&wc)) AfxThrowResourceException();
+  panekit::RegisterPlainClass(kClassName, CS_SAVEBITS | CS_CLASSDC | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, brush);
   return TRUE;
 }
 

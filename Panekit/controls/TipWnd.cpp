@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/CommUtil.h"
+#include "controls_internal.h"
 
 namespace {
 constexpr char kClassName[] = "CHSTipWnd";
@@ -43,15 +44,7 @@ CTipWnd::~CTipWnd() {
 }
 
 BOOL CTipWnd::RegisterWnd() {
-  WNDCLASS wc{};
-  if (::GetClassInfo(AfxGetInstanceHandle(), kClassName, &wc)) return TRUE;
-  wc.style = CS_SAVEBITS | CS_DBLCLKS;
-  wc.lpfnWndProc = ::DefWindowProcA;
-  wc.hInstance = AfxGetInstanceHandle();
-  wc.hCursor = ::LoadCursor(nullptr, IDC_ARROW);
-  wc.hbrBackground = g_classBrush;
-  wc.lpszClassName = kClassName;
-  if (!AfxRegisterClass(&wc)) AfxThrowResourceException();
+  panekit::RegisterPlainClass(kClassName, CS_SAVEBITS | CS_DBLCLKS, g_classBrush);
   return TRUE;
 }
 

@@ -351,6 +351,22 @@ TEST_F(WidgetInListEdit, TheDropDownIsFilledByTheOwnerAndSizedByItsEntries) {
   EXPECT_EQ(l->ShowInPlaceList(99, kName, entries), nullptr);
 }
 
+TEST_F(WidgetInListEdit, ScrollingTheListClosesAnOpenEditorFirst) {
+  Owner owner;
+  auto l = MakeList(owner);
+  ClickCell(*l, 1, kName);
+  ASSERT_NE(OpenEdit(), nullptr);
+  mt::Char('k');
+  mt::Pump();
+  owner.ends.clear();
+  l->SendMessage(WM_VSCROLL, SB_LINEDOWN);
+  mt::Pump();
+  EXPECT_EQ(OpenEdit(), nullptr);
+  ASSERT_EQ(owner.ends.size(), 1u);
+  EXPECT_EQ(owner.ends[0].text, "k");
+  EXPECT_EQ(CWnd::GetFocus(), l.get());
+}
+
 TEST_F(WidgetInListEdit, DestroyingOneListClosesTheEditorsOfEveryOther) {
   Owner owner;
   auto a = MakeList(owner, 10, 10, 40);
