@@ -162,6 +162,55 @@ TEST_F(WidgetAutocomplete, TheListIsFifteenRowsAtMostAndKeepsAUserSize) {
   EXPECT_EQ(later.Size(), sized.Size());
 }
 
+TEST_F(WidgetAutocomplete, ScrollingPagingAndTheMinimumTrackingSize) {
+  Dialog d;
+  CACEdit ac;
+  MakeEdit(d, ac);
+  ac.Init();
+  for (int i = 0; i < 40; ++i) ac.AddSearchString(("k" + std::to_string(100 + i)).c_str());
+  ac.SetWindowText("k");
+  ASSERT_TRUE(Shown(ac));
+  CACListWnd& l = ac.List();
+  ASSERT_EQ(l.GetVisibleItems(), 15);
+  struct Step {
+    UINT code;
+    UINT pos;
+    long top;
+  } steps[] = {{SB_LINEDOWN, 0, 1}, {SB_PAGEDOWN, 0, 16}, {SB_PAGEDOWN, 0, 25}, {SB_LINEDOWN, 0, 25},
+               {SB_THUMBTRACK, 7, 7}, {SB_LINEUP, 0, 6},  {SB_PAGEUP, 0, 0},    {SB_THUMBTRACK, 99, 25}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.code * 100 + s.pos);
+    l.SendMessage(WM_VSCROLL, MAKEWPARAM(s.code, s.pos));
+    EXPECT_EQ(l.GetTopIndex(), s.top);
+    EXPECT_EQ(l.ScrollBar().GetScrollPos(), s.top);
+  }
+  // Keys: Page Down moves the highlight by the visible rows and scrolls it
+  // into view; End goes to the last entry.
+  l.SendMessage(WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 0));
+  ac.SetFocus();
+  mt::Key(VK_NEXT);
+  mt::Pump();
+  EXPECT_EQ(l.GetSelectedItem(), 14);  // from none (-1) by 15
+  mt::Key(VK_NEXT);
+  mt::Pump();
+  EXPECT_EQ(l.GetSelectedItem(), 29);
+  EXPECT_EQ(l.GetTopIndex(), 15);  // the highlight is the last visible row
+  mt::Key(VK_END);
+  mt::Pump();
+  EXPECT_EQ(l.GetSelectedItem(), 39);
+  EXPECT_EQ(l.GetTopIndex(), 25);
+  EXPECT_EQ(Text(ac), "k139");
+  // Not every entry fits: the minimum height is the scroll bar's; the
+  // minimum width the field's.
+  MINMAXINFO mmi{};
+  l.SendMessage(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+  CRect er;
+  ac.GetWindowRect(&er);
+  EXPECT_EQ(mmi.ptMinTrackSize.x, er.Width());
+  EXPECT_EQ(mmi.ptMinTrackSize.y, 2 * ::GetSystemMetrics(SM_CYHSCROLL) + ::GetSystemMetrics(SM_CYFRAME) +
+                                      ::GetSystemMetrics(SM_CXHTHUMB));
+}
+
 TEST_F(WidgetAutocomplete, MovingTheDialogOrDeactivatingHidesTheList) {
   Dialog d;
   CACEdit ac;
