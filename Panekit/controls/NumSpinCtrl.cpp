@@ -5,12 +5,39 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
 
 constexpr int kMaxIntRange = 32767;
 
+// True when fmt takes exactly one double: one conversion of e, f, g or a
+// (either case) with flags, width, precision and an optional 'l', and
+// "%%" literals; nothing else may read an argument.
+bool TakesOneDouble(const char* fmt) {
+  int conversions = 0;
+  for (const char* p = fmt; *p; ++p) {
+    if (*p != '%') continue;
+    ++p;
+    if (*p == '%') continue;
+    while (*p && std::strchr("-+ #0", *p)) ++p;
+    while (*p >= '0' && *p <= '9') ++p;
+    if (*p == '.') {
+      ++p;
+      while (*p >= '0' && *p <= '9') ++p;
+    }
+    if (*p == 'l') ++p;
+    if (!*p || !std::strchr("eEfFgGaA", *p)) return false;
+    ++conversions;
+  }
+  return conversions == 1;
+}
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+// fmt is one of the formats built here, or a caller's format that
+// TakesOneDouble accepted.
 std::string Print(const char* fmt, double v) {
   char buf[512];
   const int n = std::snprintf(buf, sizeof buf, fmt, v);
@@ -21,6 +48,7 @@ std::string Print(const char* fmt, double v) {
   big.resize(static_cast<std::size_t>(n));
   return big;
 }
+#pragma GCC diagnostic pop
 
 // Trailing zeros, then a trailing separator, go when the text has one.
 void TrimZeros(std::string& s, char sep) {
@@ -95,7 +123,8 @@ void CNumSpinCtrl::SetValueForBuddy(double dValue) {
   if (!h) return;
   CWnd* buddy = CWnd::FromHandle(h);
   CString text;
-  if (!m_strFormat.IsEmpty())
+  // A format that would read anything but the one value is not used.
+  if (!m_strFormat.IsEmpty() && TakesOneDouble(m_strFormat))
     text = Print(m_strFormat, dValue).c_str();
   else
     text = FormatValue(dValue);

@@ -234,7 +234,9 @@ TEST_F(WidgetInListEdit, EscapeReportsTheInitialTextEnterAndFocusLossTheEditedOn
     EXPECT_EQ(owner.ends[0].column, kName);
     EXPECT_EQ(owner.ends[0].text, c.reported);
     EXPECT_EQ(owner.ends[0].cchTextMax, static_cast<int>(std::strlen(c.reported)));
-    if (c.key) EXPECT_EQ(CWnd::GetFocus(), l.get());
+    if (c.key) {
+      EXPECT_EQ(CWnd::GetFocus(), l.get());
+    }
   }
 }
 

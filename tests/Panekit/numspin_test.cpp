@@ -150,6 +150,19 @@ TEST_F(WidgetNumSpin, FormatStringWinsAndNonNumbersReadAsZero) {
   s.spin.SetFormatString("%.3f");
   s.spin.SetPos(1);
   EXPECT_EQ(s.Text(), "1.000");
+  struct Fmt {
+    const char* format;
+    const char* text;
+  } formats[] = {{"%5.1f%%", "  1.0%"}, {"%+.2e", "+1.00e+00"}, {"%lg", "1"},
+                 {"%s", "1"},  {"%d", "1"}, {"%f %f", "1"}, {"%.*f", "1"}, {"%Lf", "1"}, {"abc", "1"}, {"%", "1"}};
+  s.spin.SetDecimalPlaces(-1);
+  for (const Fmt& f : formats) {  // the last ones fall back to the general format
+    SCOPED_TRACE(f.format);
+    s.spin.SetFormatString(f.format);
+    s.spin.SetPos(1);
+    EXPECT_EQ(s.Text(), f.text);
+  }
+  s.spin.SetDecimalPlaces(1);
   s.spin.SetFormatString(nullptr);
   s.spin.SetPos(1);
   EXPECT_EQ(s.Text(), "1");

@@ -24,7 +24,10 @@ class CNumSpinCtrl : public CCommSpinButtonCtrl {
   int GetDecimalPlaces();
   void SetTrimTrailingZeros(int bTrim);
   int GetTrimTrailingZeros();
-  // printf-style; overrides the decimal places when not empty. Null empties it.
+  // printf-style; overrides the decimal places when not empty. Null empties
+  // it. Only a format with exactly one floating-point conversion is used
+  // (anything else would read a missing argument); others fall back to the
+  // decimal places.
   void SetFormatString(const char* lpszFormat);
   void SetValueForBuddy(double dValue);
   void SetIntPos(double dValue);
