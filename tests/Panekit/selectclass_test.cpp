@@ -1,10 +1,12 @@
 // zelv-sanitize: asan
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "Panekit/controls/SelectClassWnd.h"
+#include "mfc/resource.h"
 #include "controls_test_util.h"
 #include "notify_probe.h"
 
@@ -56,6 +58,29 @@ TEST_F(WidgetChooser, SevenButtonsFillThreeRowsOfThreeThreeAndOne) {
   EXPECT_EQ(w.m_buttons.front().m_nID, 106);
   w.ClearAllButton();
   EXPECT_TRUE(w.m_buttons.empty());
+}
+
+TEST_F(WidgetChooser, SetImageLoadsTheBitmapsItFindsAndKeepsTheOthers) {
+  // A 24-bit 4 x 2 bitmap resource.
+  BITMAPINFOHEADER h{};
+  h.biSize = sizeof h;
+  h.biWidth = 4;
+  h.biHeight = 2;
+  h.biPlanes = 1;
+  h.biBitCount = 24;
+  std::vector<unsigned char> packed(sizeof h + 4 * 3 * 2, 0x80);
+  std::memcpy(packed.data(), &h, sizeof h);
+  ASSERT_TRUE(mfc::AddResource(AfxGetInstanceHandle(), RT_BITMAP, MAKEINTRESOURCE(7301), packed.data(),
+                               static_cast<DWORD>(packed.size())));
+  CSelectClassWnd w;
+  w.SetImage(7301, 7302);
+  EXPECT_EQ(w.m_nBitmap1, 7301u);
+  EXPECT_EQ(w.m_nBitmap2, 7302u);
+  EXPECT_EQ(w.m_image1.GetSize(), CSize(4, 2));
+  EXPECT_EQ(w.m_image2.GetSafeHandle(), nullptr);  // not found: as it was
+  w.SetImage(7302, 7301);
+  EXPECT_EQ(w.m_image1.GetSize(), CSize(4, 2));  // kept
+  EXPECT_EQ(w.m_image2.GetSize(), CSize(4, 2));
 }
 
 TEST_F(WidgetChooser, NoColumnsOrNoRowHeightLaysOutNothingAndDrawsOnlyTheFrame) {
