@@ -26,8 +26,10 @@ WPARAM MouseKeys(const BYTE* k) {
   return r;
 }
 
+// The activation of the application is news for every window of the
+// thread under the desktop, desktop children included (they close on it).
 void Broadcast(ThreadState& t, UINT msg, WPARAM wp, LPARAM lp) {
-  for (HWND h : ThreadTopLevels(t.tid)) SendLocal(h, msg, wp, lp);
+  for (HWND h : ThreadRootWindows(t.tid)) SendLocal(h, msg, wp, lp);
 }
 
 void DoubleClick(ThreadState& t, InputEvent& e, Window* w, bool client) {

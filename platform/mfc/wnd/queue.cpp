@@ -82,6 +82,14 @@ std::vector<HWND> ThreadTopLevels(DWORD tid) {
   return tops;
 }
 
+std::vector<HWND> ThreadRootWindows(DWORD tid) {
+  std::vector<HWND> roots;
+  std::lock_guard<std::mutex> l(DesktopMutex());
+  for (Window* w : Desktop()->children)
+    if (w->tid == tid) roots.push_back(w->h);
+  return roots;
+}
+
 LRESULT Deliver(Window* w, UINT msg, WPARAM wp, LPARAM lp) {
   if (!w || !w->proc || w->destroyed) {
     if (w != Desktop()) g_dropped.fetch_add(1);

@@ -250,6 +250,9 @@ void NotePaintPending(Window* w, bool before);
 void PostLocal(HWND h, UINT msg, WPARAM wp, LPARAM lp);
 // The top-level windows (not desktop children) of a thread, in z-order.
 std::vector<HWND> ThreadTopLevels(DWORD tid);
+// Every window of a thread whose parent is the desktop, desktop children
+// (drop-down lists, popup grids) included, in z-order.
+std::vector<HWND> ThreadRootWindows(DWORD tid);
 extern std::atomic<std::uint64_t> g_dropped;
 
 // ---- geometry ----

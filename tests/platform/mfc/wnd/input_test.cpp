@@ -268,6 +268,25 @@ TEST_F(WndInput, KeyStateFollowsTheQueueAsyncStateTheDevice) {
   mt::Pump();
 }
 
+TEST_F(WndInput, ApplicationActivationReachesDesktopChildrenToo) {
+  std::vector<std::pair<HWND, WPARAM>> got;
+  Handler spy = [&](HWND h, UINT m, WPARAM wp, LPARAM, LRESULT*) {
+    if (m == WM_ACTIVATEAPP) got.emplace_back(h, wp);
+    return false;
+  };
+  HWND top = Make(WS_OVERLAPPED | WS_CAPTION, 0, 0, 100, 100, nullptr, spy);
+  HWND drop = Make(WS_CHILD, 0, 0, 50, 50, ::GetDesktopWindow(), spy, "TestWnd", WS_EX_TOOLWINDOW);
+  HWND inner = Make(WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, top, spy);
+  ::ShowWindow(top, SW_SHOW);
+  mt::SetAppActive(false);
+  mt::SetAppActive(true);
+  for (WPARAM active : {TRUE, FALSE}) {
+    EXPECT_NE(std::find(got.begin(), got.end(), std::make_pair(top, active)), got.end());
+    EXPECT_NE(std::find(got.begin(), got.end(), std::make_pair(drop, active)), got.end());
+  }
+  for (auto& g : got) EXPECT_NE(g.first, inner);  // children of windows hear nothing
+}
+
 TEST_F(WndInput, ComposedTextArrivesAsImeCharsAndThenBytes) {
   std::vector<UINT> got;
   HWND h = Make(WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, [&](HWND, UINT m, WPARAM wp, LPARAM, LRESULT*) {
