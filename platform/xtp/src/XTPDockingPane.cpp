@@ -16,7 +16,106 @@ constexpr UINT kMsgCollect = WM_USER + 1;
 
 LPCTSTR PaneClass() { return AfxRegisterWndClass(CS_DBLCLKS, ::LoadCursor(nullptr, IDC_ARROW)); }
 
+// A docked container's side and size, in docking order.
+struct Strip {
+  XTPDockingPaneDirection direction;
+  int size;
+};
+
+// The rectangles docked strips take, in order, out of rc (the room left
+// stays in rc); with lastTakesRest the last one takes all that is left.
+std::vector<CRect> LayStrips(CRect& rc, const std::vector<Strip>& strips, bool lastTakesRest) {
+  std::vector<CRect> out;
+  for (std::size_t i = 0; i < strips.size(); ++i) {
+    CRect r = rc;
+    if (lastTakesRest && i + 1 == strips.size()) {
+      rc = CRect(rc.left, rc.top, rc.left, rc.top);
+    } else {
+      switch (strips[i].direction) {
+        case xtpPaneDockLeft:
+          r.right = std::min(rc.left + strips[i].size, rc.right);
+          rc.left = r.right;
+          break;
+        case xtpPaneDockRight:
+          r.left = std::max(rc.right - strips[i].size, rc.left);
+          rc.right = r.left;
+          break;
+        case xtpPaneDockTop:
+          r.bottom = std::min(rc.top + strips[i].size, rc.bottom);
+          rc.top = r.bottom;
+          break;
+        case xtpPaneDockBottom:
+          r.top = std::max(rc.bottom - strips[i].size, rc.top);
+          rc.bottom = r.top;
+          break;
+      }
+    }
+    out.push_back(r);
+  }
+  return out;
+}
+
+XTPDockingPaneDirection Opposite(XTPDockingPaneDirection d) {
+  switch (d) {
+    case xtpPaneDockLeft:
+      return xtpPaneDockRight;
+    case xtpPaneDockRight:
+      return xtpPaneDockLeft;
+    case xtpPaneDockTop:
+      return xtpPaneDockBottom;
+    case xtpPaneDockBottom:
+      break;
+  }
+  return xtpPaneDockTop;
+}
+
+// The side of r nearest to pt; middle tells whether pt is at least a
+// quarter of the width and of the height away from every side.
+XTPDockingPaneDirection NearestSide(const CRect& r, CPoint pt, bool* middle) {
+  const double w = std::max(1, r.Width()), h = std::max(1, r.Height());
+  const double f[4] = {(pt.x - r.left) / w, (r.right - pt.x) / w, (pt.y - r.top) / h, (r.bottom - pt.y) / h};
+  int best = 0;
+  for (int i = 1; i < 4; ++i)
+    if (f[i] < f[best]) best = i;
+  *middle = f[best] >= 0.25;
+  return static_cast<XTPDockingPaneDirection>(best);  // the order of the directions
+}
+
+// The colour the outline's inside is keyed out with.
+constexpr COLORREF kOutlineKey = RGB(255, 0, 255);
+constexpr int kOutlineWidth = 3;
+
 }  // namespace
+
+// ---- the outline of a drop place ----
+
+class CXTPDockingPaneDropOutline : public CWnd {
+ public:
+  explicit CXTPDockingPaneDropOutline(const CXTPDockingPaneManager* pManager) : m_pManager(pManager) {}
+
+ protected:
+  afx_msg BOOL OnEraseBkgnd(CDC*) { return TRUE; }
+  afx_msg void OnPaint() {
+    CPaintDC dc(this);
+    CRect c;
+    GetClientRect(&c);
+    dc.FillSolidRect(c, kOutlineKey);
+    CBrush frame(m_pManager->m_clrCaption);
+    for (int i = 0; i < kOutlineWidth && !c.IsRectEmpty(); ++i) {
+      dc.FrameRect(c, &frame);
+      c.DeflateRect(1, 1);
+    }
+  }
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  const CXTPDockingPaneManager* m_pManager;
+};
+
+BEGIN_MESSAGE_MAP(CXTPDockingPaneDropOutline, CWnd)
+ON_WM_ERASEBKGND()
+ON_WM_PAINT()
+END_MESSAGE_MAP()
 
 // ---- the frame of a floating container ----
 
@@ -47,17 +146,48 @@ class CXTPDockingPaneMiniWnd : public CWnd {
     const std::vector<CXTPDockingPane*> panes = m_pContainer->GetPanes();
     for (CXTPDockingPane* p : panes) m_pManager->ToggleDocking(p);
   }
+  // Moved with the button held, the frame shows where a release would dock
+  // its panes; a release there docks them. A move ended otherwise (Escape,
+  // Enter, a lost capture: the button still down) docks nothing.
+  afx_msg LRESULT OnEnterSizeMove(WPARAM, LPARAM) {
+    m_bDropping = ::GetKeyState(VK_LBUTTON) < 0;
+    m_drop = XTP_DOCKINGPANE_DROP{};
+    return 0;
+  }
+  afx_msg LRESULT OnMovingFrame(WPARAM, LPARAM) {
+    if (!m_bDropping) return TRUE;
+    const DWORD pos = ::GetMessagePos();
+    const CPoint pt(static_cast<short>(LOWORD(pos)), static_cast<short>(HIWORD(pos)));
+    m_drop = m_pManager->DropPlaceAt(pt, m_pContainer);
+    m_pManager->ShowDropOutline(m_drop.rcScreen);
+    return TRUE;
+  }
+  afx_msg LRESULT OnExitSizeMove(WPARAM, LPARAM) {
+    const XTP_DOCKINGPANE_DROP drop = m_drop;
+    const bool released = m_bDropping && ::GetKeyState(VK_LBUTTON) >= 0;
+    m_bDropping = false;
+    m_drop = XTP_DOCKINGPANE_DROP{};
+    m_pManager->ShowDropOutline(CRect(0, 0, 0, 0));
+    // This frame may be gone once its panes have docked.
+    if (released && drop.kind != xtpPaneDropNone) m_pManager->DropPanes(m_pContainer, drop);
+    return 0;
+  }
   DECLARE_MESSAGE_MAP()
 
  private:
   CXTPDockingPaneManager* m_pManager;
   CXTPDockingPaneTabbedContainer* m_pContainer;
+  bool m_bDropping = false;
+  XTP_DOCKINGPANE_DROP m_drop;
 };
 
 BEGIN_MESSAGE_MAP(CXTPDockingPaneMiniWnd, CWnd)
 ON_WM_SIZE()
 ON_WM_CLOSE()
 ON_WM_NCLBUTTONDBLCLK()
+ON_MESSAGE(WM_ENTERSIZEMOVE, &CXTPDockingPaneMiniWnd::OnEnterSizeMove)
+ON_MESSAGE(WM_MOVING, &CXTPDockingPaneMiniWnd::OnMovingFrame)
+ON_MESSAGE(WM_EXITSIZEMOVE, &CXTPDockingPaneMiniWnd::OnExitSizeMove)
 END_MESSAGE_MAP()
 
 // ---- the pane ----
@@ -433,6 +563,8 @@ CXTPDockingPaneManager::CXTPDockingPaneManager()
       m_clrBorder(::GetSysColor(COLOR_3DSHADOW)) {}
 
 CXTPDockingPaneManager::~CXTPDockingPaneManager() {
+  if (m_pOutline && m_pOutline->GetSafeHwnd()) m_pOutline->DestroyWindow();
+  m_pOutline.reset();
   m_floating.clear();  // their frames first: owned windows of the site
   m_docked.clear();
   m_dead.clear();
@@ -491,15 +623,21 @@ void CXTPDockingPaneManager::AnnounceShown(const std::vector<CXTPDockingPane*>& 
 
 CXTPDockingPaneTabbedContainer* CXTPDockingPaneManager::NewDocked(XTPDockingPaneDirection direction, int size,
                                                                   CXTPDockingPaneTabbedContainer* after) {
+  std::size_t at = m_docked.size();
+  for (std::size_t i = 0; after && i < m_docked.size(); ++i)
+    if (m_docked[i].get() == after) at = i + 1;
+  return NewDockedAt(direction, size, at);
+}
+
+CXTPDockingPaneTabbedContainer* CXTPDockingPaneManager::NewDockedAt(XTPDockingPaneDirection direction, int size,
+                                                                    std::size_t index) {
   std::unique_ptr<CXTPDockingPaneTabbedContainer> c(new CXTPDockingPaneTabbedContainer(this));
   c->m_direction = direction;
   c->m_nSize = std::max(0, size);
   if (!c->CreateEx(0, PaneClass(), "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, CRect(0, 0, 0, 0),
                    this, 0))
     return nullptr;
-  auto at = m_docked.end();
-  for (auto it = m_docked.begin(); after && it != m_docked.end(); ++it)
-    if (it->get() == after) at = it + 1;
+  const auto at = m_docked.begin() + static_cast<std::ptrdiff_t>(std::min(index, m_docked.size()));
   return m_docked.insert(at, std::move(c))->get();
 }
 
@@ -695,16 +833,147 @@ BOOL CXTPDockingPaneManager::DockPane(CXTPDockingPane* pPane, XTPDockingPaneDire
   CXTPDockingPaneTabbedContainer* old = pPane->m_pContainer;
   if (!old->m_pFrame && old->m_panes.size() == 1 && old->m_direction == direction) return FALSE;
   if (!Announce(xtpPaneActionDocking, pPane, nullptr)) return FALSE;
+  return DockAt(pPane, direction, nullptr, FALSE);
+}
+
+BOOL CXTPDockingPaneManager::Owns(const CXTPDockingPaneTabbedContainer* pContainer) const {
+  auto in = [pContainer](const auto& list) {
+    return std::any_of(list.begin(), list.end(), [pContainer](const auto& u) { return u.get() == pContainer; });
+  };
+  return pContainer && (in(m_docked) || in(m_floating));
+}
+
+BOOL CXTPDockingPaneManager::DockAt(CXTPDockingPane* pPane, XTPDockingPaneDirection direction,
+                                    CXTPDockingPaneTabbedContainer* pNeighbour, BOOL bBefore) {
+  std::size_t index = m_docked.size();
+  if (pNeighbour) {
+    const auto it = std::find_if(m_docked.begin(), m_docked.end(), [pNeighbour](const auto& u) { return u.get() == pNeighbour; });
+    if (it == m_docked.end()) return FALSE;  // gone or floated meanwhile
+    index = static_cast<std::size_t>(it - m_docked.begin()) + (bBefore ? 0 : 1);
+  }
   const auto before = VisiblePanes();
+  CXTPDockingPaneTabbedContainer* old = pPane->m_pContainer;
   Remember(pPane);
-  CXTPDockingPaneTabbedContainer* c = NewDocked(direction, pPane->m_nDockSize, nullptr);
+  CXTPDockingPaneTabbedContainer* c = NewDockedAt(direction, pPane->m_nDockSize, index);
   if (!c) return FALSE;
   Detach(pPane);
   Insert(pPane, c);
+  pPane->m_direction = direction;
   RemoveIfEmpty(old);
   RecalcLayout();
   AnnounceShown(before);
   return TRUE;
+}
+
+XTP_DOCKINGPANE_DROP CXTPDockingPaneManager::DropPlaceAt(CPoint ptScreen,
+                                                         const CXTPDockingPaneTabbedContainer* pFloating) const {
+  const XTP_DOCKINGPANE_DROP none;
+  if (!GetSafeHwnd() || !pFloating || !pFloating->m_pFrame || pFloating->m_panes.empty()) return none;
+  const auto& panes = pFloating->m_panes;
+  if (std::all_of(panes.begin(), panes.end(), [](const CXTPDockingPane* p) { return (p->m_dwOptions & xtpPaneNoDockable) != 0; }))
+    return none;
+  CPoint pt = ptScreen;
+  ScreenToClient(&pt);
+  CRect all;
+  GetClientRect(&all);
+  if (!all.PtInRect(pt)) return none;
+  std::vector<Strip> strips;
+  for (const auto& c : m_docked) strips.push_back({c->m_direction, c->m_nSize});
+  const CXTPDockingPane* lead = pFloating->m_pSelected ? pFloating->m_pSelected : panes.front();
+  // The room a new strip inserted at index would take, in screen coordinates.
+  auto room = [&](std::size_t index, XTPDockingPaneDirection direction) {
+    std::vector<Strip> v = strips;
+    v.insert(v.begin() + static_cast<std::ptrdiff_t>(index), Strip{direction, lead->m_nDockSize});
+    CRect rest = all;
+    CRect r = LayStrips(rest, v, m_bHideClient)[index];
+    ClientToScreen(&r);
+    return r;
+  };
+  XTP_DOCKINGPANE_DROP d;
+  for (std::size_t i = 0; i < m_docked.size(); ++i) {
+    CXTPDockingPaneTabbedContainer* c = m_docked[i].get();
+    CRect r;
+    c->GetWindowRect(&r);
+    CPoint local = ptScreen;
+    c->ScreenToClient(&local);
+    ScreenToClient(&r);
+    if (!r.PtInRect(pt)) continue;
+    bool middle = false;
+    const XTPDockingPaneDirection side = NearestSide(r, pt, &middle);
+    d.pContainer = c;
+    d.side = side;
+    if (middle || c->CaptionRect().PtInRect(local) || c->PaneAt(local) >= 0) {
+      d.kind = xtpPaneDropTab;
+      ClientToScreen(&r);
+      d.rcScreen = r;
+      return d;
+    }
+    // The outer side and the sides across put the new strip before this
+    // one; the inner side puts it after, along the same side.
+    d.kind = xtpPaneDropContainer;
+    d.rcScreen = side == Opposite(c->m_direction) ? room(i + 1, c->m_direction) : room(i, side);
+    return d.rcScreen.IsRectEmpty() ? none : d;
+  }
+  if (!m_rcClient.PtInRect(pt)) return none;
+  bool middle = false;
+  d.side = NearestSide(m_rcClient, pt, &middle);
+  if (middle) return none;
+  d.kind = xtpPaneDropClient;
+  d.rcScreen = room(strips.size(), d.side);
+  return d.rcScreen.IsRectEmpty() ? none : d;
+}
+
+BOOL CXTPDockingPaneManager::DropPanes(CXTPDockingPaneTabbedContainer* pFloating, const XTP_DOCKINGPANE_DROP& place) {
+  if (place.kind == xtpPaneDropNone || !Owns(pFloating) || !pFloating->m_pFrame) return FALSE;
+  if (place.kind != xtpPaneDropClient && (!Owns(place.pContainer) || place.pContainer->m_pFrame)) return FALSE;
+  const std::vector<CXTPDockingPane*> panes = pFloating->m_panes;
+  CXTPDockingPane* shown = pFloating->m_pSelected;
+  CXTPDockingPane* first = nullptr;  // docked first: the others join it
+  auto owned = [this](const CXTPDockingPane* p) {
+    return std::any_of(m_panes.begin(), m_panes.end(), [p](const auto& u) { return u.get() == p; });
+  };
+  for (CXTPDockingPane* p : panes) {
+    // An earlier handler may have moved, closed or removed it.
+    if (!owned(p) || p->m_pContainer != pFloating || !Owns(pFloating)) continue;
+    BOOL ok = FALSE;
+    if (place.kind == xtpPaneDropTab) {
+      CXTPDockingPaneTabbedContainer* target = place.pContainer;
+      ok = Owns(target) && !target->m_pFrame && target->m_pSelected && AttachPane(p, target->m_pSelected);
+    } else if (first && owned(first) && first->m_pContainer && !first->m_pContainer->m_pFrame) {
+      ok = AttachPane(p, first);
+    } else if (!(p->m_dwOptions & xtpPaneNoDockable) && Announce(xtpPaneActionDocking, p, nullptr)) {
+      if (place.kind == xtpPaneDropClient)
+        ok = DockAt(p, place.side, nullptr, FALSE);
+      else if (place.side == Opposite(place.pContainer->m_direction))
+        ok = DockAt(p, place.pContainer->m_direction, place.pContainer, FALSE);
+      else
+        ok = DockAt(p, place.side, place.pContainer, TRUE);
+    }
+    if (ok && !first) first = p;
+  }
+  if (first && owned(shown) && shown->m_pContainer && !shown->m_pContainer->m_pFrame) shown->Select();
+  return first != nullptr;
+}
+
+void CXTPDockingPaneManager::ShowDropOutline(const CRect& rcScreen) {
+  if (rcScreen.IsRectEmpty()) {
+    if (m_pOutline && m_pOutline->GetSafeHwnd() && m_pOutline->IsWindowVisible()) m_pOutline->ShowWindow(SW_HIDE);
+    return;
+  }
+  if (!m_pOutline || !m_pOutline->GetSafeHwnd()) {
+    auto outline = std::make_unique<CXTPDockingPaneDropOutline>(this);
+    CWnd* owner = m_pSite ? m_pSite->GetTopLevelParent() : nullptr;
+    if (!outline->CreateEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TRANSPARENT,
+                           PaneClass(), "", WS_POPUP, rcScreen, owner, 0))
+      return;
+    ::SetLayeredWindowAttributes(outline->m_hWnd, kOutlineKey, 255, LWA_COLORKEY);
+    m_pOutline = std::move(outline);
+  }
+  CRect now;
+  m_pOutline->GetWindowRect(&now);
+  if (now != rcScreen) m_pOutline->MoveWindow(rcScreen);
+  if (!m_pOutline->IsWindowVisible()) m_pOutline->ShowWindow(SW_SHOWNA);
+  m_pOutline->Invalidate();
 }
 
 BOOL CXTPDockingPaneManager::AttachPane(CXTPDockingPane* pPane, CXTPDockingPane* pTarget) {
@@ -790,31 +1059,12 @@ void CXTPDockingPaneManager::RecalcLayout() {
   if (!GetSafeHwnd()) return;
   CRect rc;
   GetClientRect(&rc);
+  std::vector<Strip> strips;
+  for (const auto& c : m_docked) strips.push_back({c->m_direction, c->m_nSize});
+  const std::vector<CRect> rects = LayStrips(rc, strips, m_bHideClient);
   for (std::size_t i = 0; i < m_docked.size(); ++i) {
     CXTPDockingPaneTabbedContainer* c = m_docked[i].get();
-    CRect r = rc;
-    if (m_bHideClient && i + 1 == m_docked.size()) {
-      rc = CRect(rc.left, rc.top, rc.left, rc.top);
-    } else {
-      switch (c->m_direction) {
-        case xtpPaneDockLeft:
-          r.right = std::min(rc.left + c->m_nSize, rc.right);
-          rc.left = r.right;
-          break;
-        case xtpPaneDockRight:
-          r.left = std::max(rc.right - c->m_nSize, rc.left);
-          rc.right = r.left;
-          break;
-        case xtpPaneDockTop:
-          r.bottom = std::min(rc.top + c->m_nSize, rc.bottom);
-          rc.top = r.bottom;
-          break;
-        case xtpPaneDockBottom:
-          r.top = std::max(rc.bottom - c->m_nSize, rc.top);
-          rc.bottom = r.top;
-          break;
-      }
-    }
+    const CRect& r = rects[i];
     CRect now;
     c->GetWindowRect(&now);
     ScreenToClient(&now);

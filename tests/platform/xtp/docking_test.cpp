@@ -669,3 +669,199 @@ TEST_F(XtpDockingTest, ADamagedLayoutFileIsRefusedAndChangesNothing) {
 }
 
 }  // namespace
+
+// ---- docking a floating frame by dragging it ----
+
+// A left pane (200 wide) and a bottom one (150 high) docked, a third
+// floating; the client area is (200, 0, 800, 450) of the site.
+class XtpDockingDropTest : public XtpDockingTest {
+ protected:
+  void SetUp() override {
+    XtpDockingTest::SetUp();
+    a_ = mgr_.CreatePane(kA, CRect(0, 0, 200, 0), xtpPaneDockLeft);
+    c_ = mgr_.CreatePane(kC, CRect(0, 0, 0, 150), xtpPaneDockBottom);
+    b_ = mgr_.CreatePane(kB, CRect(0, 0, 120, 0), xtpPaneDockRight);
+    ASSERT_TRUE(mgr_.FloatPane(b_, CRect(450, 150, 650, 350)));
+    mt::Pump();
+    site_.notes.clear();
+  }
+  CPoint Screen(CPoint inSite) {
+    site_.ClientToScreen(&inSite);
+    return inSite;
+  }
+  HWND Frame(CXTPDockingPane* p) {
+    CWnd* f = p->IsFloating() ? p->GetContainer()->GetFloatingFrame() : nullptr;
+    return f ? f->m_hWnd : nullptr;
+  }
+  // The outline's rectangle while it shows, else empty.
+  CRect Outline() {
+    CWnd* o = mgr_.GetDropOutline();
+    CRect r(0, 0, 0, 0);
+    if (o && o->GetSafeHwnd() && o->IsWindowVisible()) o->GetWindowRect(&r);
+    return r;
+  }
+  // Takes p's frame by its caption and drags it to a point of the site;
+  // atEnd runs while the button is still held there and returns whether to
+  // release it inside the move (false: the test ends the move itself).
+  void Drag(CXTPDockingPane* p, CPoint to, const std::function<bool()>& atEnd) {
+    CRect fr;
+    ::GetWindowRect(Frame(p), &fr);
+    const CPoint from(fr.left + 40, fr.top + 8);
+    ASSERT_EQ(::SendMessage(Frame(p), WM_NCHITTEST, 0, MAKELPARAM(from.x, from.y)), HTCAPTION);
+    const CPoint dest = Screen(to);
+    mt::Advance(1000);  // no double click
+    mt::MouseMove(from.x, from.y);
+    mt::MouseDown(mt::Button::kLeft, from.x, from.y);
+    mt::MouseMove((from.x + dest.x) / 2, (from.y + dest.y) / 2);
+    mt::MouseMove(dest.x, dest.y);
+    mt::ModalScript script;
+    script.Then([&] {
+      if (atEnd()) mt::MouseUp(mt::Button::kLeft, dest.x, dest.y);
+    });
+    mt::Pump();
+    EXPECT_EQ(script.StepsLeft(), 0u);
+  }
+  CXTPDockingPane* a_ = nullptr;
+  CXTPDockingPane* b_ = nullptr;
+  CXTPDockingPane* c_ = nullptr;
+};
+
+TEST_F(XtpDockingDropTest, ReleasedOverADockingPlaceTheFrameDocksWhereTheOutlineShowed) {
+  struct Case {
+    const char* what;
+    CPoint at;  // in the site
+    XTPDockingPaneDirection direction;
+    CRect b;                    // where b ends, in the site
+    CRect a;                    // and a
+    bool tab;                   // b joins a's container
+  };
+  const Case cases[] = {
+      {"client left", {220, 200}, xtpPaneDockLeft, {200, 0, 320, 450}, {0, 0, 200, 600}, false},
+      {"client right", {780, 200}, xtpPaneDockRight, {680, 0, 800, 450}, {0, 0, 200, 600}, false},
+      {"client top", {500, 10}, xtpPaneDockTop, {200, 0, 800, 120}, {0, 0, 200, 600}, false},
+      {"client bottom", {500, 440}, xtpPaneDockBottom, {200, 330, 800, 450}, {0, 0, 200, 600}, false},
+      {"inner side of a", {190, 300}, xtpPaneDockLeft, {200, 0, 320, 600}, {0, 0, 200, 600}, false},
+      {"outer side of a", {10, 300}, xtpPaneDockLeft, {0, 0, 120, 600}, {120, 0, 320, 600}, false},
+      {"top of a", {100, 40}, xtpPaneDockTop, {0, 0, 800, 120}, {0, 120, 200, 600}, false},
+      {"middle of a", {100, 300}, xtpPaneDockLeft, {0, 0, 200, 600}, {0, 0, 200, 600}, true},
+      {"caption of a", {150, 8}, xtpPaneDockLeft, {0, 0, 200, 600}, {0, 0, 200, 600}, true},
+  };
+  const std::string start = Layout();
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const HWND frame = Frame(b_);
+    ASSERT_NE(frame, nullptr);
+    CRect shown(0, 0, 0, 0);
+    Drag(b_, k.at, [&] {
+      shown = Outline();
+      return true;
+    });
+    mt::Pump();
+    ASSERT_FALSE(b_->IsFloating());
+    EXPECT_FALSE(::IsWindow(frame));
+    EXPECT_TRUE(Outline().IsRectEmpty());  // gone with the release
+    CRect expect = k.tab ? k.a : k.b;
+    site_.ClientToScreen(&expect);
+    EXPECT_EQ(shown, expect);  // the outline showed the room it took
+    EXPECT_EQ(InSite(b_), k.b);
+    EXPECT_EQ(InSite(a_), k.a);
+    EXPECT_EQ(b_->GetContainer() == a_->GetContainer(), k.tab);
+    if (!k.tab) EXPECT_EQ(b_->GetDockDirection(), k.direction);
+    EXPECT_TRUE(b_->IsSelected());
+    // Announced before it happened as the action it is.
+    ASSERT_FALSE(site_.notes.empty());
+    EXPECT_EQ(site_.notes[0].code, XTP_DPN_ACTION);
+    EXPECT_EQ(site_.notes[0].pane, static_cast<UINT>(kB));
+    EXPECT_EQ(site_.notes[0].action, k.tab ? xtpPaneActionAttaching : xtpPaneActionDocking);
+    EXPECT_EQ(site_.notes[0].container, k.tab ? a_->GetContainer() : nullptr);
+    // Back to the start for the next case.
+    CXTPDockingPaneLayout l;
+    ASSERT_TRUE(l.FromText(start));
+    mgr_.SetLayout(l);
+    mt::Pump();
+    ASSERT_EQ(Layout(), start);
+    site_.notes.clear();
+  }
+}
+
+TEST_F(XtpDockingDropTest, EscapeARefusalOrAReleaseElsewhereLeaveTheFrameFloating) {
+  const CRect was = b_->GetPaneWindowRect();
+  // Escape while held over a docking place: the frame goes back, nothing
+  // is announced, the outline goes.
+  Drag(b_, {220, 200}, [&] {
+    EXPECT_FALSE(Outline().IsRectEmpty());
+    mt::KeyDown(VK_ESCAPE);
+    return false;
+  });
+  mt::KeyUp(VK_ESCAPE);
+  mt::MouseUp(mt::Button::kLeft, 320, 300);
+  mt::Pump();
+  EXPECT_TRUE(b_->IsFloating());
+  EXPECT_EQ(b_->GetPaneWindowRect(), was);
+  EXPECT_TRUE(Outline().IsRectEmpty());
+  EXPECT_TRUE(site_.notes.empty());
+  EXPECT_EQ(CWnd::GetCapture(), nullptr);
+  // Released over the middle of the client area: no place, it floats there.
+  Drag(b_, {500, 220}, [&] {
+    EXPECT_TRUE(Outline().IsRectEmpty());
+    return true;
+  });
+  EXPECT_TRUE(b_->IsFloating());
+  EXPECT_NE(b_->GetPaneWindowRect(), was);
+  EXPECT_TRUE(site_.notes.empty());
+  // The site refuses the docking: it stays floating where it was dropped.
+  site_.veto = [](const XTP_DOCKINGPANE_ACTION& x) { return x.action == xtpPaneActionDocking; };
+  Drag(b_, {780, 200}, [] { return true; });
+  mt::Pump();
+  ASSERT_TRUE(b_->IsFloating());
+  const CPoint dropped = b_->GetPaneWindowRect().TopLeft();
+  EXPECT_TRUE(Outline().IsRectEmpty());
+  ASSERT_EQ(site_.notes.size(), 1u);
+  EXPECT_EQ(site_.notes[0].action, xtpPaneActionDocking);
+  EXPECT_EQ(InSite(a_), CRect(0, 0, 200, 600));
+  EXPECT_EQ(mgr_.GetContainers().size(), 3u);  // a's, c's and b's frame
+  // A pane that may not dock shows no place and is not announced.
+  site_.veto = nullptr;
+  site_.notes.clear();
+  b_->SetOptions(xtpPaneNoDockable);
+  Drag(b_, {220, 200}, [&] {
+    EXPECT_TRUE(Outline().IsRectEmpty());
+    return true;
+  });
+  EXPECT_TRUE(b_->IsFloating());
+  EXPECT_NE(b_->GetPaneWindowRect().TopLeft(), dropped);
+  EXPECT_TRUE(site_.notes.empty());
+}
+
+TEST_F(XtpDockingDropTest, ATabbedFrameDocksAsOneContainerAndTheLayoutComesBackTheSame) {
+  CXTPDockingPane* d = mgr_.CreatePane(60015, CRect(0, 0, 0, 100), xtpPaneDockTop);
+  d->SetTitle("资金");
+  ASSERT_TRUE(mgr_.AttachPane(d, b_));  // d joins b's frame, shown
+  b_->Select();
+  mt::Pump();
+  site_.notes.clear();
+  Drag(b_, {500, 10}, [] { return true; });
+  mt::Pump();
+  ASSERT_FALSE(b_->IsFloating());
+  EXPECT_EQ(d->GetContainer(), b_->GetContainer());
+  EXPECT_TRUE(b_->IsSelected());  // the pane shown in the frame stays shown
+  EXPECT_EQ(b_->GetContainer()->GetDirection(), xtpPaneDockTop);
+  // The shown pane docked first, the other joined it.
+  std::vector<std::pair<UINT, int>> actions;
+  for (const Note& n : site_.notes)
+    if (n.code == XTP_DPN_ACTION) actions.emplace_back(n.pane, n.action);
+  const std::vector<std::pair<UINT, int>> expect = {{kB, xtpPaneActionDocking}, {60015, xtpPaneActionAttaching}};
+  EXPECT_EQ(actions, expect);
+  // Saved, moved about and loaded: every pane where the drop put it.
+  const std::string saved = Layout();
+  const std::string path = TempFile("drop");
+  ASSERT_TRUE(mgr_.SaveLayoutToFile(path.c_str()));
+  ASSERT_TRUE(mgr_.ToggleDocking(b_));
+  ASSERT_TRUE(mgr_.DockPane(a_, xtpPaneDockRight));
+  ASSERT_NE(Layout(), saved);
+  ASSERT_TRUE(mgr_.LoadLayoutFromFile(path.c_str()));
+  mt::Pump();
+  EXPECT_EQ(Layout(), saved);
+  EXPECT_EQ(InSite(b_), CRect(200, 0, 800, 120));
+  EXPECT_EQ(d->GetContainer(), b_->GetContainer());
+}

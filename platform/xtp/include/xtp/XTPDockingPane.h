@@ -21,6 +21,12 @@
 //   closed one with XTP_DPN_CLOSEPANE, a right click with XTP_DPN_CONTEXTMENU
 //   and an XTP_DOCKINGPANE_CLICK. Option bits refuse an action before it is
 //   announced. Loading a layout is not an action and is not announced.
+// - While a floating frame is moved by its caption, the manager shows where
+//   a release would dock its panes (a side of the client area, a side of a
+//   docked container, or a tab of one) as an outline; a release there docks
+//   them, each pane as its own announced action (the first docks, the rest
+//   join it as tabs). Escape, a release elsewhere or a refused action leaves
+//   the frame floating.
 // - A layout file is text: a header line, one line per pane and an end line.
 //   Loading reads at most kMaxLayoutBytes and kMaxLayoutPanes, checks every
 //   field and changes nothing when any check fails.
@@ -73,6 +79,22 @@ struct XTP_DOCKINGPANE_ACTION {
   BOOL bCancel;
   CXTPDockingPane* pPane;
   CXTPDockingPaneTabbedContainer* pDockContainer;
+};
+
+// Where a floating frame released at a point would dock.
+enum XTPDockingPaneDropKind {
+  xtpPaneDropNone = 0,
+  xtpPaneDropClient = 1,     // along a side of the client area (innermost)
+  xtpPaneDropContainer = 2,  // next to a docked container, at one of its sides
+  xtpPaneDropTab = 3,        // as tabs of a docked container
+};
+
+struct XTP_DOCKINGPANE_DROP {
+  XTPDockingPaneDropKind kind = xtpPaneDropNone;
+  // The side of the client area or of the container the drop is at.
+  XTPDockingPaneDirection side = xtpPaneDockLeft;
+  CXTPDockingPaneTabbedContainer* pContainer = nullptr;  // the one dropped on
+  CRect rcScreen{0, 0, 0, 0};  // the outline: the room the panes would take
 };
 
 // The record of XTP_DPN_CONTEXTMENU: the pane under the cursor (null over
@@ -291,6 +313,16 @@ class CXTPDockingPaneManager : public CWnd {
   void RecalcLayout();
   void RedrawPanes();
 
+  // What a floating container's frame released at ptScreen would do
+  // (xtpPaneDropNone over no docking place, or when no pane of it may dock).
+  XTP_DOCKINGPANE_DROP DropPlaceAt(CPoint ptScreen, const CXTPDockingPaneTabbedContainer* pFloating) const;
+  // Docks the panes of a floating container at a drop place, each as its
+  // own action: FALSE when none of them docked.
+  BOOL DropPanes(CXTPDockingPaneTabbedContainer* pFloating, const XTP_DOCKINGPANE_DROP& place);
+  // The outline shown while a frame is dragged over a docking place (null,
+  // or hidden, otherwise).
+  CWnd* GetDropOutline() const { return m_pOutline.get(); }
+
   void GetLayout(CXTPDockingPaneLayout& layout) const;
   // Applies a layout to the panes it names (unknown ids are skipped; panes
   // it does not name keep their place).
@@ -322,7 +354,15 @@ class CXTPDockingPaneManager : public CWnd {
   std::vector<CXTPDockingPane*> VisiblePanes() const;
   CXTPDockingPaneTabbedContainer* NewDocked(XTPDockingPaneDirection direction, int size,
                                             CXTPDockingPaneTabbedContainer* after);
+  CXTPDockingPaneTabbedContainer* NewDockedAt(XTPDockingPaneDirection direction, int size, std::size_t index);
   CXTPDockingPaneTabbedContainer* NewFloating(CRect rcScreen);
+  // The rest of DockPane once it is allowed: a new container at index of
+  // the docking order (the end when beyond it) or, given, next to
+  // pNeighbour (before it or after it) if that is still docked.
+  BOOL DockAt(CXTPDockingPane* pPane, XTPDockingPaneDirection direction, CXTPDockingPaneTabbedContainer* pNeighbour,
+              BOOL bBefore);
+  void ShowDropOutline(const CRect& rcScreen);
+  BOOL Owns(const CXTPDockingPaneTabbedContainer* pContainer) const;
   void Insert(CXTPDockingPane* pPane, CXTPDockingPaneTabbedContainer* pContainer);
   void Detach(CXTPDockingPane* pPane);
   void RemoveIfEmpty(CXTPDockingPaneTabbedContainer* pContainer);
@@ -340,6 +380,7 @@ class CXTPDockingPaneManager : public CWnd {
   // Messages of containers and frames being handled now (a nested loop may
   // run inside one); the dead are freed only when none is.
   int m_nInside = 0;
+  std::unique_ptr<CWnd> m_pOutline;
   BOOL m_bCollectDue = FALSE;
   LRESULT Guarded(CWnd* pWnd, UINT message, WPARAM wParam, LPARAM lParam);
 };
