@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "mfc/afxctl_scroll.h"
+
 namespace {
 COLORREF Or(COLORREF c, COLORREF fallback) { return c == CLR_DEFAULT ? fallback : c; }
 }  // namespace
@@ -66,7 +68,9 @@ ON_WM_LBUTTONUP()
 END_MESSAGE_MAP()
 
 CXTPStatusBar::CXTPStatusBar() = default;
-CXTPStatusBar::~CXTPStatusBar() = default;
+CXTPStatusBar::~CXTPStatusBar() {
+  if (m_pTips && m_pTips->GetSafeHwnd()) m_pTips->DestroyWindow();
+}
 
 void CXTPStatusBar::Sync() const {
   const int n = static_cast<int>(m_panes.GetSize());
@@ -250,4 +254,72 @@ void CXTPStatusBar::OnLButtonUp(UINT nFlags, CPoint point) {
   const int i = HitTest(point);
   if (i >= 0) OnPaneClick(i);
   CStatusBar::OnLButtonUp(nFlags, point);
+}
+
+// ---- pane tips ----
+
+BOOL CXTPStatusBar::SyncTips() {
+  if (!GetSafeHwnd()) return FALSE;
+  Sync();
+  std::vector<CRect> rects;
+  Rects(rects);
+  std::vector<TipTool> want(m_items.size());
+  bool any = false;
+  for (std::size_t i = 0; i < m_items.size() && i < rects.size(); ++i) {
+    if (!m_items[i]->m_bVisible || rects[i].IsRectEmpty() || m_items[i]->m_strTooltip.IsEmpty()) continue;
+    want[i] = TipTool{rects[i], m_items[i]->m_strTooltip};
+    any = true;
+  }
+  if (!m_pTips) {
+    if (!any) return FALSE;
+    auto tips = std::make_unique<CToolTipCtrl>();
+    if (!tips->Create(this, TTS_ALWAYSTIP | TTS_NOPREFIX)) return FALSE;
+    m_pTips = std::move(tips);
+    m_tipTools.clear();
+  }
+  auto same = [](const TipTool& a, const TipTool& b) { return a.rect == b.rect && a.text.str() == b.text.str(); };
+  const bool changed = want.size() != m_tipTools.size() || !std::equal(want.begin(), want.end(), m_tipTools.begin(), same);
+  if (changed) {
+    for (std::size_t i = 0; i < m_tipTools.size(); ++i)
+      if (!m_tipTools[i].text.IsEmpty()) m_pTips->DelTool(this, i + 1);
+    for (std::size_t i = 0; i < want.size(); ++i)
+      if (!want[i].text.IsEmpty()) m_pTips->AddTool(this, want[i].text, &want[i].rect, i + 1);
+    m_tipTools = std::move(want);
+  }
+  return TRUE;
+}
+
+void CXTPStatusBar::RelayTip(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (!SyncTips() || !m_pTips->GetSafeHwnd()) return;
+  if (message == WM_MOUSEMOVE && !m_bTrackingLeave) {
+    TRACKMOUSEEVENT t{sizeof(TRACKMOUSEEVENT), TME_LEAVE, m_hWnd, 0};
+    m_bTrackingLeave = ::TrackMouseEvent(&t);
+  }
+  MSG m{};
+  m.hwnd = m_hWnd;
+  m.message = message;
+  m.wParam = wParam;
+  m.lParam = lParam;
+  m.time = static_cast<DWORD>(::GetMessageTime());
+  const DWORD pos = ::GetMessagePos();
+  m.pt = POINT{static_cast<short>(LOWORD(pos)), static_cast<short>(HIWORD(pos))};
+  m_pTips->RelayEvent(&m);
+}
+
+LRESULT CXTPStatusBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_MOUSELEAVE) {
+    // Off the bar: a move to no pane at all hides the tip and stops its wait.
+    m_bTrackingLeave = FALSE;
+    if (m_pTips) RelayTip(WM_MOUSEMOVE, 0, MAKELPARAM(-32000, -32000));
+  } else if (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST && message != WM_MOUSEWHEEL) {
+    RelayTip(message, wParam, lParam);
+  } else if (message == WM_NCLBUTTONDOWN || message == WM_NCRBUTTONDOWN) {
+    if (m_pTips) RelayTip(message, wParam, lParam);
+  } else if (message == WM_DESTROY && m_pTips) {
+    if (m_pTips->GetSafeHwnd()) m_pTips->DestroyWindow();
+    m_pTips.reset();
+    m_tipTools.clear();
+    m_bTrackingLeave = FALSE;
+  }
+  return CStatusBar::WindowProc(message, wParam, lParam);
 }

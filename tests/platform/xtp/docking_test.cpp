@@ -3,7 +3,8 @@
 // announced before it happens and vetoed through its record, the
 // notifications of shown, closed and right-clicked panes, the docked
 // layout and the content windows, floating frames, and layouts saved,
-// reloaded and refused when damaged.
+// reloaded and refused when damaged; floating frames dragged onto docking
+// places (sides, tabs), cancelled by Escape, refused or dropped elsewhere.
 #include <gtest/gtest.h>
 
 #include <cstdio>

@@ -1,12 +1,14 @@
 // zelv-sanitize: asan
 // Toolkit status bar: panes added at places and removed by id in step with
 // the core bar's own pane calls, hidden panes taking no room, stretching
-// panes sharing the rest, colours and alignment on screen, and button panes
-// reaching the owner.
+// panes sharing the rest, colours and alignment on screen, button panes
+// reaching the owner, and pane tips shown while the pointer rests.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "mfc/afxctl_scroll.h"
 #include "mfc/afxwin.h"
 #include "mfc/resource.h"
 #include "mfc/testing.h"
@@ -183,3 +185,79 @@ TEST_F(XtpStatusBarTest, PaneColoursAndButtonsShowAndReachTheOwner) {
 }
 
 }  // namespace
+
+TEST_F(XtpStatusBarTest, APaneTipShowsWhileThePointerRestsAndHidesOnLeavingOrAPress) {
+  const UINT ids[] = {ID_SEPARATOR, 59001, 59002};
+  ASSERT_TRUE(bar_.SetIndicators(ids, 3));
+  site_.RepositionBars(0, 0xFFFF, AFX_IDW_PANE_FIRST);
+  bar_.GetPane(1)->SetTooltip("行情服务器已连接");
+  bar_.GetPane(2)->SetTooltip("交易服务器已连接");
+  const int wait = static_cast<int>(::GetDoubleClickTime());
+  auto over = [&](int i, int dx = 0) {
+    CPoint c = Item(i).CenterPoint();
+    c.x += dx;
+    bar_.ClientToScreen(&c);
+    mt::MouseMove(c.x, c.y);
+    mt::Pump();
+    return c;
+  };
+  // The text of the tip showing now ("" while none shows).
+  auto tip = [&]() -> std::string {
+    CToolTipCtrl* t = bar_.GetToolTips();
+    if (!t || !t->IsWindowVisible()) return "";
+    char text[256] = {};
+    TOOLINFOA ti{};
+    ti.cbSize = sizeof ti;
+    ti.lpszText = text;
+    if (!t->SendMessage(TTM_GETCURRENTTOOL, 0, reinterpret_cast<LPARAM>(&ti))) return "";
+    return text;
+  };
+  // Resting over a pane shows its tip after the wait, below the pointer.
+  const CPoint at = over(1);
+  mt::Advance(wait / 2);
+  EXPECT_EQ(tip(), "");
+  mt::Advance(wait);
+  EXPECT_EQ(tip(), "行情服务器已连接");
+  CRect tr;
+  bar_.GetToolTips()->GetWindowRect(&tr);
+  EXPECT_GT(tr.top, at.y);
+  // Onto a pane without a tip it hides; onto another pane it shows that one's.
+  over(0);
+  EXPECT_EQ(tip(), "");
+  mt::Advance(wait * 2);
+  EXPECT_EQ(tip(), "");
+  over(2);
+  mt::Advance(wait * 2);
+  EXPECT_EQ(tip(), "交易服务器已连接");
+  // A press hides it, and it stays hidden while the pointer stays.
+  const CPoint press = over(2, 2);
+  mt::Click(press.x, press.y);
+  mt::Pump();
+  EXPECT_EQ(tip(), "");
+  mt::Advance(wait * 2);
+  EXPECT_EQ(tip(), "");
+  // Leaving the bar hides a tip; back over a pane it shows again, with the
+  // pane's text as it is now.
+  over(1);
+  mt::Advance(wait * 2);
+  ASSERT_EQ(tip(), "行情服务器已连接");
+  CPoint away(300, 40);
+  site_.ClientToScreen(&away);
+  mt::MouseMove(away.x, away.y);
+  mt::Pump();
+  EXPECT_EQ(tip(), "");
+  mt::Advance(wait * 2);
+  EXPECT_EQ(tip(), "");
+  bar_.GetPane(1)->SetTooltip("行情服务器已断开");
+  over(1);
+  mt::Advance(wait * 2);
+  EXPECT_EQ(tip(), "行情服务器已断开");
+  // A hidden pane's tip never shows where the pane was.
+  const CPoint was = over(1);
+  bar_.GetPane(1)->SetVisible(FALSE);
+  site_.RepositionBars(0, 0xFFFF, AFX_IDW_PANE_FIRST);
+  mt::MouseMove(was.x + 1, was.y);
+  mt::Pump();
+  mt::Advance(wait * 2);
+  EXPECT_NE(tip(), "行情服务器已断开");
+}

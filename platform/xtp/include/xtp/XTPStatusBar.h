@@ -9,6 +9,9 @@
 //   others leave.
 // - A click on a pane made a button sends its owner WM_COMMAND with the
 //   pane's id (after OnPaneClick, which a subclass may take over).
+// - A pane's tip text shows in a tooltip when the pointer rests over the
+//   pane (the core's tooltip control, fed the bar's mouse messages); it
+//   hides when the pointer leaves the pane or the bar, and on a press.
 #pragma once
 #include <memory>
 #include <vector>
@@ -16,6 +19,7 @@
 #include "mfc/afxctl_bars.h"
 
 class CXTPStatusBar;
+class CToolTipCtrl;
 
 class CXTPStatusBarPane {
  public:
@@ -46,6 +50,7 @@ class CXTPStatusBarPane {
 
  private:
   friend class CXTPStatusBar;
+class CToolTipCtrl;
   explicit CXTPStatusBarPane(CXTPStatusBar* pBar) : m_pBar(pBar) {}
   void Redraw() const;
   CXTPStatusBar* m_pBar;
@@ -93,6 +98,11 @@ class CXTPStatusBar : public CStatusBar {
 
   static constexpr int kInset = 3;
 
+  // The tooltip of the panes' tips: null until a pane with a tip meets
+  // the pointer.
+  CToolTipCtrl* GetToolTips() const { return m_pTips.get(); }
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
  protected:
   afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
   DECLARE_MESSAGE_MAP()
@@ -104,4 +114,15 @@ class CXTPStatusBar : public CStatusBar {
   // changed them).
   void Sync() const;
   mutable std::vector<std::unique_ptr<CXTPStatusBarPane>> m_items;
+  // The tooltip's tools, one for each visible pane with a tip (its id the
+  // pane's index + 1), as last given to it.
+  struct TipTool {
+    CRect rect;
+    CString text;
+  };
+  BOOL SyncTips();
+  void RelayTip(UINT message, WPARAM wParam, LPARAM lParam);
+  std::unique_ptr<CToolTipCtrl> m_pTips;
+  std::vector<TipTool> m_tipTools;
+  BOOL m_bTrackingLeave = FALSE;
 };
