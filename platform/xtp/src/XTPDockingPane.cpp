@@ -69,16 +69,18 @@ XTPDockingPaneDirection Opposite(XTPDockingPaneDirection d) {
   return xtpPaneDockTop;
 }
 
-// The side of r nearest to pt; middle tells whether pt is at least a
-// quarter of the width and of the height away from every side.
+// The side of r nearest to pt; middle tells whether pt lies outside the
+// band along every side (kDropBand wide, at most a quarter of the extent).
+constexpr int kDropBand = 32;
 XTPDockingPaneDirection NearestSide(const CRect& r, CPoint pt, bool* middle) {
-  const double w = std::max(1, r.Width()), h = std::max(1, r.Height());
-  const double f[4] = {(pt.x - r.left) / w, (r.right - pt.x) / w, (pt.y - r.top) / h, (r.bottom - pt.y) / h};
-  int best = 0;
-  for (int i = 1; i < 4; ++i)
-    if (f[i] < f[best]) best = i;
-  *middle = f[best] >= 0.25;
-  return static_cast<XTPDockingPaneDirection>(best);  // the order of the directions
+  const int bandX = std::min(kDropBand, r.Width() / 4), bandY = std::min(kDropBand, r.Height() / 4);
+  const int d[4] = {pt.x - r.left, r.right - 1 - pt.x, pt.y - r.top, r.bottom - 1 - pt.y};
+  const int band[4] = {bandX, bandX, bandY, bandY};
+  int best = -1;
+  for (int i = 0; i < 4; ++i)
+    if (d[i] < band[i] && (best < 0 || d[i] * band[best] < d[best] * band[i])) best = i;
+  *middle = best < 0;
+  return static_cast<XTPDockingPaneDirection>(best < 0 ? 0 : best);  // the order of the directions
 }
 
 // The colour the outline's inside is keyed out with.
@@ -129,6 +131,9 @@ class CXTPDockingPaneMiniWnd : public CWnd {
   LRESULT BaseWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     return CWnd::WindowProc(message, wParam, lParam);
   }
+  // The next move goes on with a drag begun on a docked caption: the place
+  // under the pointer counts from its start.
+  void GoOnDragging() { m_bCarried = true; }
 
  protected:
   afx_msg void OnSize(UINT nType, int cx, int cy) {
@@ -152,15 +157,21 @@ class CXTPDockingPaneMiniWnd : public CWnd {
   afx_msg LRESULT OnEnterSizeMove(WPARAM, LPARAM) {
     m_bDropping = ::GetKeyState(VK_LBUTTON) < 0;
     m_drop = XTP_DOCKINGPANE_DROP{};
+    // A drag carried over from a docked caption has moved already; a press
+    // on this frame's own caption has not (a click docks nothing).
+    if (m_bDropping && m_bCarried) Track();
+    m_bCarried = false;
     return 0;
   }
   afx_msg LRESULT OnMovingFrame(WPARAM, LPARAM) {
-    if (!m_bDropping) return TRUE;
+    if (m_bDropping) Track();
+    return TRUE;
+  }
+  void Track() {
     const DWORD pos = ::GetMessagePos();
     const CPoint pt(static_cast<short>(LOWORD(pos)), static_cast<short>(HIWORD(pos)));
     m_drop = m_pManager->DropPlaceAt(pt, m_pContainer);
     m_pManager->ShowDropOutline(m_drop.rcScreen);
-    return TRUE;
   }
   afx_msg LRESULT OnExitSizeMove(WPARAM, LPARAM) {
     const XTP_DOCKINGPANE_DROP drop = m_drop;
@@ -178,6 +189,7 @@ class CXTPDockingPaneMiniWnd : public CWnd {
   CXTPDockingPaneManager* m_pManager;
   CXTPDockingPaneTabbedContainer* m_pContainer;
   bool m_bDropping = false;
+  bool m_bCarried = false;
   XTP_DOCKINGPANE_DROP m_drop;
 };
 
@@ -466,8 +478,10 @@ void CXTPDockingPaneTabbedContainer::OnMouseMove(UINT nFlags, CPoint point) {
     const CRect now = pane->GetPaneWindowRect();
     const CRect rc(CPoint(cursor.x - m_ptDrag.x, cursor.y - std::min<int>(m_ptDrag.y, 8)), now.Size());
     if (!manager->FloatPane(pane, rc)) return;
-    if (CWnd* frame = pane->IsFloating() ? pane->GetContainer()->GetFloatingFrame() : nullptr)
+    if (CWnd* frame = pane->IsFloating() ? pane->GetContainer()->GetFloatingFrame() : nullptr) {
+      static_cast<CXTPDockingPaneMiniWnd*>(frame)->GoOnDragging();
       frame->SendMessage(WM_SYSCOMMAND, SC_MOVE | HTCAPTION, MAKELPARAM(cursor.x, cursor.y));
+    }
     return;
   }
   if (!m_bSizing) return CWnd::OnMouseMove(nFlags, point);

@@ -743,7 +743,7 @@ TEST_F(XtpDockingDropTest, ReleasedOverADockingPlaceTheFrameDocksWhereTheOutline
       {"client bottom", {500, 440}, xtpPaneDockBottom, {200, 330, 800, 450}, {0, 0, 200, 600}, false},
       {"inner side of a", {190, 300}, xtpPaneDockLeft, {200, 0, 320, 600}, {0, 0, 200, 600}, false},
       {"outer side of a", {10, 300}, xtpPaneDockLeft, {0, 0, 120, 600}, {120, 0, 320, 600}, false},
-      {"top of a", {100, 40}, xtpPaneDockTop, {0, 0, 800, 120}, {0, 120, 200, 600}, false},
+      {"top of a", {100, 25}, xtpPaneDockTop, {0, 0, 800, 120}, {0, 120, 200, 600}, false},
       {"middle of a", {100, 300}, xtpPaneDockLeft, {0, 0, 200, 600}, {0, 0, 200, 600}, true},
       {"caption of a", {150, 8}, xtpPaneDockLeft, {0, 0, 200, 600}, {0, 0, 200, 600}, true},
   };
@@ -865,4 +865,40 @@ TEST_F(XtpDockingDropTest, ATabbedFrameDocksAsOneContainerAndTheLayoutComesBackT
   EXPECT_EQ(Layout(), saved);
   EXPECT_EQ(InSite(b_), CRect(200, 0, 800, 120));
   EXPECT_EQ(d->GetContainer(), b_->GetContainer());
+}
+
+TEST_F(XtpDockingDropTest, ADragBegunOnADockedCaptionDocksWhereReleasedAndAClickDocksNothing) {
+  // c's caption dragged in one move to the right edge of the client area:
+  // it floats, then docks there on the release.
+  CXTPDockingPaneTabbedContainer* cc = c_->GetContainer();
+  CRect cr;
+  cc->GetWindowRect(&cr);
+  const CPoint from(cr.left + 60, cr.top + cc->CaptionRect().CenterPoint().y);
+  const CPoint to = Screen({780, 200});
+  mt::Advance(1000);
+  mt::MouseMove(from.x, from.y);
+  mt::MouseDown(mt::Button::kLeft, from.x, from.y);
+  mt::MouseMove(to.x, to.y);
+  mt::MouseUp(mt::Button::kLeft, to.x, to.y);
+  mt::Pump();
+  ASSERT_FALSE(c_->IsFloating());
+  EXPECT_EQ(c_->GetDockDirection(), xtpPaneDockRight);
+  EXPECT_EQ(InSite(c_).right, 800);
+  std::vector<int> actions;
+  for (const Note& n : site_.notes)
+    if (n.code == XTP_DPN_ACTION && n.pane == kC) actions.push_back(n.action);
+  EXPECT_EQ(actions, (std::vector<int>{xtpPaneActionFloating, xtpPaneActionDocking}));
+  EXPECT_TRUE(Outline().IsRectEmpty());
+  // A frame whose caption lies over a docking place: a click on it moves
+  // nothing and docks nothing.
+  const CRect at(Screen({180, 192}), CSize(200, 200));
+  ASSERT_TRUE(mgr_.FloatPane(b_, at));
+  mt::Pump();
+  site_.notes.clear();
+  mt::Advance(1000);
+  mt::Click(at.left + 40, at.top + 8);
+  mt::Pump();
+  EXPECT_TRUE(b_->IsFloating());
+  EXPECT_EQ(b_->GetPaneWindowRect(), at);
+  EXPECT_TRUE(site_.notes.empty());
 }
