@@ -348,3 +348,14 @@ TEST_F(App, LogsInOnTheSimulatedBrokerAfterAWrongPasswordWithMessagesFlowingInBo
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AppCommands, TheHelpCommandReachesTheApplicationsHelpHandler) {
+  CZelvaneApp app;
+  EXPECT_TRUE(app.OnCmdMsg(ID_HELP, CN_COMMAND, nullptr, nullptr));
+  EXPECT_EQ(57670u, ID_HELP);
+  EXPECT_FALSE(app.OnCmdMsg(57671, CN_COMMAND, nullptr, nullptr));
+}
+
+}  // namespace

@@ -1,3 +1,4 @@
+// zelv-sanitize: asan
 // The broker list: a good file read whole, and every kind of bad file named
 // with its reason while the list stays empty.
 #include <gtest/gtest.h>
