@@ -15,6 +15,11 @@
 #include <vector>
 
 #include "Plotwork/RealTime/Framework.h"
+#include "Plotwork/Strategy/Scenario.h"
+#include "Plotwork/Strategy/Strategy.h"
+#include "Plotwork/Strategy/StrategyModule.h"
+#include "Runboard/StrategyInstance.h"
+#include "Runboard/StrategyRuntimeManager.h"
 #include "ZelvaneApp.h"
 #include "ZelvaneDlg.h"
 #include "ZelvaneDocument.h"
@@ -166,6 +171,58 @@ TEST_F(App, BuildsInOrderLogsInRunsTheMainWindowAndTearsDownOnce) {
   app.log.clear();
   app.ExitInstance();  // once only
   EXPECT_TRUE(app.log.empty());
+}
+
+// A module made in the test: its scenario runs one strategy.
+class RunStrategy : public Zelv::Plotwork::CStrategy {
+ public:
+  explicit RunStrategy(Zelv::Plotwork::CStrategySession* s) : CStrategy(s, "RunStrategy") {}
+};
+class RunScenario : public Zelv::Plotwork::CScenario {
+ public:
+  using CScenario::CScenario;
+  void Run() override {}
+};
+Zelv::Plotwork::CScenario* RunMain(Zelv::Plotwork::CFramework* f, Zelv::Plotwork::CScenario* s) {
+  if (s == nullptr) {
+    s = new RunScenario(f);
+    s->m_pStrategy = new RunStrategy(s->m_pStrategySession);
+  }
+  s->StartStrategy(0);
+  return s;
+}
+
+TEST_F(App, TeardownStopsARunningStrategyInstanceWhileTheFrameworkLives) {
+  TestApp app;
+  app.Seams().folder = folder_;
+  app.InitInstance();
+  Zelv::Plotwork::CCPPStrategyModule module;
+  module.m_pfnStrategyMain = &RunMain;
+  CStrategyRuntimeManager* runtime = app.m_pDocument->m_pStrategyRuntimeManager;
+  ASSERT_EQ(0, runtime->AddInstance(&module));
+  auto* instance = static_cast<CCPPStrategyInstance*>(runtime->m_arrInstance[0]);
+  Zelv::Plotwork::CScenario* scenario = instance->StartScenario(app.m_pFramework);
+  ASSERT_NE(nullptr, scenario);
+  ASSERT_EQ(0, scenario->GetStatus());
+  int statusWhenStopped = -1;
+  bool frameworkAlive = false, orderThreadStopped = false;
+  app.Seams().step = [&](const char* what) {
+    app.log.push_back(what);
+    if (std::string(what) == "stop strategy scenarios") {
+      statusWhenStopped = scenario->GetStatus();
+      frameworkAlive = app.m_pFramework != nullptr;
+      orderThreadStopped = !app.m_pScenario->m_pManualOrderProcess->IsRunning();
+    }
+  };
+  app.log.clear();
+  app.ExitInstance();
+  EXPECT_EQ(kTeardown, app.log);
+  EXPECT_EQ(2, statusWhenStopped);
+  EXPECT_TRUE(frameworkAlive);
+  EXPECT_TRUE(orderThreadStopped);
+  // The module's scenario is its host's: gone with the framework, it forgets it.
+  scenario->m_pFramework = nullptr;
+  delete scenario;
 }
 
 TEST_F(App, AFailedCrashInstallShowsItsBoxAndBuildsNothing) {
