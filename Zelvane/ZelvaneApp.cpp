@@ -135,9 +135,18 @@ void CZelvaneApp::DestroyTradeObjects() {
       Step("stop manual-order process");
     }
     if (m_pDocument != nullptr && m_pDocument->m_pStrategyRuntimeManager != nullptr) {
-      for (CStrategyInstanceBase* instance : m_pDocument->m_pStrategyRuntimeManager->m_arrInstance)
+      auto& instances = m_pDocument->m_pStrategyRuntimeManager->m_arrInstance;
+      for (CStrategyInstanceBase* instance : instances)
         if (auto* native = dynamic_cast<CCPPStrategyInstance*>(instance)) native->StopScenario();
       Step("stop strategy scenarios");
+      // The scenarios the modules made are their host's to delete, before
+      // the framework (their strategies leave its session manager then).
+      for (CStrategyInstanceBase* instance : instances)
+        if (auto* native = dynamic_cast<CCPPStrategyInstance*>(instance)) {
+          delete native->m_pScenario;
+          native->m_pScenario = nullptr;
+        }
+      Step("delete strategy scenarios");
     }
     // 1.
     delete m_pFramework;

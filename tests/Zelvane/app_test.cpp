@@ -37,7 +37,7 @@ using Steps = std::vector<std::string>;
 
 const Steps kCreation = {"new framework", "new document", "new runtime manager", "new scenario",
                          "new manual-order process"};
-const Steps kTeardown = {"stop manual-order process", "stop strategy scenarios", "delete framework",
+const Steps kTeardown = {"stop manual-order process", "stop strategy scenarios", "delete strategy scenarios", "delete framework",
                          "delete runtime manager", "delete document", "delete manual-order process",
                          "delete scenario"};
 
@@ -205,14 +205,17 @@ TEST_F(App, TeardownStopsARunningStrategyInstanceWhileTheFrameworkLives) {
   ASSERT_NE(nullptr, scenario);
   ASSERT_EQ(0, scenario->GetStatus());
   int statusWhenStopped = -1;
-  bool frameworkAlive = false, orderThreadStopped = false;
+  bool frameworkAlive = false, orderThreadStopped = false, kept = false, scenarioGone = false;
   app.Seams().step = [&](const char* what) {
     app.log.push_back(what);
     if (std::string(what) == "stop strategy scenarios") {
       statusWhenStopped = scenario->GetStatus();
       frameworkAlive = app.m_pFramework != nullptr;
+      kept = instance->m_pScenario == scenario;
       orderThreadStopped = !app.m_pScenario->m_pManualOrderProcess->IsRunning();
     }
+    if (std::string(what) == "delete strategy scenarios")
+      scenarioGone = instance->m_pScenario == nullptr && app.m_pFramework != nullptr;
   };
   app.log.clear();
   app.ExitInstance();
@@ -220,9 +223,8 @@ TEST_F(App, TeardownStopsARunningStrategyInstanceWhileTheFrameworkLives) {
   EXPECT_EQ(2, statusWhenStopped);
   EXPECT_TRUE(frameworkAlive);
   EXPECT_TRUE(orderThreadStopped);
-  // The module's scenario is its host's: gone with the framework, it forgets it.
-  scenario->m_pFramework = nullptr;
-  delete scenario;
+  EXPECT_TRUE(kept);
+  EXPECT_TRUE(scenarioGone);  // deleted by its host before the framework
 }
 
 TEST_F(App, AFailedCrashInstallShowsItsBoxAndBuildsNothing) {

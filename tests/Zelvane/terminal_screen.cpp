@@ -159,7 +159,7 @@ class GuiApp : public CZelvaneApp {
   std::vector<std::string> boxes;
 };
 
-const Steps kTeardown = {"stop manual-order process", "stop strategy scenarios", "delete framework",
+const Steps kTeardown = {"stop manual-order process", "stop strategy scenarios", "delete strategy scenarios", "delete framework",
                          "delete runtime manager", "delete document", "delete manual-order process",
                          "delete scenario"};
 
