@@ -264,7 +264,11 @@ BOOL CWinThread::IsIdleMessage(MSG* pMsg) {
   return pMsg->message != WM_PAINT && pMsg->message != 0x0118;
 }
 
-int CWinThread::ExitInstance() { return static_cast<int>(m_msgCur.wParam); }
+// The exit code is the one the thread's WM_QUIT carried; a thread that ends
+// without one (a dialog-based program whose InitInstance returned FALSE after
+// its modal window closed) ends with 0, not with whatever the last message of
+// its modal loop held.
+int CWinThread::ExitInstance() { return m_msgCur.message == WM_QUIT ? static_cast<int>(m_msgCur.wParam) : 0; }
 
 LRESULT CWinThread::ProcessWndProcException(CException* e, const MSG* pMsg) {
   if (e) e->ReportError();

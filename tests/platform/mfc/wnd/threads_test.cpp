@@ -191,6 +191,19 @@ TEST_F(WndThreads, AfxBeginThreadRunsAThreadObjectWithItsOwnQueue) {
   EXPECT_EQ(ran.load(), 5);
 }
 
+// The exit code: a WM_QUIT's code, or 0 when the thread's last message was
+// anything else (a modal loop's last command must not become the code).
+TEST_F(WndThreads, ExitInstanceGivesTheQuitCodeOrZero) {
+  CWinThread here;
+  ::PostThreadMessage(::GetCurrentThreadId(), WM_COMMAND, IDCANCEL, 0);
+  ASSERT_TRUE(here.PumpMessage());
+  EXPECT_EQ(here.m_msgCur.wParam, static_cast<WPARAM>(IDCANCEL));
+  EXPECT_EQ(here.ExitInstance(), 0);
+  ::PostQuitMessage(7);
+  EXPECT_FALSE(here.PumpMessage());
+  EXPECT_EQ(here.ExitInstance(), 7);
+}
+
 // ---- the event loop inside GetMessage and modal loops ----
 class PipeReader : public asyncsock::IoHandler {
  public:
