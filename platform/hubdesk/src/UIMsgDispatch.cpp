@@ -1,0 +1,248 @@
+#include "hubdesk/UIMsgDispatch.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "Dealcore/quotedata/DepthMarketData.h"
+#include "Plotwork/RealTime/MsgData.h"
+
+using Zelv::Util::CMsg;
+namespace pw = Zelv::Plotwork;
+
+CUIMsgSink::~CUIMsgSink() = default;
+
+CUIMsgDispatch::CUIMsgDispatch(pw::CFramework* pFramework, int tickIntervalMs)
+    : pw::CMsgDispatch(pFramework, false),
+      m_uiThread(::GetCurrentThreadId()),
+      m_nTickIntervalMs(std::max(1, tickIntervalMs)) {
+  m_pacer = std::thread(&CUIMsgDispatch::PacerThread, this);
+}
+
+CUIMsgDispatch::~CUIMsgDispatch() {
+  {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_bStop = true;
+  }
+  m_cvPacer.notify_all();
+  if (m_pacer.joinable()) m_pacer.join();
+  // Posted wake-ups still in the thread's queue name entries that are gone:
+  // ProcessMsg of another dispatcher does not know them, and the shell
+  // drops them without a dispatcher.
+  for (auto& [msg, entry] : m_mapPosted) Free(msg, entry.framework);
+  m_mapPosted.clear();
+  for (auto& [key, msg] : m_mapTicks) Free(msg, true);
+  m_mapTicks.clear();
+}
+
+void CUIMsgDispatch::Free(CMsg* pMsg, bool framework) {
+  if (framework)
+    pw::DeleteMsg(pMsg);
+  else
+    delete pMsg;
+}
+
+bool CUIMsgDispatch::TickKey(CMsg* pMsg, std::string* key) {
+  auto* quote = pw::RecordOf<Zelv::Dealcore::CDepthMarketData>(pMsg);
+  if (quote == nullptr) return false;
+  *key = std::to_string(quote->m_nProviderId) + '/' + std::to_string(quote->m_nInstrumentID) + '/' +
+         quote->m_strInstrumentID;
+  return true;
+}
+
+void CUIMsgDispatch::OnNewMsg(CMsg* pMsg) {
+  if (pMsg == nullptr) return;
+  const int type = pMsg->GetType();
+  // Messages the dispatcher does not own (86, the kept command 68, a clear
+  // auto-delete flag) go over as copies and are left to their owners.
+  if (!Owns(pMsg) || type == pw::mtExecutionCommond) {
+    Post(new CMsg(*pMsg), Kind::kMsg, false);
+    return;
+  }
+  std::string key;
+  if (type == pw::mtDepthMarketData && TickKey(pMsg, &key)) {
+    m_nTicksIn.fetch_add(1);
+    bool wake = false;
+    CMsg* replaced = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(m_lock);
+      if (m_bStop) {
+        replaced = pMsg;
+      } else {
+        auto [it, added] = m_mapTicks.try_emplace(key, pMsg);
+        if (added) {
+          m_vecTickOrder.push_back(key);
+        } else {
+          replaced = it->second;
+          it->second = pMsg;
+        }
+        wake = !m_bBatchPosted;
+      }
+    }
+    if (replaced != nullptr) Free(replaced, true);
+    if (wake) m_cvPacer.notify_one();
+    return;
+  }
+  // An owned message is handed over itself (a copy of a record message would
+  // lose its record) and freed after delivery.
+  Post(pMsg, Kind::kMsg, true);
+}
+
+void CUIMsgDispatch::PostLog(const std::string& line) {
+  const int len = static_cast<int>(std::min<std::size_t>(line.size(), CMsg::kMaxLen - 1));
+  auto* msg = new CMsg(pw::mtLog, len + 1, false, 0);
+  std::memcpy(msg->GetData(), line.data(), len);
+  msg->GetData()[len] = '\0';
+  Post(msg, Kind::kLog, false);
+}
+
+void CUIMsgDispatch::Post(CMsg* pEntry, Kind kind, bool framework) {
+  {
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_bStop) {
+      Free(pEntry, framework);
+      return;
+    }
+    m_mapPosted.emplace(pEntry, Entry{kind, framework});
+  }
+  // No lock is held while posting.
+  if (!::PostThreadMessage(m_uiThread, WM_FRAMEWORK_MSG, reinterpret_cast<WPARAM>(pEntry), 0)) {
+    bool mine = false;
+    {
+      std::lock_guard<std::mutex> lock(m_lock);
+      mine = m_mapPosted.erase(pEntry) > 0;
+    }
+    if (mine) Free(pEntry, framework);
+  }
+}
+
+void CUIMsgDispatch::PacerThread() {
+  std::unique_lock<std::mutex> lock(m_lock);
+  for (;;) {
+    m_cvPacer.wait(lock, [&] { return m_bStop || (!m_mapTicks.empty() && !m_bBatchPosted); });
+    if (m_bStop) return;
+    auto* ticket = new CMsg(pw::mtDepthMarketData, 0, false, 0);
+    m_mapPosted.emplace(ticket, Entry{Kind::kTicks, false});
+    m_bBatchPosted = true;
+    m_nBatches.fetch_add(1);
+    lock.unlock();
+    const bool posted = ::PostThreadMessage(m_uiThread, WM_FRAMEWORK_MSG, reinterpret_cast<WPARAM>(ticket), 0);
+    lock.lock();
+    if (!posted && m_mapPosted.erase(ticket) > 0) {
+      delete ticket;
+      m_bBatchPosted = false;
+    }
+    // At most one batch per interval.
+    m_cvPacer.wait_for(lock, std::chrono::milliseconds(m_nTickIntervalMs), [&] { return m_bStop; });
+  }
+}
+
+std::size_t CUIMsgDispatch::Waiting() const {
+  std::lock_guard<std::mutex> lock(m_lock);
+  return m_mapPosted.size();
+}
+
+void CUIMsgDispatch::Subscribe(CUIMsgSink* pSink, std::vector<int> types) {
+  if (pSink == nullptr) return;
+  for (SinkReg& r : m_vecSinks)
+    if (r.sink == pSink) {
+      r.types = std::move(types);
+      return;
+    }
+  m_vecSinks.push_back({pSink, std::move(types)});
+}
+
+void CUIMsgDispatch::Unsubscribe(CUIMsgSink* pSink) {
+  for (SinkReg& r : m_vecSinks)
+    if (r.sink == pSink) r.sink = nullptr;
+  if (!m_bInProcess)
+    m_vecSinks.erase(std::remove_if(m_vecSinks.begin(), m_vecSinks.end(), [](const SinkReg& r) { return !r.sink; }),
+                     m_vecSinks.end());
+}
+
+void CUIMsgDispatch::DeliverMsg(CMsg* pMsg) {
+  const int type = pMsg->GetType();
+  for (std::size_t i = 0; i < m_vecSinks.size(); ++i) {
+    CUIMsgSink* sink = m_vecSinks[i].sink;
+    if (sink == nullptr) continue;
+    const std::vector<int>& types = m_vecSinks[i].types;
+    if (!types.empty() && std::find(types.begin(), types.end(), type) == types.end()) continue;
+    sink->OnUIMsg(pMsg);
+  }
+}
+
+int CUIMsgDispatch::Take(CMsg* pTicket) {
+  Entry entry{};
+  std::vector<CMsg*> ticks;
+  {
+    std::lock_guard<std::mutex> lock(m_lock);
+    auto it = m_mapPosted.find(pTicket);
+    if (it == m_mapPosted.end()) return 0;
+    entry = it->second;
+    m_mapPosted.erase(it);
+    if (entry.kind == Kind::kTicks) {
+      for (const std::string& key : m_vecTickOrder) {
+        auto t = m_mapTicks.find(key);
+        if (t != m_mapTicks.end()) ticks.push_back(t->second);
+      }
+      m_mapTicks.clear();
+      m_vecTickOrder.clear();
+      m_bBatchPosted = false;
+    }
+  }
+  int delivered = 0;
+  switch (entry.kind) {
+    case Kind::kMsg:
+      DeliverMsg(pTicket);
+      delivered = 1;
+      break;
+    case Kind::kLog: {
+      const std::string line(pTicket->GetData());
+      for (std::size_t i = 0; i < m_vecSinks.size(); ++i)
+        if (CUIMsgSink* sink = m_vecSinks[i].sink) sink->OnUILog(line);
+      delivered = 1;
+      break;
+    }
+    case Kind::kTicks:
+      m_cvPacer.notify_one();  // the next batch may go once the interval is over
+      for (CMsg* tick : ticks) {
+        DeliverMsg(tick);
+        Free(tick, true);
+        m_nTicksOut.fetch_add(1);
+        ++delivered;
+      }
+      break;
+  }
+  Free(pTicket, entry.framework);
+  return delivered;
+}
+
+int CUIMsgDispatch::ProcessMsg(CMsg* pMsg) {
+  if (m_bInProcess) {
+    // A nested loop inside a sink: the entry waits for the outer call.
+    m_deferred.push_back(pMsg);
+    return 0;
+  }
+  m_bInProcess = true;
+  int delivered = Take(pMsg);
+  while (!m_deferred.empty()) {
+    CMsg* next = m_deferred.front();
+    m_deferred.pop_front();
+    delivered += Take(next);
+  }
+  m_bInProcess = false;
+  m_vecSinks.erase(std::remove_if(m_vecSinks.begin(), m_vecSinks.end(), [](const SinkReg& r) { return !r.sink; }),
+                   m_vecSinks.end());
+  return delivered;
+}
+
+CUILogger::CUILogger(CUIMsgDispatch* pDispatch) : m_pDispatch(pDispatch) {}
+
+void CUILogger::OnMsg(CMsg* pMsg) {
+  if (pMsg == nullptr || pMsg->GetType() != pw::mtLog || pMsg->m_bObject || pMsg->GetData() == nullptr) return;
+  const int len = pMsg->GetDataLen();
+  const char* data = pMsg->GetData();
+  m_pDispatch->PostLog(std::string(data, strnlen(data, static_cast<std::size_t>(std::max(0, len)))));
+}
+
+void CUILogger::OnLog(std::string text) { m_pDispatch->PostLog(text); }

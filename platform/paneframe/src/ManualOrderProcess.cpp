@@ -1,0 +1,114 @@
+#include "paneframe/ManualOrderProcess.h"
+
+#include "Dealcore/basedata/Order.h"
+#include "Plotwork/Manager/OrderManager.h"
+#include "Plotwork/RealTime/Framework.h"
+#include "hubdesk/DurozEvovarScenario.h"
+
+using Zelv::Dealcore::COrder;
+
+struct CManualOrderProcess::Request {
+  bool cancel = false;
+  COrder* order = nullptr;  // owned until the manager takes it
+  Result done;
+};
+
+CManualOrderProcess::CManualOrderProcess(CDurozEvovarScenario* pScenario) : m_pScenario(pScenario) {
+  m_thread = std::thread(&CManualOrderProcess::Thread, this);
+}
+
+CManualOrderProcess::~CManualOrderProcess() { Stop(); }
+
+bool CManualOrderProcess::Enqueue(bool cancel, COrder* pOrder, Result done) {
+  if (pOrder == nullptr) return false;
+  auto* r = new Request{cancel, pOrder, std::move(done)};
+  {
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (!m_bStop) {
+      m_queue.push_back(r);
+      r = nullptr;
+    }
+  }
+  if (r != nullptr) {
+    delete r->order;
+    delete r;
+    return false;
+  }
+  m_cv.notify_one();
+  return true;
+}
+
+bool CManualOrderProcess::SendOrder(COrder* pOrder, Result done) { return Enqueue(false, pOrder, std::move(done)); }
+
+bool CManualOrderProcess::CancelOrder(const COrder& order, Result done) {
+  return Enqueue(true, new COrder(order), std::move(done));
+}
+
+void CManualOrderProcess::Stop() {
+  std::deque<Request*> left;
+  {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_bStop = true;
+  }
+  m_cv.notify_all();
+  if (m_thread.joinable()) m_thread.join();
+  {
+    std::lock_guard<std::mutex> lock(m_lock);
+    left.swap(m_queue);
+  }
+  for (Request* r : left) {
+    delete r->order;
+    delete r;
+  }
+}
+
+bool CManualOrderProcess::IsRunning() const {
+  std::lock_guard<std::mutex> lock(m_lock);
+  return !m_bStop;
+}
+
+long CManualOrderProcess::Handled() const {
+  std::lock_guard<std::mutex> lock(m_lock);
+  return m_nHandled;
+}
+
+void CManualOrderProcess::Thread() {
+  for (;;) {
+    Request* r = nullptr;
+    {
+      std::unique_lock<std::mutex> lock(m_lock);
+      m_cv.wait(lock, [&] { return m_bStop || !m_queue.empty(); });
+      if (m_bStop) return;
+      r = m_queue.front();
+      m_queue.pop_front();
+    }
+    Handle(*r);
+    delete r->order;
+    delete r;
+    std::lock_guard<std::mutex> lock(m_lock);
+    ++m_nHandled;
+  }
+}
+
+void CManualOrderProcess::Handle(Request& r) {
+  Zelv::Plotwork::CFramework* framework = m_pScenario != nullptr ? m_pScenario->GetFramework() : nullptr;
+  Zelv::Plotwork::COrderManager* manager = framework != nullptr ? framework->m_pOrderManager : nullptr;
+  bool ok = false;
+  std::string why;
+  if (manager == nullptr) {
+    why = "no order manager";
+  } else if (r.cancel) {
+    Zelv::Plotwork::CFramework::CProviderPin pin(framework);
+    ok = manager->Cancel(r.order);
+    if (!ok) why = "the cancel was not sent";
+  } else {
+    Zelv::Plotwork::CFramework::CProviderPin pin(framework);
+    bool reported = false;
+    ok = manager->Send(r.order, false, true, reported);
+    if (ok)
+      r.order = nullptr;  // the manager's now
+    else
+      why = reported ? "the broker refused the order" : "the order was not sent";
+  }
+  if (r.done) r.done(ok, why);
+}
