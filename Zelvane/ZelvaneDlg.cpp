@@ -1,6 +1,7 @@
 #include "ZelvaneDlg.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "AboutDlg.h"
 #include "common/CommCommandBars.h"
@@ -34,6 +35,25 @@ constexpr char kEntryPlacement[] = "WindowPlacement";
 constexpr int kViewItems[] = {1, 2, 4, 6, 7, 8, 9, 12, 13, 15, 21};
 
 CZelvaneDlg* g_pMainDlg = nullptr;  // the window the mouse hook serves
+
+// The program's own templates of the window and its top bar, used when no
+// resource library has them.
+const char kBuiltInMain[] =
+    "DIALOG 0, 0, 1024, 680\n"
+    "STYLE DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | "
+    "WS_CLIPCHILDREN\n"
+    "CAPTION \"Zelvane 交易终端\"\n"
+    "FONT 9, \"宋体\"\n"
+    "UNITS PIXELS\n"
+    "BEGIN\nEND\n";
+const char kBuiltInTopBar[] =
+    "DIALOG 0, 0, 1024, 24\nSTYLE WS_CHILD | WS_CLIPCHILDREN\nFONT 9, \"宋体\"\nUNITS PIXELS\nBEGIN\nEND\n";
+
+void EnsureTemplate(UINT nID, const char* text) {
+  if (::FindResource(nullptr, MAKEINTRESOURCE(nID), RT_DIALOG) == nullptr)
+    mfc::AddResource(AfxGetInstanceHandle(), RT_DIALOG, MAKEINTRESOURCE(nID), text,
+                     static_cast<DWORD>(std::strlen(text)));
+}
 
 CString ResString(UINT nID) {
   CString s;
@@ -76,6 +96,8 @@ CZelvaneDlg::CZelvaneDlg(CDurozEvovarScenario* pScenario, CWnd* pParent)
       m_pPaneManager(new CZlvDurozEvovarPaneManager(pScenario ? pScenario->GetDocument() : nullptr)),
       m_strSection("ZelvaneDlg"),
       m_pScenario(pScenario) {
+  EnsureTemplate(IDD, kBuiltInMain);
+  EnsureTemplate(166, kBuiltInTopBar);
   HINSTANCE res = AfxFindResourceHandle(MAKEINTRESOURCE(IDR_MAINFRAME), RT_GROUP_ICON);
   m_hIcon = ::LoadIcon(res, MAKEINTRESOURCE(IDR_MAINFRAME));
   SetResizeBorder(10);

@@ -20,6 +20,7 @@ namespace dc = Zelv::Dealcore;
 
 namespace {
 constexpr UINT_PTR kTimerId = 1;
+constexpr int kErrorGracePolls = 10;
 constexpr const char* kEntryInvestor = "Investor";
 constexpr const char* kEntryRemember = "Remember";
 constexpr const char* kEntryBroker = "Broker";
@@ -32,6 +33,7 @@ struct CSingleLoginDlg::Login {
   pw::CMarketDataClient* marketData = nullptr;
   int tradeId = -1;
   int clientType = 0;
+  int gracepolls = 0;
   std::string brokerError;  // the broker's last error text for this login (GBK)
   dc::CConnectionInfo info{dc::ctCtp};
 };
@@ -231,6 +233,9 @@ void CSingleLoginDlg::Poll() {
       l.stage = 2;
       l.elapsedMs = 0;
     } else if (l.trade->GetApiStatus() == dc::tasLoginFailed) {
+      // The broker's answer travels the message road after the state
+      // changed: a few polls more for its text.
+      if (l.brokerError.empty() && ++l.gracepolls <= kErrorGracePolls) return;
       Finish(false, "交易登录失败: " + (l.brokerError.empty() ? std::string("经纪商拒绝登录") : l.brokerError));
     } else if (l.elapsedMs >= kTimeoutMs) {
       Finish(false, "交易登录超时");

@@ -1,0 +1,351 @@
+// zelv-sanitize: asan tsan
+// The terminal's start and end without a display: the order in which the
+// application builds and tears down its objects, a failed crash-reporter
+// install, a cancelled login, a broken broker list, a real login on the
+// embedded simulated broker (a wrong password first), framework messages
+// reaching the dispatcher inside both modal loops, and the message boxes.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Plotwork/RealTime/Framework.h"
+#include "ZelvaneApp.h"
+#include "ZelvaneDlg.h"
+#include "ZelvaneDocument.h"
+#include "hubdesk/DurozEvovarScenario.h"
+#include "hubdesk/UIMsgDispatch.h"
+#include "mfc/afxwin.h"
+#include "mfc/testing.h"
+#include "paneframe/ManualOrderProcess.h"
+#include "paneframe/SingleLoginDlg.h"
+
+namespace {
+
+namespace mt = mfc::testing;
+using Steps = std::vector<std::string>;
+
+const Steps kCreation = {"new framework", "new document", "new runtime manager", "new scenario",
+                         "new manual-order process"};
+const Steps kTeardown = {"stop manual-order process", "stop strategy scenarios", "delete framework",
+                         "delete runtime manager", "delete document", "delete manual-order process",
+                         "delete scenario"};
+
+Steps Join(Steps a, const Steps& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+std::string TempFolder() {
+  std::string t = ::testing::TempDir() + "zelvane_app_XXXXXX";
+  std::vector<char> buf(t.begin(), t.end());
+  buf.push_back('\0');
+  if (::mkdtemp(buf.data()) == nullptr) return "";
+  return std::string(buf.data()) + "/";
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Pumps the thread (its PreTranslateMessage included) until cond holds, for
+// at most twenty seconds.
+bool WaitPumping(const std::function<bool()>& cond) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!cond()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    mt::Pump();
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+// Records the plain boxes (::MessageBox) instead of showing them.
+class BoxSink : public mfc::MessageBoxSink {
+ public:
+  BoxSink() : prev_(mfc::SetMessageBoxSink(this)) {}
+  ~BoxSink() override { mfc::SetMessageBoxSink(prev_); }
+  int Show(HWND owner, LPCSTR text, LPCSTR caption, UINT type) override {
+    shown.push_back({owner, text ? text : "", caption ? caption : "", type});
+    return IDOK;
+  }
+  struct Box {
+    HWND owner;
+    std::string text, caption;
+    UINT type;
+  };
+  std::vector<Box> shown;
+
+ private:
+  mfc::MessageBoxSink* prev_;
+};
+
+class TestApp : public CZelvaneApp {
+ public:
+  TestApp() {
+    Seams().crashInstall = [this](const CCrashInstall& r) {
+      record = r;
+      log.push_back("crash install");
+      return crashResult;
+    };
+    Seams().crashLastError = [](char* b, int n) { std::snprintf(b, n, "%s", "no handler"); };
+    Seams().login = [this](CDurozEvovarScenario*) {
+      log.push_back("login");
+      return loginResult;
+    };
+    Seams().mainWindow = [this](CDurozEvovarScenario* s) {
+      log.push_back(std::string("main window ") + (s != nullptr && s->IsRunning() ? "running" : "idle"));
+      return INT_PTR{IDOK};
+    };
+    Seams().exitProcess = [this](int code) { log.push_back("exit " + std::to_string(code)); };
+    Seams().step = [this](const char* what) { log.push_back(what); };
+  }
+  int DoMessageBox(LPCTSTR prompt, UINT type, UINT id) override {
+    boxes.push_back(prompt != nullptr ? prompt : "");
+    boxDocument.push_back(m_pDocument != nullptr);
+    // A question (the main window's before it closes) is answered Yes.
+    return (type & 0xF) == MB_YESNO ? IDYES : IDOK;
+  }
+  Steps log;
+  std::vector<std::string> boxes;
+  std::vector<bool> boxDocument;
+  CCrashInstall record;
+  int crashResult = 0;
+  INT_PTR loginResult = IDOK;
+};
+
+class App : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = TempFolder();
+    ASSERT_FALSE(folder_.empty());
+    ::setenv("XDG_CONFIG_HOME", (folder_ + "config").c_str(), 1);
+    WriteFile(folder_ + "broker.xml", ReadFile(ZELV_DEFAULT_BROKER_LIST));
+  }
+  void TearDown() override { mt::ResetThread(); }
+  std::string folder_;
+};
+
+TEST_F(App, BuildsInOrderLogsInRunsTheMainWindowAndTearsDownOnce) {
+  TestApp app;
+  app.Seams().folder = folder_;
+  EXPECT_FALSE(app.InitInstance());
+  EXPECT_EQ(Join(Join({"crash install"}, kCreation), {"login", "main window running"}), app.log);
+  EXPECT_TRUE(app.boxes.empty());
+  ASSERT_NE(nullptr, app.m_pDocument);
+  EXPECT_EQ(app.m_pScenario, app.m_pDocument->m_pScenario);
+  EXPECT_NE(nullptr, app.m_pDocument->m_pStrategyRuntimeManager);
+  EXPECT_NE(nullptr, app.m_pScenario->m_pManualOrderProcess);
+  EXPECT_EQ(1u, app.m_pScenario->m_ServerData.GetBrokers().size());
+  EXPECT_EQ(CString(folder_.c_str()), app.m_pDocument->m_strFolder);
+  // The registry key and the crash record (no restart, no memory image, the
+  // reporter's own per-user folder).
+  EXPECT_STREQ("Zelvane", app.m_pszRegistryKey);
+  EXPECT_EQ("CZelvaneApp", app.record.appName);
+  EXPECT_EQ("2.0.160504_1", app.record.version);
+  EXPECT_EQ(0x1FFFu | 0x8000u, app.record.flags);
+  EXPECT_EQ(0u, app.record.flags & 0x10000u);
+  EXPECT_EQ(0, app.record.dumpType);
+  EXPECT_TRUE(app.record.folder.empty());
+  app.log.clear();
+  app.ExitInstance();
+  EXPECT_EQ(kTeardown, app.log);
+  EXPECT_EQ(nullptr, app.m_pFramework);
+  EXPECT_EQ(nullptr, app.m_pDocument);
+  EXPECT_EQ(nullptr, app.m_pScenario);
+  app.log.clear();
+  app.ExitInstance();  // once only
+  EXPECT_TRUE(app.log.empty());
+}
+
+TEST_F(App, AFailedCrashInstallShowsItsBoxAndBuildsNothing) {
+  BoxSink boxes;
+  TestApp app;
+  app.crashResult = 1;
+  EXPECT_FALSE(app.InitInstance());
+  ASSERT_EQ(1u, boxes.shown.size());
+  EXPECT_EQ("CrashRpt Install error", boxes.shown[0].caption);
+  EXPECT_EQ("no handler", boxes.shown[0].text);
+  EXPECT_EQ(nullptr, boxes.shown[0].owner);
+  EXPECT_EQ(static_cast<UINT>(MB_OK), boxes.shown[0].type);
+  EXPECT_EQ(Steps{"crash install"}, app.log);
+  EXPECT_EQ(nullptr, app.m_pFramework);
+  EXPECT_EQ(nullptr, app.m_hResourceDll);
+  EXPECT_TRUE(app.boxes.empty());  // a plain box, not the application's
+  app.ExitInstance();
+  EXPECT_EQ(Steps{"crash install"}, app.log);
+}
+
+TEST_F(App, ACancelledLoginTearsDownAndEndsWithZeroWithoutTheMainWindow) {
+  TestApp app;
+  app.Seams().folder = folder_;
+  app.loginResult = IDCANCEL;
+  EXPECT_FALSE(app.InitInstance());
+  EXPECT_EQ(Join(Join(Join({"crash install"}, kCreation), {"login"}), Join(kTeardown, {"exit 0"})), app.log);
+  EXPECT_EQ(nullptr, app.m_pFramework);
+  EXPECT_EQ(nullptr, app.m_pDocument);
+}
+
+TEST_F(App, ABrokenBrokerListIsNamedAndStartUpGoesOnWithNoBroker) {
+  struct Case {
+    const char* text;  // null: no file
+  };
+  for (const Case c : {Case{nullptr}, Case{"<brokers><broker name=\"x\""}}) {
+    std::remove((folder_ + "broker.xml").c_str());
+    if (c.text != nullptr) WriteFile(folder_ + "broker.xml", c.text);
+    TestApp app;
+    app.Seams().folder = folder_;
+    app.loginResult = IDCANCEL;
+    EXPECT_FALSE(app.InitInstance());
+    ASSERT_EQ(1u, app.boxes.size());
+    EXPECT_NE(std::string::npos, app.boxes[0].find(folder_ + "broker.xml")) << app.boxes[0];
+    EXPECT_TRUE(app.boxDocument[0]);  // shown with the document's colours
+    // Start-up went on to the login; the cancel ended it.
+    EXPECT_EQ("exit 0", app.log.back());
+    EXPECT_NE(app.log.end(), std::find(app.log.begin(), app.log.end(), "login"));
+  }
+}
+
+TEST_F(App, BrokerFilePathAppendsTheNameToTheFolderText) {
+  const struct {
+    const char* folder;
+    const char* path;
+  } cases[] = {{"/opt/zelvane/", "/opt/zelvane/broker.xml"},
+               {"C:\\Zelvane\\", "C:\\Zelvane\\broker.xml"},
+               {"", "broker.xml"},
+               {"/no/separator", "/no/separatorbroker.xml"}};
+  for (const auto& c : cases) EXPECT_EQ(CString(c.path), GetBrokerFilePath(c.folder)) << c.folder;
+}
+
+TEST_F(App, MessageBoxesWithoutADocumentArePlain) {
+  // Before the objects exist and after teardown there is no colour setting:
+  // the application's boxes are plain ones.
+  BoxSink boxes;
+  CZelvaneApp app;
+  app.Seams().crashInstall = [](const CCrashInstall&) { return 0; };
+  app.Seams().login = [](CDurozEvovarScenario*) { return INT_PTR{IDCANCEL}; };
+  app.Seams().exitProcess = [](int) {};
+  app.Seams().folder = folder_;
+  EXPECT_EQ(IDOK, AfxMessageBox("before", MB_OK));
+  app.InitInstance();
+  EXPECT_EQ(nullptr, app.m_pDocument);
+  EXPECT_EQ(IDOK, AfxMessageBox("after", MB_OK));
+  ASSERT_EQ(2u, boxes.shown.size());
+  EXPECT_EQ("before", boxes.shown[0].text);
+  EXPECT_EQ("after", boxes.shown[1].text);
+}
+
+TEST_F(App, AFrameworkWakeUpIsConsumedWhateverWindowItNamesAndWithoutADocument) {
+  TestApp app;
+  MSG forged{};
+  forged.message = WM_FRAMEWORK_MSG;
+  forged.wParam = reinterpret_cast<WPARAM>(&forged);  // no entry of any dispatcher
+  EXPECT_TRUE(app.PreTranslateMessage(&forged));  // no document yet
+  app.Seams().folder = folder_;
+  app.Seams().mainWindow = nullptr;
+  app.InitInstance();
+  HWND top = ::CreateWindowEx(0, "Static", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  forged.hwnd = top;
+  EXPECT_TRUE(app.PreTranslateMessage(&forged));
+  MSG other{};
+  other.message = WM_USER + 1;
+  EXPECT_FALSE(app.PreTranslateMessage(&other));
+  ::DestroyWindow(top);
+  app.ExitInstance();
+  forged.hwnd = nullptr;
+  EXPECT_TRUE(app.PreTranslateMessage(&forged));  // after teardown
+}
+
+// The log lines the dispatcher hands over, on the user-interface thread.
+class LogSink : public CUIMsgSink {
+ public:
+  void OnUILog(const std::string& line) override { lines.push_back(line); }
+  bool Saw(const std::string& s) const { return std::find(lines.begin(), lines.end(), s) != lines.end(); }
+  std::vector<std::string> lines;
+};
+
+TEST_F(App, LogsInOnTheSimulatedBrokerAfterAWrongPasswordWithMessagesFlowingInBothLoops) {
+  TestApp app;
+  app.Seams().folder = folder_;
+  LogSink sink;
+  std::string firstError, mainCaption;
+  bool endedWhileLoggingIn = true;
+  mt::ModalScript script;
+  CSingleLoginDlg* dlg = nullptr;
+  app.Seams().login = [&](CDurozEvovarScenario* scenario) {
+    app.m_pDocument->GetUIMsgDispatch()->Subscribe(&sink);
+    CSingleLoginDlg login(scenario);
+    dlg = &login;
+    const INT_PTR r = login.DoModal();
+    dlg = nullptr;
+    return r;
+  };
+  app.Seams().mainWindow = [&](CDurozEvovarScenario* scenario) {
+    CZelvaneDlg main(scenario);
+    app.m_pMainWnd = &main;
+    const INT_PTR r = main.DoModal();
+    app.m_pMainWnd = nullptr;
+    return r;
+  };
+  script
+      .Then([&] {
+        // The default account is filled in; a framework log line reaches
+        // the dispatcher inside the login's loop.
+        char investor[64] = {};
+        ::GetDlgItemText(dlg->GetSafeHwnd(), IDC_LOGIN_INVESTOR, investor, sizeof investor);
+        EXPECT_STREQ("880001", investor);
+        app.m_pFramework->AddLog("%s", "in the login loop");
+        ASSERT_TRUE(WaitPumping([&] { return sink.Saw("in the login loop"); }));
+        ::SetDlgItemText(dlg->GetSafeHwnd(), IDC_LOGIN_PASSWORD, "wrong-password");
+        ::SendMessage(dlg->GetSafeHwnd(), WM_COMMAND, IDOK, 0);
+        ASSERT_TRUE(dlg->IsLoggingIn());
+        ASSERT_TRUE(WaitPumping([&] { return !dlg->IsLoggingIn(); }));
+        firstError = static_cast<LPCTSTR>(dlg->GetStatusText());
+        // The failed client left the framework; the form is open again.
+        EXPECT_EQ(nullptr, app.m_pFramework->GetFirstTradeProvider());
+        char password[64] = {};
+        ::GetDlgItemText(dlg->GetSafeHwnd(), IDC_LOGIN_PASSWORD, password, sizeof password);
+        EXPECT_STREQ("", password);
+        ::SetDlgItemText(dlg->GetSafeHwnd(), IDC_LOGIN_PASSWORD, "zelv-sim-880001");
+        ::SendMessage(dlg->GetSafeHwnd(), WM_COMMAND, IDOK, 0);
+        ASSERT_TRUE(WaitPumping([&] { return !dlg->IsLoggingIn(); }));
+        endedWhileLoggingIn = false;
+      })
+      .Then([&] {
+        // The main window's loop: a log line reaches the dispatcher too.
+        ASSERT_NE(nullptr, AfxGetMainWnd());
+        char buf[128] = {};
+        ::GetWindowText(AfxGetMainWnd()->GetSafeHwnd(), buf, sizeof buf);
+        mainCaption = buf;
+        app.m_pFramework->AddLog("%s", "in the main loop");
+        ASSERT_TRUE(WaitPumping([&] { return sink.Saw("in the main loop"); }));
+        ::PostMessage(AfxGetMainWnd()->GetSafeHwnd(), WM_CLOSE, 0, 0);
+      });
+  EXPECT_FALSE(app.InitInstance());
+  EXPECT_EQ(0, script.Failures());
+  EXPECT_FALSE(endedWhileLoggingIn);
+  EXPECT_NE(std::string::npos, firstError.find("用户名或密码错误")) << firstError;
+  EXPECT_FALSE(mainCaption.empty());
+  // Both logins are with the framework.
+  ASSERT_NE(nullptr, app.m_pFramework);
+  EXPECT_NE(nullptr, app.m_pFramework->GetFirstTradeProvider());
+  EXPECT_NE(nullptr, app.m_pFramework->GetFirstMarketDataProvider());
+  EXPECT_TRUE(app.m_pScenario->IsRunning());
+  app.m_pDocument->GetUIMsgDispatch()->Unsubscribe(&sink);
+  app.log.clear();
+  app.ExitInstance();
+  EXPECT_EQ(kTeardown, app.log);
+}
+
+}  // namespace
