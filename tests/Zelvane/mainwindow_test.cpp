@@ -203,6 +203,12 @@ TEST_F(MainWindowTest, StartsWithBarsPanesHookAndAboutItem) {
   dlg_->GetCaptialBar().GetWindowRect(&top);
   EXPECT_EQ(panes.bottom, status.top);
   EXPECT_GE(panes.top, top.bottom);
+  // The menu bar lies over the top bar's left half.
+  CRect menuBar;
+  dlg_->GetCaptialBar().m_pMenuBar->GetWindowRect(&menuBar);
+  EXPECT_EQ(menuBar.TopLeft(), top.TopLeft());
+  EXPECT_EQ(menuBar.Height(), top.Height());
+  EXPECT_EQ(menuBar.Width(), top.Width() / 2);
   // Every pane of the default arrangement has its view and its title.
   for (UINT id : {PM::kQuotes, PM::kOrders, PM::kTrades, PM::kLadder, PM::kPositions, PM::kFunds, PM::kOrderTicket,
                   PM::kLog, PM::kStrategyTree, PM::kStrategyRuntime, PM::kStrategyProperty, PM::kParkedOrders}) {

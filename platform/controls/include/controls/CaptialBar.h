@@ -32,6 +32,10 @@ class CCaptialBar : public CDialogBar, public CCommControl {
   CString GetInfoText() const;
 
   void DoPaint(CDC* pDC) override;
+  // The menu bar over the bar's left part (up to the accounts' text of the
+  // template when it has one, else half the bar).
+  void LayoutMenuBar();
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void OnSetColorFontSeting(CColorFontSetting* pSetting) override;
 
  private:
