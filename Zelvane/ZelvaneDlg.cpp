@@ -1,14 +1,24 @@
 #include "ZelvaneDlg.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
 
 #include "AboutDlg.h"
 #include "common/CommCommandBars.h"
+#include "Dealcore/basedata/Account.h"
+#include "Dealcore/basedata/Codes.h"
+#include "Dealcore/provider/Provider.h"
+#include "Plotwork/RealTime/Framework.h"
 #include "hubdesk/DurozEvovarDocument.h"
 #include "hubdesk/DurozEvovarScenario.h"
 #include "mfc/resource.h"
+#include "paneframe/PaneViews.h"
 #include "paneframe/TradeAssistantDlg.h"
+#include "wincompat/Clock.h"
 #include "paneframe/ZlvDurozEvovarPaneManager.h"
 #include "xtp/XTPDockingPane.h"
 
@@ -72,6 +82,7 @@ ON_WM_QUERYDRAGICON()
 ON_WM_SIZE()
 ON_WM_CLOSE()
 ON_WM_DESTROY()
+ON_WM_TIMER()
 ON_COMMAND(32813, &CZelvaneDlg::OnSaveLayout)
 ON_COMMAND(32845, &CZelvaneDlg::OnOpenLadderManager)
 ON_COMMAND(32854, &CZelvaneDlg::OnTradeAssistant)
@@ -172,7 +183,52 @@ BOOL CZelvaneDlg::OnInitDialog() {
   LoadCaptionButtons();
   m_hMouseHook = ::SetWindowsHookEx(WH_MOUSE, &CZelvaneDlg::MouseHookProc, nullptr, ::GetCurrentThreadId());
   RepositionBars(0, 0xFFFF, AFX_IDW_PANE_FIRST);
+  RefreshBars();
+  SetTimer(kTimerBars, 1000, nullptr);
   return TRUE;
+}
+
+void CZelvaneDlg::OnTimer(UINT_PTR nIDEvent) {
+  if (nIDEvent == kTimerBars) RefreshBars();
+}
+
+void CZelvaneDlg::RefreshBars() {
+  Zelv::Plotwork::CFramework* fw = m_pScenario ? m_pScenario->GetFramework() : nullptr;
+  bool trade = false, market = false;
+  std::string accounts;
+  if (fw) {
+    Zelv::Plotwork::CFramework::CProviderPin pin(fw);
+    std::vector<Zelv::Dealcore::CTradeProvider*> providers;
+    fw->GetTradeProvider(providers, false);
+    for (Zelv::Dealcore::CTradeProvider* p : providers) {
+      if (!p) continue;
+      if (p->GetConnStatus() == Zelv::Dealcore::csReady || p->GetConnStatus() == Zelv::Dealcore::csLoggedIn)
+        trade = true;
+      const Zelv::Dealcore::CConnectionInfo* info = p->GetConnectionInfo();
+      const std::string user = info ? info->m_strUserID : std::to_string(p->GetProviderId());
+      if (!user.empty()) accounts += (accounts.empty() ? "" : " ") + user;
+    }
+    if (Zelv::Dealcore::CMarketDataProvider* md = fw->GetFirstMarketDataProvider())
+      market = md->GetConnStatus() == Zelv::Dealcore::csReady || md->GetConnStatus() == Zelv::Dealcore::csLoggedIn;
+  }
+  if (m_wndStatusBar.GetSafeHwnd()) {
+    m_wndStatusBar.SetTradeConnected(trade);
+    m_wndStatusBar.SetMarketConnected(market);
+    char local[16];
+    std::tm tm{};
+    wincompat::LocalNow(&tm);
+    std::snprintf(local, sizeof local, "%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
+    auto* quotes = m_pPaneManager ? dynamic_cast<CQuotesView*>(m_pPaneManager->GetPaneView(CZlvDurozEvovarPaneManager::kQuotes)) : nullptr;
+    const std::string exchange = quotes && !quotes->m_strLastUpdate.empty() ? quotes->m_strLastUpdate : "--:--:--";
+    m_wndStatusBar.SetTimes(local, exchange.c_str());
+    auto* log = m_pPaneManager ? dynamic_cast<CLogView*>(m_pPaneManager->GetPaneView(CZlvDurozEvovarPaneManager::kLog)) : nullptr;
+    if (log && !log->GetRows().empty() && !log->GetRows().back().cells.empty())
+      m_wndStatusBar.SetLastLog(log->GetRows().back().cells[0]);
+  }
+  if (m_wndCaptialBar.GetSafeHwnd()) {
+    m_wndCaptialBar.SetAccounts(accounts.empty() ? "" : (std::string("账户 ") + accounts).c_str());
+    m_wndCaptialBar.SetState(m_pScenario && m_pScenario->IsRunning() ? "运行中" : "未运行");
+  }
 }
 
 void CZelvaneDlg::MakePlacementVisible(WINDOWPLACEMENT& wp, const RECT& rcWork) {

@@ -51,6 +51,11 @@ class CZelvaneDlg : public CCommResizeDialog {
   void OnOK() override {}
   void OnCancel() override {}
 
+  // The status bar's and the top bar's texts from the framework now (the
+  // window does it once a second).
+  void RefreshBars();
+  static constexpr UINT_PTR kTimerBars = 1;
+
   static LRESULT CALLBACK MouseHookProc(int nCode, WPARAM wParam, LPARAM lParam);
   static constexpr UINT kCaptionButton1Msg = 0x789;
   static constexpr UINT kCaptionButton2Msg = 0x78A;
@@ -79,6 +84,7 @@ class CZelvaneDlg : public CCommResizeDialog {
   afx_msg void OnSize(UINT nType, int cx, int cy);
   afx_msg void OnClose();
   afx_msg void OnDestroy();
+  afx_msg void OnTimer(UINT_PTR nIDEvent);
   afx_msg void OnSaveLayout();
   afx_msg void OnOpenLadderManager();
   afx_msg void OnTradeAssistant();

@@ -29,6 +29,8 @@ void CCaptialBar::SetState(LPCTSTR lpszState) {
 void CCaptialBar::LayoutMenuBar() {
   CWnd* parent = GetSafeHwnd() ? GetParent() : nullptr;
   if (!parent || !m_pMenuBar || !m_pMenuBar->GetSafeHwnd()) return;
+  // The bar paints around the menu bar, never over it.
+  if (!(GetStyle() & WS_CLIPSIBLINGS)) ModifyStyle(0, WS_CLIPSIBLINGS);
   CRect rc;
   GetWindowRect(&rc);
   parent->ScreenToClient(&rc);

@@ -13,6 +13,7 @@
 #include "Dealcore/provider/Provider.h"
 #include "Dealcore/quotedata/DepthMarketData.h"
 #include "Plotwork/RealTime/Framework.h"
+#include "Plotwork/RealTime/MsgData.h"
 #include "hubdesk/DurozEvovarDocument.h"
 #include "hubdesk/DurozEvovarScenario.h"
 #include "mfc/afxctl.h"
@@ -74,18 +75,12 @@ const char* StatusText(const COrder& o) {
   }
 }
 
-// A pointer record of the framework (8 bytes holding the object's address).
+// The framework's records: a tick's record, and an event's object pointer.
 template <class T>
 const T* PointerOf(CMsg* pMsg) {
-  if (!pMsg || !pMsg->GetData() || pMsg->GetDataLen() != static_cast<int>(sizeof(void*))) return nullptr;
-  T* p = nullptr;
-  std::memcpy(&p, pMsg->GetData(), sizeof p);
-  return p;
+  return Zelv::Plotwork::PointerOf<T>(pMsg);
 }
-const CDepthMarketData* TickOf(CMsg* pMsg) {
-  if (!pMsg || !pMsg->m_bObject || pMsg->GetDataLen() != static_cast<int>(sizeof(CDepthMarketData))) return nullptr;
-  return reinterpret_cast<const CDepthMarketData*>(pMsg->GetData());
-}
+const CDepthMarketData* TickOf(CMsg* pMsg) { return Zelv::Plotwork::RecordOf<CDepthMarketData>(pMsg); }
 
 Zelv::Plotwork::CFramework* FrameworkOf(CDurozEvovarDocument* doc) { return doc ? doc->GetFramework() : nullptr; }
 
@@ -277,6 +272,7 @@ void CQuotesView::OnUIMsg(CMsg* pMsg) {
 
 void CQuotesView::OnQuote(const CDepthMarketData& md) {
   if (md.m_strInstrumentID.empty()) return;
+  if (!md.m_strUpdateTime.empty()) m_strLastUpdate = md.m_strUpdateTime;
   Row row;
   row.key = md.m_strInstrumentID;
   const double change = std::isfinite(md.m_dPreSettlementPrice) && md.m_dPreSettlementPrice > 0

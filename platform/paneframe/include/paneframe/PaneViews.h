@@ -111,6 +111,7 @@ class CQuotesView : public CZlvGridView {
   explicit CQuotesView(CDurozEvovarDocument* pDocument);
   void OnUIMsg(Zelv::Util::CMsg* pMsg) override;
   void OnQuote(const Zelv::Dealcore::CDepthMarketData& md);
+  std::string m_strLastUpdate;  // the update time of the latest quote
   static constexpr COLORREF kRise = RGB(220, 40, 40);
   static constexpr COLORREF kFall = RGB(0, 160, 60);
 };
