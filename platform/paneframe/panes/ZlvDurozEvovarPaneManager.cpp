@@ -55,13 +55,17 @@ CZlvDurozEvovarPaneManager::CZlvDurozEvovarPaneManager(CDurozEvovarDocument* pDo
     : m_pDocument(pDocument), m_pStrategyHost(new CStrategyViewsHost(this)) {}
 
 CZlvDurozEvovarPaneManager::~CZlvDurozEvovarPaneManager() {
+  ReleaseViews();
+  delete m_pStrategyHost;
+}
+
+void CZlvDurozEvovarPaneManager::ReleaseViews() {
   for (CXTPDockingPane* p : GetPaneList()) {
     auto* pane = static_cast<CZlvDockingPane*>(p);
     pane->Attach(nullptr);
     delete pane->m_pView;
     pane->m_pView = nullptr;
   }
-  delete m_pStrategyHost;
 }
 
 void CZlvDurozEvovarPaneManager::Init() {

@@ -1,3 +1,4 @@
+// zelv-sanitize: asan
 // The main window's bars: the status bar's panes and their texts, the top
 // bar's line of accounts and state, both in the colour scheme.
 #include <gtest/gtest.h>

@@ -114,6 +114,8 @@ class CZlvDurozEvovarPaneManager : public CXTPDockingPaneManager {
   CLadderManagerDlg* GetOpenLadderDlg() const { return m_pLadderDlg; }
 
   CXTPDockingPane* CreatePaneObject(UINT nID) override;
+  // Ends every pane's view (the panes stay).
+  void ReleaseViews();
 
  protected:
   // The view of a pane id (null for an id without one).
