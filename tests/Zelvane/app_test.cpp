@@ -119,7 +119,8 @@ class TestApp : public CZelvaneApp {
   int DoMessageBox(LPCTSTR prompt, UINT type, UINT id) override {
     boxes.push_back(prompt != nullptr ? prompt : "");
     boxDocument.push_back(m_pDocument != nullptr);
-    return IDOK;
+    // A question (the main window's before it closes) is answered Yes.
+    return (type & 0xF) == MB_YESNO ? IDYES : IDOK;
   }
   Steps log;
   std::vector<std::string> boxes;

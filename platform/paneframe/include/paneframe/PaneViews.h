@@ -1,0 +1,232 @@
+// The views of the trading panes. The table views are action grids fed by
+// the document's user-interface dispatcher: each keeps rows by a key and
+// fills the rows in view. The quotes colour rises and falls, the orders
+// offer a cancel per row, the positions and the funds read the logged-in
+// trade providers, the ticket sends through the manual-order process and
+// shows every answer in the pane, the log keeps the latest lines.
+#pragma once
+#include <deque>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "controls/CommGridCtrl.h"
+#include "hubdesk/UIMsgDispatch.h"
+#include "paneframe/ZlvDurozEvovarPaneManager.h"
+
+class CDurozEvovarDocument;
+namespace Zelv::Dealcore {
+class CDepthMarketData;
+class COrder;
+}  // namespace Zelv::Dealcore
+
+// The view of a pane id (null for an id without one); the strategy views
+// included.
+CZlvPaneView* CreateZlvPaneView(UINT nID, CZlvDurozEvovarPaneManager* pManager);
+// The column titles the views use, added to the program's strings when no
+// resource module has them.
+void RegisterPaneViewStrings();
+
+// Column title ids of the table views.
+enum : UINT {
+  IDS_COL_INSTRUMENT = 61101,
+  IDS_COL_LAST,
+  IDS_COL_CHANGE,
+  IDS_COL_BID,
+  IDS_COL_BIDVOL,
+  IDS_COL_ASK,
+  IDS_COL_ASKVOL,
+  IDS_COL_VOLUME,
+  IDS_COL_TIME,
+  IDS_COL_ORDERID,
+  IDS_COL_DIRECTION,
+  IDS_COL_OFFSET,
+  IDS_COL_PRICE,
+  IDS_COL_QTY,
+  IDS_COL_TRADED,
+  IDS_COL_STATUS,
+  IDS_COL_ACTIONS,
+  IDS_COL_TRADEID,
+  IDS_COL_POSITION,
+  IDS_COL_TODAY,
+  IDS_COL_AVGPRICE,
+  IDS_COL_PROFIT,
+  IDS_COL_ACCOUNT,
+  IDS_COL_BALANCE,
+  IDS_COL_AVAILABLE,
+  IDS_COL_MARGIN,
+  IDS_COL_LOG,
+  IDS_COL_CONDITION,
+  IDS_ACT_CANCEL,
+};
+// The cancel action of the orders.
+constexpr UINT ID_ORDER_CANCEL = 2201;
+
+// A table fed by the dispatcher.
+class CZlvGridView : public CCommGridCtrl, public CZlvPaneView, public CUIMsgSink {
+ public:
+  struct Column {
+    UINT id;
+    int width;
+  };
+  struct Row {
+    std::string key;
+    std::vector<CString> cells;
+    COLORREF text = CLR_DEFAULT;  // the row's text colour (CLR_DEFAULT: the grid's)
+  };
+  CZlvGridView(CDurozEvovarDocument* pDocument, std::vector<Column> columns, std::vector<int> types);
+  ~CZlvGridView() override;
+
+  CWnd* GetViewWnd() override { return this; }
+  BOOL CreateView(CWnd* pParent, UINT nID) override;
+  std::vector<std::pair<UINT, int>> GetColumnWidths() const override;
+  void SetColumnWidths(const std::vector<std::pair<UINT, int>>& widths) override;
+
+  void InitColumn() override;
+  void RefreshData() override;
+
+  // Inserts or replaces the row of a key (new rows at the end, or at the
+  // top with bTop).
+  void SetRow(Row row, bool bTop = false);
+  const Row* FindRow(const std::string& key) const;
+  const std::vector<Row>& GetRows() const { return m_rows; }
+  void ClearRows();
+
+  CDurozEvovarDocument* GetViewDocument() const { return m_pDoc; }
+
+ protected:
+  void Changed();
+  CDurozEvovarDocument* m_pDoc;
+  std::vector<Column> m_columns;
+  std::vector<int> m_types;
+  std::vector<Row> m_rows;
+  std::map<std::string, std::size_t> m_index;
+  bool m_bSubscribed = false;
+};
+
+// 60012: the latest quote of each instrument; rises red, falls green.
+class CQuotesView : public CZlvGridView {
+ public:
+  explicit CQuotesView(CDurozEvovarDocument* pDocument);
+  void OnUIMsg(Zelv::Util::CMsg* pMsg) override;
+  void OnQuote(const Zelv::Dealcore::CDepthMarketData& md);
+  std::string m_strLastUpdate;  // the update time of the latest quote
+  static constexpr COLORREF kRise = RGB(220, 40, 40);
+  static constexpr COLORREF kFall = RGB(0, 160, 60);
+};
+
+// 60013: the orders, newest first, each with a cancel while it can still
+// be cancelled.
+class COrdersView : public CZlvGridView {
+ public:
+  explicit COrdersView(CDurozEvovarDocument* pDocument);
+  void OnCreateCtrl() override;
+  void OnUIMsg(Zelv::Util::CMsg* pMsg) override;
+  void OnOrder(const Zelv::Dealcore::COrder& order);
+  void ProcessSingleOpMsg(int nAction, CCellID& cell) override;
+  // The order of a row (a copy), or null.
+  const Zelv::Dealcore::COrder* OrderOfRow(int nRow) const;
+  // The last cancel's answer ("" before any).
+  std::string m_strLastResult;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  std::map<std::string, Zelv::Dealcore::COrder> m_orders;
+};
+
+// 60015: the trades, newest first.
+class CTradesView : public CZlvGridView {
+ public:
+  explicit CTradesView(CDurozEvovarDocument* pDocument);
+  void OnUIMsg(Zelv::Util::CMsg* pMsg) override;
+};
+
+// 60017 and 60018: what the logged-in trade providers hold, read again on
+// every trade and position message and once a second.
+class CPositionsView : public CZlvGridView {
+ public:
+  explicit CPositionsView(CDurozEvovarDocument* pDocument);
+  void OnUIMsg(Zelv::Util::CMsg* pMsg) override { Reload(); }
+  void OnInitShowWindow() override;
+  virtual void Reload();
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+};
+class CFundsView : public CPositionsView {
+ public:
+  explicit CFundsView(CDurozEvovarDocument* pDocument);
+  void Reload() override;
+};
+
+// 60020: the latest log lines, newest last.
+class CLogView : public CZlvGridView {
+ public:
+  explicit CLogView(CDurozEvovarDocument* pDocument);
+  void OnUILog(const std::string& line) override;
+  static constexpr std::size_t kMaxLines = 2000;
+
+ private:
+  long m_nLines = 0;
+};
+
+// 60032: the local conditional orders (none are made by the terminal yet:
+// the table and its columns).
+class CParkedOrdersView : public CZlvGridView {
+ public:
+  explicit CParkedOrdersView(CDurozEvovarDocument* pDocument);
+};
+
+// 60016: the depth ladder of one instrument (five levels each side).
+class CLadderView : public CZlvGridView {
+ public:
+  explicit CLadderView(CDurozEvovarDocument* pDocument);
+  void OnUIMsg(Zelv::Util::CMsg* pMsg) override;
+  void SetInstrument(const std::string& instrument);
+  const std::string& GetInstrument() const { return m_strInstrument; }
+  void OnQuote(const Zelv::Dealcore::CDepthMarketData& md);
+
+ private:
+  std::string m_strInstrument;
+};
+
+// 60019: the manual order ticket.
+class COrderTicketView : public CWnd, public CZlvPaneView, public CUIMsgSink {
+ public:
+  enum : UINT {
+    IDC_INSTRUMENT = 1901,
+    IDC_EXCHANGE,
+    IDC_DIRECTION,
+    IDC_OFFSET,
+    IDC_PRICE,
+    IDC_VOLUME,
+    IDC_SEND,
+    IDC_RESULT
+  };
+  explicit COrderTicketView(CDurozEvovarDocument* pDocument);
+  ~COrderTicketView() override;
+  CWnd* GetViewWnd() override { return this; }
+  BOOL CreateView(CWnd* pParent, UINT nID) override;
+  void OnUIMsg(Zelv::Util::CMsg* pMsg) override;
+
+  // Fills the fields (direction: 0 buy, 1 sell; offset: 0 open, 1 close,
+  // 2 close today).
+  void SetFields(const char* instrument, const char* exchange, int direction, int offset, const char* price,
+                 const char* volume);
+  // Checks the fields and hands the order to the manual-order process; the
+  // answer (or why nothing was sent) is shown in the pane. TRUE when handed.
+  BOOL SendTicket();
+  CString GetResultText() const;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  void ShowResult(const CString& text, bool bError);
+  void Layout(int cx);
+  CDurozEvovarDocument* m_pDoc;
+  CString m_strResult;
+  bool m_bError = false;
+  bool m_bSubscribed = false;
+};

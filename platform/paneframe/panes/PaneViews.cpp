@@ -1,0 +1,747 @@
+#include "paneframe/PaneViews.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+
+#include "Dealcore/basedata/Account.h"
+#include "Dealcore/basedata/ExecutionReport.h"
+#include "Dealcore/basedata/Order.h"
+#include "Dealcore/basedata/Position.h"
+#include "Dealcore/provider/Provider.h"
+#include "Dealcore/quotedata/DepthMarketData.h"
+#include "Plotwork/RealTime/Framework.h"
+#include "Plotwork/RealTime/MsgData.h"
+#include "hubdesk/DurozEvovarDocument.h"
+#include "hubdesk/DurozEvovarScenario.h"
+#include "mfc/afxctl.h"
+#include "mfc/resource.h"
+#include "paneframe/ManualOrderProcess.h"
+#include "paneframe/StrategyViewsHost.h"
+
+using Zelv::Dealcore::CDepthMarketData;
+using Zelv::Dealcore::COrder;
+using Zelv::Util::CMsg;
+
+namespace {
+
+// The framework's message types the views read.
+constexpr int kMsgTick = 78;
+constexpr int kMsgOrderFirst = 54, kMsgOrderLast = 63;
+constexpr int kMsgOrderStatusChanged = 61;
+constexpr int kMsgTrade = 67;
+constexpr int kMsgPositionFirst = 71, kMsgPositionLast = 73;
+constexpr UINT kTimerReload = 1;
+// Posted to a view when answers of the manual-order process wait for it.
+constexpr UINT WM_ZLV_ANSWERS = WM_APP + 0x61;
+
+CString Num(double v, int decimals = 2) {
+  if (!std::isfinite(v)) return "--";
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+  return buf;
+}
+CString Int(long long v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%lld", v);
+  return buf;
+}
+const char* SideText(int side) { return side == Zelv::Dealcore::sideSell ? "卖" : "买"; }
+const char* OffsetText(int oc) {
+  switch (oc) {
+    case Zelv::Dealcore::ocOpen: return "开仓";
+    case Zelv::Dealcore::ocClose: return "平仓";
+    case Zelv::Dealcore::ocCloseToday: return "平今";
+    case Zelv::Dealcore::ocCloseYesterday: return "平昨";
+    case Zelv::Dealcore::ocForceClose: return "强平";
+    default: return "自动";
+  }
+}
+const char* StatusText(const COrder& o) {
+  if (o.IsRejected()) return "已拒绝";
+  switch (o.m_nStatus) {
+    case Zelv::Dealcore::osNew: return "未发送";
+    case Zelv::Dealcore::osPendingNew: return "已发送";
+    case Zelv::Dealcore::osPendingCancel: return "撤单中";
+    case Zelv::Dealcore::osAllTraded: return "全部成交";
+    case Zelv::Dealcore::osPartTradedQueueing:
+    case Zelv::Dealcore::osPartTradedNotQueueing: return "部分成交";
+    case Zelv::Dealcore::osNoTradeQueueing:
+    case Zelv::Dealcore::osNoTradeNotQueueing: return "未成交";
+    case Zelv::Dealcore::osCanceled: return "已撤单";
+    default: return "未知";
+  }
+}
+
+// The framework's records: a tick's record, and an event's object pointer.
+template <class T>
+const T* PointerOf(CMsg* pMsg) {
+  return Zelv::Plotwork::PointerOf<T>(pMsg);
+}
+const CDepthMarketData* TickOf(CMsg* pMsg) { return Zelv::Plotwork::RecordOf<CDepthMarketData>(pMsg); }
+
+Zelv::Plotwork::CFramework* FrameworkOf(CDurozEvovarDocument* doc) { return doc ? doc->GetFramework() : nullptr; }
+
+// Answers of the manual-order process for one window: filled on the
+// process's thread, drained on the user-interface thread. Shared, so an
+// answer that arrives after the window is gone frees itself.
+struct Answers {
+  std::mutex lock;
+  HWND hwnd = nullptr;
+  std::deque<std::pair<bool, std::string>> waiting;
+  void Add(bool ok, const std::string& why) {
+    HWND h;
+    {
+      std::lock_guard<std::mutex> g(lock);
+      waiting.emplace_back(ok, why);
+      h = hwnd;
+    }
+    if (h) ::PostMessage(h, WM_ZLV_ANSWERS, 0, 0);
+  }
+  std::deque<std::pair<bool, std::string>> Take() {
+    std::lock_guard<std::mutex> g(lock);
+    return std::exchange(waiting, {});
+  }
+  void Forget() {
+    std::lock_guard<std::mutex> g(lock);
+    hwnd = nullptr;
+  }
+};
+std::map<HWND, std::shared_ptr<Answers>>& AnswerBoxes() {
+  static std::map<HWND, std::shared_ptr<Answers>> boxes;  // user-interface thread only
+  return boxes;
+}
+std::shared_ptr<Answers> AnswersOf(CWnd* wnd) {
+  auto& box = AnswerBoxes()[wnd->GetSafeHwnd()];
+  if (!box) {
+    box = std::make_shared<Answers>();
+    box->hwnd = wnd->GetSafeHwnd();
+  }
+  return box;
+}
+void DropAnswers(HWND h) {
+  auto it = AnswerBoxes().find(h);
+  if (it == AnswerBoxes().end()) return;
+  it->second->Forget();
+  AnswerBoxes().erase(it);
+}
+
+CManualOrderProcess* ManualOrderProcessOf(CDurozEvovarDocument* doc) {
+  return doc && doc->m_pScenario ? doc->m_pScenario->m_pManualOrderProcess : nullptr;
+}
+
+struct DefaultString {
+  UINT id;
+  const char* text;
+};
+const DefaultString kStrings[] = {
+    {IDS_COL_INSTRUMENT, "合约"}, {IDS_COL_LAST, "最新价"},    {IDS_COL_CHANGE, "涨跌"},
+    {IDS_COL_BID, "买价"},        {IDS_COL_BIDVOL, "买量"},    {IDS_COL_ASK, "卖价"},
+    {IDS_COL_ASKVOL, "卖量"},     {IDS_COL_VOLUME, "成交量"},  {IDS_COL_TIME, "时间"},
+    {IDS_COL_ORDERID, "编号"},    {IDS_COL_DIRECTION, "方向"}, {IDS_COL_OFFSET, "开平"},
+    {IDS_COL_PRICE, "价格"},      {IDS_COL_QTY, "数量"},       {IDS_COL_TRADED, "已成交"},
+    {IDS_COL_STATUS, "状态"},     {IDS_COL_ACTIONS, "操作"},   {IDS_COL_TRADEID, "成交编号"},
+    {IDS_COL_POSITION, "持仓"},   {IDS_COL_TODAY, "今仓"},     {IDS_COL_AVGPRICE, "均价"},
+    {IDS_COL_PROFIT, "持仓盈亏"}, {IDS_COL_ACCOUNT, "账户"},   {IDS_COL_BALANCE, "动态权益"},
+    {IDS_COL_AVAILABLE, "可用"},  {IDS_COL_MARGIN, "保证金"},  {IDS_COL_LOG, "日志"},
+    {IDS_COL_CONDITION, "条件"},  {IDS_ACT_CANCEL, "撤单"},
+};
+
+}  // namespace
+
+void RegisterPaneViewStrings() {
+  for (const DefaultString& s : kStrings) {
+    CString have;
+    if (!have.LoadString(s.id)) mfc::AddStringResource(AfxGetInstanceHandle(), s.id, s.text);
+  }
+}
+
+// ---- the table base ----
+
+CZlvGridView::CZlvGridView(CDurozEvovarDocument* pDocument, std::vector<Column> columns, std::vector<int> types)
+    : CCommGridCtrl(FrameworkOf(pDocument), pDocument),
+      m_pDoc(pDocument),
+      m_columns(std::move(columns)),
+      m_types(std::move(types)) {}
+
+CZlvGridView::~CZlvGridView() {
+  if (m_bSubscribed && m_pDoc && m_pDoc->GetUIMsgDispatch()) m_pDoc->GetUIMsgDispatch()->Unsubscribe(this);
+  if (GetSafeHwnd()) {
+    DropAnswers(GetSafeHwnd());
+    DestroyWindow();
+  }
+}
+
+BOOL CZlvGridView::CreateView(CWnd* pParent, UINT nID) {
+  RegisterPaneViewStrings();
+  if (m_pDoc) SetColorFontSeting(m_pDoc->GetCfSetting());
+  if (!Create(CRect(0, 0, 100, 100), pParent, nID, WS_CHILD)) return FALSE;
+  if (m_pDoc && m_pDoc->GetUIMsgDispatch()) {
+    m_pDoc->GetUIMsgDispatch()->Subscribe(this, m_types);
+    m_bSubscribed = true;
+  }
+  RefreshData();
+  return TRUE;
+}
+
+void CZlvGridView::InitColumn() {
+  for (const Column& c : m_columns) AddGridColumn(c.id, true, c.width, DT_LEFT);
+}
+
+std::vector<std::pair<UINT, int>> CZlvGridView::GetColumnWidths() const {
+  std::vector<std::pair<UINT, int>> out;
+  for (int c = 0; c < GetGridColumnCount(); ++c)
+    out.emplace_back(GetGridColumn(c)->GetID(), const_cast<CZlvGridView*>(this)->GetColumnWidth(c));
+  return out;
+}
+
+void CZlvGridView::SetColumnWidths(const std::vector<std::pair<UINT, int>>& widths) {
+  for (const auto& [id, width] : widths) {
+    const int c = FindGridColumn(id);
+    if (c >= 0 && width >= 0) SetColumnWidth(c, width);
+  }
+}
+
+void CZlvGridView::SetRow(Row row, bool bTop) {
+  auto it = m_index.find(row.key);
+  if (it != m_index.end()) {
+    m_rows[it->second] = std::move(row);
+  } else if (bTop) {
+    m_rows.insert(m_rows.begin(), std::move(row));
+    for (auto& [k, i] : m_index) ++i;
+    m_index[m_rows.front().key] = 0;
+  } else {
+    m_index[row.key] = m_rows.size();
+    m_rows.push_back(std::move(row));
+  }
+  Changed();
+}
+
+const CZlvGridView::Row* CZlvGridView::FindRow(const std::string& key) const {
+  auto it = m_index.find(key);
+  return it == m_index.end() ? nullptr : &m_rows[it->second];
+}
+
+void CZlvGridView::ClearRows() {
+  m_rows.clear();
+  m_index.clear();
+  Changed();
+}
+
+void CZlvGridView::Changed() { RefreshData(); }
+
+void CZlvGridView::RefreshData() {
+  const int n = static_cast<int>(m_rows.size());
+  SetRowCount(n + 1);
+  int first = 0, last = 0;
+  GetDisplayPosition(first, last, n);
+  for (int i = first; i < last && i < n; ++i) {
+    const Row& row = m_rows[static_cast<std::size_t>(i)];
+    for (int c = 0; c < GetGridColumnCount(); ++c) {
+      if (GetGridColumn(c)->GetID() == IDS_COL_ACTIONS) {
+        if (!dynamic_cast<CGridActionCell*>(GetCell(i + 1, c))) SetCellType(i + 1, c, RUNTIME_CLASS(CGridActionCell));
+        continue;
+      }
+      SetItemText(i + 1, c, c < static_cast<int>(row.cells.size()) ? row.cells[static_cast<std::size_t>(c)] : "");
+      SetItemFgColour(i + 1, c, row.text);
+    }
+  }
+  if (GetSafeHwnd()) Invalidate(FALSE);
+}
+
+// ---- quotes ----
+
+CQuotesView::CQuotesView(CDurozEvovarDocument* pDocument)
+    : CZlvGridView(pDocument,
+                   {{IDS_COL_INSTRUMENT, 80},
+                    {IDS_COL_LAST, 70},
+                    {IDS_COL_CHANGE, 60},
+                    {IDS_COL_BID, 70},
+                    {IDS_COL_BIDVOL, 50},
+                    {IDS_COL_ASK, 70},
+                    {IDS_COL_ASKVOL, 50},
+                    {IDS_COL_VOLUME, 70},
+                    {IDS_COL_TIME, 70}},
+                   {kMsgTick}) {}
+
+void CQuotesView::OnUIMsg(CMsg* pMsg) {
+  if (const CDepthMarketData* md = TickOf(pMsg)) OnQuote(*md);
+}
+
+void CQuotesView::OnQuote(const CDepthMarketData& md) {
+  if (md.m_strInstrumentID.empty()) return;
+  if (!md.m_strUpdateTime.empty()) m_strLastUpdate = md.m_strUpdateTime;
+  Row row;
+  row.key = md.m_strInstrumentID;
+  const double change = std::isfinite(md.m_dPreSettlementPrice) && md.m_dPreSettlementPrice > 0
+                            ? md.m_dPrice - md.m_dPreSettlementPrice
+                            : md.m_dChange;
+  row.cells = {md.m_strInstrumentID.c_str(), Num(md.m_dPrice),       Num(change),
+               Num(md.m_dBidPrice1),         Int(md.m_nBidVolume1), Num(md.m_dAskPrice1),
+               Int(md.m_nAskVolume1),        Int(md.m_nVolume),     md.m_strUpdateTime.c_str()};
+  row.text = change > 0 ? kRise : change < 0 ? kFall : CLR_DEFAULT;
+  SetRow(std::move(row));
+}
+
+// ---- orders ----
+
+COrdersView::COrdersView(CDurozEvovarDocument* pDocument)
+    : CZlvGridView(pDocument,
+                   {{IDS_COL_ORDERID, 50},
+                    {IDS_COL_INSTRUMENT, 70},
+                    {IDS_COL_DIRECTION, 40},
+                    {IDS_COL_OFFSET, 50},
+                    {IDS_COL_PRICE, 70},
+                    {IDS_COL_QTY, 50},
+                    {IDS_COL_TRADED, 50},
+                    {IDS_COL_STATUS, 70},
+                    {IDS_COL_ACTIONS, 60}},
+                   {54, 55, 56, 57, 58, 59, 60, 61, 62, 63}) {}
+
+void COrdersView::OnCreateCtrl() { AddAction(ID_ORDER_CANCEL, IDS_ACT_CANCEL); }
+
+void COrdersView::OnUIMsg(CMsg* pMsg) {
+  if (!pMsg || pMsg->GetType() < kMsgOrderFirst || pMsg->GetType() > kMsgOrderLast) return;
+  if (pMsg->GetType() == kMsgOrderStatusChanged) {
+    if (const auto* report = PointerOf<Zelv::Dealcore::CExecutionReport>(pMsg)) OnOrder(report->m_order);
+    return;
+  }
+  if (const COrder* order = PointerOf<COrder>(pMsg)) OnOrder(*order);
+}
+
+void COrdersView::OnOrder(const COrder& order) {
+  Row row;
+  row.key = std::to_string(order.m_nID);
+  row.cells = {Int(order.m_nID),    order.m_strInstrumentID.c_str(), SideText(order.m_nSide),
+               OffsetText(order.m_nOpenClose), Num(order.m_dPrice),  Int(order.m_nQty),
+               Int(order.m_CumQty), StatusText(order),               ""};
+  if (order.IsRejected()) row.text = RGB(160, 160, 160);
+  m_orders[row.key] = order;
+  SetRow(std::move(row), true);
+}
+
+const COrder* COrdersView::OrderOfRow(int nRow) const {
+  if (nRow < 1 || nRow > static_cast<int>(m_rows.size())) return nullptr;
+  auto it = m_orders.find(m_rows[static_cast<std::size_t>(nRow - 1)].key);
+  return it == m_orders.end() ? nullptr : &it->second;
+}
+
+void COrdersView::ProcessSingleOpMsg(int nAction, CCellID& cell) {
+  if (nAction != ID_ORDER_CANCEL) return;
+  const COrder* order = OrderOfRow(cell.row);
+  if (!order) return;
+  if (order->IsFinal()) {
+    m_strLastResult = "该委托已结束，无法撤单";
+    return;
+  }
+  CManualOrderProcess* process = ManualOrderProcessOf(m_pDoc);
+  if (!process) {
+    m_strLastResult = "没有下单通道";
+    return;
+  }
+  std::shared_ptr<Answers> box = AnswersOf(this);
+  m_strLastResult = "撤单已提交";
+  if (!process->CancelOrder(*order, [box](bool ok, const std::string& why) { box->Add(ok, why); }))
+    m_strLastResult = "下单通道已停止";
+}
+
+LRESULT COrdersView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_ZLV_ANSWERS) {
+    for (const auto& [ok, why] : AnswersOf(this)->Take()) m_strLastResult = ok ? "撤单已发送" : "撤单失败：" + why;
+    return 0;
+  }
+  if (message == WM_DESTROY) DropAnswers(GetSafeHwnd());
+  return CZlvGridView::WindowProc(message, wParam, lParam);
+}
+
+// ---- trades ----
+
+CTradesView::CTradesView(CDurozEvovarDocument* pDocument)
+    : CZlvGridView(pDocument,
+                   {{IDS_COL_TRADEID, 60},
+                    {IDS_COL_ORDERID, 50},
+                    {IDS_COL_INSTRUMENT, 70},
+                    {IDS_COL_DIRECTION, 40},
+                    {IDS_COL_OFFSET, 50},
+                    {IDS_COL_PRICE, 70},
+                    {IDS_COL_QTY, 50}},
+                   {kMsgTrade}) {}
+
+void CTradesView::OnUIMsg(CMsg* pMsg) {
+  if (!pMsg || pMsg->GetType() != kMsgTrade) return;
+  const auto* report = PointerOf<Zelv::Dealcore::CExecutionReport>(pMsg);
+  if (!report) return;
+  Row row;
+  row.key = std::to_string(report->m_nTradeId) + "/" + std::to_string(report->m_order.m_nID);
+  row.cells = {Int(report->m_nTradeId),
+               Int(report->m_order.m_nID),
+               report->m_order.m_strInstrumentID.c_str(),
+               SideText(report->m_order.m_nSide),
+               OffsetText(report->m_order.m_nOpenClose),
+               Num(report->m_dTradePrice),
+               Int(std::llround(report->m_dTradeVolume))};
+  SetRow(std::move(row), true);
+}
+
+// ---- positions and funds ----
+
+CPositionsView::CPositionsView(CDurozEvovarDocument* pDocument)
+    : CZlvGridView(pDocument,
+                   {{IDS_COL_INSTRUMENT, 70},
+                    {IDS_COL_DIRECTION, 40},
+                    {IDS_COL_POSITION, 50},
+                    {IDS_COL_TODAY, 50},
+                    {IDS_COL_AVGPRICE, 70},
+                    {IDS_COL_PROFIT, 80}},
+                   {kMsgTrade, kMsgPositionFirst, 72, kMsgPositionLast}) {}
+
+void CPositionsView::OnInitShowWindow() {
+  CZlvPaneView::OnInitShowWindow();
+  Reload();
+  if (GetSafeHwnd()) SetTimer(kTimerReload, 1000, nullptr);
+}
+
+LRESULT CPositionsView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_TIMER && wParam == kTimerReload) {
+    Reload();
+    return 0;
+  }
+  return CZlvGridView::WindowProc(message, wParam, lParam);
+}
+
+void CPositionsView::Reload() {
+  Zelv::Plotwork::CFramework* fw = FrameworkOf(m_pDoc);
+  if (!fw) return;
+  std::vector<Row> rows;
+  {
+    Zelv::Plotwork::CFramework::CProviderPin pin(fw);
+    std::vector<Zelv::Dealcore::CTradeProvider*> providers;
+    fw->GetTradeProvider(providers, false);
+    for (Zelv::Dealcore::CTradeProvider* p : providers) {
+      std::vector<Zelv::Dealcore::CPosition> positions;
+      if (!p || !p->GetPosition(positions)) continue;
+      for (const Zelv::Dealcore::CPosition& pos : positions) {
+        if (pos.m_nTotalPosition == 0) continue;
+        Row row;
+        row.key = std::to_string(p->GetProviderId()) + "/" + pos.m_strInstrumentId + "/" +
+                  std::to_string(pos.m_nLongShort) + "/" + std::to_string(pos.m_nHedgeFlag);
+        row.cells = {pos.m_strInstrumentId.c_str(), pos.m_nLongShort == 1 ? "空" : "多", Int(pos.m_nTotalPosition),
+                     Int(pos.m_nTodayPosition),     Num(pos.m_dAvePrice),               Num(pos.m_dPositionProfit)};
+        rows.push_back(std::move(row));
+      }
+    }
+  }
+  m_rows.clear();
+  m_index.clear();
+  for (Row& r : rows) {
+    m_index[r.key] = m_rows.size();
+    m_rows.push_back(std::move(r));
+  }
+  Changed();
+}
+
+CFundsView::CFundsView(CDurozEvovarDocument* pDocument) : CPositionsView(pDocument) {
+  m_columns = {{IDS_COL_ACCOUNT, 80}, {IDS_COL_BALANCE, 90}, {IDS_COL_AVAILABLE, 90}, {IDS_COL_MARGIN, 80},
+               {IDS_COL_PROFIT, 80}};
+}
+
+void CFundsView::Reload() {
+  Zelv::Plotwork::CFramework* fw = FrameworkOf(m_pDoc);
+  if (!fw) return;
+  std::vector<Row> rows;
+  {
+    Zelv::Plotwork::CFramework::CProviderPin pin(fw);
+    std::vector<Zelv::Dealcore::CTradeProvider*> providers;
+    fw->GetTradeProvider(providers, false);
+    for (Zelv::Dealcore::CTradeProvider* p : providers) {
+      Zelv::Dealcore::CTradingAccount account;
+      if (!p || !p->GetTradingAccount(account)) continue;
+      Row row;
+      row.key = std::to_string(p->GetProviderId());
+      row.cells = {Int(p->GetProviderId()), Num(account.m_dDynamicEquity), Num(account.m_dAvailable),
+                   Num(account.m_dUseMargin), Num(account.m_dPositionProfit)};
+      rows.push_back(std::move(row));
+    }
+  }
+  m_rows.clear();
+  m_index.clear();
+  for (Row& r : rows) {
+    m_index[r.key] = m_rows.size();
+    m_rows.push_back(std::move(r));
+  }
+  Changed();
+}
+
+// ---- log ----
+
+CLogView::CLogView(CDurozEvovarDocument* pDocument) : CZlvGridView(pDocument, {{IDS_COL_LOG, 600}}, {-1}) {}
+
+void CLogView::OnUILog(const std::string& line) {
+  Row row;
+  row.key = std::to_string(++m_nLines);
+  row.cells = {line.c_str()};
+  if (m_rows.size() >= kMaxLines) {
+    m_index.erase(m_rows.front().key);
+    m_rows.erase(m_rows.begin());
+    for (auto& [k, i] : m_index) --i;
+  }
+  SetRow(std::move(row));
+  if (GetSafeHwnd()) EnsureVisible(static_cast<int>(m_rows.size()), 0);
+}
+
+// ---- parked orders ----
+
+CParkedOrdersView::CParkedOrdersView(CDurozEvovarDocument* pDocument)
+    : CZlvGridView(pDocument,
+                   {{IDS_COL_INSTRUMENT, 70},
+                    {IDS_COL_DIRECTION, 40},
+                    {IDS_COL_OFFSET, 50},
+                    {IDS_COL_PRICE, 70},
+                    {IDS_COL_QTY, 50},
+                    {IDS_COL_CONDITION, 120},
+                    {IDS_COL_STATUS, 70}},
+                   {-1}) {}
+
+// ---- depth ladder ----
+
+CLadderView::CLadderView(CDurozEvovarDocument* pDocument)
+    : CZlvGridView(pDocument, {{IDS_COL_PRICE, 80}, {IDS_COL_QTY, 60}}, {kMsgTick}) {}
+
+void CLadderView::SetInstrument(const std::string& instrument) {
+  m_strInstrument = instrument;
+  ClearRows();
+}
+
+void CLadderView::OnUIMsg(CMsg* pMsg) {
+  if (const CDepthMarketData* md = TickOf(pMsg)) OnQuote(*md);
+}
+
+void CLadderView::OnQuote(const CDepthMarketData& md) {
+  if (m_strInstrument.empty()) m_strInstrument = md.m_strInstrumentID;
+  if (md.m_strInstrumentID != m_strInstrument) return;
+  const double asks[] = {md.m_dAskPrice5, md.m_dAskPrice4, md.m_dAskPrice3, md.m_dAskPrice2, md.m_dAskPrice1};
+  const int askv[] = {md.m_nAskVolume5, md.m_nAskVolume4, md.m_nAskVolume3, md.m_nAskVolume2, md.m_nAskVolume1};
+  const double bids[] = {md.m_dBidPrice1, md.m_dBidPrice2, md.m_dBidPrice3, md.m_dBidPrice4, md.m_dBidPrice5};
+  const int bidv[] = {md.m_nBidVolume1, md.m_nBidVolume2, md.m_nBidVolume3, md.m_nBidVolume4, md.m_nBidVolume5};
+  m_rows.clear();
+  m_index.clear();
+  auto add = [&](const std::string& key, double price, int volume, COLORREF colour) {
+    Row r;
+    r.key = key;
+    r.cells = {volume > 0 ? Num(price) : CString("--"), volume > 0 ? Int(volume) : CString("")};
+    r.text = colour;
+    m_index[key] = m_rows.size();
+    m_rows.push_back(std::move(r));
+  };
+  for (int i = 0; i < 5; ++i) add("a" + std::to_string(5 - i), asks[i], askv[i], CQuotesView::kFall);
+  for (int i = 0; i < 5; ++i) add("b" + std::to_string(i + 1), bids[i], bidv[i], CQuotesView::kRise);
+  Changed();
+}
+
+// ---- the order ticket ----
+
+COrderTicketView::COrderTicketView(CDurozEvovarDocument* pDocument) : m_pDoc(pDocument) {}
+
+COrderTicketView::~COrderTicketView() {
+  if (m_bSubscribed && m_pDoc && m_pDoc->GetUIMsgDispatch()) m_pDoc->GetUIMsgDispatch()->Unsubscribe(this);
+  if (GetSafeHwnd()) {
+    DropAnswers(GetSafeHwnd());
+    DestroyWindow();
+  }
+}
+
+BOOL COrderTicketView::CreateView(CWnd* pParent, UINT nID) {
+  if (!CreateEx(0, nullptr, "", WS_CHILD | WS_CLIPCHILDREN, 0, 0, 220, 220, pParent->GetSafeHwnd(),
+                reinterpret_cast<HMENU>(static_cast<UINT_PTR>(nID))))
+    return FALSE;
+  struct Field {
+    UINT id;
+    const char* cls;
+    DWORD style;
+  };
+  const Field fields[] = {
+      {IDC_INSTRUMENT, "Edit", WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP},
+      {IDC_EXCHANGE, "Edit", WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP},
+      {IDC_DIRECTION, "ComboBox", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
+      {IDC_OFFSET, "ComboBox", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
+      {IDC_PRICE, "Edit", WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP},
+      {IDC_VOLUME, "Edit", WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP},
+      {IDC_SEND, "Button", BS_PUSHBUTTON | WS_TABSTOP},
+      {IDC_RESULT, "Static", SS_LEFT},
+  };
+  for (const Field& f : fields) {
+    HWND h = ::CreateWindowEx(0, f.cls, f.id == IDC_SEND ? "下单" : "", WS_CHILD | WS_VISIBLE | f.style, 0, 0, 10,
+                              10, GetSafeHwnd(), reinterpret_cast<HMENU>(static_cast<UINT_PTR>(f.id)), nullptr,
+                              nullptr);
+    if (!h) return FALSE;
+  }
+  for (const char* s : {"买", "卖"}) ::SendMessage(::GetDlgItem(GetSafeHwnd(), IDC_DIRECTION), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+  for (const char* s : {"开仓", "平仓", "平今"}) ::SendMessage(::GetDlgItem(GetSafeHwnd(), IDC_OFFSET), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+  ::SendMessage(::GetDlgItem(GetSafeHwnd(), IDC_DIRECTION), CB_SETCURSEL, 0, 0);
+  ::SendMessage(::GetDlgItem(GetSafeHwnd(), IDC_OFFSET), CB_SETCURSEL, 0, 0);
+  SetDlgItemText(IDC_VOLUME, "1");
+  Layout(220);
+  if (m_pDoc && m_pDoc->GetUIMsgDispatch()) {
+    m_pDoc->GetUIMsgDispatch()->Subscribe(this, {kMsgTick});
+    m_bSubscribed = true;
+  }
+  return TRUE;
+}
+
+void COrderTicketView::Layout(int cx) {
+  const int label = 50, h = 20, gap = 6;
+  const int width = cx - label - 12 > 60 ? cx - label - 12 : 60;
+  const UINT ids[] = {IDC_INSTRUMENT, IDC_EXCHANGE, IDC_DIRECTION, IDC_OFFSET, IDC_PRICE, IDC_VOLUME};
+  int y = 6;
+  for (UINT id : ids) {
+    const bool combo = id == IDC_DIRECTION || id == IDC_OFFSET;
+    ::MoveWindow(::GetDlgItem(GetSafeHwnd(), id), label + 6, y, width, combo ? 120 : h, TRUE);
+    y += h + gap;
+  }
+  ::MoveWindow(::GetDlgItem(GetSafeHwnd(), IDC_SEND), label + 6, y, 70, h + 2, TRUE);
+  y += h + gap + 2;
+  ::MoveWindow(::GetDlgItem(GetSafeHwnd(), IDC_RESULT), 6, y, cx - 12 > 20 ? cx - 12 : 20, 2 * h, TRUE);
+}
+
+void COrderTicketView::SetFields(const char* instrument, const char* exchange, int direction, int offset,
+                                 const char* price, const char* volume) {
+  SetDlgItemText(IDC_INSTRUMENT, instrument ? instrument : "");
+  SetDlgItemText(IDC_EXCHANGE, exchange ? exchange : "");
+  ::SendMessage(::GetDlgItem(GetSafeHwnd(), IDC_DIRECTION), CB_SETCURSEL, direction, 0);
+  ::SendMessage(::GetDlgItem(GetSafeHwnd(), IDC_OFFSET), CB_SETCURSEL, offset, 0);
+  SetDlgItemText(IDC_PRICE, price ? price : "");
+  SetDlgItemText(IDC_VOLUME, volume ? volume : "");
+}
+
+void COrderTicketView::OnUIMsg(CMsg* pMsg) {
+  // The instrument's exchange and a price from its quote, while not typed.
+  const CDepthMarketData* md = TickOf(pMsg);
+  if (!md || !GetSafeHwnd()) return;
+  char text[64] = {};
+  GetDlgItemText(IDC_INSTRUMENT, text, sizeof text);
+  if (md->m_strInstrumentID != text) return;
+  char have[64] = {};
+  GetDlgItemText(IDC_EXCHANGE, have, sizeof have);
+  if (!*have) SetDlgItemText(IDC_EXCHANGE, md->m_strExchangeID.c_str());
+  GetDlgItemText(IDC_PRICE, have, sizeof have);
+  if (!*have) SetDlgItemText(IDC_PRICE, Num(md->m_dPrice));
+}
+
+void COrderTicketView::ShowResult(const CString& text, bool bError) {
+  m_strResult = text;
+  m_bError = bError;
+  if (GetSafeHwnd()) SetDlgItemText(IDC_RESULT, text);
+}
+
+CString COrderTicketView::GetResultText() const { return m_strResult; }
+
+BOOL COrderTicketView::SendTicket() {
+  char instrument[64] = {}, exchange[32] = {}, price[64] = {}, volume[32] = {};
+  GetDlgItemText(IDC_INSTRUMENT, instrument, sizeof instrument);
+  GetDlgItemText(IDC_EXCHANGE, exchange, sizeof exchange);
+  GetDlgItemText(IDC_PRICE, price, sizeof price);
+  GetDlgItemText(IDC_VOLUME, volume, sizeof volume);
+  const int direction = static_cast<int>(::SendMessage(::GetDlgItem(GetSafeHwnd(), IDC_DIRECTION), CB_GETCURSEL, 0, 0));
+  const int offset = static_cast<int>(::SendMessage(::GetDlgItem(GetSafeHwnd(), IDC_OFFSET), CB_GETCURSEL, 0, 0));
+  char* end = nullptr;
+  const double dPrice = std::strtod(price, &end);
+  const bool priceOk = end != price && *end == '\0' && std::isfinite(dPrice) && dPrice > 0;
+  const long qty = std::strtol(volume, &end, 10);
+  const bool qtyOk = end != volume && *end == '\0' && qty > 0 && qty <= 100000;
+  if (!*instrument) {
+    ShowResult("请输入合约代码", true);
+    return FALSE;
+  }
+  if (!priceOk) {
+    ShowResult("价格无效", true);
+    return FALSE;
+  }
+  if (!qtyOk) {
+    ShowResult("数量无效", true);
+    return FALSE;
+  }
+  CManualOrderProcess* process = ManualOrderProcessOf(m_pDoc);
+  Zelv::Plotwork::CFramework* fw = FrameworkOf(m_pDoc);
+  int provider = -1;
+  if (fw) {
+    Zelv::Plotwork::CFramework::CProviderPin pin(fw);
+    if (Zelv::Dealcore::CTradeProvider* p = fw->GetFirstTradeProvider()) provider = p->GetProviderId();
+  }
+  if (!process || provider < 0) {
+    ShowResult("未登录交易账户，委托未发送", true);
+    return FALSE;
+  }
+  const int side = direction == 1 ? Zelv::Dealcore::sideSell : Zelv::Dealcore::sideBuy;
+  const int oc = offset == 1   ? Zelv::Dealcore::ocClose
+                 : offset == 2 ? Zelv::Dealcore::ocCloseToday
+                               : Zelv::Dealcore::ocOpen;
+  auto* order = new COrder(provider, 0, instrument, exchange, 0, side, oc, Zelv::Dealcore::hfSpeculation, dPrice,
+                           static_cast<int>(qty), Zelv::Dealcore::optLimitPrice, "", 0, 0);
+  std::shared_ptr<Answers> box = AnswersOf(this);
+  if (!process->SendOrder(order, [box](bool ok, const std::string& why) { box->Add(ok, why); })) {
+    ShowResult("下单通道已停止，委托未发送", true);
+    return FALSE;
+  }
+  ShowResult("委托提交中……", false);
+  return TRUE;
+}
+
+LRESULT COrderTicketView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_ZLV_ANSWERS:
+      for (const auto& [ok, why] : AnswersOf(this)->Take())
+        ShowResult(ok ? CString("委托已发送") : CString("委托失败：") + why.c_str(), !ok);
+      return 0;
+    case WM_COMMAND:
+      if (LOWORD(wParam) == IDC_SEND && HIWORD(wParam) == BN_CLICKED) {
+        SendTicket();
+        return 0;
+      }
+      break;
+    case WM_SIZE:
+      Layout(LOWORD(lParam));
+      break;
+    case WM_PAINT: {
+      CPaintDC dc(this);
+      CRect rc;
+      GetClientRect(&rc);
+      CColorFontSetting* s = m_pDoc ? m_pDoc->GetCfSetting() : nullptr;
+      dc.FillSolidRect(rc, s ? s->GetColor(16) : ::GetSysColor(COLOR_BTNFACE));
+      dc.SetBkMode(TRANSPARENT);
+      dc.SetTextColor(s ? s->GetColor(14) : ::GetSysColor(COLOR_BTNTEXT));
+      const char* labels[] = {"合约", "交易所", "方向", "开平", "价格", "数量"};
+      for (int i = 0; i < 6; ++i) dc.TextOut(6, 8 + i * 26, labels[i]);
+      return 0;
+    }
+    case WM_DESTROY:
+      DropAnswers(GetSafeHwnd());
+      break;
+    default:
+      break;
+  }
+  return CWnd::WindowProc(message, wParam, lParam);
+}
+
+// ---- the factory ----
+
+CZlvPaneView* CreateZlvPaneView(UINT nID, CZlvDurozEvovarPaneManager* pManager) {
+  CDurozEvovarDocument* doc = pManager ? pManager->GetDocument() : nullptr;
+  switch (nID) {
+    case CZlvDurozEvovarPaneManager::kQuotes: return new CQuotesView(doc);
+    case CZlvDurozEvovarPaneManager::kOrders: return new COrdersView(doc);
+    case CZlvDurozEvovarPaneManager::kTrades: return new CTradesView(doc);
+    case CZlvDurozEvovarPaneManager::kLadder: return new CLadderView(doc);
+    case CZlvDurozEvovarPaneManager::kPositions: return new CPositionsView(doc);
+    case CZlvDurozEvovarPaneManager::kFunds: return new CFundsView(doc);
+    case CZlvDurozEvovarPaneManager::kOrderTicket: return new COrderTicketView(doc);
+    case CZlvDurozEvovarPaneManager::kLog: return new CLogView(doc);
+    case CZlvDurozEvovarPaneManager::kParkedOrders: return new CParkedOrdersView(doc);
+    case CZlvDurozEvovarPaneManager::kStrategyTree:
+    case CZlvDurozEvovarPaneManager::kStrategyRuntime:
+    case CZlvDurozEvovarPaneManager::kStrategyProperty:
+      return pManager ? pManager->GetStrategyHost()->MakeView(nID) : nullptr;
+    default: return nullptr;
+  }
+}

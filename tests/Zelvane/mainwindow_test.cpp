@@ -1,0 +1,563 @@
+// The main window, headless: its menu bar, the colour and pane-view
+// commands, the docking-pane notifications and the pane context commands,
+// the caption buttons, the stored placement, the close question, the start
+// without its bars and the teardown.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "AboutDlg.h"
+#include "ZelvaneDlg.h"
+#include "hubdesk/DurozEvovarDocument.h"
+#include "hubdesk/DurozEvovarScenario.h"
+#include "mfc/afxapp.h"
+#include "mfc/afxmenu.h"
+#include "mfc/resource.h"
+#include "mfc/testing.h"
+#include "paneframe/PaneViews.h"
+#include "paneframe/ZlvDurozEvovarPaneManager.h"
+
+namespace mt = mfc::testing;
+namespace fs = std::filesystem;
+using PM = CZlvDurozEvovarPaneManager;
+
+namespace {
+
+std::string TempDir() {
+  static const std::string dir = [] {
+    std::string d = (fs::temp_directory_path() / ("zelv-mainwnd-" + std::to_string(::getpid()))).string();
+    fs::create_directories(d);
+    ::setenv("XDG_CONFIG_HOME", d.c_str(), 1);
+    return d;
+  }();
+  return dir;
+}
+
+// The program object: the profile lives under the test's folder.
+CWinApp& App() {
+  TempDir();
+  static CWinApp app("zelvmainwnd");
+  return app;
+}
+
+class CBoxes : public mfc::MessageBoxSink {
+ public:
+  int answer = IDNO;
+  std::vector<std::string> texts;
+  std::vector<std::string> log;  // what happened, in order
+  int Show(HWND, LPCSTR text, LPCSTR, UINT) override {
+    texts.emplace_back(text ? text : "");
+    log.emplace_back("box");
+    return answer;
+  }
+};
+
+constexpr char kMain[] =
+    "DIALOG 0, 0, 900, 640\nSTYLE WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | "
+    "WS_MAXIMIZEBOX | WS_CLIPCHILDREN\nCAPTION \"Zelvane\"\nUNITS PIXELS\nBEGIN\nEND\n";
+constexpr char kTopBar[] = "DIALOG 0, 0, 900, 24\nSTYLE WS_CHILD\nUNITS PIXELS\nBEGIN\nEND\n";
+constexpr char kAbout[] =
+    "DIALOG 0, 0, 200, 90\nSTYLE WS_POPUP | WS_CAPTION | WS_SYSMENU\nCAPTION \"About\"\nUNITS PIXELS\n"
+    "BEGIN\n DEFPUSHBUTTON \"OK\", IDOK, 120, 60, 60, 20\nEND\n";
+constexpr char kMenu104[] =
+    "POPUP \"System\"\nBEGIN\n MENUITEM \"Lock\", 32850\n MENUITEM \"Save layout\", 32813\nEND\n"
+    "POPUP \"Trade\"\nBEGIN\n MENUITEM \"Quick\", 32842\n MENUITEM \"Batch\", 32844\n MENUITEM \"Parked\", 32843\n"
+    " MENUITEM \"Bank\", 32848\n MENUITEM \"Ladders\", 32845\n MENUITEM \"Assistant\", 32854\nEND\n"
+    "POPUP \"Quotes\"\nBEGIN\n MENUITEM \"Subscribe\", 32851\nEND\n"
+    "POPUP \"Window\"\nBEGIN\n MENUITEM \"Views\", 32846\n MENUITEM SEPARATOR\n"
+    " POPUP \"Schemes\"\n BEGIN\n  MENUITEM \"Light\", 4325\n  MENUITEM \"Dark\", 4326\n END\nEND\n"
+    "POPUP \"Help\"\nBEGIN\n MENUITEM \"Topics\", 57670\nEND\n";
+constexpr char kMenu184[] =
+    "POPUP \"0\"\nBEGIN\n MENUITEM \"a\", 32860\nEND\nPOPUP \"1\"\nBEGIN\n MENUITEM \"a\", 32863\nEND\n"
+    "POPUP \"2\"\nBEGIN\n MENUITEM \"a\", 32865\nEND\nPOPUP \"3\"\nBEGIN\n MENUITEM \"a\", 32866\nEND\n"
+    "POPUP \"4\"\nBEGIN\n MENUITEM \"a\", 32868\nEND\nPOPUP \"5\"\nBEGIN\n MENUITEM \"a\", 32870\nEND\n"
+    "POPUP \"6\"\nBEGIN\n MENUITEM \"a\", 32871\nEND\n"
+    "POPUP \"Pane\"\nBEGIN\n MENUITEM \"Float\", 32814\n MENUITEM \"Close\", 32815\n MENUITEM \"Hide tabs\", 32816\n"
+    " MENUITEM \"Show title\", 32817\n MENUITEM SEPARATOR\n MENUITEM \"Closable\", 32818\n"
+    " MENUITEM \"Dockable\", 32819\n MENUITEM \"Floatable\", 32820\nEND\n";
+
+void AddText(HINSTANCE m, LPCTSTR type, UINT id, const char* text) {
+  mfc::AddResource(m, type, MAKEINTRESOURCE(id), text, static_cast<DWORD>(std::strlen(text)));
+}
+
+// The resources as a resource library holds them.
+HINSTANCE Pack(bool = true) {
+  auto make = [](bool bar) {
+    HINSTANCE m = mfc::CreateResourceModule("pack");
+    AddText(m, RT_DIALOG, 161, kMain);
+    AddText(m, RT_DIALOG, 100, kAbout);
+    AddText(m, RT_MENU, 104, kMenu104);
+    AddText(m, RT_MENU, 184, kMenu184);
+    if (bar) AddText(m, RT_DIALOG, 166, kTopBar);
+    mfc::AddStringResource(m, 101, "About Zelvane...");
+    mfc::AddStringResource(m, 60220, "Menu bar");
+    mfc::AddStringResource(m, 60413, "Views");
+    mfc::AddStringResource(m, 60397, "Quit?");
+    mfc::AddStringResource(m, 60378, "Show tab titles");
+    mfc::AddStringResource(m, 60379, "Dock");
+    for (int k = 1; k <= 21; ++k) mfc::AddStringResource(m, 60011 + k, ("pane " + std::to_string(60011 + k)).c_str());
+    return m;
+  };
+  static HINSTANCE pack = make(true);
+  return pack;
+}
+
+std::string MenuText(CMenu* m, UINT pos) {
+  CString s;
+  m->GetMenuString(pos, s, MF_BYPOSITION);
+  return static_cast<LPCTSTR>(s);
+}
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mt::ResetThread();
+    App();
+    AfxSetResourceHandle(Pack(true));
+    AddText(Pack(true), RT_DIALOG, 166, kTopBar);
+    prev_ = mfc::SetMessageBoxSink(&boxes_);
+    folder_ = TempDir() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/";
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    doc_.m_strFolder = folder_.c_str();
+    App().WriteProfileBinary("ZelvaneDlg", "WindowPlacement", nullptr, 0);
+  }
+  void TearDown() override {
+    dlg_.reset();
+    AfxSetResourceHandle(AfxGetInstanceHandle());
+    mfc::SetMessageBoxSink(prev_);
+    mt::ResetThread();
+  }
+  void Open() {
+    dlg_ = std::make_unique<CZelvaneDlg>(&scenario_);
+    ASSERT_TRUE(dlg_->Create(161, nullptr));
+    dlg_->ShowWindow(SW_SHOW);
+    mt::Pump();
+  }
+  PM* Panes() { return dlg_->GetPaneManager(); }
+  LRESULT Notify(WPARAM code, void* data) {
+    return dlg_->SendMessage(XTPWM_DOCKINGPANE_NOTIFY, code, reinterpret_cast<LPARAM>(data));
+  }
+
+  mt::VirtualClock clock_;
+  CDurozEvovarDocument doc_;
+  CDurozEvovarScenario scenario_{&doc_};
+  std::unique_ptr<CZelvaneDlg> dlg_;
+  CBoxes boxes_;
+  mfc::MessageBoxSink* prev_ = nullptr;
+  std::string folder_;
+};
+
+TEST_F(MainWindowTest, MenuBarHasTheViewPopupAndLosesTheRemovedItems) {
+  Open();
+  CXTPMenuBar* bar = dlg_->GetCaptialBar().m_pMenuBar;
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(doc_.m_pCommandBars, dlg_->GetCommandBars());
+  EXPECT_EQ(bar->GetFlags() & 0x1F, 0u);
+  CMenu* menu = CMenu::FromHandle(bar->GetMenu());
+  ASSERT_NE(menu, nullptr);
+  // The third top-level popup is gone.
+  ASSERT_EQ(menu->GetMenuItemCount(), 4u);
+  EXPECT_EQ(MenuText(menu, 2), "Window");
+  // First popup: 32850 deleted; second: four deleted, the tools stay.
+  EXPECT_EQ(menu->GetSubMenu(0)->GetMenuState(32850, MF_BYCOMMAND), static_cast<UINT>(-1));
+  EXPECT_NE(menu->GetSubMenu(0)->GetMenuState(32813, MF_BYCOMMAND), static_cast<UINT>(-1));
+  CMenu* trade = menu->GetSubMenu(1);
+  for (UINT id : {32842u, 32844u, 32843u, 32848u}) EXPECT_EQ(trade->GetMenuState(id, MF_BYCOMMAND), static_cast<UINT>(-1)) << id;
+  EXPECT_EQ(trade->GetMenuItemCount(), 2u);
+  // The view popup stands where 32846 stood.
+  CMenu* window = menu->GetSubMenu(2);
+  EXPECT_EQ(window->GetMenuState(32846, MF_BYCOMMAND), static_cast<UINT>(-1));
+  EXPECT_EQ(MenuText(window, 0), "Views");
+  CMenu* views = window->GetSubMenu(0);
+  ASSERT_NE(views, nullptr);
+  const int ks[] = {1, 2, 4, 6, 7, 8, 9, 12, 13, 15, 21};
+  ASSERT_EQ(views->GetMenuItemCount(), 11u);
+  for (int i = 0; i < 11; ++i) {
+    EXPECT_EQ(views->GetMenuItemID(i), static_cast<UINT>(4224 + ks[i]));
+    EXPECT_EQ(MenuText(views, i), "pane " + std::to_string(60011 + ks[i]));
+  }
+}
+
+TEST_F(MainWindowTest, StartsWithBarsPanesHookAndAboutItem) {
+  Open();
+  EXPECT_NE(dlg_->GetStatusBar().GetSafeHwnd(), nullptr);
+  EXPECT_EQ(dlg_->GetStatusBar().GetDlgCtrlID(), 0xE801);
+  EXPECT_EQ(dlg_->GetCaptialBar().GetDlgCtrlID(), 166);
+  ASSERT_NE(Panes()->GetSafeHwnd(), nullptr);
+  EXPECT_EQ(Panes()->GetDlgCtrlID(), 0xE900);
+  EXPECT_TRUE(Panes()->IsClientHidden());
+  EXPECT_FALSE(Panes()->m_bAutoFloat);
+  EXPECT_NE(dlg_->GetMouseHook(), nullptr);
+  // The panes take what the bars leave.
+  CRect client, panes, status, top;
+  dlg_->GetClientRect(&client);
+  Panes()->GetWindowRect(&panes);
+  dlg_->GetStatusBar().GetWindowRect(&status);
+  dlg_->GetCaptialBar().GetWindowRect(&top);
+  EXPECT_EQ(panes.bottom, status.top);
+  EXPECT_GE(panes.top, top.bottom);
+  // The menu bar lies over the top bar's left half.
+  CRect menuBar;
+  dlg_->GetCaptialBar().m_pMenuBar->GetWindowRect(&menuBar);
+  EXPECT_EQ(menuBar.TopLeft(), top.TopLeft());
+  EXPECT_EQ(menuBar.Height(), top.Height());
+  EXPECT_EQ(menuBar.Width(), top.Width() / 2);
+  // Every pane of the default arrangement has its view and its title.
+  for (UINT id : {PM::kQuotes, PM::kOrders, PM::kTrades, PM::kLadder, PM::kPositions, PM::kFunds, PM::kOrderTicket,
+                  PM::kLog, PM::kStrategyTree, PM::kStrategyRuntime, PM::kStrategyProperty, PM::kParkedOrders}) {
+    CXTPDockingPane* pane = Panes()->FindPane(id);
+    ASSERT_NE(pane, nullptr) << id;
+    EXPECT_NE(Panes()->GetPaneView(id), nullptr) << id;
+    EXPECT_EQ(std::string(pane->GetTitle()), "pane " + std::to_string(id));
+  }
+  // The system menu's about item.
+  CMenu* sys = dlg_->GetSystemMenu(FALSE);
+  CString text;
+  sys->GetMenuString(16, text, MF_BYCOMMAND);
+  EXPECT_STREQ(text, "About Zelvane...");
+  // 16 runs the about box modally.
+  bool shown = false;
+  mt::ModalScript script;
+  script.Then([&] {
+    HWND about = ::GetActiveWindow();
+    char title[32] = {};
+    ::GetWindowText(about, title, sizeof title);
+    shown = std::string(title) == "About";
+    ::SendMessage(about, WM_COMMAND, IDOK, 0);
+  });
+  dlg_->SendMessage(WM_SYSCOMMAND, 16 | 0x3, 0);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(dlg_->SendMessage(0x789, 0, 0), 1);
+  EXPECT_EQ(dlg_->SendMessage(0x78A, 0, 0), 1);
+}
+
+TEST_F(MainWindowTest, WithoutItsTopBarItRunsWithoutPanesAndHook) {
+  AddText(Pack(true), RT_DIALOG, 166, "not a template");
+  WINDOWPLACEMENT wp{};
+  wp.length = sizeof wp;
+  wp.showCmd = SW_SHOWNORMAL;
+  wp.rcNormalPosition = CRect(40, 30, 1040, 730);
+  App().WriteProfileBinary("ZelvaneDlg", "WindowPlacement", reinterpret_cast<LPBYTE>(&wp), sizeof wp);
+  Open();
+  EXPECT_NE(dlg_->GetStatusBar().GetSafeHwnd(), nullptr);
+  EXPECT_EQ(dlg_->GetCaptialBar().GetSafeHwnd(), nullptr);
+  EXPECT_EQ(Panes()->GetSafeHwnd(), nullptr);
+  EXPECT_EQ(dlg_->GetMouseHook(), nullptr);
+  CRect wr;
+  dlg_->GetWindowRect(&wr);
+  EXPECT_NE(wr, CRect(40, 30, 1040, 730));  // the placement was skipped too
+  // The hook procedure passes events on without a pane manager's window.
+  EXPECT_EQ(CZelvaneDlg::MouseHookProc(0, WM_MOUSEMOVE, 0), 0);
+  dlg_->DestroyWindow();
+  EXPECT_EQ(dlg_->GetPaneManager(), nullptr);
+}
+
+TEST_F(MainWindowTest, ColourCommandsSwitchOnlyToAnotherScheme) {
+  Open();
+  CColorFontSetting* s = doc_.GetCfSetting();
+  ASSERT_TRUE(s->SetColorScheme(0));
+  mt::Pump();
+  {
+    mt::MessageLog log;
+    log.Only({WM_PAINT, WM_NCPAINT, WM_ERASEBKGND});
+    dlg_->SendMessage(WM_COMMAND, 4325, 0);  // the current scheme
+    mt::Pump();
+    EXPECT_EQ(s->GetSchemeIndex(), 0);
+    EXPECT_TRUE(log.Entries().empty());
+  }
+  mt::MessageLog log;
+  log.Only({WM_PAINT, WM_NCPAINT, WM_ERASEBKGND});
+  log.Watch(dlg_->GetSafeHwnd());
+  dlg_->SendMessage(WM_COMMAND, 4325 + 3, 0);
+  EXPECT_EQ(s->GetSchemeIndex(), 3);
+  EXPECT_FALSE(log.Entries().empty());  // repainted at once, inside the command
+}
+
+TEST_F(MainWindowTest, PaneViewCommandsAskForTheirPanes) {
+  Open();
+  // 4229 is in no menu and still asks for the ladder.
+  CXTPDockingPane* ladder = Panes()->FindPane(PM::kLadder);
+  ASSERT_TRUE(Panes()->ClosePane(ladder));
+  EXPECT_EQ(Panes()->GetPaneView(PM::kLadder), nullptr);
+  dlg_->SendMessage(WM_COMMAND, 4229, 0);
+  EXPECT_FALSE(ladder->IsClosed());
+  EXPECT_NE(Panes()->GetPaneView(PM::kLadder), nullptr);
+  // An id without a view does nothing.
+  dlg_->SendMessage(WM_COMMAND, 4224 + 3, 0);  // 60014
+  EXPECT_EQ(Panes()->FindPane(60014), nullptr);
+}
+
+TEST_F(MainWindowTest, DockingPaneNotificationsAndTheirResults) {
+  Open();
+  auto* orders = static_cast<CZlvDockingPane*>(Panes()->FindPane(PM::kOrders));
+  ASSERT_NE(orders, nullptr);
+  // 1: the view hears it was shown.
+  const int shown = orders->GetView()->m_nShown;
+  EXPECT_EQ(Notify(XTP_DPN_SHOWWINDOW, orders), 1);
+  EXPECT_EQ(orders->GetView()->m_nShown, shown + 1);
+  // 4: without a pane, 0 and nothing cancelled; a refused action is cancelled.
+  XTP_DOCKINGPANE_ACTION none{xtpPaneActionClosing, FALSE, nullptr, nullptr};
+  EXPECT_EQ(Notify(XTP_DPN_ACTION, &none), 0);
+  EXPECT_FALSE(none.bCancel);
+  auto* quotes = static_cast<CZlvDockingPane*>(Panes()->FindPane(PM::kQuotes));
+  struct Case {
+    CZlvDockingPane* pane;
+    XTPDockingPaneAction action;
+    BOOL cancelled;
+  };
+  const Case cases[] = {
+      {quotes, xtpPaneActionClosing, TRUE},
+      {quotes, xtpPaneActionFloating, FALSE},
+      {orders, xtpPaneActionClosing, FALSE},
+  };
+  for (const Case& c : cases) {
+    XTP_DOCKINGPANE_ACTION a{c.action, FALSE, c.pane, nullptr};
+    EXPECT_EQ(Notify(XTP_DPN_ACTION, &a), 1);
+    EXPECT_EQ(a.bCancel, c.cancelled) << c.pane->GetID() << " " << c.action;
+  }
+  EXPECT_FALSE(Panes()->ClosePane(quotes));  // vetoed through the window
+  // 5: with neither pane nor container, 0 and no menu.
+  XTP_DOCKINGPANE_CLICK empty{nullptr, nullptr, CPoint(0, 0)};
+  EXPECT_EQ(Notify(XTP_DPN_CONTEXTMENU, &empty), 0);
+  EXPECT_EQ(dlg_->GetContextPane(), nullptr);
+  // 5 with a pane: remembered, menu shown.
+  mt::ModalScript script([](const char*) {});
+  script.Then([] { EndMenu(); });
+  XTP_DOCKINGPANE_CLICK click{orders, orders->GetContainer(), CPoint(10, 10)};
+  EXPECT_EQ(Notify(XTP_DPN_CONTEXTMENU, &click), 1);
+  EXPECT_EQ(dlg_->GetContextPane(), orders);
+  EXPECT_EQ(dlg_->GetContextContainer(), orders->GetContainer());
+  EXPECT_EQ(script.StepsLeft(), 0u);
+  // 3: the view ends, the remembered pane is forgotten; the ladder's close
+  // refreshes the ladder dialog.
+  EXPECT_EQ(Notify(XTP_DPN_CLOSEPANE, nullptr), 1);
+  ASSERT_TRUE(Panes()->ClosePane(orders));
+  EXPECT_EQ(orders->GetView(), nullptr);
+  EXPECT_EQ(dlg_->GetContextPane(), nullptr);
+  EXPECT_EQ(dlg_->GetContextContainer(), nullptr);
+  dlg_->SendMessage(WM_COMMAND, 32817, 0);  // no pane: nothing happens
+  const int refreshes = Panes()->m_nLadderRefreshes;
+  ASSERT_TRUE(Panes()->ClosePane(Panes()->FindPane(PM::kTrades)));
+  EXPECT_EQ(Panes()->m_nLadderRefreshes, refreshes);
+  ASSERT_TRUE(Panes()->ClosePane(Panes()->FindPane(PM::kLadder)));
+  EXPECT_EQ(Panes()->m_nLadderRefreshes, refreshes + 1);
+  EXPECT_EQ(Notify(99, nullptr), 1);
+}
+
+TEST_F(MainWindowTest, PaneContextMenuChecksAndTexts) {
+  Open();
+  CXTPDockingPane* orders = Panes()->FindPane(PM::kOrders);  // tabbed with the trades
+  ASSERT_TRUE(orders->IsTabbed());
+  struct Case {
+    DWORD options;
+    BOOL display;
+    bool floating;
+  };
+  const Case cases[] = {{0, FALSE, false}, {xtpPaneNoCloseable | xtpPaneNoFloatable, TRUE, false}, {xtpPaneNoDockable, FALSE, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    orders->SetOptions(0);
+    if (c.floating) ASSERT_TRUE(Panes()->FloatPane(orders, CRect(100, 100, 400, 300)));
+    orders->SetOptions(c.options);
+    orders->SetDisplayFlag(c.display);
+    CMenu menu;
+    CMenu* popup = dlg_->BuildPaneContextMenu(menu, orders);
+    ASSERT_NE(popup, nullptr);
+    auto checked = [&](UINT id) { return (popup->GetMenuState(id, MF_BYCOMMAND) & MF_CHECKED) != 0; };
+    EXPECT_EQ(checked(32820), !(c.options & 0x4));
+    EXPECT_EQ(checked(32819), !(c.options & 0x20));
+    EXPECT_EQ(checked(32818), !(c.options & 0x1));
+    EXPECT_EQ(checked(32817), c.display != FALSE);
+    CString dock, tabs;
+    popup->GetMenuString(32814, dock, MF_BYCOMMAND);
+    popup->GetMenuString(32816, tabs, MF_BYCOMMAND);
+    EXPECT_STREQ(dock, c.floating ? "Dock" : "Float");
+    EXPECT_STREQ(tabs, orders->IsTabbed() ? "Show tab titles" : "Hide tabs");
+  }
+}
+
+TEST_F(MainWindowTest, PaneCommandsOnTheRememberedPane) {
+  Open();
+  CXTPDockingPane* log = Panes()->FindPane(PM::kLog);
+  mt::ModalScript script([](const char*) {});
+  script.Then([] { EndMenu(); });
+  dlg_->ShowPaneContextMenu(log, log->GetContainer(), 5, 5);
+  ASSERT_EQ(dlg_->GetContextPane(), log);
+  // 32814 on a docked pane floats it (0x20 set, 0x4 cleared) ...
+  dlg_->SendMessage(WM_COMMAND, 32814, 0);
+  EXPECT_TRUE(log->IsFloating());
+  EXPECT_EQ(log->GetOptions() & 0x24, 0x20u);
+  // ... and on a floating one docks it back with 0x4 set.
+  dlg_->SendMessage(WM_COMMAND, 32814, 0);
+  EXPECT_FALSE(log->IsFloating());
+  EXPECT_EQ(log->GetOptions() & 0x24, 0x4u);
+  struct Toggle {
+    UINT command;
+    DWORD bit;
+  };
+  for (const Toggle& t : {Toggle{32818, 0x1}, Toggle{32819, 0x20}, Toggle{32820, 0x4}}) {
+    const DWORD before = log->GetOptions();
+    dlg_->SendMessage(WM_COMMAND, t.command, 0);
+    EXPECT_EQ(log->GetOptions(), before ^ t.bit) << t.command;
+  }
+  const BOOL display = log->GetDisplayFlag();
+  dlg_->SendMessage(WM_COMMAND, 32817, 0);
+  EXPECT_NE(log->GetDisplayFlag(), display);
+  // 32815 closes the view and forgets the pane: later commands do nothing.
+  log->SetOptions(log->GetOptions() & ~0x1u);
+  dlg_->SendMessage(WM_COMMAND, 32815, 0);
+  EXPECT_TRUE(log->IsClosed());
+  EXPECT_EQ(Panes()->GetPaneView(PM::kLog), nullptr);
+  EXPECT_EQ(log->GetOptions() & 0x4, 0u);
+  EXPECT_EQ(dlg_->GetContextPane(), nullptr);
+  const DWORD after = log->GetOptions();
+  dlg_->SendMessage(WM_COMMAND, 32818, 0);
+  EXPECT_EQ(log->GetOptions(), after);
+}
+
+TEST_F(MainWindowTest, CaptionButtonsLayoutAndHitTests) {
+  Open();
+  CRect wr;
+  dlg_->GetWindowRect(&wr);
+  const int w = wr.Width(), t = dlg_->GetCaptionBtnTop();
+  EXPECT_EQ(dlg_->GetButton1Rect(), CRect(w - 208, t + 8, w - 194, t + 24));
+  EXPECT_EQ(dlg_->GetButton2Rect(), CRect(w - 174, t + 8, w - 160, t + 24));
+  EXPECT_EQ(dlg_->GetSeparatorRect(), CRect(w - 140, t + 8, w - 140, t + 24));
+  EXPECT_EQ(dlg_->GetButton1().GetRect(), dlg_->GetButton1Rect());
+  auto hit = [&](CPoint windowPoint) {
+    return dlg_->SendMessage(WM_NCHITTEST, 0, MAKELPARAM(wr.left + windowPoint.x, wr.top + windowPoint.y));
+  };
+  EXPECT_EQ(hit(dlg_->GetButton1Rect().CenterPoint()), 30);
+  EXPECT_EQ(hit(dlg_->GetButton2Rect().CenterPoint()), 31);
+  EXPECT_EQ(hit(CPoint(w - 150, t + 16)), HTCAPTION);
+  // Hover, press and click of the first button.
+  dlg_->DoNcMouseMove(30, CPoint(0, 0));
+  EXPECT_EQ(dlg_->GetButton1().GetState(), 1);
+  EXPECT_EQ(dlg_->GetButton2().GetState(), 0);
+  mt::MessageLog log;
+  log.Only({0x789u, 0x78Au});
+  dlg_->DoNcLButtonDown(30, CPoint(0, 0));
+  EXPECT_EQ(dlg_->GetPressedPart(), 4);
+  dlg_->DoNcLbuttonUp(30, CPoint(0, 0));
+  dlg_->DoNcLButtonDown(31, CPoint(0, 0));
+  EXPECT_EQ(dlg_->GetPressedPart(), 3);
+  dlg_->DoNcLbuttonUp(31, CPoint(0, 0));
+  mt::Pump();
+  std::vector<UINT> got;
+  for (const auto& e : log.Entries()) got.push_back(e.msg);
+  EXPECT_EQ(got, (std::vector<UINT>{0x789u, 0x78Au}));
+}
+
+TEST(MainWindowPlacementTest, StoredPlacementIsMadeVisible) {
+  const RECT work{0, 0, 1280, 800};
+  struct Case {
+    const char* what;
+    UINT show;
+    RECT normal;
+    UINT wantShow;
+    RECT want;
+  };
+  const Case cases[] = {
+      {"normal inside stays", SW_SHOWNORMAL, {100, 100, 900, 700}, SW_SHOWNORMAL, {100, 100, 900, 700}},
+      {"maximised stays maximised", SW_SHOWMAXIMIZED, {100, 100, 900, 700}, SW_SHOWMAXIMIZED, {100, 100, 900, 700}},
+      {"minimised becomes normal", SW_SHOWMINIMIZED, {100, 100, 900, 700}, SW_SHOWNORMAL, {100, 100, 900, 700}},
+      {"hidden becomes normal", SW_HIDE, {100, 100, 900, 700}, SW_SHOWNORMAL, {100, 100, 900, 700}},
+      {"a screen that is gone", SW_SHOWNORMAL, {3000, 1200, 3800, 1800}, SW_SHOWNORMAL, {480, 200, 1280, 800}},
+      {"larger than the screen", SW_SHOWNORMAL, {-50, -40, 2000, 1500}, SW_SHOWNORMAL, {0, 0, 1280, 800}},
+      {"collapsed", SW_SHOWNORMAL, {10, 10, 10, 10}, SW_SHOWNORMAL, {10, 10, 210, 160}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WINDOWPLACEMENT wp{};
+    wp.length = sizeof wp;
+    wp.showCmd = c.show;
+    wp.rcNormalPosition = c.normal;
+    CZelvaneDlg::MakePlacementVisible(wp, work);
+    EXPECT_EQ(wp.showCmd, c.wantShow);
+    EXPECT_EQ(CRect(wp.rcNormalPosition), CRect(c.want));
+  }
+}
+
+TEST_F(MainWindowTest, PlacementIsAppliedOnlyAtExactly44Bytes) {
+  WINDOWPLACEMENT wp{};
+  wp.length = sizeof wp;
+  wp.showCmd = SW_SHOWMINIMIZED;
+  // Larger than the template: the window's smallest size is the template's.
+  wp.rcNormalPosition = CRect(60, 50, 1060, 750);
+  for (UINT size : {43u, 45u, 44u}) {
+    SCOPED_TRACE(size);
+    std::vector<BYTE> bytes(size, 0);
+    std::memcpy(bytes.data(), &wp, std::min<std::size_t>(size, sizeof wp));
+    App().WriteProfileBinary("ZelvaneDlg", "WindowPlacement", bytes.data(), size);
+    Open();
+    CRect rc;
+    dlg_->GetWindowRect(&rc);
+    if (size == 44) {
+      EXPECT_EQ(rc, CRect(60, 50, 1060, 750));
+      EXPECT_FALSE(dlg_->IsIconic());  // shown normal, not minimised
+    } else {
+      EXPECT_NE(rc, CRect(60, 50, 1060, 750));
+    }
+    dlg_->DestroyWindow();
+    dlg_.reset();
+  }
+  // The teardown wrote the current 44-byte placement.
+  LPBYTE data = nullptr;
+  UINT n = 0;
+  ASSERT_TRUE(App().GetProfileBinary("ZelvaneDlg", "WindowPlacement", &data, &n));
+  EXPECT_EQ(n, 44u);
+  WINDOWPLACEMENT saved{};
+  std::memcpy(&saved, data, sizeof saved);
+  delete[] data;
+  EXPECT_EQ(CRect(saved.rcNormalPosition), CRect(60, 50, 1060, 750));
+}
+
+TEST_F(MainWindowTest, CloseAsksAndOnlyYesEnds) {
+  dlg_ = std::make_unique<CZelvaneDlg>(&scenario_);
+  const std::string colXml = folder_ + "config/ColumnLayout.xml";
+  bool afterNo = false, afterKeys = false;
+  mt::ModalScript script;
+  script.Then([&] {
+    HWND h = dlg_->GetSafeHwnd();
+    // Escape and Enter do not end the window.
+    mt::Key(VK_ESCAPE);
+    mt::Key(VK_RETURN);
+    mt::Pump();
+    afterKeys = ::IsWindow(h) && ::IsWindowVisible(h);
+    boxes_.answer = IDNO;
+    dlg_->SendMessage(WM_CLOSE);
+    afterNo = ::IsWindowVisible(h) && !fs::exists(colXml);
+    boxes_.answer = IDYES;
+    dlg_->PostMessage(WM_CLOSE);
+  });
+  EXPECT_EQ(dlg_->DoModal(), IDCANCEL);
+  EXPECT_TRUE(afterKeys);
+  EXPECT_TRUE(afterNo);
+  EXPECT_EQ(boxes_.texts, (std::vector<std::string>{"Quit?", "Quit?"}));
+  EXPECT_TRUE(fs::exists(colXml));  // saved before the window ended
+  EXPECT_EQ(dlg_->GetPaneManager(), nullptr);
+  EXPECT_EQ(dlg_->GetMouseHook(), nullptr);
+}
+
+TEST_F(MainWindowTest, SaveLayoutCommandWritesThePaneLayoutThatTheNextStartReads) {
+  Open();
+  CXTPDockingPane* funds = Panes()->FindPane(PM::kFunds);
+  ASSERT_TRUE(Panes()->FloatPane(funds, CRect(200, 150, 500, 350)));
+  dlg_->SendMessage(WM_COMMAND, 32813, 0);
+  ASSERT_TRUE(fs::exists(Panes()->GetDefaultLayoutPath().GetString()));
+  dlg_->DestroyWindow();
+  dlg_.reset();
+  Open();
+  funds = Panes()->FindPane(PM::kFunds);
+  ASSERT_NE(funds, nullptr);
+  EXPECT_TRUE(funds->IsFloating());
+  EXPECT_NE(Panes()->GetPaneView(PM::kFunds), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,277 @@
+// zelv-sanitize: asan
+// The trading panes' views, headless: the quotes' rows and colours, the
+// orders' rows and their cancel, the ticket's checks and answers shown in
+// the pane, the ladder of one instrument, the log's last lines, the column
+// layout file, and the manager's refusal of ids without a view.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "Dealcore/basedata/Order.h"
+#include "Dealcore/quotedata/DepthMarketData.h"
+#include "hubdesk/DurozEvovarDocument.h"
+#include "hubdesk/DurozEvovarScenario.h"
+#include "mfc/resource.h"
+#include "mfc/testing.h"
+#include "paneframe/PaneViews.h"
+#include "paneframe/ZlvDurozEvovarPaneManager.h"
+
+namespace mt = mfc::testing;
+namespace fs = std::filesystem;
+using Zelv::Dealcore::CDepthMarketData;
+using Zelv::Dealcore::COrder;
+using PM = CZlvDurozEvovarPaneManager;
+
+namespace {
+
+CDepthMarketData Quote(const char* id, double price, double preSettle, int volume = 10) {
+  CDepthMarketData md;
+  md.m_strInstrumentID = id;
+  md.m_strExchangeID = "SHFE";
+  md.m_dPrice = price;
+  md.m_dPreSettlementPrice = preSettle;
+  md.m_dBidPrice1 = price - 1;
+  md.m_nBidVolume1 = 3;
+  md.m_dAskPrice1 = price + 1;
+  md.m_nAskVolume1 = 4;
+  md.m_nVolume = volume;
+  md.m_strUpdateTime = "09:30:00";
+  return md;
+}
+
+class PaneViewsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mt::ResetThread();
+    ASSERT_TRUE(host_.CreateEx(0, nullptr, "", WS_POPUP | WS_VISIBLE, 0, 0, 800, 500, nullptr, nullptr));
+    folder_ = (fs::temp_directory_path() / ("zelv-panes-" + std::to_string(::getpid()))).string() + "/";
+    fs::remove_all(folder_);
+    doc_.m_strFolder = folder_.c_str();
+  }
+  void TearDown() override {
+    host_.DestroyWindow();
+    mt::ResetThread();
+    fs::remove_all(folder_);
+  }
+  CWnd host_;
+  CDurozEvovarDocument doc_;
+  CDurozEvovarScenario scenario_{&doc_};
+  std::string folder_;
+};
+
+TEST_F(PaneViewsTest, QuotesKeepOneRowPerInstrumentColouredByItsChange) {
+  CQuotesView view(&doc_);
+  ASSERT_TRUE(view.CreateView(&host_, 1));
+  struct Case {
+    const char* id;
+    double price, preSettle;
+    COLORREF colour;
+  };
+  const Case cases[] = {
+      {"rb2601", 3510, 3500, CQuotesView::kRise},
+      {"cu2601", 70000, 70100, CQuotesView::kFall},
+      {"au2601", 500, 500, CLR_DEFAULT},
+      {"rb2601", 3490, 3500, CQuotesView::kFall},  // the same row again
+  };
+  for (const Case& c : cases) view.OnQuote(Quote(c.id, c.price, c.preSettle));
+  ASSERT_EQ(view.GetRows().size(), 3u);
+  EXPECT_EQ(view.GetRowCount(), 4);
+  EXPECT_STREQ(view.GetItemText(1, 0), "rb2601");
+  EXPECT_STREQ(view.GetItemText(1, 1), "3490.00");
+  EXPECT_STREQ(view.GetItemText(1, 2), "-10.00");
+  EXPECT_STREQ(view.GetItemText(1, 3), "3489.00");
+  EXPECT_STREQ(view.GetItemText(1, 6), "4");
+  EXPECT_EQ(view.GetItemFgColour(1, 0), CQuotesView::kFall);
+  EXPECT_EQ(view.GetItemFgColour(2, 1), CQuotesView::kFall);
+  EXPECT_EQ(view.GetItemFgColour(3, 1), CLR_DEFAULT);
+  view.OnQuote(Quote("", 1, 1));  // no instrument: no row
+  view.OnQuote(Quote("ag2601", NAN, 0));
+  EXPECT_EQ(view.GetRows().size(), 4u);
+  EXPECT_STREQ(view.GetItemText(4, 1), "--");
+  // The column layout: widths by column id, and back.
+  auto widths = view.GetColumnWidths();
+  ASSERT_EQ(widths.size(), 9u);
+  EXPECT_EQ(widths[0].first, static_cast<UINT>(IDS_COL_INSTRUMENT));
+  view.SetColumnWidths({{IDS_COL_LAST, 123}, {99999, 5}});
+  EXPECT_EQ(view.GetColumnWidth(1), 123);
+  view.DestroyWindow();
+}
+
+TEST_F(PaneViewsTest, OrdersNewestFirstAndTheirCancelAnswersInThePane) {
+  COrdersView view(&doc_);
+  ASSERT_TRUE(view.CreateView(&host_, 1));
+  ASSERT_EQ(view.GetActionCount(), 1);
+  EXPECT_EQ(view.GetAction(0).nID, ID_ORDER_CANCEL);
+  COrder a(1, 0, "rb2601", "SHFE", 0, Zelv::Dealcore::sideBuy, Zelv::Dealcore::ocOpen, '1', 3500, 2, '2', "", 0, 0);
+  a.m_nID = 7;
+  a.m_nStatus = Zelv::Dealcore::osNoTradeQueueing;
+  COrder b = a;
+  b.m_nID = 8;
+  b.m_nSide = Zelv::Dealcore::sideSell;
+  b.m_nStatus = Zelv::Dealcore::osAllTraded;
+  b.m_CumQty = 2;
+  view.OnOrder(a);
+  view.OnOrder(b);
+  ASSERT_EQ(view.GetRows().size(), 2u);
+  EXPECT_STREQ(view.GetItemText(1, 0), "8");
+  EXPECT_STREQ(view.GetItemText(1, 2), "卖");
+  EXPECT_STREQ(view.GetItemText(1, 6), "2");
+  EXPECT_STREQ(view.GetItemText(1, 7), "全部成交");
+  EXPECT_NE(dynamic_cast<CGridActionCell*>(view.GetCell(1, 8)), nullptr);
+  // An update keeps the row where it is.
+  a.m_nStatus = Zelv::Dealcore::osPartTradedQueueing;
+  a.m_CumQty = 1;
+  view.OnOrder(a);
+  EXPECT_EQ(view.GetRows().size(), 2u);
+  EXPECT_STREQ(view.GetItemText(2, 7), "部分成交");
+  ASSERT_NE(view.OrderOfRow(2), nullptr);
+  EXPECT_EQ(view.OrderOfRow(2)->m_CumQty, 1);
+  EXPECT_EQ(view.OrderOfRow(0), nullptr);
+  EXPECT_EQ(view.OrderOfRow(3), nullptr);
+  // A finished order cannot be cancelled; without a manual-order process
+  // nothing is sent; both say so.
+  CCellID done(1, 8), open(2, 8), outside(9, 8);
+  view.ProcessSingleOpMsg(ID_ORDER_CANCEL, done);
+  EXPECT_EQ(view.m_strLastResult, "该委托已结束，无法撤单");
+  view.ProcessSingleOpMsg(ID_ORDER_CANCEL, open);
+  EXPECT_EQ(view.m_strLastResult, "没有下单通道");
+  view.m_strLastResult.clear();
+  view.ProcessSingleOpMsg(ID_ORDER_CANCEL, outside);
+  view.ProcessSingleOpMsg(2146, open);
+  EXPECT_EQ(view.m_strLastResult, "");
+  view.DestroyWindow();
+}
+
+TEST_F(PaneViewsTest, TicketChecksItsFieldsAndShowsWhyNothingWasSent) {
+  doc_.m_pScenario = &scenario_;
+  COrderTicketView ticket(&doc_);
+  ASSERT_TRUE(ticket.CreateView(&host_, 1));
+  struct Case {
+    const char* instrument;
+    const char* price;
+    const char* volume;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"", "3500", "1", "请输入合约代码"},
+      {"rb2601", "", "1", "价格无效"},
+      {"rb2601", "abc", "1", "价格无效"},
+      {"rb2601", "-5", "1", "价格无效"},
+      {"rb2601", "3500", "0", "数量无效"},
+      {"rb2601", "3500", "1.5", "数量无效"},
+      {"rb2601", "3500", "99999999999", "数量无效"},
+      // Valid fields without a login: nothing is sent, and the pane says so.
+      {"rb2601", "3500", "2", "未登录交易账户，委托未发送"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.instrument) + "/" + c.price + "/" + c.volume);
+    ticket.SetFields(c.instrument, "SHFE", 0, 0, c.price, c.volume);
+    EXPECT_FALSE(ticket.SendTicket());
+    EXPECT_STREQ(ticket.GetResultText(), c.shown);
+    char shown[128] = {};
+    ticket.GetDlgItemText(COrderTicketView::IDC_RESULT, shown, sizeof shown);
+    EXPECT_STREQ(shown, c.shown);
+  }
+  // The send button runs the same road.
+  ticket.SetFields("", "", 1, 1, "1", "1");
+  ticket.SendMessage(WM_COMMAND, MAKEWPARAM(COrderTicketView::IDC_SEND, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(::GetDlgItem(ticket.GetSafeHwnd(), COrderTicketView::IDC_SEND)));
+  EXPECT_STREQ(ticket.GetResultText(), "请输入合约代码");
+  ticket.DestroyWindow();
+}
+
+TEST_F(PaneViewsTest, LadderShowsFiveLevelsOfItsInstrumentOnly) {
+  CLadderView ladder(&doc_);
+  ASSERT_TRUE(ladder.CreateView(&host_, 1));
+  ladder.SetInstrument("rb2601");
+  CDepthMarketData other = Quote("cu2601", 70000, 70000);
+  ladder.OnQuote(other);
+  EXPECT_TRUE(ladder.GetRows().empty());
+  CDepthMarketData md = Quote("rb2601", 3500, 3500);
+  md.m_dAskPrice2 = 3502;
+  md.m_nAskVolume2 = 7;
+  ladder.OnQuote(md);
+  ASSERT_EQ(ladder.GetRows().size(), 10u);
+  const auto& rows = ladder.GetRows();  // ask 5 at the top, bid 5 at the bottom
+  EXPECT_EQ(rows[3].cells[0], CString("3502.00"));  // ask 2 above ask 1
+  EXPECT_EQ(rows[3].cells[1], CString("7"));
+  EXPECT_EQ(rows[4].cells[0], CString("3501.00"));
+  EXPECT_EQ(rows[5].cells[0], CString("3499.00"));  // bid 1
+  EXPECT_EQ(rows[0].cells[0], CString("--"));       // no volume at ask 5
+  EXPECT_EQ(rows[5].text, CQuotesView::kRise);
+  EXPECT_EQ(rows[4].text, CQuotesView::kFall);
+  // The rows in view are in the grid.
+  EXPECT_STREQ(ladder.GetItemText(1, 0), "--");
+  ladder.DestroyWindow();
+}
+
+TEST_F(PaneViewsTest, LogKeepsTheLatestLines) {
+  CLogView log(&doc_);
+  ASSERT_TRUE(log.CreateView(&host_, 1));
+  const std::size_t n = CLogView::kMaxLines + 5;
+  for (std::size_t i = 0; i < n; ++i) log.OnUILog("line " + std::to_string(i));
+  ASSERT_EQ(log.GetRows().size(), CLogView::kMaxLines);
+  EXPECT_EQ(log.GetRows().front().cells[0], CString("line 5"));
+  EXPECT_EQ(log.GetRows().back().cells[0], CString(("line " + std::to_string(n - 1)).c_str()));
+  EXPECT_NE(log.FindRow(std::to_string(n)), nullptr);
+  EXPECT_EQ(log.FindRow("1"), nullptr);
+  log.DestroyWindow();
+}
+
+TEST_F(PaneViewsTest, ManagerMakesViewsOnlyForItsIdsAndKeepsColumnLayouts) {
+  PM manager(&doc_);
+  manager.Init();
+  ASSERT_TRUE(manager.CreatePanes(nullptr, &host_, manager.GetDefaultLayoutPath(), 506, 0));
+  EXPECT_EQ(manager.GetDlgCtrlID(), 0xE900);
+  EXPECT_EQ(manager.AddPaneView(60014), nullptr);
+  EXPECT_EQ(manager.FindPane(60014), nullptr);
+  auto* quotes = dynamic_cast<CQuotesView*>(manager.GetPaneView(PM::kQuotes));
+  ASSERT_NE(quotes, nullptr);
+  quotes->SetColumnWidth(0, 97);
+  ASSERT_TRUE(manager.SaveColXml());
+  std::ifstream in(static_cast<LPCTSTR>(manager.GetColXmlPath()));
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("<pane id=\"60012\"><col id=\"61101\" width=\"97\"/>"), std::string::npos) << text;
+  // A second manager reads the widths back into the view it makes.
+  PM again(&doc_);
+  again.Init();
+  CWnd site;
+  ASSERT_TRUE(site.CreateEx(0, nullptr, "", WS_POPUP, 0, 0, 800, 500, nullptr, nullptr));
+  ASSERT_TRUE(again.CreatePanes(nullptr, &site, "", 506, 0));
+  auto* q2 = dynamic_cast<CQuotesView*>(again.GetPaneView(PM::kQuotes));
+  ASSERT_NE(q2, nullptr);
+  EXPECT_EQ(q2->GetColumnWidth(0), 97);
+  again.DestroyWindow();
+  site.DestroyWindow();
+  manager.DestroyWindow();
+}
+
+TEST_F(PaneViewsTest, MalformedColumnLayoutFilesChangeNothing) {
+  fs::create_directories(folder_ + "config");
+  const char* files[] = {
+      "<columns><pane id=\"60012\"><col id=\"61101\" width=\"97\"/>",          // no end
+      "<columns><pane id=\"x\"><col id=\"61101\" width=\"97\"/></pane>",         // bad id
+      "<columns><pane id=\"60012\"><col id=\"61101\" width=\"-3\"/></pane>",     // bad width
+      "<columns><pane id=\"60012\"><col id=\"61101\" width=\"99999\"/></pane>",  // too wide
+  };
+  for (const char* f : files) {
+    SCOPED_TRACE(f);
+    {
+      std::ofstream out(folder_ + "config/ColumnLayout.xml", std::ios::trunc);
+      out << f;
+    }
+    PM manager(&doc_);
+    manager.SetConfigFolder((folder_ + "config/").c_str());
+    EXPECT_FALSE(manager.LoadColXml());
+    ASSERT_TRUE(manager.CreatePanes(nullptr, &host_, "", 506, 0));
+    auto* quotes = dynamic_cast<CQuotesView*>(manager.GetPaneView(PM::kQuotes));
+    ASSERT_NE(quotes, nullptr);
+    EXPECT_EQ(quotes->GetColumnWidth(0), 80);
+    manager.DestroyWindow();
+  }
+}
+
+}  // namespace
