@@ -1,3 +1,4 @@
+// zelv-sanitize: asan
 // The main window, headless: its menu bar, the colour and pane-view
 // commands, the docking-pane notifications and the pane context commands,
 // the caption buttons, the stored placement, the close question, the start

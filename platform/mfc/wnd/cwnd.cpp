@@ -316,7 +316,17 @@ CWnd::CWnd(HWND hWnd) { m_hWnd = hWnd; }
 
 CWnd::~CWnd() {
   if (m_hWnd && FromHandlePermanent(m_hWnd) == this) CWnd::DestroyWindow();
-  if (m_hWnd) Detach();
+  if (m_hWnd) {
+    // The window outlives its object (its destruction is already under way,
+    // as when a parent's WM_DESTROY handler deletes the objects of its
+    // children): the window goes back to the procedure it was subclassed
+    // from, so its own end (a control's WM_NCDESTROY) still reaches it.
+    const WNDPROC super = *GetSuperWndProcAddr();
+    if (super && FromHandlePermanent(m_hWnd) == this &&
+        reinterpret_cast<WNDPROC>(::GetWindowLongPtr(m_hWnd, GWLP_WNDPROC)) == &AfxWndProc)
+      ::SetWindowLongPtr(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(super));
+    Detach();
+  }
 }
 
 HWND CWnd::GetSafeHwnd() const { return mfc::IsNullObject(this) ? nullptr : m_hWnd; }

@@ -343,6 +343,46 @@ TEST_F(WndFramework, SubclassingRoutesThroughTheMapThenTheOriginalProcedure) {
   ::DestroyWindow(h);
 }
 
+// A parent whose WM_DESTROY deletes the object of a child made on a class of
+// its own: the child window ends after its object, and its end must still
+// reach the class's procedure (a control frees its state there).
+std::vector<UINT>* g_childEnds = nullptr;
+LRESULT CALLBACK ChildClassProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_NCDESTROY && g_childEnds) g_childEnds->push_back(m);
+  return ::DefWindowProc(h, m, w, l);
+}
+CWnd* g_childObject = nullptr;
+LRESULT CALLBACK DeletingParentProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_DESTROY) {
+    delete g_childObject;
+    g_childObject = nullptr;
+  }
+  return ::DefWindowProc(h, m, w, l);
+}
+
+TEST_F(WndFramework, AChildWhoseObjectGoesFirstStillEndsThroughItsClassProcedure) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = ChildClassProc;
+  wc.lpszClassName = "EndsInClassProc";
+  ::RegisterClass(&wc);
+  wc.lpfnWndProc = DeletingParentProc;
+  wc.lpszClassName = "DeletesItsChild";
+  ::RegisterClass(&wc);
+  HWND parent = ::CreateWindowEx(0, "DeletesItsChild", "", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(parent);
+  std::vector<UINT> ends;
+  g_childEnds = &ends;
+  auto* child = new CWnd;
+  ASSERT_TRUE(child->CreateEx(0, "EndsInClassProc", "", WS_CHILD, 0, 0, 10, 10, parent, nullptr));
+  const HWND h = child->m_hWnd;
+  g_childObject = child;
+  ::DestroyWindow(parent);
+  EXPECT_EQ(g_childObject, nullptr);
+  EXPECT_FALSE(::IsWindow(h));
+  EXPECT_EQ(ends, std::vector<UINT>{WM_NCDESTROY});
+  g_childEnds = nullptr;
+}
+
 // ---- PreTranslateMessage and the thread ----
 class CFilter : public CWnd {
  public:
