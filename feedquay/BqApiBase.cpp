@@ -1,6 +1,8 @@
 #include "feedquay/BqApiBase.h"
 
 #include <czmq.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 #include <zmq.h>
 
 #include <cstdio>
@@ -46,6 +48,8 @@ CBqApiBase::CBqApiBase() : logger_(log4cplus::Logger::getInstance("md-proxy")) {
   std::snprintf(text, sizeof text, "%04d%02d%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
   std::memcpy(trading_day_, text, 8);
   trading_day_[8] = '\0';
+  // Without it the network thread finds requests by its 1 ms poll alone.
+  wake_fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 }
 
 CBqApiBase::~CBqApiBase() {
@@ -55,6 +59,14 @@ CBqApiBase::~CBqApiBase() {
     network_.join();
   }
   ClearQueues();
+  if (wake_fd_ >= 0) close(wake_fd_);
+}
+
+void CBqApiBase::WakeNetwork() {
+  if (wake_fd_ < 0) return;
+  const std::uint64_t one = 1;
+  // A full counter still wakes the poll: the result does not matter.
+  [[maybe_unused]] ssize_t n = write(wake_fd_, &one, sizeof one);
 }
 
 void CBqApiBase::OnOpened(void*) {}
@@ -76,6 +88,7 @@ void CBqApiBase::Release() {
   LOG4CPLUS_DEBUG(logger_, "release");
   stop_.store(true);
   WakeDispatch();
+  WakeNetwork();
   Join();
 }
 
@@ -154,6 +167,7 @@ int CBqApiBase::SendRequest(std::uint8_t type, const encoder_t& encoder) {
     wincompat::ClockSleep(1);
   }
   give.Dismiss();
+  WakeNetwork();
   return 0;
 }
 
@@ -291,7 +305,11 @@ void CBqApiBase::RunTurns(void* socket) {
         } else {
           entry.socket = socket;
           HandleRequest(entry);
-          last_activity = wincompat::SteadyMilliseconds();
+          // Idleness counts from this turn's reading of the clock: a reading
+          // taken after the request may be later than the next turn's look
+          // (the clock moved on in between), and the heartbeat would then
+          // wait a whole interval more.
+          last_activity = now;
         }
       } catch (const std::exception& e) {
         LOG4CPLUS_DEBUG_FMT(logger_, "req %d handler failed: %s", static_cast<int>(entry.type), e.what());
@@ -305,7 +323,8 @@ void CBqApiBase::RunTurns(void* socket) {
 
 void CBqApiBase::Receive(void* socket) {
   // Takes what is ready (the socket never blocks: its receive timeout is 0),
-  // at most a batch; waits at most 1 ms once when nothing is.
+  // at most a batch; waits at most 1 ms once when nothing is, and a request
+  // queued meanwhile ends the wait (the turn goes back to the requests).
   unsigned taken = 0;
   bool waited = false;
   while (taken < batch_ && !stop_.load()) {
@@ -315,8 +334,13 @@ void CBqApiBase::Receive(void* socket) {
       continue;
     }
     if (waited || taken > 0) break;
-    zmq_pollitem_t item{socket, 0, ZMQ_POLLIN, 0};
-    if (zmq_poll(&item, 1, kPollMs) <= 0) break;
+    zmq_pollitem_t items[2] = {{socket, 0, ZMQ_POLLIN, 0}, {nullptr, wake_fd_, ZMQ_POLLIN, 0}};
+    if (zmq_poll(items, wake_fd_ >= 0 ? 2 : 1, kPollMs) <= 0) break;
+    if (wake_fd_ >= 0 && (items[1].revents & ZMQ_POLLIN)) {
+      std::uint64_t count = 0;
+      [[maybe_unused]] ssize_t n = read(wake_fd_, &count, sizeof count);
+      if (!(items[0].revents & ZMQ_POLLIN)) break;
+    }
     waited = true;
   }
 }
@@ -397,6 +421,7 @@ void CBqApiBase::MonitorLoop(void* monitor) {
     request_t entry{kind, 0, nullptr, 0, nullptr, epoch};
     // A transport event is never lost: wait for room while not stopping.
     while (!requests_.Push(entry) && !stop_.load()) wincompat::ClockSleep(1);
+    WakeNetwork();
   }
 }
 

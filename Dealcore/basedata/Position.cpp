@@ -147,7 +147,7 @@ CPositionDetail::CPositionDetail(CTrade& trade) : CPositionDetail() {
 
 CPositionDetail::~CPositionDetail() = default;
 
-bool CPositionDetail::IsTodayPosition(std::string tradingDay) const {
+bool CPositionDetail::IsTodayPosition(const std::string& tradingDay) const {
   return !tradingDay.empty() && !m_strTransactDate.empty() && m_strTransactDate == tradingDay;
 }
 

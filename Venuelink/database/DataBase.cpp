@@ -65,6 +65,7 @@ struct CDataBase::RecalcScratch {
   std::unordered_map<std::string, InstrumentFacts> byProviderSymbol;
   std::unordered_map<std::string, const CInstrumentTable*> bySymbol;
   std::string key;
+  std::string lastSymbol;
   CPositionTable sums;
 };
 
@@ -278,7 +279,13 @@ void CDataBase::RecalcAccount(memdb::Ref<CAccountDataTable> ref) {
   const int provider = a.m_nProviderId;
   const std::string& tradingDay = a.m_tradingDay;
 
+  // Lots of one instrument usually follow each other: the previous
+  // detail's facts are reused without a lookup when the key is the same.
+  InstrumentFacts* last = nullptr;
+  int lastProvider = 0;
+  std::string& lastSymbol = scratch.lastSymbol;
   auto detailInstrument = [&](const CPositionDetailTable& d) -> InstrumentFacts& {
+    if (last != nullptr && d.m_nProviderId == lastProvider && d.m_strInstrumentId == lastSymbol) return *last;
     scratch.key.assign(reinterpret_cast<const char*>(&d.m_nProviderId), sizeof d.m_nProviderId);
     scratch.key += d.m_strInstrumentId;
     auto [it, fresh] = scratch.byProviderSymbol.try_emplace(scratch.key);
@@ -292,6 +299,9 @@ void CDataBase::RecalcAccount(memdb::Ref<CAccountDataTable> ref) {
         f.quoted = QuotePricesOf(m_database, *f.row, f.quote);
       }
     }
+    last = &f;  // the map's elements stay where they are
+    lastProvider = d.m_nProviderId;
+    lastSymbol = d.m_strInstrumentId;
     return f;
   };
   // The detail's lot was opened on the trading day of its account.

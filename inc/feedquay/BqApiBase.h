@@ -135,6 +135,8 @@ class __attribute__((visibility("default"))) CBqApiBase {
   void Receive(void* socket);
   void PushResponse(zmsg_t* message);
   void WakeDispatch();
+  // Ends the network thread's wait for the socket: a request is queued.
+  void WakeNetwork();
   void UnhandledResponse(response_t& entry);
 
   std::thread network_;
@@ -152,4 +154,5 @@ class __attribute__((visibility("default"))) CBqApiBase {
   std::int64_t last_drop_log_ms_ = 0;   // network thread only
   bool drop_logged_ = false;            // network thread only
   char trading_day_[9];
+  int wake_fd_ = -1;  // an eventfd polled beside the socket
 };

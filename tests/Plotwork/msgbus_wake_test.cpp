@@ -146,6 +146,78 @@ TEST(MsgBusWake, OnlyRegisteredQueuesWakeTheBus) {
   delete q.Pop();
 }
 
+// An empty turn waits the bound (1 ms) while anything queued can become due
+// with time alone or may arrive unsignalled; only with every source empty
+// and signalled does it wait longer, since then only a push can give it
+// work and every push ends the wait.
+TEST(MsgBusWake, AnEmptyTurnWaitsLongerOnlyWhileNothingCanBecomeDue) {
+  struct Case {
+    const char* state;
+    std::function<void(WaitingBus&, CMsgQueue& other)> set;
+    bool bounded;
+  };
+  const Case cases[] = {
+      {"every source empty", [](WaitingBus&, CMsgQueue&) {}, false},
+      {"a message stamped later in the trade pipe",
+       [](WaitingBus& w, CMsgQueue&) {
+         CMsg* later = new CMsg(40, 8, false, 0);
+         later->SetTime(TicksAt(wincompat::NowTicks() + 3600 * kSec));
+         w.trade.Push(later);
+       },
+       true},
+      {"a tick not yet taken",
+       [](WaitingBus& w, CMsgQueue&) { w.md.Push(TickMsg(TickRecord(1, 9, 0, 1))); }, true},
+      {"a local timer later than now",
+       [](WaitingBus& w, CMsgQueue&) {
+         w.local.GetTimerQueue()->Push(new CTimer(nullptr, TicksAt(wincompat::NowTicks() + 3600 * kSec), nullptr));
+       },
+       true},
+      {"an exchange timer",
+       [](WaitingBus& w, CMsgQueue&) {
+         w.exchange.GetTimerQueue()->Push(new CTimer(nullptr, TicksAt(wincompat::NowTicks() + kSec), nullptr));
+       },
+       true},
+      {"a queue whose pushes signal another bus",
+       [](WaitingBus& w, CMsgQueue& other) {
+         w.bus.GetServicePipe()->AddMsgQueue(&other);
+         other.SetSignal(std::make_shared<Zelv::Util::CMsgSignal>());
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    WaitingBus w;
+    w.bus.SetWaitBound(1);
+    CMsgQueue other;
+    c.set(w, other);
+    if (c.bounded)
+      EXPECT_EQ(w.bus.IdleWaitMs(), 1u) << c.state;
+    else
+      EXPECT_EQ(w.bus.IdleWaitMs(), CMsgBus::kQuietWaitMs) << c.state;
+    w.bus.Clear();
+    w.bus.GetServicePipe()->DeleteMsgQueye(&other);
+  }
+  // Under a test clock the wait is that clock's sleep of the bound.
+  WaitingBus w;
+  w.bus.SetWaitBound(1);
+  wincompat::FakeClock fake(wincompat::NowTicks());
+  wincompat::ScopedClock scoped(&fake);
+  EXPECT_EQ(w.bus.IdleWaitMs(), 1u);
+}
+
+// A queue that joins a pipe holding a message wakes a waiting Pop, which
+// takes it.
+TEST(MsgBusWake, AQueueJoiningWithAMessageEndsTheWait) {
+  WaitingBus w;
+  ASSERT_TRUE(w.StartWaiting());
+  CMsgQueue late;
+  CMsg* due = Due(40);
+  late.Push(due);
+  w.bus.GetTradePipe()->AddMsgQueue(&late);
+  EXPECT_TRUE(WaitUntil([&] { return w.returned.load(); }));
+  EXPECT_EQ(w.taken.load(), due);
+  w.bus.GetTradePipe()->DeleteMsgQueye(&late);
+}
+
 // The manager thread waits outside its turn lock and wakes on arrival; its
 // destruction ends the waiting thread at once.
 TEST(MsgManagerWake, TheThreadTakesAnArrivalAndEndsAtOnce) {

@@ -91,7 +91,7 @@ class CPositionDetail : public CDataObject {
   ~CPositionDetail() override;
 
   // The lot was opened on the trading day (false when either is empty).
-  bool IsTodayPosition(std::string tradingDay) const;
+  bool IsTodayPosition(const std::string& tradingDay) const;
   // Local midnight of the opening date; 0 without a date.
   std::int32_t GetTime() const;
   // "持仓明细：<code>,持仓量:<volume>".

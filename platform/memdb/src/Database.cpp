@@ -41,7 +41,10 @@ struct AttachAccess {
         if (e.depth <= 0) continue;
         wincompat::ReportAssert("memdb: thread ended while attached to the database", __FILE__, __LINE__);
         std::lock_guard<std::mutex> l(RegistryMutex());
-        if (Live().count(e.serial)) e.db->mutex_.unlock();
+        if (Live().count(e.serial)) {
+          e.db->owner_.store(std::thread::id(), std::memory_order_relaxed);
+          e.db->mutex_.unlock();
+        }
       }
     }
     Entry* find(const Database* db) {
@@ -98,6 +101,7 @@ Database::~Database() {
   if (AttachAccess::Entry* e = t.find(this)) {
     detail::Report("memdb: database destroyed while the destroying thread is attached", __FILE__, __LINE__);
     e->depth = 0;
+    owner_.store(std::thread::id(), std::memory_order_relaxed);
     mutex_.unlock();
   }
   std::erase_if(t.entries, [this](const AttachAccess::Entry& x) { return x.db == this && x.depth <= 0; });
@@ -114,6 +118,7 @@ void Database::attach() {
     return;
   }
   mutex_.lock();
+  owner_.store(std::this_thread::get_id(), std::memory_order_relaxed);
   t.entries.push_back({this, serial_, 1});
 }
 
@@ -126,9 +131,10 @@ void Database::detach() {
   }
   if (--e->depth > 0) return;
   std::erase_if(t.entries, [this](const AttachAccess::Entry& x) { return x.db == this && x.serial == serial_; });
+  owner_.store(std::thread::id(), std::memory_order_relaxed);
   mutex_.unlock();
 }
 
-bool Database::isAttached() const { return AttachAccess::Current().find(this) != nullptr; }
+bool Database::isAttached() const { return owner_.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
 
 }  // namespace memdb

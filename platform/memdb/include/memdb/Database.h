@@ -27,11 +27,13 @@
 //  - removing a row unlinks it from every row it is linked with.
 #pragma once
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <typeinfo>
 #include <unordered_map>
 #include <vector>
@@ -121,6 +123,10 @@ class Database {
   friend struct AttachAccess;
 
   std::mutex mutex_;
+  // The thread holding mutex_ through an attachment (none: a default id),
+  // written only by that thread while it holds it: whether the caller is
+  // attached is one comparison, asked on every operation.
+  std::atomic<std::thread::id> owner_{};
   std::uint64_t serial_;
   Oid lastId_ = 0;
   std::vector<std::unique_ptr<detail::TableBase>> tables_;
