@@ -163,11 +163,7 @@ CMsgPipe::~CMsgPipe() = default;
 void CMsgPipe::AddMsgQueue(CMsgQueue* pQueue) {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_queues.push_back(pQueue);
-  if (pQueue != nullptr && m_pSignal) {
-    pQueue->SetSignal(m_pSignal);
-    // What it already holds is news to a waiting reader.
-    m_pSignal->Notify();
-  }
+  if (pQueue != nullptr && m_pSignal) pQueue->SetSignal(m_pSignal);
 }
 
 void CMsgPipe::DeleteMsgQueye(CMsgQueue* pQueue) {
@@ -187,7 +183,6 @@ void CMsgPipe::SetSignal(std::shared_ptr<CMsgSignal> pSignal) {
   m_pSignal = std::move(pSignal);
   for (CMsgQueue* q : m_queues)
     if (q != nullptr) q->SetSignal(m_pSignal);
-  if (m_pSignal && !m_queues.empty()) m_pSignal->Notify();
 }
 
 int CMsgPipe::GetQueueCount() {
@@ -209,15 +204,6 @@ bool CMsgPipe::IsEmpty() {
       continue;
     }
     if (!q->Empty()) return false;
-  }
-  return true;
-}
-
-bool CMsgPipe::IsQuiet() {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  for (CMsgQueue* q : m_queues) {
-    if (q == nullptr) continue;
-    if (!q->Empty() || !m_pSignal || q->GetSignal() != m_pSignal) return false;
   }
   return true;
 }

@@ -29,23 +29,11 @@ CMsgBus::CMsgBus(CFramework* pFramework)
 void CMsgBus::SetLocalTimerQueue(CSortMsgQueue* pQueue) {
   if (pQueue != nullptr) pQueue->SetSignal(m_pSignal);
   m_pLocalTimerQueue = pQueue;
-  m_pSignal->Notify();
 }
 
 void CMsgBus::SetExchangeTimerQueue(CSortMsgQueue* pQueue) {
   if (pQueue != nullptr) pQueue->SetSignal(m_pSignal);
   m_pExchangeTimerQueue = pQueue;
-  m_pSignal->Notify();
-}
-
-std::uint32_t CMsgBus::IdleWaitMs() const {
-  const std::uint32_t bound = m_nWaitMs.load();
-  if (!wincompat::IsSystemClock()) return bound;
-  for (CSortMsgQueue* q : {m_pLocalTimerQueue, m_pExchangeTimerQueue})
-    if (q != nullptr && !q->Empty()) return bound;
-  for (CMsgPipe* p : {m_pTradePipe, m_pMarketDataPipe, m_pServicePipe})
-    if (!p->IsQuiet()) return bound;
-  return bound > kQuietWaitMs ? bound : kQuietWaitMs;
 }
 
 CMsgBus::~CMsgBus() {
@@ -74,7 +62,7 @@ CMsg* CMsgBus::Pop() {
     if (!m_bRunning.load()) break;
     // Timers and future-stamped messages become due with time: the wait is
     // bounded.
-    m_pSignal->WaitFor(seen, IdleWaitMs());
+    m_pSignal->WaitFor(seen, m_nWaitMs.load());
   }
   return nullptr;
 }

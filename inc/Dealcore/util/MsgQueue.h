@@ -100,8 +100,7 @@ class CMsgPipe {
   virtual ~CMsgPipe();
 
   // A registered queue notifies the pipe's signal (when it has one) on every
-  // push, and its registration notifies it once (it may hold messages
-  // already); a queue that leaves stops notifying it.
+  // push; a queue that leaves stops notifying it.
   void AddMsgQueue(CMsgQueue* pQueue);
   void DeleteMsgQueye(CMsgQueue* pQueue);
   // The signal of the queues registered from now on and of those already
@@ -110,9 +109,6 @@ class CMsgPipe {
   int GetQueueCount();
   CMsgQueue* GetQueueByIndex(int nIndex);
   bool IsEmpty();
-  // Every registered queue is empty and notifies the pipe's signal: nothing
-  // comes out of the pipe before something is pushed and signalled.
-  bool IsQuiet();
   // The front message with the earliest time not later than now; of equal
   // times the queue registered later wins; null when none is due. "Now"
   // never goes back, whatever the system clock does.

@@ -40,9 +40,9 @@ class CMsgBus {
   virtual ~CMsgBus();
 
   // The next message; while nothing is ready it waits at most 1 ms per empty
-  // turn (IdleWaitMs: longer while every source is empty), and a push to any
-  // of the three pipes, a new timer or a stop ends the wait at once; null
-  // once the bus is stopped. Only the message-manager thread calls it.
+  // turn, and a push to any of the three pipes, a new timer or a stop ends
+  // the wait at once; null once the bus is stopped. Only the
+  // message-manager thread calls it.
   Util::CMsg* Pop();
   // One turn in the framework's mode against its local clock (the wall
   // clock and mode 0 without a framework); never waits.
@@ -51,18 +51,8 @@ class CMsgBus {
   // found nothing (WaitArrival), so that a push in between is not missed.
   std::uint64_t ArrivalSequence() const { return m_pSignal->Sequence(); }
   // Until something arrives after `seen` (a push to a pipe, a new timer,
-  // Wake or a stop), at most IdleWaitMs.
-  void WaitArrival(std::uint64_t seen) { m_pSignal->WaitFor(seen, IdleWaitMs()); }
-  // The bound of an empty turn's wait: 1 ms (the wait bound) while anything
-  // is queued in a pipe or a timer queue (a message stamped later than now
-  // and a timer become due with time alone) or a pipe's queue notifies
-  // another signal, and under a clock other than the system clock. With
-  // every source empty and signalled, a turn can find nothing before
-  // something is pushed, and every push ends the wait: the wait is then
-  // kQuietWaitMs. A thread that wakes every millisecond on its own timer is
-  // slower to answer a wake, which the tick road pays on every tick.
-  std::uint32_t IdleWaitMs() const;
-  static constexpr std::uint32_t kQuietWaitMs = 100;
+  // Wake or a stop), at most 1 ms.
+  void WaitArrival(std::uint64_t seen) { m_pSignal->WaitFor(seen, m_nWaitMs.load()); }
   // Ends a wait at once.
   void Wake() { m_pSignal->Notify(); }
   // A thread is inside a wait for arrivals.
@@ -89,8 +79,7 @@ class CMsgBus {
   Util::CMsgPipe* GetTradePipe() const { return m_pTradePipe; }
   Util::CMsgPipe* GetMarketDataPipe() const { return m_pMarketDataPipe; }
   Util::CMsgPipe* GetServicePipe() const { return m_pServicePipe; }
-  // A new timer in either queue ends a waiting Pop, and so does setting a
-  // queue.
+  // A new timer in either queue ends a waiting Pop.
   void SetLocalTimerQueue(Util::CSortMsgQueue* pQueue);
   void SetExchangeTimerQueue(Util::CSortMsgQueue* pQueue);
   Util::CSortMsgQueue* GetLocalTimerQueue() const { return m_pLocalTimerQueue; }
