@@ -110,22 +110,6 @@ void CMaCrossScenario::Run() {
 
 // --- entry points ------------------------------------------------------------------
 
-using namespace Zelv::Samples;
-using Zelv::Plotwork::CFramework;
-using Zelv::Plotwork::CScenario;
-using Zelv::Plotwork::CStrategyInfo;
-
-ZELV_STRATEGY_EXPORT void StrategyInfo(CStrategyInfo* pInfo) {
-  if (pInfo == nullptr) return;
-  pInfo->m_strName = kName;
-  pInfo->m_strText1 = "buys when the fast average of bar closes crosses above the slow one, sells when it crosses "
-                      "below or at its trailing stop";
-}
-
-ZELV_STRATEGY_EXPORT CScenario* StrategyMain(CFramework* pFramework, CScenario* pScenario) {
-  return RunScenario<CMaCrossScenario, CMaCrossStrategy>(pFramework, pScenario);
-}
-
-ZELV_STRATEGY_EXPORT CScenario* OnLoad(CFramework* pFramework, CScenario* pScenario) {
-  return pScenario != nullptr ? pScenario : NewScenario<CMaCrossScenario, CMaCrossStrategy>(pFramework);
-}
+ZELV_SAMPLE_ENTRY_POINTS(Zelv::Samples::CMaCrossScenario, Zelv::Samples::CMaCrossStrategy, Zelv::Samples::kName,
+                         "buys when the fast average of bar closes crosses above the slow one, sells when it crosses "
+                         "below or at its trailing stop")

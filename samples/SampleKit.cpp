@@ -18,6 +18,7 @@
 #include "Plotwork/RealTime/Framework.h"
 #include "Plotwork/Strategy/Scenario.h"
 #include "Plotwork/Strategy/Stop.h"
+#include "Plotwork/Strategy/StrategyInfo.h"
 
 namespace Zelv::Samples {
 
@@ -34,6 +35,12 @@ std::string Format(const char* format, ...) {
 }
 
 bool Priced(double price) { return price > DBL_MIN && price < DBL_MAX; }
+
+void DescribeSample(Plotwork::CStrategyInfo* pInfo, const char* name, const char* text) {
+  if (pInfo == nullptr) return;
+  pInfo->m_strName = name;
+  pInfo->m_strText1 = text;
+}
 
 void BindFrameworkProviders(Plotwork::CScenario* pScenario) {
   CFramework* fw = pScenario != nullptr ? pScenario->m_pFramework : nullptr;

@@ -16,6 +16,7 @@ class CTrade;
 }  // namespace Zelv::Dealcore
 namespace Zelv::Plotwork {
 class CStop;
+class CStrategyInfo;
 }  // namespace Zelv::Plotwork
 
 namespace Zelv::Samples {
@@ -51,6 +52,30 @@ Plotwork::CScenario* RunScenario(Plotwork::CFramework* pFramework, Plotwork::CSc
   if (pScenario != nullptr) pScenario->Run();
   return pScenario;
 }
+
+// What OnLoad does: the scenario given, or a new one that is not started.
+template <class Scenario, class Strategy>
+Plotwork::CScenario* LoadScenario(Plotwork::CFramework* pFramework, Plotwork::CScenario* pScenario) {
+  return pScenario != nullptr ? pScenario : NewScenario<Scenario, Strategy>(pFramework);
+}
+// The description StrategyInfo gives: the strategy's name and what it does.
+void DescribeSample(Plotwork::CStrategyInfo* pInfo, const char* name, const char* text);
+
+// The three entry points of a sample module (at file scope, in the one
+// source file that includes Plotwork/Strategy/StrategyModuleApi.h), for its
+// scenario and strategy classes, its name and its description.
+#define ZELV_SAMPLE_ENTRY_POINTS(ScenarioClass, StrategyClass, name, text)                                         \
+  ZELV_STRATEGY_EXPORT void StrategyInfo(Zelv::Plotwork::CStrategyInfo* pInfo) {                                   \
+    Zelv::Samples::DescribeSample(pInfo, name, text);                                                              \
+  }                                                                                                                \
+  ZELV_STRATEGY_EXPORT Zelv::Plotwork::CScenario* StrategyMain(Zelv::Plotwork::CFramework* pFramework,             \
+                                                               Zelv::Plotwork::CScenario* pScenario) {             \
+    return Zelv::Samples::RunScenario<ScenarioClass, StrategyClass>(pFramework, pScenario);                       \
+  }                                                                                                                \
+  ZELV_STRATEGY_EXPORT Zelv::Plotwork::CScenario* OnLoad(Zelv::Plotwork::CFramework* pFramework,                   \
+                                                         Zelv::Plotwork::CScenario* pScenario) {                   \
+    return Zelv::Samples::LoadScenario<ScenarioClass, StrategyClass>(pFramework, pScenario);                      \
+  }
 
 // The id of the strategy's instrument of that symbol (its list also holds
 // the instruments of the account's positions); -1 while it is not known.

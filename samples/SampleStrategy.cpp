@@ -75,21 +75,5 @@ void CSampleScenario::Run() {
 
 // --- entry points ------------------------------------------------------------------
 
-using namespace Zelv::Samples;
-using Zelv::Plotwork::CFramework;
-using Zelv::Plotwork::CScenario;
-using Zelv::Plotwork::CStrategyInfo;
-
-ZELV_STRATEGY_EXPORT void StrategyInfo(CStrategyInfo* pInfo) {
-  if (pInfo == nullptr) return;
-  pInfo->m_strName = kName;
-  pInfo->m_strText1 = "buys after N rising ticks, sells after N falling ticks or at its trailing stop";
-}
-
-ZELV_STRATEGY_EXPORT CScenario* StrategyMain(CFramework* pFramework, CScenario* pScenario) {
-  return RunScenario<CSampleScenario, CSampleStrategy>(pFramework, pScenario);
-}
-
-ZELV_STRATEGY_EXPORT CScenario* OnLoad(CFramework* pFramework, CScenario* pScenario) {
-  return pScenario != nullptr ? pScenario : NewScenario<CSampleScenario, CSampleStrategy>(pFramework);
-}
+ZELV_SAMPLE_ENTRY_POINTS(Zelv::Samples::CSampleScenario, Zelv::Samples::CSampleStrategy, Zelv::Samples::kName,
+                         "buys after N rising ticks, sells after N falling ticks or at its trailing stop")

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "common/CommUtil.h"
 #include "wincompat/Clock.h"
 
 namespace {
@@ -381,11 +382,7 @@ BOOL CACListWnd::OnEraseBkgnd(CDC*) { return TRUE; }
 void CACListWnd::OnNcPaint() {
   CWindowDC dc(this);
   CRect wr, cr;
-  GetWindowRect(&wr);
-  GetClientRect(&cr);
-  ClientToScreen(&cr);
-  cr.OffsetRect(-wr.left, -wr.top);
-  wr.OffsetRect(-wr.left, -wr.top);
+  WindowAndClientRects(this, wr, cr);
   dc.ExcludeClipRect(&cr);
   dc.FillSolidRect(&wr, ::GetSysColor(COLOR_WINDOWTEXT));
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "gridkit/GridCtrl.h"
+#include "gridkit/InPlaceEdit.h"
 
 namespace {
 
@@ -178,20 +179,7 @@ void CInPlaceList::EndEdit() {
   // its window text would be empty).
   if (m_nExitChar == VK_ESCAPE || (IsDropList(GetStyle()) && GetCurSel() == CB_ERR)) str = m_strInitText;
 
-  GV_DISPINFO dispinfo{};
-  dispinfo.hdr.hwndFrom = hWnd;
-  dispinfo.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID());
-  dispinfo.hdr.code = GVN_ENDLABELEDIT;
-  dispinfo.item.mask = GVIF_TEXT | GVIF_PARAM;
-  dispinfo.item.row = m_nRow;
-  dispinfo.item.col = m_nColumn;
-  dispinfo.item.strText = str;
-  dispinfo.item.lParam = static_cast<LPARAM>(m_nExitChar);
-
-  CWnd* pOwner = GetOwner();
-  if (!pOwner) pOwner = GetParent();
-  if (pOwner && ::IsWindow(pOwner->GetSafeHwnd()))
-    pOwner->SendMessage(WM_NOTIFY, static_cast<WPARAM>(GetDlgCtrlID()), reinterpret_cast<LPARAM>(&dispinfo));
+  SendEndLabelEdit(this, m_nRow, m_nColumn, str, m_nExitChar);
   // The owner's handling may have destroyed the window (and so this object).
   if (::IsWindow(hWnd)) ::PostMessage(hWnd, WM_CLOSE, 0, 0);
 }

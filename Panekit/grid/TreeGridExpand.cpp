@@ -41,31 +41,22 @@ BOOL CTreeGridCtrl::ShowVisibleTreeItemsOnly(CTreeCell* part, BOOL bShow) {
   return ok;
 }
 
-BOOL CTreeGridCtrl::ExpandTreeNode(CTreeNode* node) {
-  const BOOL draw = m_bAllowDraw;
-  m_bAllowDraw = FALSE;
-  BOOL result = FALSE;
-  CTreeCell* part = m_nCols >= 1 && node && node->m_pRow ? GetTreeCell(node) : nullptr;
-  if (part && FindRowIndex(node) >= m_nFixedRows) {
-    node->m_wFlags &= static_cast<WORD>(~TNF_COLLAPSED);
-    part->SetExpanded(TRUE);
-    result = ShowVisibleTreeItemsOnly(part, TRUE);
-  }
-  m_bAllowDraw = draw;
-  InvalidateIfDrawing();
-  ResetScrollBars();
-  return result;
-}
+BOOL CTreeGridCtrl::ExpandTreeNode(CTreeNode* node) { return SetTreeNodeExpanded(node, TRUE); }
 
-BOOL CTreeGridCtrl::CollapseTreeNode(CTreeNode* node) {
+BOOL CTreeGridCtrl::CollapseTreeNode(CTreeNode* node) { return SetTreeNodeExpanded(node, FALSE); }
+
+BOOL CTreeGridCtrl::SetTreeNodeExpanded(CTreeNode* node, BOOL bExpand) {
   const BOOL draw = m_bAllowDraw;
   m_bAllowDraw = FALSE;
   BOOL result = FALSE;
   CTreeCell* part = m_nCols >= 1 && node && node->m_pRow ? GetTreeCell(node) : nullptr;
   if (part && FindRowIndex(node) >= m_nFixedRows) {
-    node->m_wFlags |= TNF_COLLAPSED;
-    part->SetExpanded(FALSE);
-    result = ShowVisibleTreeItemsOnly(part, FALSE);
+    if (bExpand)
+      node->m_wFlags &= static_cast<WORD>(~TNF_COLLAPSED);
+    else
+      node->m_wFlags |= TNF_COLLAPSED;
+    part->SetExpanded(bExpand);
+    result = ShowVisibleTreeItemsOnly(part, bExpand);
   }
   m_bAllowDraw = draw;
   InvalidateIfDrawing();

@@ -88,15 +88,6 @@ void Recalculate(CWnd& w) {
   w.SetWindowPos(nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_FRAMECHANGED);
 }
 
-CRect ClientInWindow(CWnd& w) {
-  CRect wr, cr;
-  w.GetWindowRect(&wr);
-  w.GetClientRect(&cr);
-  w.ClientToScreen(&cr);
-  cr.OffsetRect(-wr.left, -wr.top);
-  return cr;
-}
-
 // 100 x 30 with a 2-pixel client edge: a client of 26 rows.
 TEST_F(WidgetColorControls, DyanEditCentresTheTextBetweenTwoBandsThatRecalculationKeeps) {
   Host host;

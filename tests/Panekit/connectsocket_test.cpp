@@ -10,11 +10,13 @@
 #include <type_traits>
 #include <vector>
 
+#include "ClosedPort.h"
 #include "LoopbackServer.h"
 #include "Panekit/net/ConnectSocket.h"
 #include "asyncsock/Resolve.h"
 #include "wincompat/Clock.h"
 
+using asyncsock_test::ClosedPort;
 using asyncsock_test::LoopbackServer;
 
 // A copy would share the socket and the timers of its original.
@@ -54,18 +56,6 @@ class Conn : public CConnectSocket {
     return 1;
   }
 };
-
-unsigned ClosedPort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in sin{};
-  sin.sin_family = AF_INET;
-  sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&sin), sizeof sin);
-  socklen_t len = sizeof sin;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&sin), &len);
-  ::close(fd);
-  return ntohs(sin.sin_port);
-}
 
 class ConnectTest : public ::testing::Test {
  protected:

@@ -68,6 +68,17 @@ class Host : public CWnd {
   CBrush brush_;
 };
 
+// The client area of w in its window's coordinates (where its non-client
+// edge leaves it).
+inline CRect ClientInWindow(CWnd& w) {
+  CRect wr, cr;
+  w.GetWindowRect(&wr);
+  w.GetClientRect(&cr);
+  w.ClientToScreen(&cr);
+  cr.OffsetRect(-wr.left, -wr.top);
+  return cr;
+}
+
 // The colour of a screen pixel once everything pending is painted.
 inline COLORREF Pixel(int x, int y) { return ctltest::ScreenPixel(x, y); }
 // The same without painting first (what the screen holds now).

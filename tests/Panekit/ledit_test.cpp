@@ -18,15 +18,6 @@ constexpr COLORREF kDisabledOuter = RGB(96, 96, 96);
 
 class WidgetFramedEdits : public ControlsTest {};
 
-CRect ClientInWindow(CWnd& w) {
-  CRect wr, cr;
-  w.GetWindowRect(&wr);
-  w.GetClientRect(&cr);
-  w.ClientToScreen(&cr);
-  cr.OffsetRect(-wr.left, -wr.top);
-  return cr;
-}
-
 // The edit's client area at (60, 60)-(160, 80) of the host (no border of
 // its own: the framed edit drops it). With no margins the frame rectangle
 // lies 2 pixels outside the client area and the rings outside that.

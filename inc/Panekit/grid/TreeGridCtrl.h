@@ -170,6 +170,8 @@ class CTreeGridCtrl : public CGridCtrl {
 
   BOOL ShowRow(CTreeNode* node, int nRow, BOOL bShow);
   BOOL ShowVisibleTreeItemsOnly(CTreeCell* part, BOOL bShow);
+  // What ExpandTreeNode (bExpand) and CollapseTreeNode do.
+  BOOL SetTreeNodeExpanded(CTreeNode* node, BOOL bExpand);
   void ShowChildNodes(CTreeNode* node, BOOL bExpanded, int& row, BOOL bShow);
 
   afx_msg void OnLButtonDown(UINT nFlags, CPoint point);

@@ -1,6 +1,7 @@
 #include "common/CommControls.h"
 
 #include "comm_internal.h"
+#include "common/CommUtil.h"
 
 #include <algorithm>
 
@@ -85,11 +86,7 @@ void CCommEdit::DrawBorder() {
   if (!m_pColorFontSetting || !GetSafeHwnd() || !IsWindowVisible()) return;
   if (!(GetStyle() & WS_BORDER) && !(GetExStyle() & (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE))) return;
   CRect wr, cr;
-  GetWindowRect(&wr);
-  GetClientRect(&cr);
-  ClientToScreen(&cr);
-  cr.OffsetRect(-wr.left, -wr.top);
-  wr.OffsetRect(-wr.left, -wr.top);
+  WindowAndClientRects(this, wr, cr);
   if (cr == wr) return;
   CWindowDC dc(this);
   dc.ExcludeClipRect(cr);

@@ -67,3 +67,11 @@ void DrawGradientRect(HDC hDC, int nDirection, const RECT& rect, COLORREF crFrom
     ::DeleteObject(br);
   }
 }
+
+void WindowAndClientRects(CWnd* pWnd, CRect& rcWindow, CRect& rcClient) {
+  pWnd->GetWindowRect(&rcWindow);
+  pWnd->GetClientRect(&rcClient);
+  pWnd->ClientToScreen(&rcClient);
+  rcClient.OffsetRect(-rcWindow.left, -rcWindow.top);
+  rcWindow.OffsetRect(-rcWindow.left, -rcWindow.top);
+}

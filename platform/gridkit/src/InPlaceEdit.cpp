@@ -124,6 +124,7 @@ void SendEndLabelEdit(CWnd* pEditor, int nRow, int nColumn, const CString& text,
   dispinfo.item.strText = text;
   dispinfo.item.lParam = static_cast<LPARAM>(nExitChar);
   CWnd* owner = pEditor->GetOwner();
+  if (!owner) owner = pEditor->GetParent();
   if (owner && ::IsWindow(owner->GetSafeHwnd()))
     owner->SendMessage(WM_NOTIFY, dispinfo.hdr.idFrom, reinterpret_cast<LPARAM>(&dispinfo));
 }

@@ -137,108 +137,43 @@ void CXTPStatusBar::SetBarColors(COLORREF clrBack, COLORREF clrText, COLORREF cl
   if (m_hWnd) Invalidate();
 }
 
-void CXTPStatusBar::Rects(std::vector<CRect>& rects) const {
+BOOL CXTPStatusBar::IsPaneShown(int nIndex) const {
   Sync();
-  rects.assign(m_items.size(), CRect(0, 0, 0, 0));
-  CRect inside(0, 0, 0, 0);
-  if (m_hWnd) GetClientRect(&inside);
-  CalcInsideRect(inside, TRUE);
-  const int n = GetPaneCount();
-  int fixed = 0, stretch = 0, shown = 0;
-  for (int i = 0; i < n; ++i) {
-    if (!m_items[static_cast<std::size_t>(i)]->m_bVisible) continue;
-    if (shown++) fixed += m_cxDefaultGap;
-    if (m_panes[i].style & SBPS_STRETCH)
-      ++stretch;
-    else
-      fixed += m_panes[i].cx + 2 * kInset;
-  }
-  int room = std::max(0, inside.Width() - fixed);
-  int x = inside.left;
-  for (int i = 0; i < n; ++i) {
-    if (!m_items[static_cast<std::size_t>(i)]->m_bVisible) continue;
-    int w = m_panes[i].cx + 2 * kInset;
-    if (m_panes[i].style & SBPS_STRETCH) {
-      w = stretch ? room / stretch : 0;
-      room -= w;
-      --stretch;
-    }
-    rects[static_cast<std::size_t>(i)] = CRect(x, inside.top, x + w, inside.bottom);
-    x += w + m_cxDefaultGap;
-  }
-}
-
-void CXTPStatusBar::GetItemRect(int nIndex, LPRECT lpRect) const {
-  if (!lpRect) return;
-  std::vector<CRect> rects;
-  Rects(rects);
-  *lpRect = nIndex >= 0 && nIndex < static_cast<int>(rects.size()) ? RECT(rects[static_cast<std::size_t>(nIndex)])
-                                                                   : RECT{0, 0, 0, 0};
+  return m_items[static_cast<std::size_t>(nIndex)]->m_bVisible;
 }
 
 int CXTPStatusBar::HitTest(CPoint point) const {
-  std::vector<CRect> rects;
-  Rects(rects);
-  for (std::size_t i = 0; i < rects.size(); ++i)
-    if (rects[i].PtInRect(point)) return static_cast<int>(i);
+  CArray<CRect, const CRect&> rects;
+  Layout(rects);
+  for (int i = 0; i < rects.GetSize(); ++i)
+    if (rects[i].PtInRect(point)) return i;
   return -1;
 }
 
-CSize CXTPStatusBar::CalcFixedLayout(BOOL bStretch, BOOL bHorz) {
-  CSize size = CStatusBar::CalcFixedLayout(bStretch, bHorz);
-  Sync();
-  if (bStretch && bHorz) return size;
-  // The own length counts the visible panes only.
-  for (int i = 0; i < GetPaneCount(); ++i)
-    if (!m_items[static_cast<std::size_t>(i)]->m_bVisible)
-      size.cx -= m_panes[i].cx + 2 * kInset + (i ? m_cxDefaultGap : 0);
-  return size;
-}
-
 void CXTPStatusBar::DoPaint(CDC* pDC) {
-  CRect client;
-  GetClientRect(&client);
-  if (m_clrBack != CLR_DEFAULT) pDC->FillSolidRect(client, m_clrBack);
-  std::vector<CRect> rects;
-  Rects(rects);
-  CFont* old = pDC->SelectObject(CFont::FromHandle(DrawFont()));
-  pDC->SetBkMode(TRANSPARENT);
-  for (std::size_t i = 0; i < rects.size(); ++i)
-    if (!rects[i].IsRectEmpty()) DrawPaneEntry(pDC, static_cast<int>(i), rects[i]);
-  pDC->SelectObject(old);
+  if (m_clrBack != CLR_DEFAULT) {
+    CRect client;
+    GetClientRect(&client);
+    pDC->FillSolidRect(client, m_clrBack);
+  }
+  CStatusBar::DoPaint(pDC);
 }
 
 void CXTPStatusBar::DrawPaneEntry(CDC* pDC, int nIndex, CRect rcItem) {
-  const Pane& p = m_panes[nIndex];
+  const UINT style = m_panes[nIndex].style;
   const CXTPStatusBarPane& x = *m_items[static_cast<std::size_t>(nIndex)];
   if (x.m_clrBack != CLR_DEFAULT) pDC->FillSolidRect(rcItem, x.m_clrBack);
-  if (!(p.style & SBPS_NOBORDERS)) {
+  if (!(style & SBPS_NOBORDERS)) {
     if (m_clrBorder != CLR_DEFAULT) {
       CBrush b(m_clrBorder);
       pDC->FrameRect(rcItem, &b);
     } else {
-      pDC->DrawEdge(&rcItem, (p.style & SBPS_POPOUT) ? BDR_RAISEDINNER : BDR_SUNKENOUTER, BF_RECT);
+      DrawPaneEdge(pDC, rcItem, style);
     }
   }
-  if (p.style & SBPS_OWNERDRAW) {
-    DRAWITEMSTRUCT dis{};
-    dis.CtlID = static_cast<UINT>(GetDlgCtrlID());
-    dis.itemID = static_cast<UINT>(nIndex);
-    dis.itemAction = ODA_DRAWENTIRE;
-    dis.hwndItem = m_hWnd;
-    dis.hDC = pDC->GetSafeHdc();
-    dis.rcItem = rcItem;
-    dis.itemData = reinterpret_cast<ULONG_PTR>(static_cast<LPCTSTR>(p.text));
-    DrawItem(&dis);
-    return;
-  }
-  if (p.text.IsEmpty()) return;
-  const COLORREF text = (p.style & SBPS_DISABLED) ? ::GetSysColor(COLOR_GRAYTEXT)
-                                                  : Or(x.m_clrText, Or(m_clrText, ::GetSysColor(COLOR_BTNTEXT)));
-  pDC->SetTextColor(text);
-  CRect t = rcItem;
-  t.DeflateRect(kInset, 1);
-  pDC->DrawText(p.text, &t, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS | x.m_nAlign);
+  const COLORREF text = (style & SBPS_DISABLED) ? ::GetSysColor(COLOR_GRAYTEXT)
+                                                : Or(x.m_clrText, Or(m_clrText, ::GetSysColor(COLOR_BTNTEXT)));
+  DrawPaneContent(pDC, nIndex, rcItem, TRUE, text, x.m_nAlign);
 }
 
 void CXTPStatusBar::OnPaneClick(int nIndex) {

@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "ClosedPort.h"
 #include "LoopbackServer.h"
 #include "asyncsock/AsyncSocketEx.h"
 #include "asyncsock/Resolve.h"
 
 using namespace asyncsock;
+using asyncsock_test::ClosedPort;
 using asyncsock_test::LoopbackServer;
 using asyncsock_test::PumpUntil;
 
@@ -53,17 +55,6 @@ class Probe : public CAsyncSocketEx {
   void OnClose(int error) override { events.push_back("close"); }
 };
 
-unsigned ClosedPort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in sin{};
-  sin.sin_family = AF_INET;
-  sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&sin), sizeof sin);
-  socklen_t len = sizeof sin;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&sin), &len);
-  ::close(fd);
-  return ntohs(sin.sin_port);
-}
 }  // namespace
 
 TEST(AsyncSocket, ConnectResultsArriveFromTheLoop) {

@@ -20,3 +20,8 @@ void SplitString(CString strSource, CStringArray& arr, CString strSeparator);
 // is held between 1 and the extent (0 or less: one band per pixel); an empty
 // rectangle draws nothing.
 void DrawGradientRect(HDC hDC, int nDirection, const RECT& rect, COLORREF crFrom, COLORREF crTo, int nSteps);
+
+// pWnd's window rectangle and its client area, both in the window's own
+// coordinates (the window's top-left corner at 0, 0): what a painter of the
+// non-client area excludes and fills.
+void WindowAndClientRects(CWnd* pWnd, CRect& rcWindow, CRect& rcClient);

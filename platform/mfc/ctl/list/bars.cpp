@@ -546,22 +546,29 @@ UINT CStatusBar::GetItemID(int nIndex) const {
   return (nIndex >= 0 && nIndex < m_panes.GetSize()) ? m_panes[nIndex].id : 0;
 }
 
+BOOL CStatusBar::IsPaneShown(int) const { return TRUE; }
+
 void CStatusBar::Layout(CArray<CRect, const CRect&>& rects) const {
   rects.RemoveAll();
   CRect inside;
   if (m_hWnd) GetClientRect(&inside);
   CalcInsideRect(inside, TRUE);
   const int n = static_cast<int>(m_panes.GetSize());
-  int fixed = 0, stretch = 0;
+  int fixed = 0, stretch = 0, shown = 0;
   for (int i = 0; i < n; ++i) {
+    if (!IsPaneShown(i)) continue;
+    if (shown++) fixed += m_cxDefaultGap;
     if (m_panes[i].style & SBPS_STRETCH) ++stretch;
     else fixed += m_panes[i].cx + 2 * kPaneInset;
-    if (i > 0) fixed += m_cxDefaultGap;
   }
   // The stretching panes share what the others leave (at least their text).
   int room = std::max(0, inside.Width() - fixed);
   int x = inside.left;
   for (int i = 0; i < n; ++i) {
+    if (!IsPaneShown(i)) {
+      rects.Add(CRect(0, 0, 0, 0));
+      continue;
+    }
     int w = m_panes[i].cx + 2 * kPaneInset;
     if (m_panes[i].style & SBPS_STRETCH) {
       const int share = stretch ? room / stretch : 0;
@@ -632,7 +639,8 @@ CSize CStatusBar::CalcFixedLayout(BOOL bStretch, BOOL bHorz) {
   const RECT nc = BorderWidths(m_dwStyle);
   const int h = mfc::ctl::FontHeight(DrawFont()) + 2 * 2 + m_cyTopBorder + m_cyBottomBorder + nc.top + nc.bottom;
   int w = m_cxLeftBorder + m_cxRightBorder + nc.left + nc.right;
-  for (int i = 0; i < m_panes.GetSize(); ++i) w += m_panes[i].cx + 2 * kPaneInset + (i ? m_cxDefaultGap : 0);
+  for (int i = 0; i < m_panes.GetSize(); ++i)
+    if (IsPaneShown(i)) w += m_panes[i].cx + 2 * kPaneInset + (i ? m_cxDefaultGap : 0);
   if (bHorz) return CSize(bStretch ? 32767 : w, h);
   return CSize(w, bStretch ? 32767 : h);
 }
@@ -644,31 +652,42 @@ void CStatusBar::DoPaint(CDC* pDC) {
   Layout(rects);
   CFont* old = pDC->SelectObject(CFont::FromHandle(DrawFont()));
   pDC->SetBkMode(TRANSPARENT);
-  for (int i = 0; i < rects.GetSize(); ++i) {
-    const Pane& p = m_panes[i];
-    CRect r = rects[i];
-    if (r.IsRectEmpty()) continue;
-    if (p.style & SBPS_POPOUT) pDC->DrawEdge(&r, BDR_RAISEDINNER, BF_RECT);
-    else if (!(p.style & SBPS_NOBORDERS)) pDC->DrawEdge(&r, BDR_SUNKENOUTER, BF_RECT);
-    if (p.style & SBPS_OWNERDRAW) {
-      DRAWITEMSTRUCT dis{};
-      dis.CtlID = static_cast<UINT>(GetDlgCtrlID());
-      dis.itemID = static_cast<UINT>(i);
-      dis.itemAction = ODA_DRAWENTIRE;
-      dis.hwndItem = m_hWnd;
-      dis.hDC = pDC->GetSafeHdc();
-      dis.rcItem = r;
-      dis.itemData = reinterpret_cast<ULONG_PTR>(static_cast<LPCTSTR>(p.text));
-      DrawItem(&dis);
-      continue;
-    }
-    if (p.text.IsEmpty() || (p.style & SBPS_DISABLED)) continue;
-    CRect t = r;
-    t.DeflateRect(kPaneInset, 1);
-    pDC->SetTextColor(::GetSysColor(COLOR_BTNTEXT));
-    pDC->DrawText(p.text, &t, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
-  }
+  for (int i = 0; i < rects.GetSize(); ++i)
+    if (!rects[i].IsRectEmpty()) DrawPaneEntry(pDC, i, rects[i]);
   if (old) pDC->SelectObject(old);
+}
+
+void CStatusBar::DrawPaneEntry(CDC* pDC, int nIndex, CRect rcItem) {
+  const UINT style = m_panes[nIndex].style;
+  DrawPaneEdge(pDC, rcItem, style);
+  DrawPaneContent(pDC, nIndex, rcItem, !(style & SBPS_DISABLED), ::GetSysColor(COLOR_BTNTEXT), DT_LEFT);
+}
+
+void CStatusBar::DrawPaneEdge(CDC* pDC, CRect rcItem, UINT nStyle) {
+  if (nStyle & SBPS_POPOUT) pDC->DrawEdge(&rcItem, BDR_RAISEDINNER, BF_RECT);
+  else if (!(nStyle & SBPS_NOBORDERS)) pDC->DrawEdge(&rcItem, BDR_SUNKENOUTER, BF_RECT);
+}
+
+void CStatusBar::DrawPaneContent(CDC* pDC, int nIndex, const CRect& rcItem, BOOL bText, COLORREF clrText,
+                                 UINT nAlign) {
+  const Pane& p = m_panes[nIndex];
+  if (p.style & SBPS_OWNERDRAW) {
+    DRAWITEMSTRUCT dis{};
+    dis.CtlID = static_cast<UINT>(GetDlgCtrlID());
+    dis.itemID = static_cast<UINT>(nIndex);
+    dis.itemAction = ODA_DRAWENTIRE;
+    dis.hwndItem = m_hWnd;
+    dis.hDC = pDC->GetSafeHdc();
+    dis.rcItem = rcItem;
+    dis.itemData = reinterpret_cast<ULONG_PTR>(static_cast<LPCTSTR>(p.text));
+    DrawItem(&dis);
+    return;
+  }
+  if (p.text.IsEmpty() || !bText) return;
+  CRect t = rcItem;
+  t.DeflateRect(kPaneInset, 1);
+  pDC->SetTextColor(clrText);
+  pDC->DrawText(p.text, &t, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS | nAlign);
 }
 
 LRESULT CStatusBar::OnSetText(WPARAM, LPARAM lParam) {

@@ -80,8 +80,6 @@ class CXTPStatusBar : public CStatusBar {
   // The pane under a client point, or -1.
   int HitTest(CPoint point) const;
 
-  // Only the visible panes get rectangles; hidden ones an empty one.
-  void GetItemRect(int nIndex, LPRECT lpRect) const;
   // The content width a text needs in the bar's font.
   int TextWidth(LPCTSTR lpszText) const;
 
@@ -90,9 +88,8 @@ class CXTPStatusBar : public CStatusBar {
   COLORREF m_clrBack = CLR_DEFAULT, m_clrText = CLR_DEFAULT, m_clrBorder = CLR_DEFAULT;
 
   void DoPaint(CDC* pDC) override;
-  CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz) override;
   // One pane's background, border and text.
-  virtual void DrawPaneEntry(CDC* pDC, int nIndex, CRect rcItem);
+  void DrawPaneEntry(CDC* pDC, int nIndex, CRect rcItem) override;
   // A click on a pane; by default a button pane's id goes to the owner.
   virtual void OnPaneClick(int nIndex);
 
@@ -109,7 +106,9 @@ class CXTPStatusBar : public CStatusBar {
 
  private:
   friend class CXTPStatusBarPane;
-  void Rects(std::vector<CRect>& rects) const;
+  // Only the visible panes get rectangles (GetItemRect); hidden ones an
+  // empty one.
+  BOOL IsPaneShown(int nIndex) const override;
   // Pane objects for the panes the core bar holds (its own calls may have
   // changed them).
   void Sync() const;

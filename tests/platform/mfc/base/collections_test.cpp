@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "invalid_arg_util.h"
 #include "mfc/afxcoll.h"
 
 namespace {
@@ -16,17 +17,6 @@ std::vector<int> Items(const A& a) {
   std::vector<int> v;
   for (INT_PTR i = 0; i < a.GetSize(); ++i) v.push_back(static_cast<int>(a[i]));
   return v;
-}
-
-bool ThrowsInvalidArg(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (CException* e) {
-    bool ok = e->IsKindOf(RUNTIME_CLASS(CInvalidArgException));
-    e->Delete();
-    return ok;
-  }
-  return false;
 }
 
 TEST(CArray, InsertAndRemoveAsATable) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "invalid_arg_util.h"
 #include "mfc/afxobj.h"
 #include "mfc/afxstr.h"
 
@@ -190,19 +191,9 @@ TEST(CString, ExtractionInsertionAndDeletionClamp) {
   EXPECT_EQ(t.GetAt(2), '\0');  // the terminator
   t.SetAt(0, 'a');
   EXPECT_EQ(t[0], 'a');
-  auto caught = [](auto&& f) {
-    try {
-      f();
-    } catch (CException* e) {
-      bool ok = e->IsKindOf(RUNTIME_CLASS(CInvalidArgException));
-      e->Delete();
-      return ok;
-    }
-    return false;
-  };
-  EXPECT_TRUE(caught([&] { t.GetAt(3); }));
-  EXPECT_TRUE(caught([&] { t.SetAt(2, 'x'); }));
-  EXPECT_TRUE(caught([&] { t.GetAt(-1); }));
+  EXPECT_TRUE(ThrowsInvalidArg([&] { t.GetAt(3); }));
+  EXPECT_TRUE(ThrowsInvalidArg([&] { t.SetAt(2, 'x'); }));
+  EXPECT_TRUE(ThrowsInvalidArg([&] { t.GetAt(-1); }));
 }
 
 TEST(CString, FormatBuffersAndConstruction) {

@@ -90,18 +90,6 @@ Reply Reply::Redirect(int code, const std::string& location) {
   return Status(code, "moved", "Location: " + location + "\r\n");
 }
 
-unsigned ClosedPort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in sin{};
-  sin.sin_family = AF_INET;
-  sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&sin), sizeof sin);
-  socklen_t len = sizeof sin;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&sin), &len);
-  ::close(fd);
-  return ntohs(sin.sin_port);
-}
-
 std::string Pattern(std::size_t n) {
   std::string s(n, '\0');
   std::uint32_t x = 2463534242u;

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "ClosedPort.h"
+
 namespace inet_test {
 
 // A scripted reply: the steps played in order once the request head is in.
@@ -48,7 +50,7 @@ class Reply {
 };
 
 // A port of 127.0.0.1 on which nothing listens.
-unsigned ClosedPort();
+using asyncsock_test::ClosedPort;
 // A body of n bytes that is not the same byte over and over.
 std::string Pattern(std::size_t n);
 

@@ -199,10 +199,14 @@ class CStatusBar : public CControlBar {
   UINT GetPaneStyle(int nIndex) const;
   void SetPaneStyle(int nIndex, UINT nStyle);
 
+  // The own length and the pane rectangles count the shown panes only.
   CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz) override;
   void DoPaint(CDC* pDC) override;
   // SBPS_OWNERDRAW panes (itemID the pane, itemData its text).
   virtual void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct);
+  // One shown pane's edge and content, in the bar's font on a transparent
+  // background.
+  virtual void DrawPaneEntry(CDC* pDC, int nIndex, CRect rcItem);
 
  protected:
   struct Pane {
@@ -214,7 +218,16 @@ class CStatusBar : public CControlBar {
   CArray<Pane, const Pane&> m_panes;
   HFONT m_hFont = nullptr;
   HFONT DrawFont() const;
+  // A hidden pane takes no room and gets an empty rectangle (all are shown
+  // here).
+  virtual BOOL IsPaneShown(int nIndex) const;
   void Layout(CArray<CRect, const CRect&>& rects) const;
+  // The edge for a pane's style: SBPS_POPOUT raised, else sunken unless
+  // SBPS_NOBORDERS.
+  static void DrawPaneEdge(CDC* pDC, CRect rcItem, UINT nStyle);
+  // The owner's drawing of an SBPS_OWNERDRAW pane, else (with bText) the
+  // pane's text inset, in clrText with the DT_ alignment nAlign.
+  void DrawPaneContent(CDC* pDC, int nIndex, const CRect& rcItem, BOOL bText, COLORREF clrText, UINT nAlign);
 
   // WM_SETTEXT and WM_GETTEXT are the first pane's text.
   afx_msg LRESULT OnSetText(WPARAM wParam, LPARAM lParam);
