@@ -196,8 +196,8 @@ void CXTPStatusBar::OnLButtonUp(UINT nFlags, CPoint point) {
 BOOL CXTPStatusBar::SyncTips() {
   if (!GetSafeHwnd()) return FALSE;
   Sync();
-  std::vector<CRect> rects;
-  Rects(rects);
+  std::vector<CRect> rects(m_items.size());
+  for (std::size_t i = 0; i < rects.size(); ++i) GetItemRect(static_cast<int>(i), &rects[i]);
   std::vector<TipTool> want(m_items.size());
   bool any = false;
   for (std::size_t i = 0; i < m_items.size() && i < rects.size(); ++i) {
