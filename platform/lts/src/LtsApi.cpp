@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "simbroker/Front.h"
+#include "simbroker/SessionFront.h"
 
 namespace {
 
@@ -14,12 +14,9 @@ using simbroker::Req;
 using Held = simbroker::Engine::Held;
 using Info = CSecurityFtdcRspInfoField;
 
-Info MakeInfo(const simbroker::Error& err) {
-  Info i{};
-  i.ErrorID = err.id;
-  Put(i.ErrorMsg, err.msg);
-  return i;
-}
+// LTS answers as it always did: silent rules leave session answers alone
+// and echoed records are not overwritten.
+constexpr simbroker::FrontStyle kStyle{false, false, 30};
 
 CSecurityFtdcOrderField ToLts(const simbroker::Order& o) {
   CSecurityFtdcOrderField f{};
@@ -173,83 +170,22 @@ CSecurityFtdcDepthMarketDataField ToLts(const simbroker::Quote& q) {
   f.CurrDelta = q.currDelta;
   Put(f.UpdateTime, q.updateTime);
   f.UpdateMillisec = q.updateMillisec;
-  double* bids[] = {&f.BidPrice1, &f.BidPrice2, &f.BidPrice3, &f.BidPrice4, &f.BidPrice5};
-  double* asks[] = {&f.AskPrice1, &f.AskPrice2, &f.AskPrice3, &f.AskPrice4, &f.AskPrice5};
-  double* bidVs[] = {&f.BidVolume1, &f.BidVolume2, &f.BidVolume3, &f.BidVolume4, &f.BidVolume5};
-  double* askVs[] = {&f.AskVolume1, &f.AskVolume2, &f.AskVolume3, &f.AskVolume4, &f.AskVolume5};
-  for (int i = 0; i < 5; ++i) {
-    *bids[i] = q.bid[i];
-    *asks[i] = q.ask[i];
-    *bidVs[i] = q.bidVolume[i];
-    *askVs[i] = q.askVolume[i];
-  }
+  simbroker::PutBook(f, q);
   f.AveragePrice = q.average;
   Put(f.ActionDay, q.actionDay);
   return f;
 }
 
-// The login and logout of both LTS objects.
-template <class Front, class SpiT>
-int LtsLogin(Front& front, CSecurityFtdcReqUserLoginField* f, int id) {
-  if (!front.Conn()) return -1;
-  CSecurityFtdcReqUserLoginField copy{};
-  if (f) copy = *f;
-  std::string password = Get(copy.Password);
-  std::memset(copy.Password, 0, sizeof copy.Password);
-  std::memset(copy.OneTimePassword, 0, sizeof copy.OneTimePassword);
-  std::memset(copy.AuthCode, 0, sizeof copy.AuthCode);
-  Held held;
-  auto v = front.Eng()->Begin(held, *front.Conn(), Req::Login, id, &copy, sizeof copy, "", false);
-  if (v.code) return v.code;
-  simbroker::LoginResult r;
-  simbroker::Error err = v.error;
-  if (!err) err = front.Eng()->Login(held, *front.Conn(), Get(copy.BrokerID), Get(copy.UserID), password, &r);
-  password.assign(password.size(), '\0');
-  CSecurityFtdcRspUserLoginField rec = err ? CSecurityFtdcRspUserLoginField{} : ToLts(r);
-  if (err) {
-    Put(rec.BrokerID, Get(copy.BrokerID));
-    Put(rec.UserID, Get(copy.UserID));
-  }
-  front.Spi([rec, err, id](SpiT* s) mutable {
-    Info i = MakeInfo(err);
-    s->OnRspUserLogin(&rec, &i, id, true);
-    simbroker::Scribble(rec);
-  });
-  held.unlock();
-  front.Wait(v);
-  return 0;
-}
-
-template <class Front, class SpiT>
-int LtsLogout(Front& front, CSecurityFtdcUserLogoutField* f, int id) {
-  if (!front.Conn()) return -1;
-  CSecurityFtdcUserLogoutField copy{};
-  if (f) copy = *f;
-  Held held;
-  auto v = front.Eng()->Begin(held, *front.Conn(), Req::Logout, id, &copy, sizeof copy);
-  if (v.code) return v.code;
-  simbroker::Error err = v.error;
-  if (!err) front.Eng()->Logout(held, *front.Conn());
-  front.Spi([copy, err, id](SpiT* s) mutable {
-    Info i = MakeInfo(err);
-    s->OnRspUserLogout(&copy, &i, id, true);
-  });
-  held.unlock();
-  front.Wait(v);
-  return 0;
-}
+using LoginRsp = CSecurityFtdcRspUserLoginField;
+auto ToLoginRsp = [](const simbroker::LoginResult& r) { return ToLts(r); };
 
 // ------------------------------------------------------------------ trader
 
-class LtsTrader final : public CSecurityFtdcTraderApi, public simbroker::FrontBase<CSecurityFtdcTraderSpi> {
- public:
-  explicit LtsTrader(const char*) : FrontBase(simbroker::Api::LtsTrader) {}
+class LtsTrader final : public CSecurityFtdcTraderApi, public simbroker::SessionFront<CSecurityFtdcTraderSpi, Info> {
+  using Spi = CSecurityFtdcTraderSpi;
 
-  simbroker::Connection* Conn() const { return conn(); }
-  simbroker::Engine* Eng() const { return engine(); }
-  template <class Fn>
-  void Spi(Fn fn) { PostSpi(std::move(fn)); }
-  void Wait(const simbroker::Verdict& v) { MaybeWait(v); }
+ public:
+  explicit LtsTrader(const char*) : SessionFront(simbroker::Api::LtsTrader, kStyle) {}
 
   void Release() override {
     DoRelease([this] { delete this; });
@@ -260,12 +196,8 @@ class LtsTrader final : public CSecurityFtdcTraderApi, public simbroker::FrontBa
   void SubscribePrivateTopic(SECURITY_TE_RESUME_TYPE) override {}
   void SubscribePublicTopic(SECURITY_TE_RESUME_TYPE) override {}
 
-  int ReqUserLogin(CSecurityFtdcReqUserLoginField* f, int id) override {
-    return LtsLogin<LtsTrader, CSecurityFtdcTraderSpi>(*this, f, id);
-  }
-  int ReqUserLogout(CSecurityFtdcUserLogoutField* f, int id) override {
-    return LtsLogout<LtsTrader, CSecurityFtdcTraderSpi>(*this, f, id);
-  }
+  int ReqUserLogin(CSecurityFtdcReqUserLoginField* f, int id) override { return DoLogin<LoginRsp>(f, id, ToLoginRsp); }
+  int ReqUserLogout(CSecurityFtdcUserLogoutField* f, int id) override { return DoLogout(f, id); }
 
   int ReqOrderInsert(CSecurityFtdcInputOrderField* f, int id) override {
     if (!conn() || !f) return -1;
@@ -515,24 +447,8 @@ class LtsTrader final : public CSecurityFtdcTraderApi, public simbroker::FrontBa
   }
 
   // ---- engine events
-  void OnConnected() override {
-    PostSpi([](CSecurityFtdcTraderSpi* s) { s->OnFrontConnected(); });
-  }
-  void OnDisconnected(int reason) override {
-    PostSpi([reason](CSecurityFtdcTraderSpi* s) { s->OnFrontDisconnected(reason); });
-  }
-  void OnOrder(const simbroker::Order& o) override {
-    PostSpi([rec = ToLts(o)](CSecurityFtdcTraderSpi* s) mutable {
-      s->OnRtnOrder(&rec);
-      simbroker::Scribble(rec);
-    });
-  }
-  void OnTrade(const simbroker::Trade& t) override {
-    PostSpi([rec = ToLts(t)](CSecurityFtdcTraderSpi* s) mutable {
-      s->OnRtnTrade(&rec);
-      simbroker::Scribble(rec);
-    });
-  }
+  void OnOrder(const simbroker::Order& o) override { PostReturn(ToLts(o), &Spi::OnRtnOrder); }
+  void OnTrade(const simbroker::Trade& t) override { PostReturn(ToLts(t), &Spi::OnRtnTrade); }
   void OnInsertError(const simbroker::OrderInput& in, const simbroker::Error& err, int id) override {
     CSecurityFtdcInputOrderField rec{};
     Put(rec.BrokerID, in.brokerId);
@@ -553,20 +469,7 @@ class LtsTrader final : public CSecurityFtdcTraderApi, public simbroker::FrontBa
     rec.ContingentCondition = in.contingentCondition;
     rec.ForceCloseReason = in.forceCloseReason;
     rec.RequestID = in.requestId;
-    PostSpi([rec, err, id](CSecurityFtdcTraderSpi* s) mutable {
-      Info i = MakeInfo(err);
-      s->OnRspOrderInsert(&rec, &i, id, true);
-    });
-    PostSpi([rec, err](CSecurityFtdcTraderSpi* s) mutable {
-      Info i = MakeInfo(err);
-      s->OnErrRtnOrderInsert(&rec, &i);
-    });
-  }
-  void OnErrorPush(const simbroker::Error& err, int id) override {
-    PostSpi([err, id](CSecurityFtdcTraderSpi* s) {
-      Info i = MakeInfo(err);
-      s->OnRspError(&i, id, true);
-    });
+    PostRefusal(rec, &Spi::OnRspOrderInsert, rec, &Spi::OnErrRtnOrderInsert, err, id);
   }
 
  private:
@@ -575,15 +478,11 @@ class LtsTrader final : public CSecurityFtdcTraderApi, public simbroker::FrontBa
 
 // ------------------------------------------------------------------ market data
 
-class LtsMd final : public CSecurityFtdcMdApi, public simbroker::FrontBase<CSecurityFtdcMdSpi> {
- public:
-  explicit LtsMd(const char*) : FrontBase(simbroker::Api::LtsMd) {}
+class LtsMd final : public CSecurityFtdcMdApi, public simbroker::SessionFront<CSecurityFtdcMdSpi, Info> {
+  using Spi = CSecurityFtdcMdSpi;
 
-  simbroker::Connection* Conn() const { return conn(); }
-  simbroker::Engine* Eng() const { return engine(); }
-  template <class Fn>
-  void Spi(Fn fn) { PostSpi(std::move(fn)); }
-  void Wait(const simbroker::Verdict& v) { MaybeWait(v); }
+ public:
+  explicit LtsMd(const char*) : SessionFront(simbroker::Api::LtsMd, kStyle) {}
 
   void Release() override {
     DoRelease([this] { delete this; });
@@ -591,12 +490,8 @@ class LtsMd final : public CSecurityFtdcMdApi, public simbroker::FrontBase<CSecu
   void Init() override { DoInit(); }
   void RegisterFront(char* address) override { DoRegisterFront(address); }
   void RegisterSpi(CSecurityFtdcMdSpi* spi) override { DoRegisterSpi(spi); }
-  int ReqUserLogin(CSecurityFtdcReqUserLoginField* f, int id) override {
-    return LtsLogin<LtsMd, CSecurityFtdcMdSpi>(*this, f, id);
-  }
-  int ReqUserLogout(CSecurityFtdcUserLogoutField* f, int id) override {
-    return LtsLogout<LtsMd, CSecurityFtdcMdSpi>(*this, f, id);
-  }
+  int ReqUserLogin(CSecurityFtdcReqUserLoginField* f, int id) override { return DoLogin<LoginRsp>(f, id, ToLoginRsp); }
+  int ReqUserLogout(CSecurityFtdcUserLogoutField* f, int id) override { return DoLogout(f, id); }
   int SubscribeMarketData(char* ids[], int count, char* exchange) override {
     return Subscription(ids, count, exchange, true);
   }
@@ -604,65 +499,13 @@ class LtsMd final : public CSecurityFtdcMdApi, public simbroker::FrontBase<CSecu
     return Subscription(ids, count, exchange, false);
   }
 
-  void OnConnected() override {
-    PostSpi([](CSecurityFtdcMdSpi* s) { s->OnFrontConnected(); });
-  }
-  void OnDisconnected(int reason) override {
-    PostSpi([reason](CSecurityFtdcMdSpi* s) { s->OnFrontDisconnected(reason); });
-  }
-  void OnQuote(const simbroker::Quote& q) override {
-    PostSpi([rec = ToLts(q)](CSecurityFtdcMdSpi* s) mutable {
-      s->OnRtnDepthMarketData(&rec);
-      simbroker::Scribble(rec);
-    });
-  }
-  void OnErrorPush(const simbroker::Error& err, int id) override {
-    PostSpi([err, id](CSecurityFtdcMdSpi* s) {
-      Info i = MakeInfo(err);
-      s->OnRspError(&i, id, true);
-    });
-  }
+  void OnQuote(const simbroker::Quote& q) override { PostReturn(ToLts(q), &Spi::OnRtnDepthMarketData); }
 
  private:
+  // The request names its exchange; ids are looked up on it only.
   int Subscription(char* ids[], int count, char* exchangeText, bool subscribe) {
-    if (!conn()) return -1;
-    if (!ids || count <= 0) return -1;
     std::string exchange = exchangeText ? std::string(exchangeText, strnlen(exchangeText, 8)) : std::string();
-    std::vector<std::string> list;
-    std::string joined = exchange;
-    joined += '\0';
-    for (int k = 0; k < count; ++k) {
-      if (!ids[k]) continue;
-      list.emplace_back(ids[k], strnlen(ids[k], 30));
-      joined += list.back();
-      joined += '\0';
-    }
-    Held held;
-    auto v = engine()->Begin(held, *conn(), subscribe ? Req::Subscribe : Req::Unsubscribe, 0, joined.data(),
-                             joined.size(), list.empty() ? "" : list.front());
-    if (v.code) return v.code;
-    for (std::size_t k = 0; k < list.size(); ++k) {
-      CSecurityFtdcSpecificInstrumentField rec{};
-      Put(rec.InstrumentID, list[k]);
-      Put(rec.ExchangeID, exchange);
-      simbroker::Error err = v.error;
-      bool last = k + 1 == list.size();
-      PostSpi([rec, err, last, subscribe](CSecurityFtdcMdSpi* s) mutable {
-        Info i = MakeInfo(err);
-        if (subscribe)
-          s->OnRspSubMarketData(&rec, &i, 0, last);
-        else
-          s->OnRspUnSubMarketData(&rec, &i, 0, last);
-      });
-      if (err || exchange.empty()) continue;  // ids are looked up on the given exchange only
-      if (subscribe)
-        engine()->Subscribe(held, *conn(), {list[k]}, exchange);
-      else
-        engine()->Unsubscribe(held, *conn(), {list[k]}, exchange);
-    }
-    held.unlock();
-    MaybeWait(v);
-    return 0;
+    return DoSubscription<CSecurityFtdcSpecificInstrumentField>(ids, count, subscribe, exchange, true);
   }
 };
 

@@ -1,13 +1,18 @@
 // The broker's records to CTP records and back.
 #pragma once
 #include "ctp/CtpRecords.h"
-#include "simbroker/Front.h"
+#include "simbroker/SessionFront.h"
 #include "simbroker/Types.h"
 
 namespace ctpapi {
 
 using simbroker::Get;
 using simbroker::Put;
+
+// The CTP fronts' manners: a silent rule silences the session answers too,
+// every echoed record is overwritten after its callback, and subscribed ids
+// are read up to 31 characters (callers pass 32-byte buffers).
+constexpr simbroker::FrontStyle kStyle{true, true, 31};
 
 inline CThostFtdcRspUserLoginField ToCtp(const simbroker::LoginResult& r) {
   CThostFtdcRspUserLoginField f{};
