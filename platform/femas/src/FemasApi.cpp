@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "simbroker/RecordFields.h"
 #include "simbroker/SessionFront.h"
 
 namespace {
@@ -20,183 +21,39 @@ constexpr const char* kExchange = "CFFEX";
 // and echoed records are not overwritten.
 constexpr simbroker::FrontStyle kStyle{false, false, 30};
 
-CUstpFtdcOrderField ToFemas(const simbroker::Order& o) {
-  CUstpFtdcOrderField f{};
-  Put(f.BrokerID, o.brokerId);
-  Put(f.ExchangeID, o.exchange);
-  Put(f.OrderSysID, o.orderSysId);
-  Put(f.InvestorID, o.investorId);
-  Put(f.UserID, o.userId);
-  Put(f.InstrumentID, o.instrument);
-  Put(f.UserOrderLocalID, o.orderRef);
-  f.OrderPriceType = o.priceType;
-  f.Direction = o.direction;
-  f.OffsetFlag = o.offset;
-  f.HedgeFlag = o.hedge;
-  f.LimitPrice = o.limitPrice;
-  f.Volume = o.volumeTotalOriginal;
-  f.TimeCondition = o.timeCondition;
-  Put(f.GTDDate, o.gtdDate);
-  f.VolumeCondition = o.volumeCondition;
-  f.MinVolume = o.minVolume;
-  f.StopPrice = o.stopPrice;
-  f.ForceCloseReason = o.forceCloseReason;
-  f.IsAutoSuspend = o.isAutoSuspend;
-  Put(f.BusinessUnit, o.businessUnit);
-  Put(f.TradingDay, o.tradingDay);
-  Put(f.ParticipantID, o.participantId);
-  Put(f.ClientID, o.clientId);
-  Put(f.InsertTime, o.insertTime);
-  Put(f.OrderLocalID, o.orderLocalId);
-  f.OrderSource = o.orderSource;
-  f.OrderStatus = o.status;
-  Put(f.CancelTime, o.cancelTime);
-  f.VolumeTraded = o.volumeTraded;
-  f.VolumeRemain = o.volumeTotal;
-  return f;
-}
+CUstpFtdcOrderField ToFemas(const simbroker::Order& o) { return simbroker::Filled<CUstpFtdcOrderField>(o); }
 
-CUstpFtdcTradeField ToFemas(const simbroker::Trade& t) {
-  CUstpFtdcTradeField f{};
-  Put(f.BrokerID, t.brokerId);
-  Put(f.ExchangeID, t.exchange);
-  Put(f.TradingDay, t.tradingDay);
-  Put(f.ParticipantID, t.participantId);
-  Put(f.InvestorID, t.investorId);
-  Put(f.ClientID, t.clientId);
-  Put(f.UserID, t.userId);
-  Put(f.TradeID, t.tradeId);
-  Put(f.OrderSysID, t.orderSysId);
-  Put(f.UserOrderLocalID, t.orderRef);
-  Put(f.InstrumentID, t.instrument);
-  f.Direction = t.direction;
-  f.OffsetFlag = t.offset;
-  f.HedgeFlag = t.hedge;
-  f.TradePrice = t.price;
-  f.TradeVolume = t.volume;
-  Put(f.TradeTime, t.tradeTime);
-  Put(f.ClearingPartID, t.clearingPartId);
-  return f;
-}
+CUstpFtdcTradeField ToFemas(const simbroker::Trade& t) { return simbroker::Filled<CUstpFtdcTradeField>(t); }
 
 CUstpFtdcInputOrderField ToFemas(const simbroker::OrderInput& in) {
-  CUstpFtdcInputOrderField f{};
-  Put(f.BrokerID, in.brokerId);
-  Put(f.ExchangeID, in.exchange);
-  Put(f.InvestorID, in.investorId);
-  Put(f.UserID, in.userId);
-  Put(f.InstrumentID, in.instrument);
-  Put(f.UserOrderLocalID, in.orderRef);
-  f.OrderPriceType = in.priceType;
-  f.Direction = in.direction;
-  f.OffsetFlag = in.offset;
-  f.HedgeFlag = in.hedge;
-  f.LimitPrice = in.limitPrice;
-  f.Volume = in.volume;
-  f.TimeCondition = in.timeCondition;
-  Put(f.GTDDate, in.gtdDate);
-  f.VolumeCondition = in.volumeCondition;
-  f.MinVolume = in.minVolume;
-  f.StopPrice = in.stopPrice;
-  f.ForceCloseReason = in.forceCloseReason;
-  f.IsAutoSuspend = in.isAutoSuspend;
-  Put(f.BusinessUnit, in.businessUnit);
-  return f;
+  return simbroker::Filled<CUstpFtdcInputOrderField>(in);
 }
 
 simbroker::OrderInput FromFemas(const CUstpFtdcInputOrderField& f) {
   simbroker::OrderInput in;
-  in.brokerId = Get(f.BrokerID);
-  in.exchange = Get(f.ExchangeID);
-  in.investorId = Get(f.InvestorID);
-  in.userId = Get(f.UserID);
-  in.instrument = Get(f.InstrumentID);
-  in.orderRef = Get(f.UserOrderLocalID);
-  in.priceType = f.OrderPriceType;
-  in.direction = f.Direction;
-  in.offset = f.OffsetFlag;
-  in.hedge = f.HedgeFlag;
-  in.limitPrice = f.LimitPrice;
-  in.volume = f.Volume;
-  in.timeCondition = f.TimeCondition;
-  in.gtdDate = Get(f.GTDDate);
-  in.volumeCondition = f.VolumeCondition;
-  in.minVolume = f.MinVolume;
-  in.stopPrice = f.StopPrice;
-  in.forceCloseReason = f.ForceCloseReason;
-  in.isAutoSuspend = f.IsAutoSuspend;
-  in.businessUnit = Get(f.BusinessUnit);
+  simbroker::Read(f, in);
   in.onlyExchange = kExchange;
   return in;
 }
 
 simbroker::ActionInput FromFemas(const CUstpFtdcOrderActionField& f) {
   simbroker::ActionInput in;
-  in.exchange = Get(f.ExchangeID);
-  in.orderSysId = Get(f.OrderSysID);
-  in.brokerId = Get(f.BrokerID);
-  in.investorId = Get(f.InvestorID);
-  in.userId = Get(f.UserID);
-  in.actionLocalId = Get(f.UserOrderActionLocalID);
-  in.orderRef = Get(f.UserOrderLocalID);
-  in.actionFlag = f.ActionFlag;
-  in.limitPrice = f.LimitPrice;
-  in.volumeChange = f.VolumeChange;
+  simbroker::Read(f, in);
   in.refInAnySession = true;  // local ids are the user's own, across sessions
   return in;
 }
 
 CUstpFtdcOrderActionField ToFemas(const simbroker::ActionInput& in) {
-  CUstpFtdcOrderActionField f{};
-  Put(f.ExchangeID, in.exchange);
-  Put(f.OrderSysID, in.orderSysId);
-  Put(f.BrokerID, in.brokerId);
-  Put(f.InvestorID, in.investorId);
-  Put(f.UserID, in.userId);
-  Put(f.UserOrderActionLocalID, in.actionLocalId);
-  Put(f.UserOrderLocalID, in.orderRef);
-  f.ActionFlag = in.actionFlag;
-  f.LimitPrice = in.limitPrice;
-  f.VolumeChange = in.volumeChange;
-  return f;
+  return simbroker::Filled<CUstpFtdcOrderActionField>(in);
 }
 
 CUstpFtdcRspUserLoginField ToFemas(const simbroker::LoginResult& r) {
-  CUstpFtdcRspUserLoginField f{};
-  Put(f.TradingDay, r.tradingDay);
-  Put(f.BrokerID, r.brokerId);
-  Put(f.UserID, r.userId);
-  Put(f.LoginTime, r.loginTime);
-  Put(f.ExchangeTime, r.ffexTime);
-  Put(f.MaxOrderLocalID, r.maxOrderRef);
-  Put(f.TradingSystemName, r.systemName);
-  return f;
+  return simbroker::Filled<CUstpFtdcRspUserLoginField>(r);
 }
 
 CUstpFtdcDepthMarketDataField ToFemas(const simbroker::Quote& q) {
-  CUstpFtdcDepthMarketDataField f{};
-  Put(f.TradingDay, q.tradingDay);
-  f.PreSettlementPrice = q.preSettlement;
-  f.PreClosePrice = q.preClose;
-  f.PreOpenInterest = q.preOpenInterest;
-  f.PreDelta = q.preDelta;
-  f.OpenPrice = q.open;
-  f.HighestPrice = q.high;
-  f.LowestPrice = q.low;
-  f.ClosePrice = q.close;
-  f.UpperLimitPrice = q.upperLimit;
-  f.LowerLimitPrice = q.lowerLimit;
-  f.SettlementPrice = q.settlement;
-  f.CurrDelta = q.currDelta;
-  f.LastPrice = q.last;
-  f.Volume = q.volume;
-  f.Turnover = q.turnover;
-  f.OpenInterest = q.openInterest;
+  auto f = simbroker::Filled<CUstpFtdcDepthMarketDataField>(q);
   simbroker::PutBook(f, q);
-  Put(f.InstrumentID, q.instrument);
-  Put(f.UpdateTime, q.updateTime);
-  f.UpdateMillisec = q.updateMillisec;
-  Put(f.ActionDay, q.actionDay);
   return f;
 }
 
