@@ -12,10 +12,12 @@
 #include "Venuelink/database/DataBase.h"
 #include "Venuelink/database/FrozenHelper.h"
 #include "Venuelink/database/SettleHelper.h"
+#include "Venuelink/quote/MarketDataApi.h"
 #include "Venuelink/trade/ApiText.h"
 #include "Venuelink/trade/ExecutionReportProcess.h"
 #include "Venuelink/trade/TradeApi.h"
 #include "wincompat/Assert.h"
+#include "wincompat/Clock.h"
 
 namespace Zelv::Venuelink {
 
@@ -198,6 +200,64 @@ CMsg* CDatabaseHelperBase::SaveExchange(CDataApi* pApi, const std::string& excha
   rec->m_strExchangeName = name;
   CDatabaseAttach attach(m_pDataBase);
   Db().insert(*rec);
+  return msg;
+}
+
+Util::CMsg* CDatabaseHelperBase::WriteErrorRow(int nType, CDataApi* pApi, int nErrorId, const std::string& text) {
+  if (!pApi || !IsOpen()) return nullptr;
+  Util::CMsg* msg = NewRecordMsg<CErrorMsgTable>(nType, pApi);
+  auto* rec = reinterpret_cast<CErrorMsgTable*>(msg->GetData());
+  rec->m_nProviderId = pApi->m_nProviderId;
+  rec->m_nErrorID = nErrorId;
+  rec->m_strErrorMsg = text;
+  rec->m_nApiType = pApi->m_nApiType;
+  rec->m_nType = pApi->m_nClientType;
+  rec->m_time = static_cast<std::int32_t>(wincompat::NowSeconds());
+  memdb::AttachScope attach(Db());
+  Db().insert(*rec);
+  return msg;
+}
+
+Util::CMsg* CDatabaseHelperBase::WriteLoginRow(CTradeApi* pApi, int nClientType, bool bKeepUnstored,
+                                               const std::function<void(CAccountDataTable&)>& fill) {
+  if (!pApi) return nullptr;
+  Util::CMsg* msg = NewRecordMsg<CAccountDataTable>(kMsgUserLogin, pApi);
+  auto* rec = reinterpret_cast<CAccountDataTable*>(msg->GetData());
+  rec->m_nProviderId = pApi->m_nProviderId;
+  rec->m_nClientType = nClientType;
+  fill(*rec);
+  rec->m_nApiType = pApi->m_nApiType;
+  rec->m_nApiData = reinterpret_cast<std::intptr_t>(pApi);
+  rec->m_pConnectionInfo = pApi->GetConnectionInfo();
+  if (!SaveAccountData(rec) && !bKeepUnstored) {
+    delete msg;
+    return nullptr;
+  }
+  return msg;
+}
+
+Util::CMsg* CDatabaseHelperBase::WriteMdLoginRow(CMarketDataApi* pApi, int nClientType, const std::string& tradingDay,
+                                                 bool bStamped) {
+  if (!pApi) return nullptr;
+  Util::CMsg* msg = bStamped ? NewRecordMsg<CAccountDataTable>(kMsgMarketDataLogin, pApi)
+                             : Util::CMsg::Emplace<CAccountDataTable>(kMsgMarketDataLogin, 0);
+  auto* rec = reinterpret_cast<CAccountDataTable*>(msg->GetData());
+  Dealcore::CConnectionInfo* info = pApi->GetConnectionInfo();
+  rec->m_nProviderId = pApi->m_nProviderId;
+  rec->m_nClientType = nClientType;
+  rec->m_tradingDay = tradingDay;
+  if (info) {
+    rec->m_strBrokerID = info->GetBrokerID();
+    rec->m_strInvestorID = info->m_strUserID;
+    rec->m_strUserID = info->m_strUserID;
+  }
+  rec->m_nApiType = pApi->m_nApiType;
+  if (bStamped) rec->m_nApiData = reinterpret_cast<std::intptr_t>(pApi);
+  rec->m_pConnectionInfo = info;
+  if (!SaveAccountData(rec)) {
+    delete msg;
+    return nullptr;
+  }
   return msg;
 }
 
