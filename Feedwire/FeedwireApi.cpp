@@ -86,7 +86,10 @@ CFuturesFeedwire* CFuturesFeedwire::CreateApi() { return new CFuturesFeedwire();
 CShfeLevel20Feedwire* CShfeLevel20Feedwire::CreateApi() { return new CShfeLevel20Feedwire(); }
 
 void CQuoteApiBase::RegisterSpiAny(CQuoteSpi* spi) {
-  RunOnLoop(conn_, [&] { spi_ = spi; });
+  RunOnLoop(conn_, [&] {
+    spi_ = spi;
+    if (conn_) conn_->SetSpi(spi);
+  });
 }
 
 void CQuoteApiBase::SetServerAddress(const char* address) {
@@ -105,7 +108,7 @@ void CQuoteApiBase::SetServerAddress(const char* address) {
 
 void CQuoteApiBase::Init() {
   if (!spi_ || conn_ || host_.empty() || port_ == 0) return;
-  conn_ = new CServerSocket(this);
+  conn_ = new CServerSocket(service_code_, wanted_, spi_);
   conn_->ConnectHost(host_, port_, kMaxAttempts, kReconnectDelayS, kIdleTimeoutS);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "protocol/QuoteProtocol.h"
 
@@ -34,8 +35,13 @@ void CopyField(char* dst, std::size_t size, const char* src) {
 }
 }  // namespace
 
-CServerSocket::CServerSocket(CQuoteApiBase* api)
-    : tickhall_(this), history_(this), extend_(this), api_(api) {
+CServerSocket::CServerSocket(int service_code, std::vector<std::uint16_t> wanted, CQuoteSpi* spi)
+    : tickhall_(this),
+      history_(this),
+      extend_(this),
+      service_code_(service_code),
+      wanted_(std::move(wanted)),
+      spi_(spi) {
   GetLoopPtr();  // the connection belongs to the loop of the thread that made it
   decompress_.Reserve(kBufferSize);
   if (send_.Capacity() < kBufferSize) send_.Reserve(kBufferSize);
@@ -52,7 +58,7 @@ void CServerSocket::Shutdown() {
 
 bool CServerSocket::DeliverFutures(SFuturesQuoteData* q) {
   if (released_) return false;
-  if (auto* spi = static_cast<CFuturesQuoteSpi*>(api_->Spi())) {
+  if (auto* spi = static_cast<CFuturesQuoteSpi*>(spi_)) {
     CallbackScope scope(this);
     spi->OnRtnRealtimeQuoteData(q);
   }
@@ -61,7 +67,7 @@ bool CServerSocket::DeliverFutures(SFuturesQuoteData* q) {
 
 bool CServerSocket::DeliverLevel20(SLevel20QuoteData* q) {
   if (released_) return false;
-  if (auto* spi = static_cast<CShfeLevel20QuoteSpi*>(api_->Spi())) {
+  if (auto* spi = static_cast<CShfeLevel20QuoteSpi*>(spi_)) {
     CallbackScope scope(this);
     spi->OnRtnRealtimeQuoteData(q);
   }
@@ -177,7 +183,7 @@ void CServerSocket::HandleLoginReply(const char* msg, std::size_t len) {
 void CServerSocket::HandleServiceOffer(const char* msg, std::size_t len) {
   std::vector<std::uint16_t> offer;
   if (!ReadServiceOffer(msg + kHeaderSize, len - kHeaderSize, offer)) return;
-  const auto& wanted = api_->WantedServices();
+  const auto& wanted = wanted_;
   if (wanted.empty()) return;
   std::vector<std::uint16_t> chosen;
   for (std::uint16_t w : wanted)

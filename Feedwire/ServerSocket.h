@@ -1,22 +1,26 @@
 // The connection of one API object to the quote server: the protocol, the
 // three data services, reconnection and the user's connection callbacks.
-// Not exported.
+// The API object drives it and hands it the service, the wanted data and the
+// user's callback object; it feeds the quote cache, which reports back
+// through IQuoteSink. Not exported.
 #pragma once
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "Feedwire/FeedwireApi.h"
+#include "Feedwire/QuoteSpi.h"
 #include "data/RealTickhall.h"
 #include "net/ByteBuffer.h"
 #include "net/ConnectSocket.h"
 
-class CServerSocket : public CConnectSocket {
+class CServerSocket : public CConnectSocket, private IQuoteSink {
  public:
   static constexpr std::size_t kBufferSize = 1'048'576;  // reserved as 1,052,672 bytes
 
-  explicit CServerSocket(CQuoteApiBase* api);
+  // `service_code` 1000 for realtime futures quotes, 0 for 20-level depth;
+  // `wanted` the data services to choose from the server's offer.
+  CServerSocket(int service_code, std::vector<std::uint16_t> wanted, CQuoteSpi* spi);
   ~CServerSocket() override;
 
   bool ProcessPacket(const char* packet) override;
@@ -31,14 +35,9 @@ class CServerSocket : public CConnectSocket {
   bool Released() const { return released_; }
   bool InCallback() const { return callback_depth_ > 0; }
 
-  // For the data services.
-  int ServiceCode() const { return api_->ServiceCode(); }
-  CQuoteSpi* Spi() const { return released_ ? nullptr : api_->Spi(); }
-  char* DecompressBuffer() { return decompress_.Data(); }
-  std::size_t DecompressCapacity() const { return decompress_.Capacity(); }
-  // Hand a record to the user; false when the user released the API meanwhile.
-  bool DeliverFutures(SFuturesQuoteData* q);
-  bool DeliverLevel20(SLevel20QuoteData* q);
+  // The user's callback object (on the loop thread).
+  void SetSpi(CQuoteSpi* spi) { spi_ = spi; }
+  CQuoteSpi* Spi() const { return released_ ? nullptr : spi_; }
 
   std::uint32_t LoginResult() const { return login_result_; }
   const std::vector<std::uint16_t>& ChosenServices() const { return chosen_; }
@@ -59,6 +58,14 @@ class CServerSocket : public CConnectSocket {
   void HandleServiceOffer(const char* msg, std::size_t len);
   void RaiseLogin(int error_id, const char* text);
 
+  // IQuoteSink: what the data services report to.
+  int ServiceCode() const override { return service_code_; }
+  char* DecompressBuffer() override { return decompress_.Data(); }
+  std::size_t DecompressCapacity() const override { return decompress_.Capacity(); }
+  bool HasListener() const override { return Spi() != nullptr; }
+  bool DeliverFutures(SFuturesQuoteData* q) override;
+  bool DeliverLevel20(SLevel20QuoteData* q) override;
+
   CRealTickhall tickhall_;
   CHistoryDataService history_;
   CExtendDataService extend_;
@@ -66,7 +73,9 @@ class CServerSocket : public CConnectSocket {
   ByteBuffer work_;
   ByteBuffer decompress_;
   std::vector<std::uint16_t> chosen_;
-  CQuoteApiBase* api_;
+  int service_code_;
+  std::vector<std::uint16_t> wanted_;
+  CQuoteSpi* spi_;
   bool released_ = false;
   int callback_depth_ = 0;
 };

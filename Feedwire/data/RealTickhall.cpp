@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "Feedwire/QuoteData.h"
-#include "ServerSocket.h"
 
 using feedwire::ReadU16;
 using feedwire::ReadU32;
@@ -96,7 +95,7 @@ void CRealTickhall::LoadTable(const char* msg, std::size_t len) {
 void CRealTickhall::DecodeBlocks(const char* msg, std::size_t len) {
   if (len < 24) return;
   const std::uint16_t id = ReadU16(msg + 16);
-  const int service = conn_->ServiceCode();
+  const int service = sink_->ServiceCode();
   if (static_cast<int>((id / 1000u) % 10u) * 1000 != service) return;
   const unsigned kind = (id / 10u) % 100u;
   if (kind != 4 && kind != 5) return;
@@ -106,8 +105,8 @@ void CRealTickhall::DecodeBlocks(const char* msg, std::size_t len) {
   const bool full = flag == 0;
   const std::uint16_t count = ReadU16(msg + 22);
   std::size_t off = 24;
-  char* out = conn_->DecompressBuffer();
-  const std::size_t cap = conn_->DecompressCapacity();
+  char* out = sink_->DecompressBuffer();
+  const std::size_t cap = sink_->DecompressCapacity();
   for (unsigned b = 0; b < count; ++b) {
     if (len - off < 4) break;
     const std::uint32_t L = ReadU32(msg + off);
@@ -145,7 +144,7 @@ bool CRealTickhall::ApplyRecord(const char* rec, bool full) {
   }
   const SCodeEntry* code = Find(codes_, index);
   const SRefEntry* ref = Find(refs_, index);
-  if (!code || !ref || code->price_class >= kPriceClasses || !conn_->Spi()) return true;
+  if (!code || !ref || code->price_class >= kPriceClasses || !sink_->HasListener()) return true;
   const float div = kDivisors[code->price_class];
   const std::uint32_t* w = slot.w;
   SFuturesQuoteData q;
@@ -165,16 +164,16 @@ bool CRealTickhall::ApplyRecord(const char* rec, bool full) {
   q.Value8 = static_cast<float>(w[8]);
   q.Price9 = static_cast<float>(w[9]) / div;
   q.Value10 = static_cast<float>(w[10]);
-  return conn_->DeliverFutures(&q);
+  return sink_->DeliverFutures(&q);
 }
 
 void CExtendDataService::HandleRecords(const char* msg, std::size_t len) {
   if (len < 44) return;
   if (ReadU16(msg + 16) != feedwire::DATA_SHFE_LEVEL20) return;
   if ((len - 44) % sizeof(SLevel20QuoteData) != 0) return;
-  if (conn_->ServiceCode() != 0) return;  // only a 20-level API object takes them
+  if (sink_->ServiceCode() != 0) return;  // only a 20-level API object takes them
   for (std::size_t off = 44; off < len; off += sizeof(SLevel20QuoteData)) {
     auto* rec = reinterpret_cast<SLevel20QuoteData*>(const_cast<char*>(msg + off));
-    if (!conn_->DeliverLevel20(rec)) return;
+    if (!sink_->DeliverLevel20(rec)) return;
   }
 }

@@ -1,15 +1,15 @@
 // The realtime quote cache: the code table, the reference table and the
 // quote-record table; full and delta records become SFuturesQuoteData for
 // the user. Beside it, the pass-through of 20-level records and the history
-// service (never fed). All on the connection's loop thread. Not exported.
+// service (never fed). All on the connection's loop thread; they report
+// through IQuoteSink only. Not exported.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "data/QuoteSink.h"
 #include "protocol/QuoteProtocol.h"
-
-class CServerSocket;
 
 // 13 little-endian 32-bit words; bytes 0-1 hold the instrument index.
 struct SQuoteRecord {
@@ -22,7 +22,7 @@ class CRealTickhall {
   static constexpr std::size_t kRecordSize = 52;
   static constexpr unsigned kPriceClasses = 5;
 
-  explicit CRealTickhall(CServerSocket* conn) : conn_(conn) {}
+  explicit CRealTickhall(IQuoteSink* sink) : sink_(sink) {}
   virtual ~CRealTickhall() = default;
 
   // Message 4049 with a realtime data id.
@@ -39,10 +39,10 @@ class CRealTickhall {
   const std::vector<SQuoteRecord>& Quotes() const { return quotes_; }
 
  private:
-  // Applies one record; false when the connection was released meanwhile.
+  // Applies one record; false when the user released the API meanwhile.
   bool ApplyRecord(const char* rec, bool full);
 
-  CServerSocket* conn_;
+  IQuoteSink* sink_;
   std::vector<feedwire::SCodeEntry> codes_;  // ascending index
   std::uint32_t code_stamp_ = 0;
   std::vector<feedwire::SRefEntry> refs_;    // ascending index
@@ -53,21 +53,21 @@ class CRealTickhall {
 
 class CExtendDataService {
  public:
-  explicit CExtendDataService(CServerSocket* conn) : conn_(conn) {}
+  explicit CExtendDataService(IQuoteSink* sink) : sink_(sink) {}
   virtual ~CExtendDataService() = default;
   // Message 4050 with an extended data id.
   void HandleRecords(const char* msg, std::size_t len);
 
  private:
-  CServerSocket* conn_;
+  IQuoteSink* sink_;
 };
 
 class CHistoryDataService {
  public:
-  explicit CHistoryDataService(CServerSocket* conn) : conn_(conn) {}
+  explicit CHistoryDataService(IQuoteSink* sink) : sink_(sink) {}
   virtual ~CHistoryDataService() = default;
 
  private:
-  CServerSocket* conn_;
+  IQuoteSink* sink_;
   std::vector<char> data_;
 };

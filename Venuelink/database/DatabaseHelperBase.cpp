@@ -1,3 +1,5 @@
+// The record writer base: the attachment of multi-part answers, its basics and
+// the writers of broker answers. The order road is in DatabaseHelperOrders.cpp.
 #include "Venuelink/database/DatabaseHelperBase.h"
 
 #include <cstring>
@@ -12,10 +14,12 @@
 #include "Venuelink/database/DataBase.h"
 #include "Venuelink/database/FrozenHelper.h"
 #include "Venuelink/database/SettleHelper.h"
+#include "Venuelink/quote/MarketDataApi.h"
 #include "Venuelink/trade/ApiText.h"
 #include "Venuelink/trade/ExecutionReportProcess.h"
 #include "Venuelink/trade/TradeApi.h"
 #include "wincompat/Assert.h"
+#include "wincompat/Clock.h"
 
 namespace Zelv::Venuelink {
 
@@ -198,6 +202,64 @@ CMsg* CDatabaseHelperBase::SaveExchange(CDataApi* pApi, const std::string& excha
   rec->m_strExchangeName = name;
   CDatabaseAttach attach(m_pDataBase);
   Db().insert(*rec);
+  return msg;
+}
+
+Util::CMsg* CDatabaseHelperBase::WriteErrorRow(int nType, CDataApi* pApi, int nErrorId, const std::string& text) {
+  if (!pApi || !IsOpen()) return nullptr;
+  Util::CMsg* msg = NewRecordMsg<CErrorMsgTable>(nType, pApi);
+  auto* rec = reinterpret_cast<CErrorMsgTable*>(msg->GetData());
+  rec->m_nProviderId = pApi->m_nProviderId;
+  rec->m_nErrorID = nErrorId;
+  rec->m_strErrorMsg = text;
+  rec->m_nApiType = pApi->m_nApiType;
+  rec->m_nType = pApi->m_nClientType;
+  rec->m_time = static_cast<std::int32_t>(wincompat::NowSeconds());
+  memdb::AttachScope attach(Db());
+  Db().insert(*rec);
+  return msg;
+}
+
+Util::CMsg* CDatabaseHelperBase::WriteLoginRow(CTradeApi* pApi, int nClientType, bool bKeepUnstored,
+                                               const std::function<void(CAccountDataTable&)>& fill) {
+  if (!pApi) return nullptr;
+  Util::CMsg* msg = NewRecordMsg<CAccountDataTable>(kMsgUserLogin, pApi);
+  auto* rec = reinterpret_cast<CAccountDataTable*>(msg->GetData());
+  rec->m_nProviderId = pApi->m_nProviderId;
+  rec->m_nClientType = nClientType;
+  fill(*rec);
+  rec->m_nApiType = pApi->m_nApiType;
+  rec->m_nApiData = reinterpret_cast<std::intptr_t>(pApi);
+  rec->m_pConnectionInfo = pApi->GetConnectionInfo();
+  if (!SaveAccountData(rec) && !bKeepUnstored) {
+    delete msg;
+    return nullptr;
+  }
+  return msg;
+}
+
+Util::CMsg* CDatabaseHelperBase::WriteMdLoginRow(CMarketDataApi* pApi, int nClientType, const std::string& tradingDay,
+                                                 bool bStamped) {
+  if (!pApi) return nullptr;
+  Util::CMsg* msg = bStamped ? NewRecordMsg<CAccountDataTable>(kMsgMarketDataLogin, pApi)
+                             : Util::CMsg::Emplace<CAccountDataTable>(kMsgMarketDataLogin, 0);
+  auto* rec = reinterpret_cast<CAccountDataTable*>(msg->GetData());
+  Dealcore::CConnectionInfo* info = pApi->GetConnectionInfo();
+  rec->m_nProviderId = pApi->m_nProviderId;
+  rec->m_nClientType = nClientType;
+  rec->m_tradingDay = tradingDay;
+  if (info) {
+    rec->m_strBrokerID = info->GetBrokerID();
+    rec->m_strInvestorID = info->m_strUserID;
+    rec->m_strUserID = info->m_strUserID;
+  }
+  rec->m_nApiType = pApi->m_nApiType;
+  if (bStamped) rec->m_nApiData = reinterpret_cast<std::intptr_t>(pApi);
+  rec->m_pConnectionInfo = info;
+  if (!SaveAccountData(rec)) {
+    delete msg;
+    return nullptr;
+  }
   return msg;
 }
 
@@ -620,257 +682,6 @@ bool CDatabaseHelperBase::TakeSentOrderIds(CTradeApi* pApi, Dealcore::COrder* pO
   }
   if (pOrder->m_strExchangeID.empty()) pOrder->m_strExchangeID = sent.m_strExchangeID;
   return true;
-}
-
-// ---- order road --------------------------------------------------------------------
-
-CSavedOrderRows CDatabaseHelperBase::SaveOrder(Dealcore::COrder* pOrder, bool bCancel) {
-  (void)bCancel;  // a cancel is recorded the same way
-  CSavedOrderRows rows;
-  ZELV_ASSERT(pOrder);
-  if (!pOrder || !IsOpen()) return rows;
-  CDatabaseAttach attach(m_pDataBase);
-  CInputOrderTable input;
-  static_cast<Dealcore::COrder&>(input) = *pOrder;
-  Cursor<CInstrumentTable> inst(Db());
-  input.GetInstrument(inst);
-  rows.m_refInputOrder = Db().insert(input);
-  if (input.IsClose()) {
-    // The lots the order will close stay reserved until the broker answers.
-    CPrepareForzen reserve(&input);
-    rows.m_refPrepareFrozen = Db().insert(reserve);
-  }
-  return rows;
-}
-
-void CDatabaseHelperBase::RemoveOrderRows(const CSavedOrderRows& rows) {
-  if (rows.IsEmpty() || !IsOpen()) return;
-  CDatabaseAttach attach(m_pDataBase);
-  if (rows.m_refInputOrder) {
-    Cursor<CInputOrderTable> c(Db(), Access::ForUpdate);
-    if (c.setCurrent(rows.m_refInputOrder)) c.remove();
-  }
-  if (rows.m_refPrepareFrozen) {
-    Cursor<CPrepareForzen> c(Db(), Access::ForUpdate);
-    if (c.setCurrent(rows.m_refPrepareFrozen)) c.remove();
-  }
-}
-
-void CDatabaseHelperBase::UpdateOrderRow(Dealcore::COrder* pOrder, Cursor<COrderTable>& cursor, int& prevStatus) {
-  ZELV_ASSERT(pOrder && !cursor.isEmpty());
-  if (!pOrder || cursor.isEmpty()) return;
-  COrderTable& row = *cursor;
-  prevStatus = row.m_nStatus;
-  const std::string lastTrade = row.m_strLastTradeTime;
-  const double avg = row.m_dAvgPrice, margin = row.m_dFrozenMargin, commission = row.m_dFroZenCommision,
-               premium = row.m_dFrozenPremium;
-  static_cast<Dealcore::COrder&>(row) = *pOrder;
-  row.m_strLastTradeTime = lastTrade;
-  row.m_dAvgPrice = avg;
-  row.m_dFrozenMargin = margin;
-  row.m_dFroZenCommision = commission;
-  row.m_dFrozenPremium = premium;
-}
-
-namespace {
-// The trades of an order row (provider, confirm id, instrument).
-Query<CTradeTable> TradesOfOrder(const COrderTable& order) {
-  Query<CTradeTable> q;
-  q.eq(&CTradeTable::m_strConfirmId, order.m_strConfirmId).eq(&CTradeTable::m_nProviderId, order.m_nProviderId);
-  if (!order.m_strInstrumentID.empty()) q.eq(&CTradeTable::m_strInstrumentID, order.m_strInstrumentID);
-  return q;
-}
-}  // namespace
-
-void CDatabaseHelperBase::UpdateOrderFromTrades(Cursor<COrderTable>& cursor, Dealcore::CTrade* pTrade) {
-  if (cursor.isEmpty() || !pTrade) return;
-  cursor->m_strLastTradeTime = pTrade->m_strTransactTime;
-  // Only this order's trades: another exchange's order may carry the same
-  // exchange order id.
-  COrderTable key;
-  key.m_nProviderId = cursor->m_nProviderId;
-  key.m_strConfirmId = cursor->m_strConfirmId.empty() ? pTrade->m_strConfirmId : cursor->m_strConfirmId;
-  key.m_strInstrumentID = cursor->m_strInstrumentID;
-  double volume = 0, amount = 0;
-  Cursor<CTradeTable> t(cursor.database());
-  if (!key.m_strConfirmId.empty() && t.select(TradesOfOrder(key)) > 0) {
-    do {
-      volume += t->m_nVolume;
-      amount += t->m_nVolume * t->m_dPrice;
-    } while (t.next());
-  }
-  cursor->m_dAvgPrice = volume < 1 ? 0 : amount / volume;
-}
-
-CMsg* CDatabaseHelperBase::OnRtnOrder(CTradeApi* pApi, COrderTable* pOrder) {
-  if (!pApi || !pOrder || !IsOpen()) return nullptr;
-  CDatabaseAttach attach(m_pDataBase);
-  if (pOrder->m_strInstrumentID.empty()) return nullptr;
-  const int provider = pApi->m_nProviderId;
-  Cursor<CAccountDataTable> account(Db(), Access::ForUpdate);
-  if (!m_pDBCommon->SelectAccountData(provider, account)) return nullptr;
-
-  Cursor<COrderTable> order(Db(), Access::ForUpdate);
-  int prevStatus = -1;
-  if (m_pDBCommon->SelectOrderBySpecialKey(provider, pOrder->m_nSpecialKey, order)) {
-    if (!order->m_refAccountData) order->m_refAccountData = account.currentId();
-    UpdateOrderRow(pOrder, order, prevStatus);
-  } else {
-    pOrder->m_refAccountData = account.currentId();
-    order.setCurrent(Db().insert(*pOrder));
-  }
-
-  Cursor<CInputOrderTable> input(Db());
-  if (FindInputOrder(pApi, order->m_strOrigOrdId, input) && !input.isEmpty()) {
-    order->CopyIDFrom(*input);
-    if (auto* p = m_pDataBase->GetPrepareFrozenHelper()) p->RemovePrepareFrozen(order->m_nID);
-  } else {
-    if (order->m_nProviderId < 0) order->m_nProviderId = provider;
-    if (order->m_InstrumentId < 0) {
-      Cursor<CInstrumentTable> inst(Db());
-      order->GetInstrument(inst);
-    }
-  }
-  order->CalcFrozen(Db());
-  order.update();
-  account.setCurrent(account.currentId());
-  m_pSettleHelper->RecalcAccountFrozen(account, false);
-
-  // Trades that came before their order row join it now; their fills are
-  // reported in the order they were recorded.
-  if (!order->m_strConfirmId.empty()) {
-    Cursor<CTradeTable> trades(Db(), Access::ForUpdate);
-    if (trades.select(TradesOfOrder(*order)) > 0) {
-      std::vector<memdb::Ref<CTradeTable>> joined;
-      do {
-        if (trades->m_nOrderId == kTradeAwaitsOrder) {
-          trades->m_nOrderId = order->m_nID;
-          trades.update();
-          joined.push_back(trades.currentId());
-        }
-      } while (trades.next());
-      if (!joined.empty() && ReportProcess()) {
-        for (const auto& ref : joined) {
-          trades.setCurrent(ref);
-          UpdateOrderFromTrades(order, trades.get());
-          order.update();
-          Deliver(pApi, ReportProcess()->ProcessTrade(trades, order), false);
-        }
-      }
-    }
-  }
-
-  CMsg* report = ReportProcess() ? ReportProcess()->ProcessOrder(order) : nullptr;
-  if (report && prevStatus >= 0) reinterpret_cast<Dealcore::CExecutionReport*>(report->GetData())->m_nLastStatus = prevStatus;
-  return report;
-}
-
-CMsg* CDatabaseHelperBase::OnRtnTrade(CTradeApi* pApi, CTradeTable* pTrade) {
-  if (!pApi || !pTrade || !IsOpen()) return nullptr;
-  CDatabaseAttach attach(m_pDataBase);
-  const int provider = pApi->m_nProviderId;
-  pTrade->m_nProviderId = provider;
-  Cursor<CInstrumentTable> inst(Db());
-  if (!pTrade->GetInstrument(inst)) {
-    Log(pApi, "成交回报的合约不存在," + pTrade->ToString());
-    return nullptr;
-  }
-  Cursor<CAccountDataTable> account(Db(), Access::ForUpdate);
-  if (!m_pDBCommon->SelectAccountData(provider, account)) return nullptr;
-  const std::string tradingDay = account->m_tradingDay;
-
-  Cursor<COrderTable> order(Db(), Access::ForUpdate);
-  const bool haveOrder = pTrade->SelectOrder(order);
-  if (haveOrder) {
-    pTrade->m_nOrderId = order->m_nID;
-  } else {
-    // The trade return came before its order return: the fill is kept and
-    // joins its order row when that arrives.
-    pTrade->m_nOrderId = kTradeAwaitsOrder;
-    Log(pApi, "成交回报先于报单回报," + pTrade->ToString());
-  }
-  pTrade->m_refAccountData = account.currentId();
-  Cursor<CTradeTable> trade(Db());
-  trade.setCurrent(Db().insert(*pTrade));
-  if (haveOrder) {
-    UpdateOrderFromTrades(order, pTrade);
-    order.update();
-  }
-
-  const bool closing = Util::IsClose(pTrade->m_nOpenClose);
-  Cursor<CPositionTable> pos(Db(), Access::ForUpdate);
-  const bool havePosition = m_pDBCommon->SelectPositionForTrade(provider, *pTrade, pos, closing);
-  if (!closing) {
-    CPositionDetailTable detail;
-    static_cast<Dealcore::CPositionDetail&>(detail) = Dealcore::CPositionDetail(*pTrade);
-    detail.m_nProviderId = provider;
-    detail.m_nInstrumentId = inst->m_nID;
-    detail.m_refAccountData = account.currentId();
-    Cursor<CPositionDetailTable> d(Db(), Access::ForUpdate);
-    d.setCurrent(Db().insert(detail));
-    m_pSettleHelper->CalcPositionProfitByDate(d, inst);
-    d.update();
-    if (!havePosition) {
-      CPositionTable row(pTrade);
-      row.m_nProviderId = provider;
-      row.m_nInstrumentId = inst->m_nID;
-      row.m_strExchangeId = inst->m_strExchangeID;
-      row.m_refCachedInstrument = inst.currentId();
-      row.m_refAccountData = account.currentId();
-      pos.setCurrent(Db().insert(row));
-    }
-    d.setCurrent(d.currentId());
-    d->m_refPosition = pos.currentId();
-    d.update();
-    pos.setCurrent(pos.currentId());
-    pos->AddDetail(d);
-    pos.update();
-  } else if (havePosition) {
-    if (!pos->CloseByTrade(pTrade, pos, tradingDay)) {
-      Log(pApi, std::string("错误:1,成交回报没有找到相关的持仓明细") + "," + pTrade->ToString());
-    }
-    pos.setCurrent(pos.currentId());
-    if (!pos.isEmpty() && pos->m_nTotalPosition < 1) pos.remove();
-  } else {
-    Log(pApi, std::string("错误:2,成交回报没有找到相关的持仓") + "," + pTrade->ToString());
-  }
-
-  if (haveOrder) {
-    order->CalcFrozen(Db());
-    order.update();
-  }
-  account.setCurrent(account.currentId());
-  m_pSettleHelper->RecalcAccountFrozen(account, false);
-  if (!haveOrder || !ReportProcess()) return nullptr;
-  return ReportProcess()->ProcessTrade(trade, order);
-}
-
-CMsg* CDatabaseHelperBase::OnFrontDisconnected(CDataApi* pApi) {
-  if (!pApi) return nullptr;
-  EndAnswers(pApi);
-  if (!IsOpen()) return nullptr;
-  const bool marketData = pApi->m_nApiType == Dealcore::atMarketData;
-  CMsg* msg = CMsg::Emplace<CAccountDataTable>(marketData ? kMsgMarketDataDisconnected : kMsgTradeDisconnected, 0);
-  auto* rec = reinterpret_cast<CAccountDataTable*>(msg->GetData());
-  {
-    CDatabaseAttach attach(m_pDataBase);
-    Cursor<CAccountDataTable> account(Db());
-    if (!m_pDBCommon->SelectAccountData(pApi->m_nProviderId, account)) {
-      delete msg;
-      return nullptr;
-    }
-    *rec = *account;
-  }
-  rec->m_nApiData = reinterpret_cast<std::intptr_t>(pApi);
-  if (marketData) {
-    m_pDBCommon->ClearMarketData(pApi->m_nProviderId);
-  } else {
-    // The rates stay: a reconnection does not query them again; they go
-    // with the adapter, after its cache file was written.
-    m_pDBCommon->ClearTradeData(pApi->m_nProviderId, true);
-  }
-  if (Dealcore::CConnectionInfo* info = pApi->GetConnectionInfo()) info->m_nDisconnected = 1;
-  return msg;
 }
 
 }  // namespace Zelv::Venuelink

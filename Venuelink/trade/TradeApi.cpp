@@ -8,6 +8,7 @@
 #include "Dealcore/basedata/CommissionMarginRate.h"
 #include "Dealcore/basedata/Order.h"
 #include "Dealcore/basedata/QueryRate.h"
+#include "Dealcore/util/Common.h"
 #include "Dealcore/util/Msg.h"
 #include "Dealcore/util/MsgQueue.h"
 #include "Venuelink/database/DataTable.h"
@@ -16,6 +17,7 @@
 #include "memdb/Memdb.h"
 #include "wincompat/Assert.h"
 #include "wincompat/Clock.h"
+#include "wincompat/SafeName.h"
 
 namespace Zelv::Venuelink {
 
@@ -400,6 +402,24 @@ void CTradeApi::DropQueuedRequests() {
 std::size_t CTradeApi::GetRequestCount() {
   std::lock_guard<std::recursive_mutex> lk(m_reqLock);
   return m_reqMsgQueue.size();
+}
+
+}  // namespace Zelv::Venuelink
+
+namespace Zelv::Venuelink {
+
+bool CTradeApi::TakeConnection(TradeApiConnParam& param, std::string& flowPath) {
+  Dealcore::CConnectionInfo* info = param.m_pConnInfo;
+  if (!info || !info->m_pBroker) {
+    m_pConnectionInfo = nullptr;
+    return false;
+  }
+  m_pCommissionProvider = param.m_pCommissionProvider;
+  m_pConnectionInfo = info;
+  std::string folder = "log/" + wincompat::SafeFileName(info->m_strUserID);
+  if (!Util::CFileSystem::CreateCurrentSubDir(folder, param.m_strError)) return false;
+  flowPath = folder + "/";
+  return true;
 }
 
 }  // namespace Zelv::Venuelink

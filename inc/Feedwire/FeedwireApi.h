@@ -38,7 +38,7 @@ class FEEDWIRE_API CQuoteApiBase {
   // Copies nothing.
   CQuoteApiBase& operator=(const CQuoteApiBase&) { return *this; }
 
-  // For the connection.
+  // What the object was set up with.
   CQuoteSpi* Spi() const { return spi_; }
   int ServiceCode() const { return service_code_; }
   const std::vector<unsigned short>& WantedServices() const { return wanted_; }

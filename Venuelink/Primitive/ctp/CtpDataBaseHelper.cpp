@@ -73,18 +73,8 @@ bool CCtpDataBaseHelper::FindRejectedOrder(CTradeApi* pApi, COrder* pOrder, memd
 }
 
 CMsg* CCtpDataBaseHelper::WriteError(CDataApi* pApi, const CThostFtdcRspInfoField* pInfo) {
-  if (!pApi || !IsError(pInfo) || !IsOpen()) return nullptr;
-  CMsg* msg = NewRecordMsg<CErrorMsgTable>(kMsgErrorRsp, pApi);
-  auto* rec = RecordOf<CErrorMsgTable>(msg);
-  rec->m_nProviderId = pApi->m_nProviderId;
-  rec->m_nErrorID = pInfo->ErrorID;
-  rec->m_strErrorMsg = CtpText(pInfo->ErrorMsg);
-  rec->m_nApiType = pApi->m_nApiType;
-  rec->m_nType = pApi->m_nClientType;
-  rec->m_time = static_cast<std::int32_t>(wincompat::NowSeconds());
-  memdb::AttachScope attach(Db());
-  Db().insert(*rec);
-  return msg;
+  if (!IsError(pInfo)) return nullptr;
+  return WriteErrorRow(kMsgErrorRsp, pApi, pInfo->ErrorID, CtpText(pInfo->ErrorMsg));
 }
 
 CMsg* CCtpDataBaseHelper::WriteLogin(CTradeApi* pApi, const CThostFtdcRspUserLoginField* pLogin) {
@@ -93,29 +83,19 @@ CMsg* CCtpDataBaseHelper::WriteLogin(CTradeApi* pApi, const CThostFtdcRspUserLog
 
 CMsg* CCtpDataBaseHelper::WriteLoginAs(CTradeApi* pApi, const CThostFtdcRspUserLoginField* pLogin, int nClientType,
                                        bool bKeepUnstored) {
-  if (!pApi || !pLogin) return nullptr;
-  CMsg* msg = NewRecordMsg<CAccountDataTable>(kMsgUserLogin, pApi);
-  auto* rec = RecordOf<CAccountDataTable>(msg);
-  rec->m_nProviderId = pApi->m_nProviderId;
-  rec->m_nClientType = nClientType;
-  rec->m_tradingDay = CtpText(pLogin->TradingDay);
-  rec->m_strBrokerID = CtpText(pLogin->BrokerID);
-  rec->m_strInvestorID = CtpText(pLogin->UserID);
-  rec->m_strUserID = CtpText(pLogin->UserID);
-  rec->m_strLogintime = CtpText(pLogin->LoginTime);
-  rec->m_arrExchangeTime[0] = CtpText(pLogin->SHFETime);
-  rec->m_arrExchangeTime[1] = CtpText(pLogin->DCETime);
-  rec->m_arrExchangeTime[2] = CtpText(pLogin->CZCETime);
-  rec->m_arrExchangeTime[3] = CtpText(pLogin->FFEXTime);
-  rec->m_arrExchangeTime[4] = CtpText(pLogin->INETime);
-  rec->m_nApiType = pApi->m_nApiType;
-  rec->m_nApiData = reinterpret_cast<std::intptr_t>(pApi);
-  rec->m_pConnectionInfo = pApi->GetConnectionInfo();
-  if (!SaveAccountData(rec) && !bKeepUnstored) {
-    delete msg;
-    return nullptr;
-  }
-  return msg;
+  if (!pLogin) return nullptr;
+  return WriteLoginRow(pApi, nClientType, bKeepUnstored, [&](CAccountDataTable& rec) {
+    rec.m_tradingDay = CtpText(pLogin->TradingDay);
+    rec.m_strBrokerID = CtpText(pLogin->BrokerID);
+    rec.m_strInvestorID = CtpText(pLogin->UserID);
+    rec.m_strUserID = CtpText(pLogin->UserID);
+    rec.m_strLogintime = CtpText(pLogin->LoginTime);
+    rec.m_arrExchangeTime[0] = CtpText(pLogin->SHFETime);
+    rec.m_arrExchangeTime[1] = CtpText(pLogin->DCETime);
+    rec.m_arrExchangeTime[2] = CtpText(pLogin->CZCETime);
+    rec.m_arrExchangeTime[3] = CtpText(pLogin->FFEXTime);
+    rec.m_arrExchangeTime[4] = CtpText(pLogin->INETime);
+  });
 }
 
 CMsg* CCtpDataBaseHelper::WriteMdLogin(CMarketDataApi* pApi, const CThostFtdcRspUserLoginField* pLogin) {
@@ -125,25 +105,7 @@ CMsg* CCtpDataBaseHelper::WriteMdLogin(CMarketDataApi* pApi, const CThostFtdcRsp
 CMsg* CCtpDataBaseHelper::WriteMdLoginAs(CMarketDataApi* pApi, const CThostFtdcRspUserLoginField* pLogin,
                                          int nClientType) {
   if (!pApi || !pLogin) return nullptr;
-  CMsg* msg = NewRecordMsg<CAccountDataTable>(kMsgMarketDataLogin, pApi);
-  auto* rec = RecordOf<CAccountDataTable>(msg);
-  CConnectionInfo* info = pApi->GetConnectionInfo();
-  rec->m_nProviderId = pApi->m_nProviderId;
-  rec->m_nClientType = nClientType;
-  rec->m_tradingDay = CtpText(pLogin->TradingDay);
-  if (info) {
-    rec->m_strBrokerID = info->GetBrokerID();
-    rec->m_strInvestorID = info->m_strUserID;
-    rec->m_strUserID = info->m_strUserID;
-  }
-  rec->m_nApiType = pApi->m_nApiType;
-  rec->m_nApiData = reinterpret_cast<std::intptr_t>(pApi);
-  rec->m_pConnectionInfo = info;
-  if (!SaveAccountData(rec)) {
-    delete msg;
-    return nullptr;
-  }
-  return msg;
+  return WriteMdLoginRow(pApi, nClientType, CtpText(pLogin->TradingDay), true);
 }
 
 CMsg* CCtpDataBaseHelper::WriteTradingParams(CTradeApi* pApi, const CThostFtdcBrokerTradingParamsField* pParams) {

@@ -14,6 +14,7 @@
 #include "Venuelink/Primitive/ctp/CtpDataBaseHelper.h"
 #include "Venuelink/database/DataBase.h"
 #include "Venuelink/trade/ApiText.h"
+#include "Venuelink/trade/TraderApiParts.h"
 #include "wincompat/Assert.h"
 #include "wincompat/SafeName.h"
 
@@ -43,16 +44,7 @@ CCtpTradeApi::~CCtpTradeApi() {
 }
 
 bool CCtpTradeApi::TakeConnParam(TradeApiConnParam& param) {
-  CConnectionInfo* info = param.m_pConnInfo;
-  if (!info || !info->m_pBroker) {
-    m_pConnectionInfo = nullptr;
-    return false;
-  }
-  m_pCommissionProvider = param.m_pCommissionProvider;
-  m_pConnectionInfo = info;
-  std::string folder = "log/" + wincompat::SafeFileName(info->m_strUserID);
-  if (!Util::CFileSystem::CreateCurrentSubDir(folder, param.m_strError)) return false;
-  m_strFlowPath = folder + "/";
+  if (!TakeConnection(param, m_strFlowPath)) return false;
   CDataBase* db = CDataBase::GetInstance();
   if (!GetDatabase() && db) SetDatabase(&db->GetDatabase());
   // The result queue is in place before the broker's API can call back.
@@ -66,13 +58,7 @@ int CCtpTradeApi::Init(TradeApiConnParam& param) {
   if (!api) return -1;
   m_pSpi = new CCtpTradeSpiImpl(this);
   m_pTraderApi = api;
-  api->RegisterSpi(m_pSpi);
-  for (const std::string& front : m_pConnectionInfo->m_pBroker->m_vecTradeFront) {
-    std::string address = front;
-    api->RegisterFront(address.data());
-  }
-  api->SubscribePublicTopic(THOST_TERT_QUICK);
-  api->SubscribePrivateTopic(THOST_TERT_QUICK);
+  StartTraderApi(api, m_pSpi, m_pConnectionInfo->m_pBroker->m_vecTradeFront, THOST_TERT_QUICK);
   api->Init();
   return 0;
 }

@@ -11,6 +11,7 @@
 #include "Venuelink/Primitive/femas/FemasDataBaseHelper.h"
 #include "Venuelink/database/DataBase.h"
 #include "Venuelink/trade/ApiText.h"
+#include "Venuelink/trade/TraderApiParts.h"
 #include "ctp/CtpRecords.h"
 #include "wincompat/Assert.h"
 #include "wincompat/SafeName.h"
@@ -59,43 +60,20 @@ CFemasTradeApi::~CFemasTradeApi() {
 }
 
 int CFemasTradeApi::Init(TradeApiConnParam& param) {
-  CConnectionInfo* info = param.m_pConnInfo;
-  if (!info || !info->m_pBroker) {
-    m_pConnectionInfo = nullptr;
-    return -1;
-  }
-  m_pCommissionProvider = param.m_pCommissionProvider;
-  m_pConnectionInfo = info;
-  std::string folder = "log/" + wincompat::SafeFileName(info->m_strUserID);
-  if (!Util::CFileSystem::CreateCurrentSubDir(folder, param.m_strError)) return -1;
-  m_strFlowPath = folder + "/";
+  if (!TakeConnection(param, m_strFlowPath)) return -1;
   CDataBase* db = CDataBase::GetInstance();
   if (!CFemasDataBaseHelper::Of(db)) return -1;
   if (!GetDatabase()) SetDatabase(&db->GetDatabase());
   m_pTraderApi = CUstpFtdcTraderApi::CreateFtdcTraderApi(m_strFlowPath.c_str());
   if (!m_pTraderApi) return -1;
   m_pSpi = new CFemasTradeSpiImpl(this, db);
-  m_pTraderApi->RegisterSpi(m_pSpi);
-  for (const std::string& front : info->m_pBroker->m_vecTradeFront) {
-    std::string address = front;
-    m_pTraderApi->RegisterFront(address.data());
-  }
-  m_pTraderApi->SubscribePublicTopic(USTP_TERT_QUICK);
-  m_pTraderApi->SubscribePrivateTopic(USTP_TERT_QUICK);
+  StartTraderApi(m_pTraderApi, m_pSpi, m_pConnectionInfo->m_pBroker->m_vecTradeFront, USTP_TERT_QUICK);
   SetResultQueue(param.m_pMsgQueue);
   m_pTraderApi->Init();
   return 0;
 }
 
-void CFemasTradeApi::Destory() {
-  if (m_pTraderApi) {
-    m_pTraderApi->RegisterSpi(nullptr);
-    m_pTraderApi->Release();
-    m_pTraderApi = nullptr;
-  }
-  delete m_pSpi;
-  m_pSpi = nullptr;
-}
+void CFemasTradeApi::Destory() { ReleaseTraderApi(m_pTraderApi, m_pSpi); }
 
 std::string CFemasTradeApi::GetFemasInvestorID() const {
   {

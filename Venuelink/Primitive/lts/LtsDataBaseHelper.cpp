@@ -68,61 +68,24 @@ bool CLtsDataBaseHelper::FindInputOrder(CTradeApi* pApi, const std::string& orde
 bool CLtsDataBaseHelper::FindRejectedOrder(CTradeApi*, COrder*, memdb::Cursor<COrderTable>&) { return false; }
 
 CMsg* CLtsDataBaseHelper::WriteError(CDataApi* pApi, const CSecurityFtdcRspInfoField* pInfo) {
-  if (!pApi || !IsError(pInfo) || !IsOpen()) return nullptr;
-  CMsg* msg = NewRecordMsg<CErrorMsgTable>(kMsgError, pApi);
-  auto* rec = RecordOf<CErrorMsgTable>(msg);
-  rec->m_nProviderId = pApi->m_nProviderId;
-  rec->m_nErrorID = pInfo->ErrorID;
-  rec->m_strErrorMsg = Text(pInfo->ErrorMsg);
-  rec->m_nApiType = pApi->m_nApiType;
-  rec->m_nType = pApi->m_nClientType;
-  rec->m_time = static_cast<std::int32_t>(wincompat::NowSeconds());
-  memdb::AttachScope attach(Db());
-  Db().insert(*rec);
-  return msg;
+  if (!IsError(pInfo)) return nullptr;
+  return WriteErrorRow(kMsgError, pApi, pInfo->ErrorID, Text(pInfo->ErrorMsg));
 }
 
 CMsg* CLtsDataBaseHelper::WriteLogin(CTradeApi* pApi, const CSecurityFtdcRspUserLoginField* pLogin) {
-  if (!pApi || !pLogin) return nullptr;
-  CMsg* msg = NewRecordMsg<CAccountDataTable>(kMsgUserLogin, pApi);
-  auto* rec = RecordOf<CAccountDataTable>(msg);
-  rec->m_nProviderId = pApi->m_nProviderId;
-  rec->m_nClientType = ctLts;
-  rec->m_tradingDay = Text(pLogin->TradingDay);
-  rec->m_strBrokerID = pApi->GetBrokerID();
-  rec->m_strInvestorID = Text(pLogin->UserID);
-  rec->m_strUserID = rec->m_strInvestorID;
-  rec->m_strLogintime = Text(pLogin->LoginTime);
-  rec->m_nApiType = pApi->m_nApiType;
-  rec->m_nApiData = reinterpret_cast<std::intptr_t>(pApi);
-  rec->m_pConnectionInfo = pApi->GetConnectionInfo();
-  if (!SaveAccountData(rec)) {
-    delete msg;
-    return nullptr;
-  }
-  return msg;
+  if (!pLogin) return nullptr;
+  return WriteLoginRow(pApi, ctLts, false, [&](CAccountDataTable& rec) {
+    rec.m_tradingDay = Text(pLogin->TradingDay);
+    rec.m_strBrokerID = pApi->GetBrokerID();
+    rec.m_strInvestorID = Text(pLogin->UserID);
+    rec.m_strUserID = rec.m_strInvestorID;
+    rec.m_strLogintime = Text(pLogin->LoginTime);
+  });
 }
 
 CMsg* CLtsDataBaseHelper::WriteMdLogin(CMarketDataApi* pApi, const CSecurityFtdcRspUserLoginField* pLogin) {
   if (!pApi || !pLogin) return nullptr;
-  CMsg* msg = CMsg::Emplace<CAccountDataTable>(kMsgMarketDataLogin, 0);
-  auto* rec = RecordOf<CAccountDataTable>(msg);
-  CConnectionInfo* info = pApi->GetConnectionInfo();
-  rec->m_nProviderId = pApi->m_nProviderId;
-  rec->m_nClientType = ctLts;
-  rec->m_tradingDay = Text(pLogin->TradingDay);
-  if (info) {
-    rec->m_strBrokerID = info->GetBrokerID();
-    rec->m_strInvestorID = info->m_strUserID;
-    rec->m_strUserID = info->m_strUserID;
-  }
-  rec->m_nApiType = pApi->m_nApiType;
-  rec->m_pConnectionInfo = info;
-  if (!SaveAccountData(rec)) {
-    delete msg;
-    return nullptr;
-  }
-  return msg;
+  return WriteMdLoginRow(pApi, ctLts, Text(pLogin->TradingDay), false);
 }
 
 CMsg* CLtsDataBaseHelper::WriteInstrument(CTradeApi* pApi, const CSecurityFtdcInstrumentField* pInstrument, bool bFirst,

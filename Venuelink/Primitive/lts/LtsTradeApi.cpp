@@ -11,6 +11,7 @@
 #include "Venuelink/Primitive/lts/LtsDataBaseHelper.h"
 #include "Venuelink/database/DataBase.h"
 #include "Venuelink/trade/ApiText.h"
+#include "Venuelink/trade/TraderApiParts.h"
 #include "ctp/CtpRecords.h"
 #include "memdb/Memdb.h"
 #include "wincompat/Assert.h"
@@ -60,43 +61,20 @@ CLtsTradeApi::~CLtsTradeApi() {
 }
 
 int CLtsTradeApi::Init(TradeApiConnParam& param) {
-  CConnectionInfo* info = param.m_pConnInfo;
-  if (!info || !info->m_pBroker) {
-    m_pConnectionInfo = nullptr;
-    return -1;
-  }
-  m_pCommissionProvider = param.m_pCommissionProvider;
-  m_pConnectionInfo = info;
-  std::string folder = "log/" + wincompat::SafeFileName(info->m_strUserID);
-  if (!Util::CFileSystem::CreateCurrentSubDir(folder, param.m_strError)) return -1;
-  m_strFlowPath = folder + "/";
+  if (!TakeConnection(param, m_strFlowPath)) return -1;
   CDataBase* db = CDataBase::GetInstance();
   if (!CLtsDataBaseHelper::Of(db)) return -1;
   if (!GetDatabase()) SetDatabase(&db->GetDatabase());
   m_pTraderApi = CSecurityFtdcTraderApi::CreateFtdcTraderApi(m_strFlowPath.c_str());
   if (!m_pTraderApi) return -1;
   m_pSpi = new CLtsTradeSpiImpl(this, db);
-  m_pTraderApi->RegisterSpi(m_pSpi);
-  for (const std::string& front : info->m_pBroker->m_vecTradeFront) {
-    std::string address = front;
-    m_pTraderApi->RegisterFront(address.data());
-  }
-  m_pTraderApi->SubscribePublicTopic(SECURITY_TERT_QUICK);
-  m_pTraderApi->SubscribePrivateTopic(SECURITY_TERT_QUICK);
+  StartTraderApi(m_pTraderApi, m_pSpi, m_pConnectionInfo->m_pBroker->m_vecTradeFront, SECURITY_TERT_QUICK);
   SetResultQueue(param.m_pMsgQueue);
   m_pTraderApi->Init();
   return 0;
 }
 
-void CLtsTradeApi::Destory() {
-  if (m_pTraderApi) {
-    m_pTraderApi->RegisterSpi(nullptr);
-    m_pTraderApi->Release();
-    m_pTraderApi = nullptr;
-  }
-  delete m_pSpi;
-  m_pSpi = nullptr;
-}
+void CLtsTradeApi::Destory() { ReleaseTraderApi(m_pTraderApi, m_pSpi); }
 
 std::string CLtsTradeApi::PriceText(const CInstrument* pInstrument, double price) {
   if (pInstrument && !(pInstrument->GetDecimalLen() == 0 && pInstrument->m_dTickSize < 1))

@@ -24,6 +24,7 @@
 // instance with CDataBase::GetHelper(clientType).
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -141,6 +142,18 @@ class CDatabaseHelperBase {
   // data word, trading day, login time, connection pointer; references
   // kept). False only without an open database or a record.
   bool SaveAccountData(CAccountDataTable* pAccount);
+  // The error row of an answer's response information (message nType), or
+  // null without an open database.
+  Util::CMsg* WriteErrorRow(int nType, Dealcore::CDataApi* pApi, int nErrorId, const std::string& text);
+  // The account row of a trade login (message 25): `fill` writes the
+  // login's own texts; a row that is not stored frees the message and
+  // answers null, unless bKeepUnstored.
+  Util::CMsg* WriteLoginRow(CTradeApi* pApi, int nClientType, bool bKeepUnstored,
+                            const std::function<void(CAccountDataTable&)>& fill);
+  // The account row of a market-data login (message 50), named by the
+  // connection. With bStamped (CTP's manner) the message carries the
+  // adapter's stamp and the row its API word.
+  Util::CMsg* WriteMdLoginRow(CMarketDataApi* pApi, int nClientType, const std::string& tradingDay, bool bStamped);
   bool SaveTradingMaxVolume(CTradingMaxVolumeTable* pVolume);
   // Inserts (or, for the same symbol and exchange, updates keeping m_nID)
   // the instrument row while the adapter's instrument list is not ready yet;

@@ -1,11 +1,11 @@
 #include "femas/FemasApi.h"
 
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <vector>
 
-#include "simbroker/Front.h"
+#include "simbroker/RecordFields.h"
+#include "simbroker/SessionFront.h"
 
 namespace {
 
@@ -17,284 +17,69 @@ using Info = CUstpFtdcRspInfoField;
 
 constexpr const char* kExchange = "CFFEX";
 
-Info MakeInfo(const simbroker::Error& err) {
-  Info i{};
-  i.ErrorID = err.id;
-  Put(i.ErrorMsg, err.msg);
-  return i;
-}
+// Femas answers as it always did: silent rules leave session answers alone
+// and echoed records are not overwritten.
+constexpr simbroker::FrontStyle kStyle{false, false, 30};
 
-CUstpFtdcOrderField ToFemas(const simbroker::Order& o) {
-  CUstpFtdcOrderField f{};
-  Put(f.BrokerID, o.brokerId);
-  Put(f.ExchangeID, o.exchange);
-  Put(f.OrderSysID, o.orderSysId);
-  Put(f.InvestorID, o.investorId);
-  Put(f.UserID, o.userId);
-  Put(f.InstrumentID, o.instrument);
-  Put(f.UserOrderLocalID, o.orderRef);
-  f.OrderPriceType = o.priceType;
-  f.Direction = o.direction;
-  f.OffsetFlag = o.offset;
-  f.HedgeFlag = o.hedge;
-  f.LimitPrice = o.limitPrice;
-  f.Volume = o.volumeTotalOriginal;
-  f.TimeCondition = o.timeCondition;
-  Put(f.GTDDate, o.gtdDate);
-  f.VolumeCondition = o.volumeCondition;
-  f.MinVolume = o.minVolume;
-  f.StopPrice = o.stopPrice;
-  f.ForceCloseReason = o.forceCloseReason;
-  f.IsAutoSuspend = o.isAutoSuspend;
-  Put(f.BusinessUnit, o.businessUnit);
-  Put(f.TradingDay, o.tradingDay);
-  Put(f.ParticipantID, o.participantId);
-  Put(f.ClientID, o.clientId);
-  Put(f.InsertTime, o.insertTime);
-  Put(f.OrderLocalID, o.orderLocalId);
-  f.OrderSource = o.orderSource;
-  f.OrderStatus = o.status;
-  Put(f.CancelTime, o.cancelTime);
-  f.VolumeTraded = o.volumeTraded;
-  f.VolumeRemain = o.volumeTotal;
-  return f;
-}
+CUstpFtdcOrderField ToFemas(const simbroker::Order& o) { return simbroker::Filled<CUstpFtdcOrderField>(o); }
 
-CUstpFtdcTradeField ToFemas(const simbroker::Trade& t) {
-  CUstpFtdcTradeField f{};
-  Put(f.BrokerID, t.brokerId);
-  Put(f.ExchangeID, t.exchange);
-  Put(f.TradingDay, t.tradingDay);
-  Put(f.ParticipantID, t.participantId);
-  Put(f.InvestorID, t.investorId);
-  Put(f.ClientID, t.clientId);
-  Put(f.UserID, t.userId);
-  Put(f.TradeID, t.tradeId);
-  Put(f.OrderSysID, t.orderSysId);
-  Put(f.UserOrderLocalID, t.orderRef);
-  Put(f.InstrumentID, t.instrument);
-  f.Direction = t.direction;
-  f.OffsetFlag = t.offset;
-  f.HedgeFlag = t.hedge;
-  f.TradePrice = t.price;
-  f.TradeVolume = t.volume;
-  Put(f.TradeTime, t.tradeTime);
-  Put(f.ClearingPartID, t.clearingPartId);
-  return f;
-}
+CUstpFtdcTradeField ToFemas(const simbroker::Trade& t) { return simbroker::Filled<CUstpFtdcTradeField>(t); }
 
 CUstpFtdcInputOrderField ToFemas(const simbroker::OrderInput& in) {
-  CUstpFtdcInputOrderField f{};
-  Put(f.BrokerID, in.brokerId);
-  Put(f.ExchangeID, in.exchange);
-  Put(f.InvestorID, in.investorId);
-  Put(f.UserID, in.userId);
-  Put(f.InstrumentID, in.instrument);
-  Put(f.UserOrderLocalID, in.orderRef);
-  f.OrderPriceType = in.priceType;
-  f.Direction = in.direction;
-  f.OffsetFlag = in.offset;
-  f.HedgeFlag = in.hedge;
-  f.LimitPrice = in.limitPrice;
-  f.Volume = in.volume;
-  f.TimeCondition = in.timeCondition;
-  Put(f.GTDDate, in.gtdDate);
-  f.VolumeCondition = in.volumeCondition;
-  f.MinVolume = in.minVolume;
-  f.StopPrice = in.stopPrice;
-  f.ForceCloseReason = in.forceCloseReason;
-  f.IsAutoSuspend = in.isAutoSuspend;
-  Put(f.BusinessUnit, in.businessUnit);
-  return f;
+  return simbroker::Filled<CUstpFtdcInputOrderField>(in);
 }
 
 simbroker::OrderInput FromFemas(const CUstpFtdcInputOrderField& f) {
   simbroker::OrderInput in;
-  in.brokerId = Get(f.BrokerID);
-  in.exchange = Get(f.ExchangeID);
-  in.investorId = Get(f.InvestorID);
-  in.userId = Get(f.UserID);
-  in.instrument = Get(f.InstrumentID);
-  in.orderRef = Get(f.UserOrderLocalID);
-  in.priceType = f.OrderPriceType;
-  in.direction = f.Direction;
-  in.offset = f.OffsetFlag;
-  in.hedge = f.HedgeFlag;
-  in.limitPrice = f.LimitPrice;
-  in.volume = f.Volume;
-  in.timeCondition = f.TimeCondition;
-  in.gtdDate = Get(f.GTDDate);
-  in.volumeCondition = f.VolumeCondition;
-  in.minVolume = f.MinVolume;
-  in.stopPrice = f.StopPrice;
-  in.forceCloseReason = f.ForceCloseReason;
-  in.isAutoSuspend = f.IsAutoSuspend;
-  in.businessUnit = Get(f.BusinessUnit);
+  simbroker::Read(f, in);
   in.onlyExchange = kExchange;
   return in;
 }
 
 simbroker::ActionInput FromFemas(const CUstpFtdcOrderActionField& f) {
   simbroker::ActionInput in;
-  in.exchange = Get(f.ExchangeID);
-  in.orderSysId = Get(f.OrderSysID);
-  in.brokerId = Get(f.BrokerID);
-  in.investorId = Get(f.InvestorID);
-  in.userId = Get(f.UserID);
-  in.actionLocalId = Get(f.UserOrderActionLocalID);
-  in.orderRef = Get(f.UserOrderLocalID);
-  in.actionFlag = f.ActionFlag;
-  in.limitPrice = f.LimitPrice;
-  in.volumeChange = f.VolumeChange;
+  simbroker::Read(f, in);
   in.refInAnySession = true;  // local ids are the user's own, across sessions
   return in;
 }
 
 CUstpFtdcOrderActionField ToFemas(const simbroker::ActionInput& in) {
-  CUstpFtdcOrderActionField f{};
-  Put(f.ExchangeID, in.exchange);
-  Put(f.OrderSysID, in.orderSysId);
-  Put(f.BrokerID, in.brokerId);
-  Put(f.InvestorID, in.investorId);
-  Put(f.UserID, in.userId);
-  Put(f.UserOrderActionLocalID, in.actionLocalId);
-  Put(f.UserOrderLocalID, in.orderRef);
-  f.ActionFlag = in.actionFlag;
-  f.LimitPrice = in.limitPrice;
-  f.VolumeChange = in.volumeChange;
-  return f;
+  return simbroker::Filled<CUstpFtdcOrderActionField>(in);
 }
 
 CUstpFtdcRspUserLoginField ToFemas(const simbroker::LoginResult& r) {
-  CUstpFtdcRspUserLoginField f{};
-  Put(f.TradingDay, r.tradingDay);
-  Put(f.BrokerID, r.brokerId);
-  Put(f.UserID, r.userId);
-  Put(f.LoginTime, r.loginTime);
-  Put(f.ExchangeTime, r.ffexTime);
-  Put(f.MaxOrderLocalID, r.maxOrderRef);
-  Put(f.TradingSystemName, r.systemName);
-  return f;
+  return simbroker::Filled<CUstpFtdcRspUserLoginField>(r);
 }
 
 CUstpFtdcDepthMarketDataField ToFemas(const simbroker::Quote& q) {
-  CUstpFtdcDepthMarketDataField f{};
-  Put(f.TradingDay, q.tradingDay);
-  f.PreSettlementPrice = q.preSettlement;
-  f.PreClosePrice = q.preClose;
-  f.PreOpenInterest = q.preOpenInterest;
-  f.PreDelta = q.preDelta;
-  f.OpenPrice = q.open;
-  f.HighestPrice = q.high;
-  f.LowestPrice = q.low;
-  f.ClosePrice = q.close;
-  f.UpperLimitPrice = q.upperLimit;
-  f.LowerLimitPrice = q.lowerLimit;
-  f.SettlementPrice = q.settlement;
-  f.CurrDelta = q.currDelta;
-  f.LastPrice = q.last;
-  f.Volume = q.volume;
-  f.Turnover = q.turnover;
-  f.OpenInterest = q.openInterest;
-  double* bids[] = {&f.BidPrice1, &f.BidPrice2, &f.BidPrice3, &f.BidPrice4, &f.BidPrice5};
-  double* asks[] = {&f.AskPrice1, &f.AskPrice2, &f.AskPrice3, &f.AskPrice4, &f.AskPrice5};
-  int* bidVs[] = {&f.BidVolume1, &f.BidVolume2, &f.BidVolume3, &f.BidVolume4, &f.BidVolume5};
-  int* askVs[] = {&f.AskVolume1, &f.AskVolume2, &f.AskVolume3, &f.AskVolume4, &f.AskVolume5};
-  for (int i = 0; i < 5; ++i) {
-    *bids[i] = q.bid[i];
-    *asks[i] = q.ask[i];
-    *bidVs[i] = q.bidVolume[i];
-    *askVs[i] = q.askVolume[i];
-  }
-  Put(f.InstrumentID, q.instrument);
-  Put(f.UpdateTime, q.updateTime);
-  f.UpdateMillisec = q.updateMillisec;
-  Put(f.ActionDay, q.actionDay);
+  auto f = simbroker::Filled<CUstpFtdcDepthMarketDataField>(q);
+  simbroker::PutBook(f, q);
   return f;
-}
-
-// The login of both Femas objects: the user id and password of the record.
-template <class Front, class SpiT>
-int FemasLogin(Front& front, CUstpFtdcReqUserLoginField* f, int id) {
-  if (!front.Conn()) return -1;
-  CUstpFtdcReqUserLoginField copy{};
-  if (f) copy = *f;
-  std::string password = Get(copy.Password);
-  std::memset(copy.Password, 0, sizeof copy.Password);
-  Held held;
-  auto v = front.Eng()->Begin(held, *front.Conn(), Req::Login, id, &copy, sizeof copy, "", false);
-  if (v.code) return v.code;
-  simbroker::LoginResult r;
-  simbroker::Error err = v.error;
-  if (!err) err = front.Eng()->Login(held, *front.Conn(), Get(copy.BrokerID), Get(copy.UserID), password, &r);
-  password.assign(password.size(), '\0');
-  CUstpFtdcRspUserLoginField rec = err ? CUstpFtdcRspUserLoginField{} : ToFemas(r);
-  if (err) {
-    Put(rec.BrokerID, Get(copy.BrokerID));
-    Put(rec.UserID, Get(copy.UserID));
-  }
-  front.Spi([rec, err, id](SpiT* s) mutable {
-    Info i = MakeInfo(err);
-    s->OnRspUserLogin(&rec, &i, id, true);
-    simbroker::Scribble(rec);
-  });
-  held.unlock();
-  front.Wait(v);
-  return 0;
-}
-
-template <class Front, class SpiT>
-int FemasLogout(Front& front, CUstpFtdcReqUserLogoutField* f, int id) {
-  if (!front.Conn()) return -1;
-  CUstpFtdcReqUserLogoutField copy{};
-  if (f) copy = *f;
-  Held held;
-  auto v = front.Eng()->Begin(held, *front.Conn(), Req::Logout, id, &copy, sizeof copy);
-  if (v.code) return v.code;
-  simbroker::Error err = v.error;
-  if (!err) front.Eng()->Logout(held, *front.Conn());
-  front.Spi([copy, err, id](SpiT* s) mutable {
-    Info i = MakeInfo(err);
-    s->OnRspUserLogout(&copy, &i, id, true);
-  });
-  held.unlock();
-  front.Wait(v);
-  return 0;
 }
 
 // ------------------------------------------------------------------ trader
 
-class FemasTrader final : public CUstpFtdcTraderApi, public simbroker::FrontBase<CUstpFtdcTraderSpi> {
- public:
-  explicit FemasTrader(const char*) : FrontBase(simbroker::Api::FemasTrader) {}
+using LoginRsp = CUstpFtdcRspUserLoginField;
+auto ToLoginRsp = [](const simbroker::LoginResult& r) { return ToFemas(r); };
 
-  // For the shared login helpers.
-  simbroker::Connection* Conn() const { return conn(); }
-  simbroker::Engine* Eng() const { return engine(); }
-  template <class Fn>
-  void Spi(Fn fn) { PostSpi(std::move(fn)); }
-  void Wait(const simbroker::Verdict& v) { MaybeWait(v); }
+class FemasTrader final : public CUstpFtdcTraderApi, public simbroker::SessionFront<CUstpFtdcTraderSpi, Info> {
+  using Spi = CUstpFtdcTraderSpi;
+
+ public:
+  explicit FemasTrader(const char*) : SessionFront(simbroker::Api::FemasTrader, kStyle) {}
 
   void Release() override {
     DoRelease([this] { delete this; });
   }
   void Init() override { DoInit(); }
-  const char* GetTradingDay() override {
-    std::lock_guard<std::mutex> lock(dayMu_);
-    day_ = engine() ? engine()->TradingDay() : std::string();
-    return day_.c_str();
-  }
+  const char* GetTradingDay() override { return DoGetTradingDay(); }
   void RegisterFront(char* address) override { DoRegisterFront(address); }
   void RegisterSpi(CUstpFtdcTraderSpi* spi) override { DoRegisterSpi(spi); }
   void SubscribePrivateTopic(USTP_TE_RESUME_TYPE) override {}
   void SubscribePublicTopic(USTP_TE_RESUME_TYPE) override {}
 
-  int ReqUserLogin(CUstpFtdcReqUserLoginField* f, int id) override {
-    return FemasLogin<FemasTrader, CUstpFtdcTraderSpi>(*this, f, id);
-  }
-  int ReqUserLogout(CUstpFtdcReqUserLogoutField* f, int id) override {
-    return FemasLogout<FemasTrader, CUstpFtdcTraderSpi>(*this, f, id);
-  }
+  int ReqUserLogin(CUstpFtdcReqUserLoginField* f, int id) override { return DoLogin<LoginRsp>(f, id, ToLoginRsp); }
+  int ReqUserLogout(CUstpFtdcReqUserLogoutField* f, int id) override { return DoLogout(f, id); }
 
   int ReqOrderInsert(CUstpFtdcInputOrderField* f, int id) override {
     if (!conn() || !f) return -1;
@@ -586,46 +371,16 @@ class FemasTrader final : public CUstpFtdcTraderApi, public simbroker::FrontBase
   }
 
   // ---- engine events
-  void OnConnected() override {
-    PostSpi([](CUstpFtdcTraderSpi* s) { s->OnFrontConnected(); });
-  }
-  void OnDisconnected(int reason) override {
-    PostSpi([reason](CUstpFtdcTraderSpi* s) { s->OnFrontDisconnected(reason); });
-  }
-  void OnOrder(const simbroker::Order& o) override {
-    PostSpi([rec = ToFemas(o)](CUstpFtdcTraderSpi* s) mutable {
-      s->OnRtnOrder(&rec);
-      simbroker::Scribble(rec);
-    });
-  }
-  void OnTrade(const simbroker::Trade& t) override {
-    PostSpi([rec = ToFemas(t)](CUstpFtdcTraderSpi* s) mutable {
-      s->OnRtnTrade(&rec);
-      simbroker::Scribble(rec);
-    });
-  }
+  void OnOrder(const simbroker::Order& o) override { PostReturn(ToFemas(o), &Spi::OnRtnOrder); }
+  void OnTrade(const simbroker::Trade& t) override { PostReturn(ToFemas(t), &Spi::OnRtnTrade); }
   void OnInsertError(const simbroker::OrderInput& in, const simbroker::Error& err, int id) override {
     auto rec = ToFemas(in);
-    PostSpi([rec, err, id](CUstpFtdcTraderSpi* s) mutable {
-      Info i = MakeInfo(err);
-      s->OnRspOrderInsert(&rec, &i, id, true);
-    });
-    PostSpi([rec, err](CUstpFtdcTraderSpi* s) mutable {
-      Info i = MakeInfo(err);
-      s->OnErrRtnOrderInsert(&rec, &i);
-    });
+    PostRefusal(rec, &Spi::OnRspOrderInsert, rec, &Spi::OnErrRtnOrderInsert, err, id);
   }
   void OnActionError(const simbroker::ActionInput& in, const simbroker::Order*, const simbroker::Error& err,
                      int id) override {
     auto rec = ToFemas(in);
-    PostSpi([rec, err, id](CUstpFtdcTraderSpi* s) mutable {
-      Info i = MakeInfo(err);
-      s->OnRspOrderAction(&rec, &i, id, true);
-    });
-    PostSpi([rec, err](CUstpFtdcTraderSpi* s) mutable {
-      Info i = MakeInfo(err);
-      s->OnErrRtnOrderAction(&rec, &i);
-    });
+    PostRefusal(rec, &Spi::OnRspOrderAction, rec, &Spi::OnErrRtnOrderAction, err, id);
   }
   void OnInstrumentStatus(const simbroker::InstrumentStatus& st) override {
     if (st.exchange != kExchange) return;
@@ -636,111 +391,36 @@ class FemasTrader final : public CUstpFtdcTraderApi, public simbroker::FrontBase
     Put(rec.EnterTime, st.enterTime);
     PostSpi([rec](CUstpFtdcTraderSpi* s) mutable { s->OnRtnInstrumentStatus(&rec); });
   }
-  void OnErrorPush(const simbroker::Error& err, int id) override {
-    PostSpi([err, id](CUstpFtdcTraderSpi* s) {
-      Info i = MakeInfo(err);
-      s->OnRspError(&i, id, true);
-    });
-  }
-
- private:
-  std::mutex dayMu_;
-  std::string day_;
 };
 
 // ------------------------------------------------------------------ market data
 
-class FemasMd final : public CUstpFtdcMduserApi, public simbroker::FrontBase<CUstpFtdcMduserSpi> {
- public:
-  explicit FemasMd(const char*) : FrontBase(simbroker::Api::FemasMd) {}
+class FemasMd final : public CUstpFtdcMduserApi, public simbroker::SessionFront<CUstpFtdcMduserSpi, Info> {
+  using Spi = CUstpFtdcMduserSpi;
 
-  simbroker::Connection* Conn() const { return conn(); }
-  simbroker::Engine* Eng() const { return engine(); }
-  template <class Fn>
-  void Spi(Fn fn) { PostSpi(std::move(fn)); }
-  void Wait(const simbroker::Verdict& v) { MaybeWait(v); }
+ public:
+  explicit FemasMd(const char*) : SessionFront(simbroker::Api::FemasMd, kStyle) {}
 
   void Release() override {
     DoRelease([this] { delete this; });
   }
   void Init() override { DoInit(); }
-  const char* GetTradingDay() override {
-    std::lock_guard<std::mutex> lock(dayMu_);
-    day_ = engine() ? engine()->TradingDay() : std::string();
-    return day_.c_str();
-  }
+  const char* GetTradingDay() override { return DoGetTradingDay(); }
   void RegisterFront(char* address) override { DoRegisterFront(address); }
   void RegisterSpi(CUstpFtdcMduserSpi* spi) override { DoRegisterSpi(spi); }
   void SubscribeMarketDataTopic(int, USTP_TE_RESUME_TYPE) override {}
-  int ReqUserLogin(CUstpFtdcReqUserLoginField* f, int id) override {
-    return FemasLogin<FemasMd, CUstpFtdcMduserSpi>(*this, f, id);
-  }
-  int ReqUserLogout(CUstpFtdcReqUserLogoutField* f, int id) override {
-    return FemasLogout<FemasMd, CUstpFtdcMduserSpi>(*this, f, id);
-  }
+  int ReqUserLogin(CUstpFtdcReqUserLoginField* f, int id) override { return DoLogin<LoginRsp>(f, id, ToLoginRsp); }
+  int ReqUserLogout(CUstpFtdcReqUserLogoutField* f, int id) override { return DoLogout(f, id); }
   int SubMarketData(char* ids[], int count) override { return Subscription(ids, count, true); }
   int UnSubMarketData(char* ids[], int count) override { return Subscription(ids, count, false); }
 
-  void OnConnected() override {
-    PostSpi([](CUstpFtdcMduserSpi* s) { s->OnFrontConnected(); });
-  }
-  void OnDisconnected(int reason) override {
-    PostSpi([reason](CUstpFtdcMduserSpi* s) { s->OnFrontDisconnected(reason); });
-  }
-  void OnQuote(const simbroker::Quote& q) override {
-    PostSpi([rec = ToFemas(q)](CUstpFtdcMduserSpi* s) mutable {
-      s->OnRtnDepthMarketData(&rec);
-      simbroker::Scribble(rec);
-    });
-  }
-  void OnErrorPush(const simbroker::Error& err, int id) override {
-    PostSpi([err, id](CUstpFtdcMduserSpi* s) {
-      Info i = MakeInfo(err);
-      s->OnRspError(&i, id, true);
-    });
-  }
+  void OnQuote(const simbroker::Quote& q) override { PostReturn(ToFemas(q), &Spi::OnRtnDepthMarketData); }
 
  private:
+  // Femas trades on one exchange: ids are looked up there.
   int Subscription(char* ids[], int count, bool subscribe) {
-    if (!conn()) return -1;
-    if (!ids || count <= 0) return -1;
-    std::vector<std::string> list;
-    std::string joined;
-    for (int k = 0; k < count; ++k) {
-      if (!ids[k]) continue;
-      list.emplace_back(ids[k], strnlen(ids[k], 30));
-      joined += list.back();
-      joined += '\0';
-    }
-    Held held;
-    auto v = engine()->Begin(held, *conn(), subscribe ? Req::Subscribe : Req::Unsubscribe, 0, joined.data(),
-                             joined.size(), list.empty() ? "" : list.front());
-    if (v.code) return v.code;
-    for (std::size_t k = 0; k < list.size(); ++k) {
-      CUstpFtdcSpecificInstrumentField rec{};
-      Put(rec.InstrumentID, list[k]);
-      simbroker::Error err = v.error;
-      bool last = k + 1 == list.size();
-      PostSpi([rec, err, last, subscribe](CUstpFtdcMduserSpi* s) mutable {
-        Info i = MakeInfo(err);
-        if (subscribe)
-          s->OnRspSubMarketData(&rec, &i, 0, last);
-        else
-          s->OnRspUnSubMarketData(&rec, &i, 0, last);
-      });
-      if (err) continue;
-      if (subscribe)
-        engine()->Subscribe(held, *conn(), {list[k]}, kExchange);
-      else
-        engine()->Unsubscribe(held, *conn(), {list[k]}, kExchange);
-    }
-    held.unlock();
-    MaybeWait(v);
-    return 0;
+    return DoSubscription<CUstpFtdcSpecificInstrumentField>(ids, count, subscribe, kExchange, false);
   }
-
-  std::mutex dayMu_;
-  std::string day_;
 };
 
 }  // namespace

@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "simbroker/Front.h"
+#include "simbroker/RecordFields.h"
+#include "simbroker/SessionFront.h"
 
 namespace {
 
@@ -14,242 +15,57 @@ using simbroker::Req;
 using Held = simbroker::Engine::Held;
 using Info = CSecurityFtdcRspInfoField;
 
-Info MakeInfo(const simbroker::Error& err) {
-  Info i{};
-  i.ErrorID = err.id;
-  Put(i.ErrorMsg, err.msg);
-  return i;
-}
+// LTS answers as it always did: silent rules leave session answers alone
+// and echoed records are not overwritten.
+constexpr simbroker::FrontStyle kStyle{false, false, 30};
 
 CSecurityFtdcOrderField ToLts(const simbroker::Order& o) {
-  CSecurityFtdcOrderField f{};
-  Put(f.BrokerID, o.brokerId);
-  Put(f.InvestorID, o.investorId);
-  Put(f.InstrumentID, o.instrument);
-  Put(f.OrderRef, o.orderRef);
-  Put(f.UserID, o.userId);
-  Put(f.ExchangeID, o.exchange);
-  f.OrderPriceType = o.priceType;
-  f.Direction = o.direction;
-  f.CombOffsetFlag[0] = o.offset;
-  f.CombHedgeFlag[0] = o.hedge;
-  Put(f.LimitPrice, simbroker::PriceText(o.limitPrice));
-  f.VolumeTotalOriginal = o.volumeTotalOriginal;
-  f.TimeCondition = o.timeCondition;
-  Put(f.GTDDate, o.gtdDate);
-  f.VolumeCondition = o.volumeCondition;
-  f.MinVolume = o.minVolume;
-  f.ContingentCondition = o.contingentCondition;
-  f.StopPrice = o.stopPrice;
-  f.ForceCloseReason = o.forceCloseReason;
-  f.IsAutoSuspend = o.isAutoSuspend;
-  Put(f.BusinessUnit, o.businessUnit);
-  f.RequestID = o.requestId;
-  Put(f.OrderLocalID, o.orderLocalId);
-  Put(f.ParticipantID, o.participantId);
-  Put(f.ClientID, o.clientId);
-  Put(f.ExchangeInstID, o.exchangeInstId);
-  f.InstallID = o.installId;
-  f.OrderSubmitStatus = o.submitStatus;
+  auto f = simbroker::Filled<CSecurityFtdcOrderField>(o);
   Put(f.AccountID, o.investorId);
-  Put(f.TradingDay, o.tradingDay);
-  f.SettlementID = o.settlementId;
-  Put(f.OrderSysID, o.orderSysId);
-  f.OrderSource = o.orderSource;
-  f.OrderStatus = o.status;
-  f.OrderType = o.orderType;
-  f.VolumeTraded = o.volumeTraded;
-  f.VolumeTotal = o.volumeTotal;
-  Put(f.InsertDate, o.insertDate);
-  Put(f.InsertTime, o.insertTime);
-  Put(f.UpdateTime, o.updateTime);
-  Put(f.CancelTime, o.cancelTime);
-  f.SequenceNo = o.sequenceNo;
-  f.FrontID = o.frontId;
-  f.SessionID = o.sessionId;
-  Put(f.StatusMsg, o.statusMsg);
-  f.BrokerOrderSeq = o.brokerOrderSeq;
+  // The securities front leaves these empty.
+  simbroker::Blank(f.ActiveTime, f.SuspendTime, f.ActiveTraderID, f.ClearingPartID, f.UserProductInfo,
+                   f.UserForceClose, f.ActiveUserID, f.RelativeOrderSysID);
   return f;
 }
 
 CSecurityFtdcTradeField ToLts(const simbroker::Trade& t) {
-  CSecurityFtdcTradeField f{};
-  Put(f.BrokerID, t.brokerId);
-  Put(f.InvestorID, t.investorId);
-  Put(f.InstrumentID, t.instrument);
-  Put(f.OrderRef, t.orderRef);
-  Put(f.UserID, t.userId);
-  Put(f.ExchangeID, t.exchange);
-  Put(f.TradeID, t.tradeId);
-  f.Direction = t.direction;
-  Put(f.OrderSysID, t.orderSysId);
-  Put(f.ParticipantID, t.participantId);
-  Put(f.ClientID, t.clientId);
-  f.TradingRole = t.tradingRole;
-  Put(f.ExchangeInstID, t.exchangeInstId);
-  f.OffsetFlag = t.offset;
-  f.HedgeFlag = t.hedge;
-  Put(f.Price, simbroker::PriceText(t.price));
-  f.Volume = t.volume;
-  Put(f.TradeDate, t.tradeDate);
-  Put(f.TradeTime, t.tradeTime);
-  f.TradeType = t.tradeType;
-  f.PriceSource = t.priceSource;
-  Put(f.OrderLocalID, t.orderLocalId);
-  f.SequenceNo = t.sequenceNo;
-  Put(f.TradingDay, t.tradingDay);
-  f.SettlementID = t.settlementId;
-  f.BrokerOrderSeq = t.brokerOrderSeq;
+  auto f = simbroker::Filled<CSecurityFtdcTradeField>(t);
+  simbroker::Blank(f.ClearingPartID, f.BusinessUnit);  // the securities front leaves these empty
   return f;
 }
 
 // The insert, read back: the price text as it was sent.
 simbroker::OrderInput FromLts(const CSecurityFtdcInputOrderField& f) {
   simbroker::OrderInput in;
-  in.brokerId = Get(f.BrokerID);
-  in.investorId = Get(f.InvestorID);
-  in.instrument = Get(f.InstrumentID);
-  in.orderRef = Get(f.OrderRef);
-  in.userId = Get(f.UserID);
-  in.exchange = Get(f.ExchangeID);
-  in.priceType = f.OrderPriceType;
-  in.direction = f.Direction;
-  in.offset = f.CombOffsetFlag[0];
-  in.hedge = f.CombHedgeFlag[0];
+  simbroker::Read(f, in);
   double price = 0;
   if (simbroker::ParsePriceText(f.LimitPrice, sizeof f.LimitPrice, &price))
     in.limitPrice = price;
   else if (in.priceType != '1')  // a market order needs no price
     in.badPriceText = true;
-  in.volume = f.VolumeTotalOriginal;
-  in.timeCondition = f.TimeCondition;
-  in.gtdDate = Get(f.GTDDate);
-  in.volumeCondition = f.VolumeCondition;
-  in.minVolume = f.MinVolume;
-  in.contingentCondition = f.ContingentCondition;
-  in.stopPrice = f.StopPrice;
-  in.forceCloseReason = f.ForceCloseReason;
-  in.isAutoSuspend = f.IsAutoSuspend;
-  in.businessUnit = Get(f.BusinessUnit);
-  in.requestId = f.RequestID;
-  in.userForceClose = f.UserForceClose;
   return in;
 }
 
 CSecurityFtdcRspUserLoginField ToLts(const simbroker::LoginResult& r) {
-  CSecurityFtdcRspUserLoginField f{};
-  Put(f.TradingDay, r.tradingDay);
-  Put(f.LoginTime, r.loginTime);
-  Put(f.BrokerID, r.brokerId);
-  Put(f.UserID, r.userId);
-  Put(f.SystemName, r.systemName);
-  f.FrontID = r.frontId;
-  f.SessionID = r.sessionId;
-  Put(f.MaxOrderRef, r.maxOrderRef);
-  return f;
+  return simbroker::Filled<CSecurityFtdcRspUserLoginField>(r);
 }
 
 CSecurityFtdcDepthMarketDataField ToLts(const simbroker::Quote& q) {
-  CSecurityFtdcDepthMarketDataField f{};
-  Put(f.TradingDay, q.tradingDay);
-  Put(f.InstrumentID, q.instrument);
-  Put(f.ExchangeID, q.exchange);
-  Put(f.ExchangeInstID, q.exchangeInstId);
-  f.LastPrice = q.last;
-  f.PreSettlementPrice = q.preSettlement;
-  f.PreClosePrice = q.preClose;
-  f.PreOpenInterest = q.preOpenInterest;
-  f.OpenPrice = q.open;
-  f.HighestPrice = q.high;
-  f.LowestPrice = q.low;
-  f.Volume = q.volume;
-  f.Turnover = q.turnover;
-  f.OpenInterest = q.openInterest;
-  f.ClosePrice = q.close;
-  f.SettlementPrice = q.settlement;
-  f.UpperLimitPrice = q.upperLimit;
-  f.LowerLimitPrice = q.lowerLimit;
-  f.PreDelta = q.preDelta;
-  f.CurrDelta = q.currDelta;
-  Put(f.UpdateTime, q.updateTime);
-  f.UpdateMillisec = q.updateMillisec;
-  double* bids[] = {&f.BidPrice1, &f.BidPrice2, &f.BidPrice3, &f.BidPrice4, &f.BidPrice5};
-  double* asks[] = {&f.AskPrice1, &f.AskPrice2, &f.AskPrice3, &f.AskPrice4, &f.AskPrice5};
-  double* bidVs[] = {&f.BidVolume1, &f.BidVolume2, &f.BidVolume3, &f.BidVolume4, &f.BidVolume5};
-  double* askVs[] = {&f.AskVolume1, &f.AskVolume2, &f.AskVolume3, &f.AskVolume4, &f.AskVolume5};
-  for (int i = 0; i < 5; ++i) {
-    *bids[i] = q.bid[i];
-    *asks[i] = q.ask[i];
-    *bidVs[i] = q.bidVolume[i];
-    *askVs[i] = q.askVolume[i];
-  }
-  f.AveragePrice = q.average;
-  Put(f.ActionDay, q.actionDay);
+  auto f = simbroker::Filled<CSecurityFtdcDepthMarketDataField>(q);
+  simbroker::PutBook(f, q);
   return f;
 }
 
-// The login and logout of both LTS objects.
-template <class Front, class SpiT>
-int LtsLogin(Front& front, CSecurityFtdcReqUserLoginField* f, int id) {
-  if (!front.Conn()) return -1;
-  CSecurityFtdcReqUserLoginField copy{};
-  if (f) copy = *f;
-  std::string password = Get(copy.Password);
-  std::memset(copy.Password, 0, sizeof copy.Password);
-  std::memset(copy.OneTimePassword, 0, sizeof copy.OneTimePassword);
-  std::memset(copy.AuthCode, 0, sizeof copy.AuthCode);
-  Held held;
-  auto v = front.Eng()->Begin(held, *front.Conn(), Req::Login, id, &copy, sizeof copy, "", false);
-  if (v.code) return v.code;
-  simbroker::LoginResult r;
-  simbroker::Error err = v.error;
-  if (!err) err = front.Eng()->Login(held, *front.Conn(), Get(copy.BrokerID), Get(copy.UserID), password, &r);
-  password.assign(password.size(), '\0');
-  CSecurityFtdcRspUserLoginField rec = err ? CSecurityFtdcRspUserLoginField{} : ToLts(r);
-  if (err) {
-    Put(rec.BrokerID, Get(copy.BrokerID));
-    Put(rec.UserID, Get(copy.UserID));
-  }
-  front.Spi([rec, err, id](SpiT* s) mutable {
-    Info i = MakeInfo(err);
-    s->OnRspUserLogin(&rec, &i, id, true);
-    simbroker::Scribble(rec);
-  });
-  held.unlock();
-  front.Wait(v);
-  return 0;
-}
-
-template <class Front, class SpiT>
-int LtsLogout(Front& front, CSecurityFtdcUserLogoutField* f, int id) {
-  if (!front.Conn()) return -1;
-  CSecurityFtdcUserLogoutField copy{};
-  if (f) copy = *f;
-  Held held;
-  auto v = front.Eng()->Begin(held, *front.Conn(), Req::Logout, id, &copy, sizeof copy);
-  if (v.code) return v.code;
-  simbroker::Error err = v.error;
-  if (!err) front.Eng()->Logout(held, *front.Conn());
-  front.Spi([copy, err, id](SpiT* s) mutable {
-    Info i = MakeInfo(err);
-    s->OnRspUserLogout(&copy, &i, id, true);
-  });
-  held.unlock();
-  front.Wait(v);
-  return 0;
-}
+using LoginRsp = CSecurityFtdcRspUserLoginField;
+auto ToLoginRsp = [](const simbroker::LoginResult& r) { return ToLts(r); };
 
 // ------------------------------------------------------------------ trader
 
-class LtsTrader final : public CSecurityFtdcTraderApi, public simbroker::FrontBase<CSecurityFtdcTraderSpi> {
- public:
-  explicit LtsTrader(const char*) : FrontBase(simbroker::Api::LtsTrader) {}
+class LtsTrader final : public CSecurityFtdcTraderApi, public simbroker::SessionFront<CSecurityFtdcTraderSpi, Info> {
+  using Spi = CSecurityFtdcTraderSpi;
 
-  simbroker::Connection* Conn() const { return conn(); }
-  simbroker::Engine* Eng() const { return engine(); }
-  template <class Fn>
-  void Spi(Fn fn) { PostSpi(std::move(fn)); }
-  void Wait(const simbroker::Verdict& v) { MaybeWait(v); }
+ public:
+  explicit LtsTrader(const char*) : SessionFront(simbroker::Api::LtsTrader, kStyle) {}
 
   void Release() override {
     DoRelease([this] { delete this; });
@@ -260,12 +76,8 @@ class LtsTrader final : public CSecurityFtdcTraderApi, public simbroker::FrontBa
   void SubscribePrivateTopic(SECURITY_TE_RESUME_TYPE) override {}
   void SubscribePublicTopic(SECURITY_TE_RESUME_TYPE) override {}
 
-  int ReqUserLogin(CSecurityFtdcReqUserLoginField* f, int id) override {
-    return LtsLogin<LtsTrader, CSecurityFtdcTraderSpi>(*this, f, id);
-  }
-  int ReqUserLogout(CSecurityFtdcUserLogoutField* f, int id) override {
-    return LtsLogout<LtsTrader, CSecurityFtdcTraderSpi>(*this, f, id);
-  }
+  int ReqUserLogin(CSecurityFtdcReqUserLoginField* f, int id) override { return DoLogin<LoginRsp>(f, id, ToLoginRsp); }
+  int ReqUserLogout(CSecurityFtdcUserLogoutField* f, int id) override { return DoLogout(f, id); }
 
   int ReqOrderInsert(CSecurityFtdcInputOrderField* f, int id) override {
     if (!conn() || !f) return -1;
@@ -288,11 +100,7 @@ class LtsTrader final : public CSecurityFtdcTraderApi, public simbroker::FrontBa
         [this](const simbroker::Account&, const CSecurityFtdcQryExchangeField& q) {
           std::vector<CSecurityFtdcExchangeField> out;
           for (auto& e : engine()->Exchanges(Get(q.ExchangeID))) {
-            CSecurityFtdcExchangeField r{};
-            Put(r.ExchangeID, e.id);
-            Put(r.ExchangeName, e.name);
-            r.ExchangeProperty = e.property;
-            out.push_back(r);
+            out.push_back(simbroker::Filled<CSecurityFtdcExchangeField>(e));
           }
           return out;
         },
@@ -307,29 +115,7 @@ class LtsTrader final : public CSecurityFtdcTraderApi, public simbroker::FrontBa
         [this](const simbroker::Account&, const CSecurityFtdcQryInstrumentField& q) {
           std::vector<CSecurityFtdcInstrumentField> out;
           for (auto* i : engine()->FindInstruments(Get(q.InstrumentID), Get(q.ExchangeID), Get(q.ProductID))) {
-            CSecurityFtdcInstrumentField r{};
-            Put(r.InstrumentID, i->id);
-            Put(r.ExchangeID, i->exchange);
-            Put(r.InstrumentName, i->name);
-            Put(r.ExchangeInstID, i->exchangeInstId);
-            Put(r.ProductID, i->product);
-            r.ProductClass = i->productClass;
-            r.DeliveryYear = i->deliveryYear;
-            r.DeliveryMonth = i->deliveryMonth;
-            r.MaxMarketOrderVolume = i->maxMarketVolume;
-            r.MinMarketOrderVolume = i->minMarketVolume;
-            r.MaxLimitOrderVolume = i->maxLimitVolume;
-            r.MinLimitOrderVolume = i->minLimitVolume;
-            r.VolumeMultiple = i->multiple;
-            r.PriceTick = i->tick;
-            Put(r.CreateDate, i->createDate);
-            Put(r.OpenDate, i->openDate);
-            Put(r.ExpireDate, i->expireDate);
-            Put(r.StartDelivDate, i->startDelivDate);
-            Put(r.EndDelivDate, i->endDelivDate);
-            r.InstLifePhase = i->lifePhase;
-            r.IsTrading = i->isTrading ? 1 : 0;
-            r.PositionType = i->positionType;
+            auto r = simbroker::Filled<CSecurityFtdcInstrumentField>(*i);
             r.OrderCanBeWithdraw = 1;
             r.MinBuyVolume = i->minLimitVolume;
             r.MinSellVolume = 1;
@@ -348,15 +134,7 @@ class LtsTrader final : public CSecurityFtdcTraderApi, public simbroker::FrontBa
         [this](const simbroker::Account& a, const CSecurityFtdcQryInvestorField&) {
           std::vector<CSecurityFtdcInvestorField> out;
           for (auto& v : engine()->InvestorsOf(a)) {
-            CSecurityFtdcInvestorField r{};
-            Put(r.InvestorID, v.investorId);
-            Put(r.BrokerID, v.brokerId);
-            Put(r.InvestorGroupID, v.groupId);
-            Put(r.InvestorName, v.name);
-            r.IdentifiedCardType = v.idCardType;
-            Put(r.IdentifiedCardNo, v.idCardNo);
-            r.IsActive = v.isActive;
-            out.push_back(r);
+            out.push_back(simbroker::Filled<CSecurityFtdcInvestorField>(v));
           }
           return out;
         },
@@ -371,13 +149,7 @@ class LtsTrader final : public CSecurityFtdcTraderApi, public simbroker::FrontBa
         [this](const simbroker::Account& a, const CSecurityFtdcQryTradingCodeField& q) {
           std::vector<CSecurityFtdcTradingCodeField> out;
           for (auto& c : engine()->TradingCodesOf(a, Get(q.ExchangeID))) {
-            CSecurityFtdcTradingCodeField r{};
-            Put(r.InvestorID, c.investorId);
-            Put(r.BrokerID, c.brokerId);
-            Put(r.ExchangeID, c.exchange);
-            Put(r.ClientID, c.clientId);
-            r.IsActive = c.isActive;
-            out.push_back(r);
+            out.push_back(simbroker::Filled<CSecurityFtdcTradingCodeField>(c));
           }
           return out;
         },
@@ -391,33 +163,7 @@ class LtsTrader final : public CSecurityFtdcTraderApi, public simbroker::FrontBa
         Req::QryTradingAccount, f, id, "",
         [this](const simbroker::Account& a, const CSecurityFtdcQryTradingAccountField&) {
           simbroker::Funds m = engine()->FundsOf(a);
-          CSecurityFtdcTradingAccountField r{};
-          Put(r.BrokerID, m.brokerId);
-          Put(r.AccountID, m.accountId);
-          r.PreMortgage = m.preMortgage;
-          r.PreCredit = m.preCredit;
-          r.PreDeposit = m.preDeposit;
-          r.PreBalance = m.preBalance;
-          r.PreMargin = m.preMargin;
-          r.InterestBase = m.interestBase;
-          r.Interest = m.interest;
-          r.Deposit = m.deposit;
-          r.Withdraw = m.withdraw;
-          r.FrozenMargin = m.frozenMargin;
-          r.FrozenCash = m.frozenCash;
-          r.FrozenCommission = m.frozenCommission;
-          r.CurrMargin = m.currMargin;
-          r.CashIn = m.cashIn;
-          r.Commission = m.commission;
-          r.Balance = m.balance;
-          r.Available = m.available;
-          r.WithdrawQuota = m.withdrawQuota;
-          r.Reserve = m.reserve;
-          Put(r.TradingDay, m.tradingDay);
-          r.Credit = m.credit;
-          r.Mortgage = m.mortgage;
-          r.ExchangeMargin = m.currMargin;
-          return std::vector<CSecurityFtdcTradingAccountField>{r};
+          return std::vector<CSecurityFtdcTradingAccountField>{simbroker::Filled<CSecurityFtdcTradingAccountField>(m)};
         },
         [id](CSecurityFtdcTraderSpi* s, CSecurityFtdcTradingAccountField* r, Info* i, bool last) {
           s->OnRspQryTradingAccount(r, i, id, last);
@@ -483,28 +229,10 @@ class LtsTrader final : public CSecurityFtdcTraderApi, public simbroker::FrontBa
         [this](const simbroker::Account& a, const CSecurityFtdcQryInvestorPositionField& q) {
           std::vector<CSecurityFtdcInvestorPositionField> out;
           for (auto& p : engine()->PositionsOf(a, Get(q.InstrumentID))) {
-            CSecurityFtdcInvestorPositionField r{};
-            Put(r.InstrumentID, p.instrument);
+            auto r = simbroker::Filled<CSecurityFtdcInvestorPositionField>(p);
             Put(r.BrokerID, a.brokerId);
             Put(r.InvestorID, a.investorId);
-            r.PosiDirection = p.posiDirection;
-            r.HedgeFlag = p.hedge;
-            r.PositionDate = p.positionDate;
-            r.YdPosition = p.ydPosition;
-            r.Position = p.position;
-            r.LongFrozen = p.longFrozen;
-            r.ShortFrozen = p.shortFrozen;
-            r.OpenVolume = p.openVolume;
-            r.CloseVolume = p.closeVolume;
-            r.OpenAmount = p.openAmount;
-            r.CloseAmount = p.closeAmount;
-            r.PositionCost = p.positionCost;
-            r.Commission = p.commission;
-            r.PreSettlementPrice = p.preSettlement;
-            Put(r.TradingDay, p.tradingDay);
-            r.OpenCost = p.openCost;
-            r.TodayPosition = p.todayPosition;
-            Put(r.ExchangeID, p.exchange);
+            simbroker::Blank(r.SettlementPrice);  // the securities front leaves it empty
             out.push_back(r);
           }
           return out;
@@ -515,58 +243,13 @@ class LtsTrader final : public CSecurityFtdcTraderApi, public simbroker::FrontBa
   }
 
   // ---- engine events
-  void OnConnected() override {
-    PostSpi([](CSecurityFtdcTraderSpi* s) { s->OnFrontConnected(); });
-  }
-  void OnDisconnected(int reason) override {
-    PostSpi([reason](CSecurityFtdcTraderSpi* s) { s->OnFrontDisconnected(reason); });
-  }
-  void OnOrder(const simbroker::Order& o) override {
-    PostSpi([rec = ToLts(o)](CSecurityFtdcTraderSpi* s) mutable {
-      s->OnRtnOrder(&rec);
-      simbroker::Scribble(rec);
-    });
-  }
-  void OnTrade(const simbroker::Trade& t) override {
-    PostSpi([rec = ToLts(t)](CSecurityFtdcTraderSpi* s) mutable {
-      s->OnRtnTrade(&rec);
-      simbroker::Scribble(rec);
-    });
-  }
+  void OnOrder(const simbroker::Order& o) override { PostReturn(ToLts(o), &Spi::OnRtnOrder); }
+  void OnTrade(const simbroker::Trade& t) override { PostReturn(ToLts(t), &Spi::OnRtnTrade); }
   void OnInsertError(const simbroker::OrderInput& in, const simbroker::Error& err, int id) override {
-    CSecurityFtdcInputOrderField rec{};
-    Put(rec.BrokerID, in.brokerId);
-    Put(rec.InvestorID, in.investorId);
-    Put(rec.InstrumentID, in.instrument);
-    Put(rec.OrderRef, in.orderRef);
-    Put(rec.UserID, in.userId);
-    Put(rec.ExchangeID, in.exchange);
-    rec.OrderPriceType = in.priceType;
-    rec.Direction = in.direction;
-    rec.CombOffsetFlag[0] = in.offset;
-    rec.CombHedgeFlag[0] = in.hedge;
+    auto rec = simbroker::Filled<CSecurityFtdcInputOrderField>(in);
     Put(rec.LimitPrice, pendingText_);  // the text as it came
-    rec.VolumeTotalOriginal = in.volume;
-    rec.TimeCondition = in.timeCondition;
-    rec.VolumeCondition = in.volumeCondition;
-    rec.MinVolume = in.minVolume;
-    rec.ContingentCondition = in.contingentCondition;
-    rec.ForceCloseReason = in.forceCloseReason;
-    rec.RequestID = in.requestId;
-    PostSpi([rec, err, id](CSecurityFtdcTraderSpi* s) mutable {
-      Info i = MakeInfo(err);
-      s->OnRspOrderInsert(&rec, &i, id, true);
-    });
-    PostSpi([rec, err](CSecurityFtdcTraderSpi* s) mutable {
-      Info i = MakeInfo(err);
-      s->OnErrRtnOrderInsert(&rec, &i);
-    });
-  }
-  void OnErrorPush(const simbroker::Error& err, int id) override {
-    PostSpi([err, id](CSecurityFtdcTraderSpi* s) {
-      Info i = MakeInfo(err);
-      s->OnRspError(&i, id, true);
-    });
+    simbroker::Blank(rec.GTDDate, rec.StopPrice, rec.IsAutoSuspend, rec.BusinessUnit, rec.UserForceClose);
+    PostRefusal(rec, &Spi::OnRspOrderInsert, rec, &Spi::OnErrRtnOrderInsert, err, id);
   }
 
  private:
@@ -575,15 +258,11 @@ class LtsTrader final : public CSecurityFtdcTraderApi, public simbroker::FrontBa
 
 // ------------------------------------------------------------------ market data
 
-class LtsMd final : public CSecurityFtdcMdApi, public simbroker::FrontBase<CSecurityFtdcMdSpi> {
- public:
-  explicit LtsMd(const char*) : FrontBase(simbroker::Api::LtsMd) {}
+class LtsMd final : public CSecurityFtdcMdApi, public simbroker::SessionFront<CSecurityFtdcMdSpi, Info> {
+  using Spi = CSecurityFtdcMdSpi;
 
-  simbroker::Connection* Conn() const { return conn(); }
-  simbroker::Engine* Eng() const { return engine(); }
-  template <class Fn>
-  void Spi(Fn fn) { PostSpi(std::move(fn)); }
-  void Wait(const simbroker::Verdict& v) { MaybeWait(v); }
+ public:
+  explicit LtsMd(const char*) : SessionFront(simbroker::Api::LtsMd, kStyle) {}
 
   void Release() override {
     DoRelease([this] { delete this; });
@@ -591,12 +270,8 @@ class LtsMd final : public CSecurityFtdcMdApi, public simbroker::FrontBase<CSecu
   void Init() override { DoInit(); }
   void RegisterFront(char* address) override { DoRegisterFront(address); }
   void RegisterSpi(CSecurityFtdcMdSpi* spi) override { DoRegisterSpi(spi); }
-  int ReqUserLogin(CSecurityFtdcReqUserLoginField* f, int id) override {
-    return LtsLogin<LtsMd, CSecurityFtdcMdSpi>(*this, f, id);
-  }
-  int ReqUserLogout(CSecurityFtdcUserLogoutField* f, int id) override {
-    return LtsLogout<LtsMd, CSecurityFtdcMdSpi>(*this, f, id);
-  }
+  int ReqUserLogin(CSecurityFtdcReqUserLoginField* f, int id) override { return DoLogin<LoginRsp>(f, id, ToLoginRsp); }
+  int ReqUserLogout(CSecurityFtdcUserLogoutField* f, int id) override { return DoLogout(f, id); }
   int SubscribeMarketData(char* ids[], int count, char* exchange) override {
     return Subscription(ids, count, exchange, true);
   }
@@ -604,65 +279,13 @@ class LtsMd final : public CSecurityFtdcMdApi, public simbroker::FrontBase<CSecu
     return Subscription(ids, count, exchange, false);
   }
 
-  void OnConnected() override {
-    PostSpi([](CSecurityFtdcMdSpi* s) { s->OnFrontConnected(); });
-  }
-  void OnDisconnected(int reason) override {
-    PostSpi([reason](CSecurityFtdcMdSpi* s) { s->OnFrontDisconnected(reason); });
-  }
-  void OnQuote(const simbroker::Quote& q) override {
-    PostSpi([rec = ToLts(q)](CSecurityFtdcMdSpi* s) mutable {
-      s->OnRtnDepthMarketData(&rec);
-      simbroker::Scribble(rec);
-    });
-  }
-  void OnErrorPush(const simbroker::Error& err, int id) override {
-    PostSpi([err, id](CSecurityFtdcMdSpi* s) {
-      Info i = MakeInfo(err);
-      s->OnRspError(&i, id, true);
-    });
-  }
+  void OnQuote(const simbroker::Quote& q) override { PostReturn(ToLts(q), &Spi::OnRtnDepthMarketData); }
 
  private:
+  // The request names its exchange; ids are looked up on it only.
   int Subscription(char* ids[], int count, char* exchangeText, bool subscribe) {
-    if (!conn()) return -1;
-    if (!ids || count <= 0) return -1;
     std::string exchange = exchangeText ? std::string(exchangeText, strnlen(exchangeText, 8)) : std::string();
-    std::vector<std::string> list;
-    std::string joined = exchange;
-    joined += '\0';
-    for (int k = 0; k < count; ++k) {
-      if (!ids[k]) continue;
-      list.emplace_back(ids[k], strnlen(ids[k], 30));
-      joined += list.back();
-      joined += '\0';
-    }
-    Held held;
-    auto v = engine()->Begin(held, *conn(), subscribe ? Req::Subscribe : Req::Unsubscribe, 0, joined.data(),
-                             joined.size(), list.empty() ? "" : list.front());
-    if (v.code) return v.code;
-    for (std::size_t k = 0; k < list.size(); ++k) {
-      CSecurityFtdcSpecificInstrumentField rec{};
-      Put(rec.InstrumentID, list[k]);
-      Put(rec.ExchangeID, exchange);
-      simbroker::Error err = v.error;
-      bool last = k + 1 == list.size();
-      PostSpi([rec, err, last, subscribe](CSecurityFtdcMdSpi* s) mutable {
-        Info i = MakeInfo(err);
-        if (subscribe)
-          s->OnRspSubMarketData(&rec, &i, 0, last);
-        else
-          s->OnRspUnSubMarketData(&rec, &i, 0, last);
-      });
-      if (err || exchange.empty()) continue;  // ids are looked up on the given exchange only
-      if (subscribe)
-        engine()->Subscribe(held, *conn(), {list[k]}, exchange);
-      else
-        engine()->Unsubscribe(held, *conn(), {list[k]}, exchange);
-    }
-    held.unlock();
-    MaybeWait(v);
-    return 0;
+    return DoSubscription<CSecurityFtdcSpecificInstrumentField>(ids, count, subscribe, exchange, true);
   }
 };
 

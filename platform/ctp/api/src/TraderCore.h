@@ -7,19 +7,20 @@
 #include <vector>
 
 #include "CtpConvert.h"
-#include "simbroker/Front.h"
+#include "simbroker/SessionFront.h"
 
 namespace ctpapi {
 
 template <class ApiBase, class SpiT>
-class TraderCore : public ApiBase, public simbroker::FrontBase<SpiT> {
-  using Base = simbroker::FrontBase<SpiT>;
+class TraderCore : public ApiBase, public simbroker::SessionFront<SpiT, CThostFtdcRspInfoField> {
+  using Info = CThostFtdcRspInfoField;
+  using Base = simbroker::SessionFront<SpiT, Info>;
   using Held = simbroker::Engine::Held;
   using Req = simbroker::Req;
-  using Info = CThostFtdcRspInfoField;
 
  public:
-  explicit TraderCore(simbroker::Api api, const char* flowPath) : Base(api), flowPath_(flowPath ? flowPath : "") {}
+  explicit TraderCore(simbroker::Api api, const char* flowPath)
+      : Base(api, kStyle), flowPath_(flowPath ? flowPath : "") {}
   ~TraderCore() override = default;
 
   void Release() override {
@@ -32,60 +33,10 @@ class TraderCore : public ApiBase, public simbroker::FrontBase<SpiT> {
   void SubscribePublicTopic(THOST_TE_RESUME_TYPE type) override { publicTopic_ = type; }
 
   int ReqUserLogin(CThostFtdcReqUserLoginField* f, int id) override {
-    if (!this->conn()) return -1;
-    CThostFtdcReqUserLoginField copy{};
-    if (f) copy = *f;
-    std::string password = Get(copy.Password);
-    std::memset(copy.Password, 0, sizeof copy.Password);
-    std::memset(copy.OneTimePassword, 0, sizeof copy.OneTimePassword);
-    Held held;
-    auto v = this->engine()->Begin(held, *this->conn(), Req::Login, id, &copy, sizeof copy, "", false);
-    if (v.code) return v.code;
-    simbroker::LoginResult r;
-    simbroker::Error err = v.error;
-    if (!err) err = this->engine()->Login(held, *this->conn(), Get(copy.BrokerID), Get(copy.UserID), password, &r);
-    password.assign(password.size(), '\0');
-    if (!(v.rule && v.rule->silent)) {
-      CThostFtdcRspUserLoginField rec = err ? CThostFtdcRspUserLoginField{} : ToCtp(r);
-      if (err) {
-        Put(rec.BrokerID, Get(copy.BrokerID));
-        Put(rec.UserID, Get(copy.UserID));
-      }
-      this->PostSpi([rec, err, id](SpiT* s) mutable {
-        Info i{};
-        i.ErrorID = err.id;
-        Put(i.ErrorMsg, err.msg);
-        s->OnRspUserLogin(&rec, &i, id, true);
-        simbroker::Scribble(rec);
-      });
-    }
-    held.unlock();
-    this->MaybeWait(v);
-    return 0;
+    return this->template DoLogin<CThostFtdcRspUserLoginField>(
+        f, id, [](const simbroker::LoginResult& r) { return ToCtp(r); });
   }
-
-  int ReqUserLogout(CThostFtdcUserLogoutField* f, int id) override {
-    if (!this->conn()) return -1;
-    CThostFtdcUserLogoutField copy{};
-    if (f) copy = *f;
-    Held held;
-    auto v = this->engine()->Begin(held, *this->conn(), Req::Logout, id, &copy, sizeof copy);
-    if (v.code) return v.code;
-    simbroker::Error err = v.error;
-    if (!err) this->engine()->Logout(held, *this->conn());
-    if (!(v.rule && v.rule->silent)) {
-      this->PostSpi([copy, err, id](SpiT* s) mutable {
-        Info i{};
-        i.ErrorID = err.id;
-        Put(i.ErrorMsg, err.msg);
-        s->OnRspUserLogout(&copy, &i, id, true);
-        simbroker::Scribble(copy);
-      });
-    }
-    held.unlock();
-    this->MaybeWait(v);
-    return 0;
-  }
+  int ReqUserLogout(CThostFtdcUserLogoutField* f, int id) override { return this->DoLogout(f, id); }
 
   int ReqOrderInsert(CThostFtdcInputOrderField* f, int id) override {
     if (!this->conn() || !f) return -1;
@@ -299,73 +250,19 @@ class TraderCore : public ApiBase, public simbroker::FrontBase<SpiT> {
   }
 
   // ---- engine events (engine lock held; post only)
-  void OnConnected() override {
-    this->PostSpi([](SpiT* s) { s->OnFrontConnected(); });
-  }
-  void OnDisconnected(int reason) override {
-    this->PostSpi([reason](SpiT* s) { s->OnFrontDisconnected(reason); });
-  }
-  void OnOrder(const simbroker::Order& o) override {
-    this->PostSpi([rec = ToCtp(o)](SpiT* s) mutable {
-      s->OnRtnOrder(&rec);
-      simbroker::Scribble(rec);
-    });
-  }
-  void OnTrade(const simbroker::Trade& t) override {
-    this->PostSpi([rec = ToCtp(t)](SpiT* s) mutable {
-      s->OnRtnTrade(&rec);
-      simbroker::Scribble(rec);
-    });
-  }
+  void OnOrder(const simbroker::Order& o) override { this->PostReturn(ToCtp(o), &SpiT::OnRtnOrder); }
+  void OnTrade(const simbroker::Trade& t) override { this->PostReturn(ToCtp(t), &SpiT::OnRtnTrade); }
   void OnInsertError(const simbroker::OrderInput& in, const simbroker::Error& err, int id) override {
     CThostFtdcInputOrderField rec = ToCtp(in);
-    this->PostSpi([rec, err, id](SpiT* s) mutable {
-      Info i{};
-      i.ErrorID = err.id;
-      Put(i.ErrorMsg, err.msg);
-      s->OnRspOrderInsert(&rec, &i, id, true);
-      simbroker::Scribble(rec);
-    });
-    this->PostSpi([rec, err](SpiT* s) mutable {
-      Info i{};
-      i.ErrorID = err.id;
-      Put(i.ErrorMsg, err.msg);
-      s->OnErrRtnOrderInsert(&rec, &i);
-      simbroker::Scribble(rec);
-    });
+    this->PostRefusal(rec, &SpiT::OnRspOrderInsert, rec, &SpiT::OnErrRtnOrderInsert, err, id);
   }
   void OnActionError(const simbroker::ActionInput& in, const simbroker::Order* o, const simbroker::Error& err,
                      int id) override {
-    CThostFtdcInputOrderActionField rec = ToCtp(in);
-    CThostFtdcOrderActionField act = ToCtpAction(in, o, err);
-    this->PostSpi([rec, err, id](SpiT* s) mutable {
-      Info i{};
-      i.ErrorID = err.id;
-      Put(i.ErrorMsg, err.msg);
-      s->OnRspOrderAction(&rec, &i, id, true);
-      simbroker::Scribble(rec);
-    });
-    this->PostSpi([act, err](SpiT* s) mutable {
-      Info i{};
-      i.ErrorID = err.id;
-      Put(i.ErrorMsg, err.msg);
-      s->OnErrRtnOrderAction(&act, &i);
-      simbroker::Scribble(act);
-    });
+    this->PostRefusal(ToCtp(in), &SpiT::OnRspOrderAction, ToCtpAction(in, o, err), &SpiT::OnErrRtnOrderAction, err,
+                      id);
   }
   void OnInstrumentStatus(const simbroker::InstrumentStatus& st) override {
-    this->PostSpi([rec = ToCtp(st)](SpiT* s) mutable {
-      s->OnRtnInstrumentStatus(&rec);
-      simbroker::Scribble(rec);
-    });
-  }
-  void OnErrorPush(const simbroker::Error& err, int id) override {
-    this->PostSpi([err, id](SpiT* s) {
-      Info i{};
-      i.ErrorID = err.id;
-      Put(i.ErrorMsg, err.msg);
-      s->OnRspError(&i, id, true);
-    });
+    this->PostReturn(ToCtp(st), &SpiT::OnRtnInstrumentStatus);
   }
 
  private:
