@@ -2,10 +2,11 @@
 // login dialog logs in to the simulated broker's default account by typed
 // input (a wrong password first, whose broker error is shown), the main
 // window appears, closing it ends the start with the teardown in order; a
-// broker list that does not parse is named in a box and the login offers no
-// broker. A driver thread types and clicks through xdotool while the
-// user-interface thread runs the modal loops; it reads the core only through
-// the messages any thread may send. Screenshots are kept as artefacts.
+// broker list that does not parse is named in the terminal's skinned box,
+// which a click on its OK button closes, and the login offers no broker. A
+// driver thread types and clicks through xdotool while the user-interface
+// thread runs the modal loops; it reads the core only through the messages
+// any thread may send. Screenshots are kept as artefacts.
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -18,6 +19,7 @@
 
 #include "Plotwork/RealTime/Framework.h"
 #include "ZelvaneApp.h"
+#include "common/CommMessageBox.h"
 #include "ZelvaneDlg.h"
 #include "ZelvaneDocument.h"
 #include "hubdesk/DurozEvovarScenario.h"
@@ -91,9 +93,9 @@ RECT Center(const RECT& r, int* x, int* y) {
 struct Board {
   std::mutex lock;
   std::condition_variable cv;
-  HWND login = nullptr, status = nullptr, investor = nullptr, main = nullptr;
+  HWND login = nullptr, status = nullptr, investor = nullptr, main = nullptr, box = nullptr;
   bool okEnabled = true;
-  RECT password{}, cancel{};
+  RECT password{}, cancel{}, boxOk{};
   template <class F>
   bool Wait(F ready) {
     std::unique_lock<std::mutex> l(lock);
@@ -130,6 +132,19 @@ class MainDlg : public CZelvaneDlg {
   }
 };
 
+class ShownBox : public CCommMessageBox {
+ public:
+  using CCommMessageBox::CCommMessageBox;
+  BOOL OnInitDialog() override {
+    const BOOL r = CCommMessageBox::OnInitDialog();
+    std::lock_guard<std::mutex> l(g_board->lock);
+    g_board->box = GetSafeHwnd();
+    if (CWnd* ok = GetDlgItem(IDOK)) ok->GetWindowRect(&g_board->boxOk);
+    g_board->cv.notify_all();
+    return r;
+  }
+};
+
 class GuiApp : public CZelvaneApp {
  public:
   explicit GuiApp(const std::string& folder) {
@@ -149,14 +164,20 @@ class GuiApp : public CZelvaneApp {
     Seams().exitProcess = [this](int code) { steps.push_back("exit " + std::to_string(code)); };
     Seams().step = [this](const char* s) { steps.push_back(s); };
   }
+  // The terminal's skinned box, as the terminal shows it, shown and answered
+  // on screen (its start-up tells the driver where it is); its prompt and
+  // answer are kept.
   int DoMessageBox(LPCTSTR prompt, UINT type, UINT id) override {
-    // Recorded, not shown: the skinned box's modal run under the presenter
-    // is left to its own screen tests.
     boxes.push_back(prompt ? prompt : "");
-    return IDOK;
+    if (m_pDocument == nullptr) return CZelvaneApp::DoMessageBox(prompt, type, id);
+    ShownBox box(m_pDocument->GetCfSetting(), type, id, prompt, nullptr);
+    const int answer = static_cast<int>(box.DoModal());
+    answers.push_back(answer);
+    return answer;
   }
   Steps steps;
   std::vector<std::string> boxes;
+  std::vector<int> answers;
 };
 
 const Steps kTeardown = {"stop manual-order process", "stop strategy scenarios", "delete strategy scenarios", "delete framework",
@@ -224,7 +245,15 @@ TEST_F(Terminal, ABrokerListThatDoesNotParseIsNamedAndTheLoginOffersNoBroker) {
   GuiApp app(Folder("<brokers><broker name=\"x\" type=\"2\""));
   std::string status;
   bool okEnabled = true, drove = false;
+  bool boxClicked = false;
   std::thread driver([&] {
+    // The box that names the broken list comes first; a click on OK closes it.
+    if (!board.Wait([&] { return board.box != nullptr; })) return;
+    if (!Shown(wincompat::GbkToUtf8(TextX(board.box)))) return;
+    ShotX("terminal_bad_broker_list_box");
+    int bx = 0, by = 0;
+    Center(board.boxOk, &bx, &by);
+    boxClicked = ClickAtX(bx, by);
     if (!board.Wait([&] { return board.login != nullptr; })) return;
     if (!Shown(wincompat::GbkToUtf8("登录"))) return;
     status = TextX(board.status);
@@ -236,9 +265,11 @@ TEST_F(Terminal, ABrokerListThatDoesNotParseIsNamedAndTheLoginOffersNoBroker) {
   });
   EXPECT_FALSE(app.InitInstance());
   driver.join();
+  EXPECT_TRUE(boxClicked);
   EXPECT_TRUE(drove);
   ASSERT_EQ(1u, app.boxes.size());
   EXPECT_NE(std::string::npos, app.boxes[0].find("broker.xml"));
+  EXPECT_EQ(std::vector<int>{IDOK}, app.answers);
   EXPECT_NE(std::string::npos, status.find("broker.xml")) << wincompat::GbkToUtf8(status);
   EXPECT_FALSE(okEnabled);
   ASSERT_FALSE(app.steps.empty());

@@ -194,8 +194,11 @@ bool Retrieve(ThreadState& t, MSG* out, HWND filter, UINT min, UINT max, bool re
       for (std::size_t i = 0; i < t.posted.size();) {
         MSG& m = t.posted[i];
         if (m.hwnd && !Get(m.hwnd)) {
+          // Its window is gone: the message goes, and the queue may now be
+          // empty, so that the loop waits again instead of spinning.
           g_dropped.fetch_add(1);
           t.posted.erase(t.posted.begin() + static_cast<std::ptrdiff_t>(i));
+          t.hasWork.store(!t.posted.empty() || !t.inbox.empty(), std::memory_order_release);
           continue;
         }
         if (HwndMatch(filter, m.hwnd) && RangeMatch(m.message, min, max)) {

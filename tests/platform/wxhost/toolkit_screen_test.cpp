@@ -1,10 +1,14 @@
 // The toolkit's pieces on a real X server: docking panes docked, tabbed,
 // floating (a frame of its own above the site), closed and vetoed, their
 // layout saved and loaded back; a property grid painted in a scheme's
-// colours. Screenshots are kept under the build folder.
+// colours; the skinned message box of a running program answered by a real
+// click, Enter, Escape and a posted command. Screenshots are kept under the
+// build folder.
+#include <chrono>
 #include <cstdio>
 
 #include "common/ColorFontSetting.h"
+#include "common/CommMessageBox.h"
 #include "screen_util.h"
 #include "xtp/XTPDockingPane.h"
 #include "xtp/XTPPropertyGrid.h"
@@ -209,6 +213,134 @@ TEST_F(Screen, PropertyGridPaintedInASchemesColours) {
   for (int x = selected.left; x < selected.right; ++x)
     highlighted += AtClient(*shot, grid.m_hWnd, x, selected.top + 2) == Rgb(setting.GetColor(common::kClrSelectBk));
   EXPECT_GT(highlighted, 10) << "the selected row is marked in the scheme's selection colour";
+}
+
+// ---- the skinned message box of a running program ----
+
+enum class Answer { kClickOk, kEnter, kEscape, kPostedOk };
+struct BoxCase {
+  UINT type;
+  Answer answer;
+  int expected;
+};
+
+constexpr UINT kShowBoxes = WM_APP + 30;
+constexpr UINT_PTR kDriveTimer = 7;
+
+// Shows each box from its own message handler while the program's loop runs;
+// a timer answers the box once it is on screen and, past a generous bound,
+// ends the modal run with a quit so that a box which never closes fails
+// instead of hanging.
+class BoxOwner : public CWnd {
+ public:
+  afx_msg LRESULT OnShowBoxes(WPARAM, LPARAM) {
+    CColorFontSetting setting;
+    for (const BoxCase& c : cases) {
+      CCommMessageBox box(&setting, c.type, 0, Utf8ToGbk("行情服务器已断开").c_str(), nullptr);
+      box_ = &box;
+      case_ = &c;
+      driver_ = -1;
+      deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      SetTimer(kDriveTimer, 50, nullptr);
+      results.push_back(static_cast<int>(box.DoModal()));
+      KillTimer(kDriveTimer);
+      box_ = nullptr;
+      drove.push_back(driver_ == 0 || Reap(driver_));
+      boxGone.push_back(!::IsWindow(boxHwnd_));
+    }
+    ::PostQuitMessage(5);
+    return 0;
+  }
+  afx_msg void OnTimer(UINT_PTR id) {
+    if (id != kDriveTimer || !box_) return;
+    if (std::chrono::steady_clock::now() > deadline_) {
+      boundHit = true;
+      ::PostQuitMessage(9);  // the box's loop ends on the quit
+      return;
+    }
+    if (driver_ >= 0 || !box_->m_hWnd || !box_->IsWindowVisible()) return;
+    boxHwnd_ = box_->m_hWnd;
+    if (shot == nullptr) {
+      shot = Shot("skinned_message_box");
+      boxRect = ScreenRect(boxHwnd_);
+      if (auto surface = mfc::testing::SurfaceOf(boxHwnd_)) boxSurface = Copy(*surface);
+    }
+    RECT ok{};
+    if (CWnd* b = box_->GetDlgItem(IDOK)) ::GetWindowRect(b->m_hWnd, &ok);
+    const std::string x = std::to_string((ok.left + ok.right) / 2), y = std::to_string((ok.top + ok.bottom) / 2);
+    switch (case_->answer) {
+      case Answer::kClickOk:
+        driver_ = Spawn({"xdotool", "mousemove", "--sync", x, y, "click", "1"});
+        break;
+      case Answer::kEnter:
+        driver_ = Spawn({"xdotool", "key", "Return"});
+        break;
+      case Answer::kEscape:
+        driver_ = Spawn({"xdotool", "key", "Escape"});
+        break;
+      case Answer::kPostedOk:
+        box_->PostMessage(WM_COMMAND, IDOK, 0);
+        driver_ = 0;
+        break;
+    }
+  }
+  std::vector<BoxCase> cases;
+  std::vector<int> results;
+  std::vector<bool> drove, boxGone;
+  bool boundHit = false;
+  std::shared_ptr<mfc::Surface> shot, boxSurface;
+  RECT boxRect{};
+
+ private:
+  CCommMessageBox* box_ = nullptr;
+  const BoxCase* case_ = nullptr;
+  HWND boxHwnd_ = nullptr;
+  pid_t driver_ = -1;
+  std::chrono::steady_clock::time_point deadline_;
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(BoxOwner, CWnd)
+  ON_MESSAGE(kShowBoxes, &BoxOwner::OnShowBoxes)
+  ON_WM_TIMER()
+END_MESSAGE_MAP()
+
+class BoxApp : public CWinApp {
+ public:
+  BoxApp() : CWinApp("BoxApp") {}
+  BOOL InitInstance() override {
+    if (!owner.CreateEx(0, AfxRegisterWndClass(0), "BoxApp main", WS_POPUP | WS_CAPTION | WS_VISIBLE, 80, 60, 600,
+                        400, nullptr, nullptr))
+      return FALSE;
+    m_pMainWnd = &owner;
+    owner.PostMessage(kShowBoxes, 0, 0);
+    return TRUE;
+  }
+  int ExitInstance() override {
+    owner.DestroyWindow();
+    return CWinApp::ExitInstance();
+  }
+  BoxOwner owner;
+};
+
+TEST_F(Screen, SkinnedMessageBoxOfARunningProgramAnswersClickEnterEscapeAndAPostedCommand) {
+  BoxApp app;
+  app.owner.cases = {
+      {MB_OK | MB_ICONEXCLAMATION, Answer::kClickOk, IDOK},
+      {MB_OK | MB_ICONEXCLAMATION, Answer::kEnter, IDOK},
+      {MB_OKCANCEL, Answer::kEscape, IDCANCEL},
+      {MB_OK, Answer::kPostedOk, IDOK},
+  };
+  EXPECT_EQ(5, wxhost::Main(0, nullptr));
+  EXPECT_FALSE(app.owner.boundHit) << "a box's modal run was ended by the bound, not by its answer";
+  std::vector<int> expected;
+  for (const BoxCase& c : app.owner.cases) expected.push_back(c.expected);
+  EXPECT_EQ(expected, app.owner.results);
+  EXPECT_EQ(std::vector<bool>(expected.size(), true), app.owner.drove);
+  EXPECT_EQ(std::vector<bool>(expected.size(), true), app.owner.boxGone);
+  // The box was on screen as the core drew it.
+  ASSERT_NE(nullptr, app.owner.shot);
+  ASSERT_NE(nullptr, app.owner.boxSurface);
+  EXPECT_EQ(0, Differ(*app.owner.shot, *app.owner.boxSurface, app.owner.boxRect));
 }
 
 }  // namespace

@@ -373,4 +373,23 @@ TEST_F(WndMessages, ThePresentersWaiterReplacesTheLoopsWait) {
   EXPECT_EQ(mfc::SetIdleWaiter(nullptr) != nullptr, true);
 }
 
+TEST_F(WndMessages, AMessageLeftForADestroyedWindowStillLetsTheLoopWait) {
+  // A dialog's end posts a wake-up to it and the dialog is gone before the
+  // loop takes it: the next loop must still wait through the waiter.
+  static int waits;
+  waits = 0;
+  mfc::SetIdleWaiter([](int) { ++waits; });
+  for (UINT flags : {PM_NOREMOVE, PM_REMOVE}) {
+    waits = 0;
+    HWND w = MakeVisible();
+    ::PostMessage(w, WM_NULL, 0, 0);
+    ::DestroyWindow(w);
+    MSG m;
+    EXPECT_FALSE(::PeekMessage(&m, nullptr, 0, 0, flags)) << flags;  // dropped with its window
+    EXPECT_TRUE(mfc::ModalIdle());
+    EXPECT_EQ(waits, 1) << "the loop went on without waiting, flags " << flags;
+  }
+  mfc::SetIdleWaiter(nullptr);
+}
+
 }  // namespace
