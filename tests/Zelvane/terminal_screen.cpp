@@ -139,7 +139,9 @@ class ShownBox : public CCommMessageBox {
     const BOOL r = CCommMessageBox::OnInitDialog();
     std::lock_guard<std::mutex> l(g_board->lock);
     g_board->box = GetSafeHwnd();
-    if (CWnd* ok = GetDlgItem(IDOK)) ok->GetWindowRect(&g_board->boxOk);
+    CWnd* ok = GetDlgItem(IDOK);  // OK, or Yes of a question
+    if (!ok) ok = GetDlgItem(IDYES);
+    if (ok) ok->GetWindowRect(&g_board->boxOk);
     g_board->cv.notify_all();
     return r;
   }
@@ -222,12 +224,19 @@ TEST_F(Terminal, StartsLogsInAfterAWrongPasswordShowsTheMainWindowAndTearsDownIn
     if (!board.Wait([&] { return board.main != nullptr; })) return;
     if (!Shown(wincompat::GbkToUtf8("Zelvane 交易终端"))) return;
     ShotX("terminal_main");
-    drove = true;
+    // Closing asks first; Yes on the question ends the window.
     ::PostMessage(board.main, WM_CLOSE, 0, 0);
+    if (!board.Wait([&] { return board.box != nullptr; })) return;
+    if (!Shown(wincompat::GbkToUtf8(TextX(board.box)))) return;
+    ShotX("terminal_close_question");
+    int bx = 0, by = 0;
+    Center(board.boxOk, &bx, &by);
+    drove = ClickAtX(bx, by);
   });
   EXPECT_FALSE(app.InitInstance());
   driver.join();
   EXPECT_TRUE(drove) << "the driver stopped early; status: " << wincompat::GbkToUtf8(error);
+  EXPECT_EQ(std::vector<int>{IDYES}, app.answers);
   EXPECT_EQ("880001", investor);
   EXPECT_NE(std::string::npos, error.find("用户名或密码错误"));
   ASSERT_NE(nullptr, app.m_pFramework);
