@@ -32,15 +32,16 @@ void Shape(CTreeGridCtrl& t) {
   t.SetFixedRowCount(1);
 }
 
-// ---------------------------------------------------------------- appends
-void BM_TreeAppend(benchmark::State& state) {
+// n inserts at one end of the root's children into a fresh grid; making and
+// emptying the grid are not timed.
+void TreeInserts(benchmark::State& state, CTreeNode* at) {
   const int n = static_cast<int>(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
     auto t = std::make_unique<CTreeGridCtrl>();
     Shape(*t);
     state.ResumeTiming();
-    for (int i = 0; i < n; ++i) t->InsertItem("", CTreeGridCtrl::GLVI_ROOT, CTreeGridCtrl::GLVI_LAST, FALSE);
+    for (int i = 0; i < n; ++i) t->InsertItem("", CTreeGridCtrl::GLVI_ROOT, at, FALSE);
     benchmark::DoNotOptimize(t->GetRowCount());
     state.PauseTiming();
     t.reset();
@@ -48,6 +49,9 @@ void BM_TreeAppend(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * n);
 }
+
+// ---------------------------------------------------------------- appends
+void BM_TreeAppend(benchmark::State& state) { TreeInserts(state, CTreeGridCtrl::GLVI_LAST); }
 BENCHMARK(BM_TreeAppend)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_PlainAppend(benchmark::State& state) {
@@ -65,21 +69,7 @@ void BM_PlainAppend(benchmark::State& state) {
 BENCHMARK(BM_PlainAppend)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------- front inserts
-void BM_TreeFrontInsert(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto t = std::make_unique<CTreeGridCtrl>();
-    Shape(*t);
-    state.ResumeTiming();
-    for (int i = 0; i < n; ++i) t->InsertItem("", CTreeGridCtrl::GLVI_ROOT, CTreeGridCtrl::GLVI_FIRST, FALSE);
-    benchmark::DoNotOptimize(t->GetRowCount());
-    state.PauseTiming();
-    t.reset();
-    state.ResumeTiming();
-  }
-  state.SetItemsProcessed(state.iterations() * n);
-}
+void BM_TreeFrontInsert(benchmark::State& state) { TreeInserts(state, CTreeGridCtrl::GLVI_FIRST); }
 BENCHMARK(BM_TreeFrontInsert)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_PlainFrontInsert(benchmark::State& state) {
