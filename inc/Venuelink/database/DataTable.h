@@ -567,94 +567,66 @@ MEMDB_TABLE(CExchangeStatusTable,
     MEMDB_HASH(m_nProviderId),
     MEMDB_HASH(m_strExchangeId))
 
+// The two order tables store the same columns in the same order; the broker's
+// orders also keep the error code between the action type and the frozen
+// amounts, and both tables index the same lookups.
+#define ZELV_ORDER_COLUMNS_HEAD \
+    MEMDB_FIELD(m_nID), \
+    MEMDB_FIELD(m_nEntrustID), \
+    MEMDB_FIELD(m_nStrategyID), \
+    MEMDB_FIELD(m_nProviderId), \
+    MEMDB_FIELD(m_nPortfolioId), \
+    MEMDB_FIELD(m_InstrumentId), \
+    MEMDB_FIELD(m_nSpecialKey), \
+    MEMDB_FIELD(m_dPrice), \
+    MEMDB_FIELD(m_nOrderPriceType), \
+    MEMDB_FIELD(m_dAvgPrice), \
+    MEMDB_FIELD(m_nActionType)
+#define ZELV_ORDER_COLUMNS_TAIL \
+    MEMDB_FIELD(m_dFrozenMargin), \
+    MEMDB_FIELD(m_dFroZenCommision), \
+    MEMDB_FIELD(m_dFrozenPremium), \
+    MEMDB_FIELD(m_dStopPx), \
+    MEMDB_FIELD(m_nQty), \
+    MEMDB_FIELD(m_CumQty), \
+    MEMDB_FIELD(m_LeavesQty), \
+    MEMDB_FIELD(m_nStatus), \
+    MEMDB_FIELD(m_StatusMsg), \
+    MEMDB_FIELD(m_strExchangeID), \
+    MEMDB_FIELD(m_strInstrumentID), \
+    MEMDB_FIELD(m_strDirection), \
+    MEMDB_FIELD(m_nTimeInForce), \
+    MEMDB_FIELD(m_nOpenClose), \
+    MEMDB_FIELD(m_nSide), \
+    MEMDB_FIELD(m_nHedgeFlag), \
+    MEMDB_FIELD(m_nVolumeCondition), \
+    MEMDB_FIELD(m_strOrigOrdId), \
+    MEMDB_FIELD(m_strConfirmId), \
+    MEMDB_FIELD(m_strCreateTime), \
+    MEMDB_FIELD(m_strReportTime), \
+    MEMDB_FIELD(m_strInsertDate), \
+    MEMDB_FIELD(m_strTradingDay), \
+    MEMDB_FIELD(m_nSessionId), \
+    MEMDB_FIELD(m_nFrontId), \
+    MEMDB_FIELD(m_nSubmitStatus), \
+    MEMDB_FIELD(m_strLastTradeTime)
+#define ZELV_ORDER_HASHES \
+    MEMDB_HASH(m_nID), \
+    MEMDB_HASH(m_nEntrustID), \
+    MEMDB_HASH(m_strConfirmId)
+
 MEMDB_TABLE(COrderTable,
-    MEMDB_FIELD(m_nID),
-    MEMDB_FIELD(m_nEntrustID),
-    MEMDB_FIELD(m_nStrategyID),
-    MEMDB_FIELD(m_nProviderId),
-    MEMDB_FIELD(m_nPortfolioId),
-    MEMDB_FIELD(m_InstrumentId),
-    MEMDB_FIELD(m_nSpecialKey),
-    MEMDB_FIELD(m_dPrice),
-    MEMDB_FIELD(m_nOrderPriceType),
-    MEMDB_FIELD(m_dAvgPrice),
-    MEMDB_FIELD(m_nActionType),
+    ZELV_ORDER_COLUMNS_HEAD,
     MEMDB_FIELD(m_nErrorId),
-    MEMDB_FIELD(m_dFrozenMargin),
-    MEMDB_FIELD(m_dFroZenCommision),
-    MEMDB_FIELD(m_dFrozenPremium),
-    MEMDB_FIELD(m_dStopPx),
-    MEMDB_FIELD(m_nQty),
-    MEMDB_FIELD(m_CumQty),
-    MEMDB_FIELD(m_LeavesQty),
-    MEMDB_FIELD(m_nStatus),
-    MEMDB_FIELD(m_StatusMsg),
-    MEMDB_FIELD(m_strExchangeID),
-    MEMDB_FIELD(m_strInstrumentID),
-    MEMDB_FIELD(m_strDirection),
-    MEMDB_FIELD(m_nTimeInForce),
-    MEMDB_FIELD(m_nOpenClose),
-    MEMDB_FIELD(m_nSide),
-    MEMDB_FIELD(m_nHedgeFlag),
-    MEMDB_FIELD(m_nVolumeCondition),
-    MEMDB_FIELD(m_strOrigOrdId),
-    MEMDB_FIELD(m_strConfirmId),
-    MEMDB_FIELD(m_strCreateTime),
-    MEMDB_FIELD(m_strReportTime),
-    MEMDB_FIELD(m_strInsertDate),
-    MEMDB_FIELD(m_strTradingDay),
-    MEMDB_FIELD(m_nSessionId),
-    MEMDB_FIELD(m_nFrontId),
-    MEMDB_FIELD(m_nSubmitStatus),
-    MEMDB_FIELD(m_strLastTradeTime),
+    ZELV_ORDER_COLUMNS_TAIL,
     MEMDB_RELATION(m_refAccountData, m_arrRefOrder),
-    MEMDB_HASH(m_nID),
-    MEMDB_HASH(m_nEntrustID),
-    MEMDB_HASH(m_strConfirmId),
+    ZELV_ORDER_HASHES,
     MEMDB_HASH(m_nProviderId, m_nSpecialKey))
 
 MEMDB_TABLE(CInputOrderTable,
-    MEMDB_FIELD(m_nID),
-    MEMDB_FIELD(m_nEntrustID),
-    MEMDB_FIELD(m_nStrategyID),
-    MEMDB_FIELD(m_nProviderId),
-    MEMDB_FIELD(m_nPortfolioId),
-    MEMDB_FIELD(m_InstrumentId),
-    MEMDB_FIELD(m_nSpecialKey),
-    MEMDB_FIELD(m_dPrice),
-    MEMDB_FIELD(m_nOrderPriceType),
-    MEMDB_FIELD(m_dAvgPrice),
-    MEMDB_FIELD(m_nActionType),
-    MEMDB_FIELD(m_dFrozenMargin),
-    MEMDB_FIELD(m_dFroZenCommision),
-    MEMDB_FIELD(m_dFrozenPremium),
-    MEMDB_FIELD(m_dStopPx),
-    MEMDB_FIELD(m_nQty),
-    MEMDB_FIELD(m_CumQty),
-    MEMDB_FIELD(m_LeavesQty),
-    MEMDB_FIELD(m_nStatus),
-    MEMDB_FIELD(m_StatusMsg),
-    MEMDB_FIELD(m_strExchangeID),
-    MEMDB_FIELD(m_strInstrumentID),
-    MEMDB_FIELD(m_strDirection),
-    MEMDB_FIELD(m_nTimeInForce),
-    MEMDB_FIELD(m_nOpenClose),
-    MEMDB_FIELD(m_nSide),
-    MEMDB_FIELD(m_nHedgeFlag),
-    MEMDB_FIELD(m_nVolumeCondition),
-    MEMDB_FIELD(m_strOrigOrdId),
-    MEMDB_FIELD(m_strConfirmId),
-    MEMDB_FIELD(m_strCreateTime),
-    MEMDB_FIELD(m_strReportTime),
-    MEMDB_FIELD(m_strInsertDate),
-    MEMDB_FIELD(m_strTradingDay),
-    MEMDB_FIELD(m_nSessionId),
-    MEMDB_FIELD(m_nFrontId),
-    MEMDB_FIELD(m_nSubmitStatus),
-    MEMDB_FIELD(m_strLastTradeTime),
-    MEMDB_HASH(m_nID),
-    MEMDB_HASH(m_nEntrustID),
-    MEMDB_HASH(m_strConfirmId))
+    ZELV_ORDER_COLUMNS_HEAD,
+    ZELV_ORDER_COLUMNS_TAIL,
+    ZELV_ORDER_HASHES)
 
 MEMDB_TABLE(CTradeTable,
     MEMDB_FIELD(m_nID, memdb::kAutoIncrement),
@@ -786,5 +758,9 @@ MEMDB_TABLE(CPrimaryKey,
     MEMDB_FIELD(m_nNextKey, memdb::kAutoIncrement),
     MEMDB_FIELD(m_nType),
     MEMDB_HASH(m_nNextKey))
+
+#undef ZELV_ORDER_COLUMNS_HEAD
+#undef ZELV_ORDER_COLUMNS_TAIL
+#undef ZELV_ORDER_HASHES
 
 }  // namespace Zelv::Venuelink
