@@ -22,6 +22,17 @@ class CWinThread;
 
 namespace mfc::wnd {
 
+// A member call through a null object pointer is used by framework code
+// (pWnd->GetSafeHwnd()); the barrier keeps the compiler from assuming this.
+inline bool IsNullObject(const void* p) {
+  asm("" : "+r"(p));
+  return p == nullptr;
+}
+
+}  // namespace mfc::wnd
+
+namespace mfc::wnd {
+
 std::int64_t NowMs();
 
 constexpr std::size_t kPostedLimit = 10000;  // posted messages a queue holds
