@@ -67,6 +67,22 @@ void SendDrawItem(HWND ctl, UINT type, UINT item, UINT state, HDC dc, const RECT
 
 // ---- frame scroll bars ----
 
+bool ScrollCodeTarget(UINT code, int pos, int line, int page, int last, const ScrollBarModel& bar, int* target) {
+  switch (code) {
+    case SB_LINEUP: pos -= line; break;
+    case SB_LINEDOWN: pos += line; break;
+    case SB_PAGEUP: pos -= page; break;
+    case SB_PAGEDOWN: pos += page; break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: pos = bar.TrackPos(); break;
+    case SB_TOP: pos = 0; break;
+    case SB_BOTTOM: pos = last; break;
+    default: return false;
+  }
+  *target = pos;
+  return true;
+}
+
 namespace {
 // Sets a bar's model and the window's standard-bar values that
 // GetScrollInfo answers from.

@@ -29,6 +29,12 @@ LRESULT EraseMessage(HWND h, WPARAM wp, COLORREF colour);
 // WM_DRAWITEM for one item of an owner-drawn control, to its parent.
 void SendDrawItem(HWND ctl, UINT type, UINT item, UINT state, HDC dc, const RECT& rc, ULONG_PTR data);
 
+// Where a scroll-bar code (the low word of WM_VSCROLL / WM_HSCROLL) moves a
+// position: a line or a page back or on, the bar's track position, the
+// start (0) or the end (last). False, and *target untouched, for any other
+// code.
+bool ScrollCodeTarget(UINT code, int pos, int line, int page, int last, const ScrollBarModel& bar, int* target);
+
 // The standard scroll bars of a control's frame (WS_VSCROLL / WS_HSCROLL):
 // the control sets ranges and pages; the bars appear when the content does
 // not fit, are painted over the default frame, and turn presses, drags and

@@ -190,19 +190,8 @@ void ListView::InvalidateItem(int i) {
 }
 
 void ListView::OnVScroll(UINT code) {
-  const int page = std::max(1, PerPage());
   int t = top_;
-  switch (code) {
-    case SB_LINEUP: --t; break;
-    case SB_LINEDOWN: ++t; break;
-    case SB_PAGEUP: t -= page; break;
-    case SB_PAGEDOWN: t += page; break;
-    case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: t = bars_.Model(true).TrackPos(); break;
-    case SB_TOP: t = 0; break;
-    case SB_BOTTOM: t = Count(); break;
-    default: return;
-  }
+  if (!ScrollCodeTarget(code, top_, 1, std::max(1, PerPage()), Count(), bars_.Model(true), &t)) return;
   ScrollTo(t, xOrigin_);
 }
 
@@ -210,17 +199,7 @@ void ListView::OnHScroll(UINT code) {
   const int line = std::max(1, FontAveWidth(DrawFont(font_)));
   const int page = std::max(1, static_cast<int>(ClientRect().right));
   int x = xOrigin_;
-  switch (code) {
-    case SB_LINELEFT: x -= line; break;
-    case SB_LINERIGHT: x += line; break;
-    case SB_PAGELEFT: x -= page; break;
-    case SB_PAGERIGHT: x += page; break;
-    case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: x = bars_.Model(false).TrackPos(); break;
-    case SB_LEFT: x = 0; break;
-    case SB_RIGHT: x = TotalWidth(); break;
-    default: return;
-  }
+  if (!ScrollCodeTarget(code, xOrigin_, line, page, TotalWidth(), bars_.Model(false), &x)) return;
   ScrollTo(top_, x);
 }
 

@@ -581,19 +581,10 @@ LRESULT Tree::Proc(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_PRINTCLIENT:
     case WM_PAINT: return PaintMessage(hwnd, msg, wp, [this](HDC dc, const RECT& r) { Paint(dc, r); });
     case WM_VSCROLL: {
-      const int page = std::max(1, PerPage());
       int t = top_;
-      switch (LOWORD(wp)) {
-        case SB_LINEUP: --t; break;
-        case SB_LINEDOWN: ++t; break;
-        case SB_PAGEUP: t -= page; break;
-        case SB_PAGEDOWN: t += page; break;
-        case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: t = bars_.Model(true).TrackPos(); break;
-        case SB_TOP: t = 0; break;
-        case SB_BOTTOM: t = static_cast<int>(Rows().size()); break;
-        default: return 0;
-      }
+      if (!ScrollCodeTarget(LOWORD(wp), top_, 1, std::max(1, PerPage()), static_cast<int>(Rows().size()),
+                            bars_.Model(true), &t))
+        return 0;
       ScrollTo(t, xOrigin_);
       return 0;
     }
@@ -601,17 +592,7 @@ LRESULT Tree::Proc(UINT msg, WPARAM wp, LPARAM lp) {
       RECT cl{};
       ::GetClientRect(hwnd, &cl);
       int x = xOrigin_;
-      switch (LOWORD(wp)) {
-        case SB_LINELEFT: x -= indent_; break;
-        case SB_LINERIGHT: x += indent_; break;
-        case SB_PAGELEFT: x -= cl.right; break;
-        case SB_PAGERIGHT: x += cl.right; break;
-        case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: x = bars_.Model(false).TrackPos(); break;
-        case SB_LEFT: x = 0; break;
-        case SB_RIGHT: x = 1 << 20; break;
-        default: return 0;
-      }
+      if (!ScrollCodeTarget(LOWORD(wp), xOrigin_, indent_, cl.right, 1 << 20, bars_.Model(false), &x)) return 0;
       ScrollTo(top_, x);
       return 0;
     }
