@@ -1,3 +1,7 @@
+// The strategy base itself: construction, run states, the instruments and
+// subscriptions, the providers and the parameters. Its events are in
+// StrategyEvents.cpp, its orders in StrategyOrders.cpp, the instrument list
+// in StrategyInstrument.cpp.
 #include "Plotwork/Strategy/StrategyBase.h"
 
 #include <algorithm>
@@ -39,41 +43,6 @@ int ProviderIdOf(CTradeProvider* p) {
 }
 
 }  // namespace
-
-// --- CStrategyInstrument ----------------------------------------------------------
-
-CStrategyInstrument::CStrategyInstrument(CStrategyBase* pStrategy) : m_pStrategy(pStrategy) {
-  m_vecInstrumentId.reserve(30);
-}
-
-CStrategyInstrument::~CStrategyInstrument() = default;
-
-bool CStrategyInstrument::Add(int nId) {
-  if (nId < 0) {
-    ZELV_ASSERT(false);
-    return false;
-  }
-  if (Contains(nId)) return false;
-  m_vecInstrumentId.push_back(nId);
-  CStrategyBase::NoteTickInterestChange();
-  return true;
-}
-
-bool CStrategyInstrument::Contains(int nId) const {
-  return std::find(m_vecInstrumentId.begin(), m_vecInstrumentId.end(), nId) != m_vecInstrumentId.end();
-}
-
-bool CStrategyInstrument::Remove(int nId) {
-  m_vecInstrumentId.erase(std::remove(m_vecInstrumentId.begin(), m_vecInstrumentId.end(), nId),
-                          m_vecInstrumentId.end());
-  CStrategyBase::NoteTickInterestChange();
-  return true;
-}
-
-void CStrategyInstrument::Clear() {
-  m_vecInstrumentId.clear();
-  CStrategyBase::NoteTickInterestChange();
-}
 
 // --- construction -------------------------------------------------------------------
 
