@@ -256,6 +256,12 @@ int FrameBars::WheelSteps(WPARAM wp) {
   return steps;
 }
 
+bool FrameBars::WheelRows(WPARAM wp, int top, int* target) {
+  if (!v_.Scrollable() && top <= 0) return false;
+  if (const int steps = WheelSteps(wp)) *target = top - 3 * steps;
+  return true;
+}
+
 // ---- custom draw ----
 
 void CustomDraw::Fill(NMCUSTOMDRAW* cd, DWORD stage, const RECT& rc, DWORD_PTR spec, UINT state, LPARAM param) {

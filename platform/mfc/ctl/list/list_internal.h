@@ -61,6 +61,10 @@ class FrameBars {
   bool Handle(Control& ctl, UINT msg, WPARAM wp, LPARAM lp, LRESULT* result);
   // Whole wheel notches from WM_MOUSEWHEEL's wParam (partial turns add up).
   int WheelSteps(WPARAM wp);
+  // WM_MOUSEWHEEL for a view that scrolls by rows (first row shown: top):
+  // taken while the view can scroll or is scrolled down, three rows a whole
+  // notch into *target (left as it is until the notches make a whole one).
+  bool WheelRows(WPARAM wp, int top, int* target);
   ScrollBarModel& Model(bool vertical) { return vertical ? v_ : h_; }
 
   // WM_NCPAINT after the default frame was drawn.

@@ -596,12 +596,12 @@ LRESULT Tree::Proc(UINT msg, WPARAM wp, LPARAM lp) {
       ScrollTo(top_, x);
       return 0;
     }
-    case WM_MOUSEWHEEL:
-      if (bars_.Model(true).Scrollable() || top_ > 0) {
-        if (const int steps = bars_.WheelSteps(wp)) ScrollTo(top_ - 3 * steps, xOrigin_);
-        return 0;
-      }
-      break;
+    case WM_MOUSEWHEEL: {
+      int t = top_;
+      if (!bars_.WheelRows(wp, top_, &t)) break;
+      if (t != top_) ScrollTo(t, xOrigin_);
+      return 0;
+    }
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETFOCUS:
     case WM_KILLFOCUS: {

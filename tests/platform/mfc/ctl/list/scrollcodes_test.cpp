@@ -3,10 +3,11 @@
 // the first row shown (vertically) or the pixels scrolled (horizontally) by
 // a line, a page, to either end or to the bar's own position, clamped to
 // what the content allows; a code the views do not scroll by changes
-// nothing.
+// nothing. The wheel moves three rows a whole notch.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,17 +48,28 @@ class ScrollCodesTest : public ctltest::CtlTest {
   void SetUp() override {
     CtlTest::SetUp();
     parent_ = std::make_unique<Parent>(0, 0, 400, 300);
-    font_ = ::CreateFont(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Tahoma");
   }
   void TearDown() override {
     parent_.reset();
-    ::DeleteObject(font_);
     CtlTest::TearDown();
   }
   HWND Make(const char* cls, DWORD style, int w, int h) {
-    HWND c = ctltest::Make(cls, "", style, 10, 10, w, h, parent_->hwnd, 7);
-    ::SendMessage(c, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
-    return c;
+    return ctltest::Make(cls, "", style, 10, 10, w, h, parent_->hwnd, 7);
+  }
+  // Whole notches of the wheel move three rows; partial turns add up.
+  static void CheckWheel(HWND h, const std::function<int()>& top) {
+    const int start = top();
+    auto wheel = [h](int delta) {
+      ::SendMessage(h, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(static_cast<short>(delta))), MAKELPARAM(50, 50));
+    };
+    wheel(-WHEEL_DELTA);
+    EXPECT_EQ(top(), start + 3);
+    wheel(WHEEL_DELTA / 2);
+    EXPECT_EQ(top(), start + 3);
+    wheel(WHEEL_DELTA / 2);
+    EXPECT_EQ(top(), start);
+    wheel(2 * WHEEL_DELTA);
+    EXPECT_EQ(top(), start - 6);
   }
   static int ClientWidth(HWND h) {
     RECT r{};
@@ -65,12 +77,11 @@ class ScrollCodesTest : public ctltest::CtlTest {
     return r.right;
   }
   std::unique_ptr<Parent> parent_;
-  HFONT font_ = nullptr;
 };
 
 TEST_F(ScrollCodesTest, TheListViewMovesByEachCode) {
   constexpr int kRows = 50;
-  HWND h = Make(WC_LISTVIEW, LVS_REPORT, 300, 150);
+  HWND h = Make(WC_LISTVIEW, LVS_REPORT, 300, 200);
   CListCtrl l;
   l.Attach(h);
   for (int c = 0; c < 3; ++c) l.InsertColumn(c, "Column", LVCFMT_LEFT, 200);
@@ -100,6 +111,8 @@ TEST_F(ScrollCodesTest, TheListViewMovesByEachCode) {
     ::SendMessage(h, WM_VSCROLL, c.code, 0);
     EXPECT_EQ(top(), c.expect(per, kRows - per));
   }
+  scrollTo(10, 0);
+  CheckWheel(h, top);
 
   // Horizontally: pixels, with the whole width of the columns as the end.
   scrollTo(0, 0);
@@ -164,6 +177,8 @@ TEST_F(ScrollCodesTest, TheTreeViewMovesByEachCode) {
     ::SendMessage(h, WM_VSCROLL, c.code, 0);
     EXPECT_EQ(top(), c.expect(per, kItems - per));
   }
+  ASSERT_TRUE(t.SelectSetFirstVisible(items[10]));
+  CheckWheel(h, top);
 
   // Horizontally: a line is the indent, a page the client's width, the end
   // where the widest label ends.
