@@ -12,6 +12,8 @@
 #include "Dealcore/basedata/Position.h"
 #include "Dealcore/provider/Provider.h"
 #include "Dealcore/quotedata/DepthMarketData.h"
+#include "Dealcore/util/DisplayName.h"
+#include "Plotwork/Manager/ParkedOrderManager.h"
 #include "Plotwork/RealTime/Framework.h"
 #include "Plotwork/RealTime/MsgData.h"
 #include "hubdesk/DurozEvovarDocument.h"
@@ -75,12 +77,13 @@ const char* StatusText(const COrder& o) {
   }
 }
 
-// The framework's records: a tick's record, and an event's object pointer.
+// The records the dispatcher hands over: a tick, and the copies it made of
+// the framework's orders and reports (never the framework's own).
 template <class T>
-const T* PointerOf(CMsg* pMsg) {
-  return Zelv::Plotwork::PointerOf<T>(pMsg);
+const T* RecordOf(CMsg* pMsg) {
+  return Zelv::Plotwork::RecordOf<T>(pMsg);
 }
-const CDepthMarketData* TickOf(CMsg* pMsg) { return Zelv::Plotwork::RecordOf<CDepthMarketData>(pMsg); }
+const CDepthMarketData* TickOf(CMsg* pMsg) { return RecordOf<CDepthMarketData>(pMsg); }
 
 Zelv::Plotwork::CFramework* FrameworkOf(CDurozEvovarDocument* doc) { return doc ? doc->GetFramework() : nullptr; }
 
@@ -305,10 +308,10 @@ void COrdersView::OnCreateCtrl() { AddAction(ID_ORDER_CANCEL, IDS_ACT_CANCEL); }
 void COrdersView::OnUIMsg(CMsg* pMsg) {
   if (!pMsg || pMsg->GetType() < kMsgOrderFirst || pMsg->GetType() > kMsgOrderLast) return;
   if (pMsg->GetType() == kMsgOrderStatusChanged) {
-    if (const auto* report = PointerOf<Zelv::Dealcore::CExecutionReport>(pMsg)) OnOrder(report->m_order);
+    if (const auto* report = RecordOf<Zelv::Dealcore::CExecutionReport>(pMsg)) OnOrder(report->m_order);
     return;
   }
-  if (const COrder* order = PointerOf<COrder>(pMsg)) OnOrder(*order);
+  if (const COrder* order = RecordOf<COrder>(pMsg)) OnOrder(*order);
 }
 
 void COrdersView::OnOrder(const COrder& order) {
@@ -371,7 +374,7 @@ CTradesView::CTradesView(CDurozEvovarDocument* pDocument)
 
 void CTradesView::OnUIMsg(CMsg* pMsg) {
   if (!pMsg || pMsg->GetType() != kMsgTrade) return;
-  const auto* report = PointerOf<Zelv::Dealcore::CExecutionReport>(pMsg);
+  const auto* report = RecordOf<Zelv::Dealcore::CExecutionReport>(pMsg);
   if (!report) return;
   Row row;
   row.key = std::to_string(report->m_nTradeId) + "/" + std::to_string(report->m_order.m_nID);
@@ -502,7 +505,39 @@ CParkedOrdersView::CParkedOrdersView(CDurozEvovarDocument* pDocument)
                     {IDS_COL_QTY, 50},
                     {IDS_COL_CONDITION, 120},
                     {IDS_COL_STATUS, 70}},
-                   {-1}) {}
+                   {Zelv::Plotwork::mtParkedOrderChanged}) {}
+
+BOOL CParkedOrdersView::CreateView(CWnd* pParent, UINT nID) {
+  if (!CZlvGridView::CreateView(pParent, nID)) return FALSE;
+  // The list as it stands; every later change comes through the dispatcher.
+  if (CUIMsgDispatch* dispatch = m_pDoc ? m_pDoc->GetUIMsgDispatch() : nullptr)
+    SetParkedOrders(dispatch->GetParkedOrders());
+  return TRUE;
+}
+
+void CParkedOrdersView::OnUIMsg(CMsg* pMsg) {
+  if (!pMsg || pMsg->GetType() != Zelv::Plotwork::mtParkedOrderChanged) return;
+  if (const CUIParkedOrders* list = RecordOf<CUIParkedOrders>(pMsg)) SetParkedOrders(*list);
+}
+
+void CParkedOrdersView::SetParkedOrders(const CUIParkedOrders& list) {
+  m_rows.clear();
+  m_index.clear();
+  for (const CUIParkedOrder& p : list.orders) {
+    const Zelv::Dealcore::CParkedOrder& o = p.order;
+    const char* state = o.m_nStatus == Zelv::Dealcore::posNotSent && !p.waiting
+                            ? "发送失败"  // out of the watch without being sent
+                            : Zelv::Dealcore::g_ParkedOrderStatusNames.Name(o.m_nStatus);
+    Row row;
+    row.key = std::to_string(o.m_nID);
+    row.cells = {o.m_strInstrumentID.c_str(), SideText(o.m_nSide), OffsetText(o.m_nOpenClose), Num(o.m_dPrice),
+                 Int(o.m_nQty), p.condition.c_str(), state ? state : ""};
+    if (!p.waiting) row.text = RGB(160, 160, 160);
+    m_index[row.key] = m_rows.size();
+    m_rows.push_back(std::move(row));
+  }
+  Changed();
+}
 
 // ---- depth ladder ----
 

@@ -171,11 +171,17 @@ class CLogView : public CZlvGridView {
   long m_nLines = 0;
 };
 
-// 60032: the local conditional orders (none are made by the terminal yet:
-// the table and its columns).
+// 60032: the local conditional orders of the framework's parked-order
+// manager, in the order added: instrument, direction, offset, trigger price,
+// quantity, condition and state, as the dispatcher's copy of the latest
+// change left them. Rows no longer watched are grey.
 class CParkedOrdersView : public CZlvGridView {
  public:
   explicit CParkedOrdersView(CDurozEvovarDocument* pDocument);
+  // The table, filled with the list as it stands.
+  BOOL CreateView(CWnd* pParent, UINT nID) override;
+  void OnUIMsg(Zelv::Util::CMsg* pMsg) override;
+  void SetParkedOrders(const CUIParkedOrders& list);
 };
 
 // 60016: the depth ladder of one instrument (five levels each side).
