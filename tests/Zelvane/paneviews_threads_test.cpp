@@ -3,7 +3,10 @@
 // fills and frees its order and trade records while the user-interface
 // thread drains the dispatcher and paints the orders and trades views;
 // the views show the last state of every order and every trade, and never
-// read a record the framework owns.
+// read a record the framework owns. Then a local conditional order placed
+// through the framework on the simulated broker: the parked-order view
+// shows it waiting, triggered by the market and cancelled, and the orders
+// view the order it sent, through to its fill.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -14,8 +17,16 @@
 #include <thread>
 #include <vector>
 
+#include "Dealcore/basedata/Account.h"
 #include "Dealcore/basedata/ExecutionReport.h"
+#include "Dealcore/basedata/Instrument.h"
 #include "Dealcore/basedata/Order.h"
+#include "Dealcore/basedata/ParkedOrder.h"
+#include "Dealcore/basedata/SubscribeInstrument.h"
+#include "Dealcore/provider/Provider.h"
+#include "Plotwork/Manager/InstrumentManager.h"
+#include "Plotwork/Manager/ParkedOrderManager.h"
+#include "Plotwork/Manager/StrategySessionManager.h"
 #include "Plotwork/RealTime/Framework.h"
 #include "Plotwork/RealTime/MsgBuffer.h"
 #include "Plotwork/RealTime/MsgData.h"
@@ -23,6 +34,8 @@
 #include "hubdesk/UIMsgDispatch.h"
 #include "mfc/testing.h"
 #include "paneframe/PaneViews.h"
+#include "simbroker/Engine.h"
+#include "simbroker/Registry.h"
 
 namespace {
 
@@ -32,8 +45,8 @@ namespace mt = mfc::testing;
 
 // What the shell's loop does: framework wake-ups to the dispatcher, the
 // rest (paints included) to the windows; until cond holds (60 s at most).
-bool PumpUntil(CUIMsgDispatch* dispatch, const std::function<bool()>& cond) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+bool PumpUntil(CUIMsgDispatch* dispatch, const std::function<bool()>& cond, int seconds = 60) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   for (;;) {
     MSG msg{};
     while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -140,6 +153,109 @@ TEST_F(PaneViewsThreads, ViewsShowTheLastStateWhileTheFrameworkWritesAndFreesIts
   EXPECT_NE(trades.FindRow(std::to_string(10 * 7 + 2) + "/7"), nullptr);
   orders.DestroyWindow();
   trades.DestroyWindow();
+}
+
+TEST_F(PaneViewsThreads, ALocalConditionalOrderOnTheSimulatedBrokerWaitsTriggersAndIsCancelled) {
+  // The default broker's set-up as an engine of this test alone; its prices
+  // move only when the test sets them.
+  std::string error;
+  simbroker::Setup setup = simbroker::LoadSetup(simbroker::DefaultSetupPath(), &error);
+  ASSERT_TRUE(setup.engine) << error;
+  const std::string front = "sim://paneviews-parked";
+  simbroker::RegisterFront(front, setup.engine);
+  framework_->LoadDefaultSetting();
+  auto session = std::make_unique<pw::CStrategySession>(framework_.get());
+  dc::CConnectionInfo info(dc::ctCtp);
+  info.SetUser("880001", "zelv-sim-880001", "");
+  info.SetBrokerInfo("8000", "SimBroker");
+  info.AddTradeFront(front);
+  info.AddQuoteFront(front);
+  info.m_nSyncConnect = 1;
+  dc::CTradeProvider* trade = session->ConnectDurozEvovar(&info);
+  ASSERT_NE(trade, nullptr);
+  dc::CSubscribeInstrument subscribe;
+  subscribe.AddSubscribe(dc::CInstrumentLongCode("rb2510", "SHFE"));
+  ASSERT_NE(session->ConnectMarketDataClient(&info, &subscribe), nullptr);
+  dc::CInstrument* rb = framework_->m_pInstrumentManager->GetInstrumentBySymbol(trade->GetProviderId(), "rb2510");
+  ASSERT_NE(rb, nullptr);
+
+  CQuotesView quotes(document_.get());
+  COrdersView orders(document_.get());
+  CParkedOrdersView parked(document_.get());
+  Show(quotes, 0);
+  Show(orders, 200);
+  Show(parked, 400);
+  CUIMsgDispatch* dispatch = document_->GetUIMsgDispatch();
+  // A price shown in the quotes: every tick before it has been handled.
+  auto market = [&](double last, double bid, double ask, int seconds = 60) {
+    if (!setup.engine->SetMarket("rb2510", last, bid, ask)) return false;
+    const CString shown = std::to_string(static_cast<int>(last)).append(".00").c_str();
+    return PumpUntil(
+        dispatch,
+        [&] {
+          const CZlvGridView::Row* row = quotes.FindRow("rb2510");
+          return row != nullptr && row->cells[1] == shown;
+        },
+        seconds);
+  };
+  // The subscription is under way: ticks until one is shown.
+  ASSERT_TRUE(PumpUntil(dispatch, [&] { return market(3350, 3349, 3351, 1); }));
+
+  // Placed through the framework: buy 1 when the last price reaches 3360;
+  // sell 1 when it falls to 3000.
+  dc::COrder buy(trade->GetProviderId(), 0, "rb2510", "SHFE", 0, dc::sideBuy, dc::ocOpen, dc::hfSpeculation, 0, 1,
+                 dc::optLimitPrice, "", 0, 0);
+  buy.m_InstrumentId = rb->m_nID;
+  dc::COrder sell = buy;
+  sell.m_nSide = dc::sideSell;
+  sell.m_nOpenClose = dc::ocClose;
+  dc::COrderCondition up, down;
+  up.m_nPriceField = down.m_nPriceField = dc::cpfLastPrice;
+  up.m_nCompare = dc::ccGreaterEqual;
+  up.m_dTriggerPrice = 3360;
+  down.m_nCompare = dc::ccLessEqual;
+  down.m_dTriggerPrice = 3000;
+  ASSERT_TRUE(framework_->AddNewParkedOrder(&buy, 3, 0, &up));
+  ASSERT_TRUE(framework_->AddNewParkedOrder(&sell, 3, 0, &down));
+  auto state = [&](std::size_t i) { return i < parked.GetRows().size() ? parked.GetRows()[i].cells[6] : CString(); };
+  ASSERT_TRUE(PumpUntil(dispatch, [&] { return parked.GetRows().size() == 2 && state(1) == CString("未发出"); }));
+  EXPECT_EQ(parked.GetRows()[0].cells[0], CString("rb2510"));
+  EXPECT_EQ(parked.GetRows()[0].cells[1], CString("买"));
+  EXPECT_EQ(parked.GetRows()[0].cells[5].Find("当最新价"), 0) << static_cast<LPCTSTR>(parked.GetRows()[0].cells[5]);
+  EXPECT_GE(parked.GetRows()[0].cells[5].Find("3360"), 0);
+  EXPECT_EQ(state(0), CString("未发出"));
+
+  // Below the condition: both wait, nothing is sent.
+  ASSERT_TRUE(market(3355, 3354, 3356));
+  EXPECT_EQ(state(0), CString("未发出"));
+  EXPECT_TRUE(orders.GetRows().empty());
+  // Met: the buy goes at its trigger price and rests; then the market comes
+  // down to it and it fills.
+  ASSERT_TRUE(market(3360, 3359, 3362));
+  ASSERT_TRUE(PumpUntil(dispatch, [&] { return state(0) == CString("已发出") && orders.GetRows().size() == 1; }));
+  EXPECT_EQ(parked.GetRows()[0].text, RGB(160, 160, 160));  // no longer watched
+  EXPECT_EQ(state(1), CString("未发出"));
+  EXPECT_EQ(orders.GetRows()[0].cells[1], CString("rb2510"));
+  EXPECT_EQ(orders.GetRows()[0].cells[4], CString("3360.00"));
+  ASSERT_TRUE(market(3359, 3358, 3360));
+  EXPECT_TRUE(PumpUntil(dispatch, [&] { return orders.GetRows()[0].cells[7] == CString("全部成交"); }))
+      << static_cast<LPCTSTR>(orders.GetRows()[0].cells[7]);
+
+  // The waiting sell cancelled: its row goes, the sent one stays.
+  std::vector<dc::CParkedOrder> waiting;
+  framework_->GetLocalConditionOrder(rb->m_nID, waiting);
+  ASSERT_EQ(waiting.size(), 1u);
+  ASSERT_TRUE(framework_->m_pParkedOrderManager->DeleteOrder(&waiting[0]));
+  ASSERT_TRUE(PumpUntil(dispatch, [&] { return parked.GetRows().size() == 1; }));
+  EXPECT_EQ(state(0), CString("已发出"));
+
+  quotes.DestroyWindow();
+  orders.DestroyWindow();
+  parked.DestroyWindow();
+  session.reset();
+  document_->DetachFramework();
+  framework_.reset();
+  simbroker::UnregisterFront(front);
 }
 
 }  // namespace
