@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <utility>
 
 #include "Dealcore/basedata/ExecutionReport.h"
 #include "Dealcore/basedata/Order.h"
@@ -192,11 +193,28 @@ void CUIMsgDispatch::Coalesce(CMsg* pMsg, const std::string& key) {
 }
 
 void CUIMsgDispatch::PostLog(const std::string& line) {
-  const int len = static_cast<int>(std::min<std::size_t>(line.size(), CMsg::kMaxLen - 1));
-  auto* msg = new CMsg(pw::mtLog, len + 1, false, 0);
-  std::memcpy(msg->GetData(), line.data(), len);
-  msg->GetData()[len] = '\0';
-  Post(msg, Kind::kLog, false);
+  CMsg* ticket = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_bStop) return;
+    m_logLines.push_back(line.size() < CMsg::kMaxLen ? line : line.substr(0, CMsg::kMaxLen - 1));
+    if (m_logLines.size() > kMaxWaitingLogLines) {
+      m_logLines.pop_front();
+      ++m_nLogLinesDropped;
+      m_nLogDropped.fetch_add(1);
+    }
+    if (m_bLogPosted) return;  // the wake-up already on its way takes this line too
+    m_bLogPosted = true;
+    ticket = new CMsg(pw::mtLog, 0, false, 0);
+    m_mapPosted.emplace(ticket, Entry{Kind::kLog, false});
+  }
+  if (!::PostThreadMessage(m_uiThread, WM_FRAMEWORK_MSG, reinterpret_cast<WPARAM>(ticket), 0)) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_mapPosted.erase(ticket) > 0) {
+      delete ticket;
+      m_bLogPosted = false;
+    }
+  }
 }
 
 void CUIMsgDispatch::Post(CMsg* pEntry, Kind kind, bool framework) {
@@ -277,6 +295,8 @@ void CUIMsgDispatch::DeliverMsg(CMsg* pMsg) {
 int CUIMsgDispatch::Take(CMsg* pTicket) {
   Entry entry{};
   std::vector<CMsg*> ticks;
+  std::deque<std::string> lines;
+  std::uint64_t dropped = 0;
   {
     std::lock_guard<std::mutex> lock(m_lock);
     auto it = m_mapPosted.find(pTicket);
@@ -291,6 +311,10 @@ int CUIMsgDispatch::Take(CMsg* pTicket) {
       m_mapLatest.clear();
       m_vecLatestOrder.clear();
       m_bBatchPosted = false;
+    } else if (entry.kind == Kind::kLog) {
+      lines.swap(m_logLines);
+      dropped = std::exchange(m_nLogLinesDropped, 0);
+      m_bLogPosted = false;
     }
   }
   int delivered = 0;
@@ -300,10 +324,12 @@ int CUIMsgDispatch::Take(CMsg* pTicket) {
       delivered = 1;
       break;
     case Kind::kLog: {
-      const std::string line(pTicket->GetData());
-      for (std::size_t i = 0; i < m_vecSinks.size(); ++i)
-        if (CUIMsgSink* sink = m_vecSinks[i].sink) sink->OnUILog(line);
-      delivered = 1;
+      if (dropped > 0) lines.push_front("（日志过多，略去 " + std::to_string(dropped) + " 行）");
+      for (const std::string& line : lines) {
+        for (std::size_t i = 0; i < m_vecSinks.size(); ++i)
+          if (CUIMsgSink* sink = m_vecSinks[i].sink) sink->OnUILog(line);
+        ++delivered;
+      }
       break;
     }
     case Kind::kTicks:

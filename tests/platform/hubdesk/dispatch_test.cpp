@@ -326,4 +326,26 @@ TEST_F(Dispatch, RecordPointersNeverReachTheSinksOnlyCopiesOrBlanks) {
   }
 }
 
+TEST_F(Dispatch, ALogFloodWaitsInOneBoundedBatchAndSaysHowManyLinesWent) {
+  Recorder r;
+  CUIMsgDispatch d(nullptr);
+  d.Subscribe(&r);
+  const std::size_t kFlood = CUIMsgDispatch::kMaxWaitingLogLines + 3000;
+  std::thread producer([&] {
+    for (std::size_t i = 0; i < kFlood; ++i) d.PostLog("line " + std::to_string(i));
+  });
+  producer.join();
+  EXPECT_EQ(1u, d.Waiting());  // one wake-up for the whole flood
+  EXPECT_EQ(static_cast<int>(CUIMsgDispatch::kMaxWaitingLogLines) + 1, PumpTo(d));
+  ASSERT_EQ(r.logs.size(), CUIMsgDispatch::kMaxWaitingLogLines + 1);
+  EXPECT_NE(r.logs.front().find("3000"), std::string::npos) << r.logs.front();
+  EXPECT_EQ(r.logs[1], "line 3000");
+  EXPECT_EQ(r.logs.back(), "line " + std::to_string(kFlood - 1));
+  EXPECT_EQ(3000u, d.LogLinesDropped());
+  // After the hand-over the next line goes by itself, with no note.
+  d.PostLog("after");
+  ASSERT_TRUE(WaitUntil([&] { return r.logs.size() == CUIMsgDispatch::kMaxWaitingLogLines + 2; }, &d));
+  EXPECT_EQ(r.logs.back(), "after");
+}
+
 }  // namespace

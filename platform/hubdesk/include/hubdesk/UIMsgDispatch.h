@@ -30,6 +30,9 @@
 //   of the same instrument replaces it); the order manager's kept command
 //   (68), message 86 and a message whose auto-delete flag is clear are
 //   copied and never freed.
+// - Log lines wait in one bounded list handed over whole by one wake-up: at
+//   most kMaxWaitingLogLines wait; under a flood the oldest go, and the
+//   sinks get a line that says how many went before the ones kept.
 // - ProcessMsg never re-enters: a call made while sinks are being run (a
 //   sink running a modal loop) only queues the entry for the outer call.
 #pragma once
@@ -75,6 +78,7 @@ class CUIMsgSink {
 class CUIMsgDispatch : public Zelv::Plotwork::CMsgDispatch {
  public:
   static constexpr int kDefaultTickIntervalMs = 50;
+  static constexpr std::size_t kMaxWaitingLogLines = 2000;
 
   // The calling thread is the user-interface thread. Ticks are handed over
   // at most once per tickIntervalMs (at least 1).
@@ -106,7 +110,9 @@ class CUIMsgDispatch : public Zelv::Plotwork::CMsgDispatch {
   std::uint64_t TickBatches() const { return m_nBatches.load(); }
   std::uint64_t OrderUpdatesReceived() const { return m_nOrdersIn.load(); }
   std::uint64_t OrderUpdatesDelivered() const { return m_nOrdersOut.load(); }
-  // Entries posted and not yet processed (a tick batch counts once).
+  // Log lines dropped under a flood so far.
+  std::uint64_t LogLinesDropped() const { return m_nLogDropped.load(); }
+  // Entries posted and not yet processed (a tick or log batch counts once).
   std::size_t Waiting() const;
   // The framework's local conditional orders as they stand, copied under the
   // parked-order manager's lock (empty without a framework); any thread.
@@ -145,6 +151,9 @@ class CUIMsgDispatch : public Zelv::Plotwork::CMsgDispatch {
   std::map<std::string, Zelv::Util::CMsg*> m_mapLatest;  // latest per key (tick, order, parked list); framework messages
   std::vector<std::string> m_vecLatestOrder;             // first arrival order of the waiting keys
   bool m_bBatchPosted = false;
+  std::deque<std::string> m_logLines;  // waiting, oldest first
+  std::uint64_t m_nLogLinesDropped = 0;  // since the last hand-over
+  bool m_bLogPosted = false;
   bool m_bStop = false;
   std::condition_variable m_cvPacer;
   std::thread m_pacer;
@@ -154,7 +163,7 @@ class CUIMsgDispatch : public Zelv::Plotwork::CMsgDispatch {
   std::deque<Zelv::Util::CMsg*> m_deferred;  // tickets met by a nested call
   bool m_bInProcess = false;
 
-  std::atomic<std::uint64_t> m_nTicksIn{0}, m_nTicksOut{0}, m_nBatches{0}, m_nOrdersIn{0}, m_nOrdersOut{0};
+  std::atomic<std::uint64_t> m_nTicksIn{0}, m_nTicksOut{0}, m_nBatches{0}, m_nOrdersIn{0}, m_nOrdersOut{0}, m_nLogDropped{0};
 };
 
 // The framework's logger for the document: every log line (message 90 and
