@@ -171,6 +171,15 @@ TEST_F(PaneViewsTest, OrdersNewestFirstAndTheirCancelAnswersInThePane) {
   view.ProcessSingleOpMsg(ID_ORDER_CANCEL, outside);
   view.ProcessSingleOpMsg(2146, open);
   EXPECT_EQ(view.m_strLastResult, "");
+  // Orders refused before they were numbered, with empty fields: a row each.
+  COrder blank;
+  blank.m_nStatus = Zelv::Dealcore::osCanceled;
+  view.OnOrder(blank);
+  view.OnOrder(blank);
+  ASSERT_EQ(view.GetRows().size(), 4u);
+  EXPECT_STREQ(view.GetItemText(1, 0), "--");
+  EXPECT_STREQ(view.GetItemText(1, 1), "");
+  EXPECT_STREQ(view.GetItemText(3, 0), "8");
   view.DestroyWindow();
 }
 
@@ -391,15 +400,23 @@ TEST_F(FedViewsTest, EveryTradeOfAnOrderHasItsRowFromItsOwnCopy) {
     report.m_dTradeVolume = t;
     Dispatch(pw::mtStrategyTrade, &report);
   }
+  // A trade whose price and volume are no numbers shows "--".
+  report.m_nTradeId = 4;
+  report.m_dTradePrice = NAN;
+  report.m_dTradeVolume = INFINITY;
+  Dispatch(pw::mtStrategyTrade, &report);
   report.m_dTradePrice = 0;
-  ASSERT_TRUE(PumpUntil(Dispatcher(), [&] { return view.GetRows().size() == 3; }));
+  ASSERT_TRUE(PumpUntil(Dispatcher(), [&] { return view.GetRows().size() == 4; }));
+  ASSERT_NE(view.FindRow("4/5"), nullptr);
+  EXPECT_EQ(view.FindRow("4/5")->cells[5], CString("--"));
+  EXPECT_EQ(view.FindRow("4/5")->cells[6], CString("--"));
   for (int t = 1; t <= 3; ++t) {
     const CZlvGridView::Row* row = view.FindRow(std::to_string(t) + "/5");
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->cells[5], CString(std::to_string(3500 + t).append(".00").c_str()));
     EXPECT_EQ(row->cells[6], CString(std::to_string(t).c_str()));
   }
-  EXPECT_EQ(view.GetRows().front().cells[0], CString("3"));  // newest first
+  EXPECT_EQ(view.GetRows().front().cells[0], CString("4"));  // newest first
   view.DestroyWindow();
 }
 

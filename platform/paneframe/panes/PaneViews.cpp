@@ -50,6 +50,8 @@ CString Int(long long v) {
   std::snprintf(buf, sizeof buf, "%lld", v);
   return buf;
 }
+// A quantity carried as a double: whole, or "--" when it is no number.
+CString Qty(double v) { return std::isfinite(v) && std::fabs(v) < 1e15 ? Int(std::llround(v)) : CString("--"); }
 const char* SideText(int side) { return side == Zelv::Dealcore::sideSell ? "卖" : "买"; }
 const char* OffsetText(int oc) {
   switch (oc) {
@@ -316,8 +318,10 @@ void COrdersView::OnUIMsg(CMsg* pMsg) {
 
 void COrdersView::OnOrder(const COrder& order) {
   Row row;
-  row.key = std::to_string(order.m_nID);
-  row.cells = {Int(order.m_nID),    order.m_strInstrumentID.c_str(), SideText(order.m_nSide),
+  // An order the framework has not numbered (refused before its id) keeps
+  // a row of its own.
+  row.key = order.m_nID >= 0 ? std::to_string(order.m_nID) : "u" + std::to_string(++m_nUnnumbered);
+  row.cells = {order.m_nID >= 0 ? Int(order.m_nID) : CString("--"), order.m_strInstrumentID.c_str(), SideText(order.m_nSide),
                OffsetText(order.m_nOpenClose), Num(order.m_dPrice),  Int(order.m_nQty),
                Int(order.m_CumQty), StatusText(order),               ""};
   if (order.IsRejected()) row.text = RGB(160, 160, 160);
@@ -384,7 +388,7 @@ void CTradesView::OnUIMsg(CMsg* pMsg) {
                SideText(report->m_order.m_nSide),
                OffsetText(report->m_order.m_nOpenClose),
                Num(report->m_dTradePrice),
-               Int(std::llround(report->m_dTradeVolume))};
+               Qty(report->m_dTradeVolume)};
   SetRow(std::move(row), true);
 }
 

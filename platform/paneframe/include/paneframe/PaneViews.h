@@ -133,6 +133,7 @@ class COrdersView : public CZlvGridView {
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   std::map<std::string, Zelv::Dealcore::COrder> m_orders;
+  long m_nUnnumbered = 0;
 };
 
 // 60015: the trades, newest first.
