@@ -437,18 +437,24 @@ TEST_F(FedViewsTest, ParkedOrdersViewFollowsTheManagersLocalConditionalOrders) {
   CParkedOrdersView view(fed_.get());
   ASSERT_TRUE(view.CreateView(&host_, 1));  // the list as it stands
   ASSERT_EQ(view.GetRows().size(), 1u);
-  EXPECT_EQ(view.GetRows()[0].cells, (std::vector<CString>{"rb2601", "买", "开仓", "3600.00", "2", "", "未发出"}));
+  EXPECT_EQ(view.GetRows()[0].cells,
+            (std::vector<CString>{"rb2601", "买", "开仓", "3600.00", "2", "", "未发出", ""}));
+  EXPECT_NE(dynamic_cast<CGridActionCell*>(view.GetCell(1, 7)), nullptr);
   EXPECT_EQ(view.GetRows()[0].text, CLR_DEFAULT);
   condition.m_dTriggerPrice = 3400;
   ASSERT_TRUE(framework_.AddNewParkedOrder(&sell, 3, 0, &condition));
   ASSERT_TRUE(PumpUntil(Dispatcher(), [&] { return view.GetRows().size() == 2; }));
   EXPECT_EQ(view.GetRows()[1].cells[1], CString("卖"));
   EXPECT_EQ(view.GetRows()[1].cells[3], CString("3400.00"));
-  // Cancelled: its row goes; all removed: the table is empty.
+  // Cancelled from its row: the manager deletes it and the row goes; all
+  // removed: the table is empty.
   std::vector<dc::CParkedOrder> all;
   parked->GetParkedOrderByType(0, all, -1, -1);
   ASSERT_EQ(all.size(), 3u);
-  ASSERT_TRUE(parked->DeleteOrder(&all[0]));
+  CCellID first(1, 7);
+  view.ProcessSingleOpMsg(ID_PARKED_CANCEL, first);
+  EXPECT_EQ(view.m_strLastResult, "条件单已撤销");
+  EXPECT_EQ(parked->GetParkedOrderCount(), 2);
   ASSERT_TRUE(PumpUntil(Dispatcher(), [&] { return view.GetRows().size() == 1; }));
   EXPECT_EQ(view.GetRows()[0].key, std::to_string(all[2].m_nID));
   parked->DeleteAllOrder();

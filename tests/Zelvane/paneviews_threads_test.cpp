@@ -241,13 +241,18 @@ TEST_F(PaneViewsThreads, ALocalConditionalOrderOnTheSimulatedBrokerWaitsTriggers
   EXPECT_TRUE(PumpUntil(dispatch, [&] { return orders.GetRows()[0].cells[7] == CString("全部成交"); }))
       << static_cast<LPCTSTR>(orders.GetRows()[0].cells[7]);
 
-  // The waiting sell cancelled: its row goes, the sent one stays.
-  std::vector<dc::CParkedOrder> waiting;
-  framework_->GetLocalConditionOrder(rb->m_nID, waiting);
-  ASSERT_EQ(waiting.size(), 1u);
-  ASSERT_TRUE(framework_->m_pParkedOrderManager->DeleteOrder(&waiting[0]));
+  // The sent one cannot be cancelled; the waiting sell is, from its row: its
+  // row goes, the sent one stays.
+  CCellID sent(1, 7), waiting(2, 7);
+  parked.ProcessSingleOpMsg(ID_PARKED_CANCEL, sent);
+  EXPECT_EQ(parked.m_strLastResult, "该条件单已不在等待中，无法撤销");
+  parked.ProcessSingleOpMsg(ID_PARKED_CANCEL, waiting);
+  EXPECT_EQ(parked.m_strLastResult, "条件单已撤销");
   ASSERT_TRUE(PumpUntil(dispatch, [&] { return parked.GetRows().size() == 1; }));
   EXPECT_EQ(state(0), CString("已发出"));
+  std::vector<dc::CParkedOrder> left;
+  framework_->GetLocalConditionOrder(rb->m_nID, left);
+  EXPECT_TRUE(left.empty());
 
   quotes.DestroyWindow();
   orders.DestroyWindow();
