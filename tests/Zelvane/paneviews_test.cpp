@@ -6,14 +6,11 @@
 // column layout file, and the manager's refusal of ids without a view.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "Dealcore/basedata/ExecutionReport.h"
 #include "Dealcore/basedata/Order.h"
@@ -29,6 +26,7 @@
 #include "mfc/testing.h"
 #include "paneframe/PaneViews.h"
 #include "paneframe/ZlvDurozEvovarPaneManager.h"
+#include "PumpUntil.h"
 
 namespace mt = mfc::testing;
 namespace fs = std::filesystem;
@@ -51,24 +49,6 @@ CDepthMarketData Quote(const char* id, double price, double preSettle, int volum
   md.m_nVolume = volume;
   md.m_strUpdateTime = "09:30:00";
   return md;
-}
-
-// What the shell's loop does with the framework's wake-ups, until cond
-// holds (20 s at most).
-bool PumpUntil(CUIMsgDispatch* dispatch, const std::function<bool()>& cond) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  for (;;) {
-    MSG msg{};
-    while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (msg.message == WM_FRAMEWORK_MSG && msg.hwnd == nullptr)
-        dispatch->ProcessMsg(reinterpret_cast<Zelv::Util::CMsg*>(msg.wParam));
-      else
-        ::DispatchMessage(&msg);
-    }
-    if (cond()) return true;
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::yield();
-  }
 }
 
 class PaneViewsTest : public ::testing::Test {

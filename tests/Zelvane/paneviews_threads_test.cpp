@@ -36,32 +36,13 @@
 #include "paneframe/PaneViews.h"
 #include "simbroker/Engine.h"
 #include "simbroker/Registry.h"
+#include "PumpUntil.h"
 
 namespace {
 
 namespace dc = Zelv::Dealcore;
 namespace pw = Zelv::Plotwork;
 namespace mt = mfc::testing;
-
-// What the shell's loop does: framework wake-ups to the dispatcher, the
-// rest (paints included) to the windows; until cond holds (60 s at most).
-bool PumpUntil(CUIMsgDispatch* dispatch, const std::function<bool()>& cond, int seconds = 60) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  for (;;) {
-    MSG msg{};
-    while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (msg.message == WM_FRAMEWORK_MSG && msg.hwnd == nullptr) {
-        dispatch->ProcessMsg(reinterpret_cast<Zelv::Util::CMsg*>(msg.wParam));
-        continue;
-      }
-      ::TranslateMessage(&msg);
-      ::DispatchMessage(&msg);
-    }
-    if (cond()) return true;
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::yield();
-  }
-}
 
 class PaneViewsThreads : public ::testing::Test {
  protected:
