@@ -5,13 +5,15 @@
 // the views show the last state of every order and every trade, and never
 // read a record the framework owns. Then a local conditional order placed
 // through the framework on the simulated broker: the parked-order view
-// shows it waiting, triggered by the market and cancelled, and the orders
-// view the order it sent, through to its fill.
+// shows it waiting, triggered by the market and cancelled, the orders
+// view the order it sent, through to its fill, and the positions and funds
+// views the account after it.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <thread>
@@ -163,9 +165,16 @@ TEST_F(PaneViewsThreads, ALocalConditionalOrderOnTheSimulatedBrokerWaitsTriggers
   CQuotesView quotes(document_.get());
   COrdersView orders(document_.get());
   CParkedOrdersView parked(document_.get());
+  CPositionsView positions(document_.get());
+  CFundsView funds(document_.get());
   Show(quotes, 0);
-  Show(orders, 200);
-  Show(parked, 400);
+  Show(orders, 120);
+  Show(parked, 240);
+  Show(positions, 360);
+  Show(funds, 480);
+  positions.OnInitShowWindow();
+  funds.OnInitShowWindow();
+  ASSERT_EQ(funds.GetRows().size(), 1u);  // the logged-in account
   CUIMsgDispatch* dispatch = document_->GetUIMsgDispatch();
   // A price shown in the quotes: every tick before it has been handled.
   auto market = [&](double last, double bid, double ask, int seconds = 60) {
@@ -221,6 +230,14 @@ TEST_F(PaneViewsThreads, ALocalConditionalOrderOnTheSimulatedBrokerWaitsTriggers
   ASSERT_TRUE(market(3359, 3358, 3360));
   EXPECT_TRUE(PumpUntil(dispatch, [&] { return orders.GetRows()[0].cells[7] == CString("全部成交"); }))
       << static_cast<LPCTSTR>(orders.GetRows()[0].cells[7]);
+  // The account's 5 earlier lots and today's one, read again after the trade.
+  EXPECT_TRUE(PumpUntil(dispatch, [&] {
+    for (const CZlvGridView::Row& row : positions.GetRows())
+      if (row.cells[0] == CString("rb2510") && row.cells[1] == CString("多") && row.cells[2] == CString("6") &&
+          row.cells[3] == CString("1"))
+        return true;
+    return false;
+  }));
 
   // The sent one cannot be cancelled; the waiting sell is, from its row: its
   // row goes, the sent one stays.
@@ -235,9 +252,8 @@ TEST_F(PaneViewsThreads, ALocalConditionalOrderOnTheSimulatedBrokerWaitsTriggers
   framework_->GetLocalConditionOrder(rb->m_nID, left);
   EXPECT_TRUE(left.empty());
 
-  quotes.DestroyWindow();
-  orders.DestroyWindow();
-  parked.DestroyWindow();
+  for (CZlvGridView* view : std::initializer_list<CZlvGridView*>{&quotes, &orders, &parked, &positions, &funds})
+    view->DestroyWindow();
   session.reset();
   document_->DetachFramework();
   framework_.reset();
