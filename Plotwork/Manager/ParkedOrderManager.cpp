@@ -1,6 +1,7 @@
 #include "Plotwork/Manager/ParkedOrderManager.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "Dealcore/basedata/Order.h"
 #include "Dealcore/provider/Provider.h"
@@ -41,7 +42,20 @@ std::vector<CParkedOrder*>::iterator FindLastEqual(std::vector<CParkedOrder*>& v
 
 CParkedOrderManager::CParkedOrderManager(CFramework* pFramework) : m_pFramework(pFramework) {}
 
-CParkedOrderManager::~CParkedOrderManager() { DeleteAllOrder(); }
+CParkedOrderManager::~CParkedOrderManager() {
+  // No notice: the framework is going.
+  std::lock_guard<std::recursive_mutex> lock(m_mutex);
+  m_arrLocalOrder.clear();
+  for (CParkedOrder* parked : m_arrParkedOrder) delete parked;
+  m_arrParkedOrder.clear();
+}
+
+void CParkedOrderManager::Changed() {
+  if (m_pFramework == nullptr || m_pFramework->m_pMsgBuffer == nullptr) return;
+  auto* msg = new Util::CMsg(mtParkedOrderChanged, kEventDataLen, false, 0);
+  std::memset(msg->GetData(), 0, kEventDataLen);
+  m_pFramework->m_pMsgBuffer->Dispatch(msg);
+}
 
 bool CParkedOrderManager::AddNewParkedOrder(COrder* pOrder, int nType, int, COrderCondition* pCondition) {
   if (pOrder == nullptr || pOrder->m_nProviderId < 0) return false;
@@ -58,10 +72,13 @@ bool CParkedOrderManager::AddNewParkedOrder(COrder* pOrder, int nType, int, COrd
 
 bool CParkedOrderManager::AddParkedOrder(CParkedOrder* pOrder) {
   if (pOrder == nullptr || pOrder->m_nID >= 0) return false;
-  std::lock_guard<std::recursive_mutex> lock(m_mutex);
-  pOrder->m_nID = InterlockedIncrement(&m_nNextParkedId) - 1;
-  m_arrParkedOrder.push_back(pOrder);
-  if (pOrder->m_nParkedOrderType == kLocalConditionType) m_arrLocalOrder.push_back(pOrder);
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    pOrder->m_nID = InterlockedIncrement(&m_nNextParkedId) - 1;
+    m_arrParkedOrder.push_back(pOrder);
+    if (pOrder->m_nParkedOrderType == kLocalConditionType) m_arrLocalOrder.push_back(pOrder);
+  }
+  Changed();
   return true;
 }
 
@@ -84,9 +101,12 @@ bool CParkedOrderManager::SendOrder(CParkedOrder* pOrder, CTradeProvider*) {
     delete order;
     return false;
   }
-  std::lock_guard<std::recursive_mutex> lock(m_mutex);
-  // The parked order may have been deleted while it was being sent.
-  if (Contains(m_arrParkedOrder, own)) own->m_nStatus = Dealcore::posSent;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    // The parked order may have been deleted while it was being sent.
+    if (Contains(m_arrParkedOrder, own)) own->m_nStatus = Dealcore::posSent;
+  }
+  Changed();
   return true;
 }
 
@@ -101,6 +121,7 @@ void CParkedOrderManager::RefreshLocal() {
   CTradeProviderManager* providers = m_pFramework->m_pTradeProviderManager;
   Tickhall::CQuoteManager* quotes = m_pFramework->m_pQuoteManager;
   COrderManager* manager = m_pFramework->m_pOrderManager;
+  bool changed = false;  // an order left the watch
   for (auto it = waiting.rbegin(); it != waiting.rend(); ++it) {
     CParkedOrder* parked = *it;
     COrder* order = nullptr;
@@ -112,6 +133,7 @@ void CParkedOrderManager::RefreshLocal() {
       if (!Contains(m_arrLocalOrder, parked)) continue;
       if (parked->m_nStatus != Dealcore::posNotSent) {
         m_arrLocalOrder.erase(std::find(m_arrLocalOrder.begin(), m_arrLocalOrder.end(), parked));
+        changed = true;
         continue;
       }
       if (parked->m_nProviderId < 0 || providers == nullptr) continue;
@@ -124,6 +146,7 @@ void CParkedOrderManager::RefreshLocal() {
       // Out of the waiting list before it is sent: a tick raised while it is
       // being sent cannot send it a second time.
       m_arrLocalOrder.erase(std::find(m_arrLocalOrder.begin(), m_arrLocalOrder.end(), parked));
+      changed = true;
       parkedId = parked->m_nID;
       instrumentId = parked->m_InstrumentId;
       order = parked->GetOrder();
@@ -147,6 +170,7 @@ void CParkedOrderManager::RefreshLocal() {
       m_pFramework->m_pMsgBuffer->Dispatch(NewPointerMsg(mtOrderFailed, order));
     delete order;
   }
+  if (changed) Changed();
 }
 
 void CParkedOrderManager::GetLocalConditionOrder(int nInstrumentId, std::vector<CParkedOrder>& orders) {
@@ -190,57 +214,79 @@ bool CParkedOrderManager::DeleteOrder(CParkedOrder* pOrder) {
   if (pOrder == nullptr) return false;
   // The argument may be one of the manager's own orders: compare with a copy.
   const CParkedOrder key = *pOrder;
-  std::lock_guard<std::recursive_mutex> lock(m_mutex);
-  auto local = FindLastEqual(m_arrLocalOrder, key);
-  if (local != m_arrLocalOrder.end()) m_arrLocalOrder.erase(local);
-  auto it = FindLastEqual(m_arrParkedOrder, key);
-  if (it == m_arrParkedOrder.end()) return false;
-  CParkedOrder* victim = *it;
-  m_arrParkedOrder.erase(it);
-  // No pointer to a freed order may stay in the waiting list.
-  m_arrLocalOrder.erase(std::remove(m_arrLocalOrder.begin(), m_arrLocalOrder.end(), victim), m_arrLocalOrder.end());
-  delete victim;
-  return true;
+  bool found = false, changed = false;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    auto local = FindLastEqual(m_arrLocalOrder, key);
+    if (local != m_arrLocalOrder.end()) {
+      m_arrLocalOrder.erase(local);
+      changed = true;
+    }
+    auto it = FindLastEqual(m_arrParkedOrder, key);
+    if (it != m_arrParkedOrder.end()) {
+      CParkedOrder* victim = *it;
+      m_arrParkedOrder.erase(it);
+      // No pointer to a freed order may stay in the waiting list.
+      m_arrLocalOrder.erase(std::remove(m_arrLocalOrder.begin(), m_arrLocalOrder.end(), victim),
+                            m_arrLocalOrder.end());
+      delete victim;
+      found = changed = true;
+    }
+  }
+  if (changed) Changed();
+  return found;
 }
 
 bool CParkedOrderManager::DeleteOrder(int nInstrumentId, bool bBuy) {
   if (nInstrumentId < 0) return false;
   const int side = bBuy ? Dealcore::sideBuy : Dealcore::sideSell;
-  std::lock_guard<std::recursive_mutex> lock(m_mutex);
   std::vector<CParkedOrder*> victims;
-  for (CParkedOrder* parked : m_arrLocalOrder) {
-    if (parked->m_InstrumentId == nInstrumentId && parked->m_nSide == side) victims.push_back(parked);
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    for (CParkedOrder* parked : m_arrLocalOrder) {
+      if (parked->m_InstrumentId == nInstrumentId && parked->m_nSide == side) victims.push_back(parked);
+    }
+    for (CParkedOrder* victim : victims) {
+      m_arrLocalOrder.erase(std::find(m_arrLocalOrder.begin(), m_arrLocalOrder.end(), victim));
+      m_arrParkedOrder.erase(std::find(m_arrParkedOrder.begin(), m_arrParkedOrder.end(), victim));
+      delete victim;
+    }
   }
-  for (CParkedOrder* victim : victims) {
-    m_arrLocalOrder.erase(std::find(m_arrLocalOrder.begin(), m_arrLocalOrder.end(), victim));
-    m_arrParkedOrder.erase(std::find(m_arrParkedOrder.begin(), m_arrParkedOrder.end(), victim));
-    delete victim;
-  }
+  if (!victims.empty()) Changed();
   return true;
 }
 
 bool CParkedOrderManager::DeleteAllSendedParkedOrder() {
-  std::lock_guard<std::recursive_mutex> lock(m_mutex);
-  auto sent = [](CParkedOrder* p) { return p->m_nStatus == Dealcore::posSent; };
-  m_arrLocalOrder.erase(std::remove_if(m_arrLocalOrder.begin(), m_arrLocalOrder.end(), sent), m_arrLocalOrder.end());
   bool freed = false;
-  for (auto it = m_arrParkedOrder.begin(); it != m_arrParkedOrder.end();) {
-    if (sent(*it)) {
-      delete *it;
-      it = m_arrParkedOrder.erase(it);
-      freed = true;
-    } else {
-      ++it;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    auto sent = [](CParkedOrder* p) { return p->m_nStatus == Dealcore::posSent; };
+    m_arrLocalOrder.erase(std::remove_if(m_arrLocalOrder.begin(), m_arrLocalOrder.end(), sent),
+                          m_arrLocalOrder.end());
+    for (auto it = m_arrParkedOrder.begin(); it != m_arrParkedOrder.end();) {
+      if (sent(*it)) {
+        delete *it;
+        it = m_arrParkedOrder.erase(it);
+        freed = true;
+      } else {
+        ++it;
+      }
     }
   }
+  if (freed) Changed();
   return freed;
 }
 
 void CParkedOrderManager::DeleteAllOrder() {
-  std::lock_guard<std::recursive_mutex> lock(m_mutex);
-  m_arrLocalOrder.clear();
-  for (CParkedOrder* parked : m_arrParkedOrder) delete parked;
-  m_arrParkedOrder.clear();
+  bool had = false;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    had = !m_arrParkedOrder.empty();
+    m_arrLocalOrder.clear();
+    for (CParkedOrder* parked : m_arrParkedOrder) delete parked;
+    m_arrParkedOrder.clear();
+  }
+  if (had) Changed();
 }
 
 int CParkedOrderManager::GetParkedOrderCount() {

@@ -107,9 +107,9 @@ TEST_F(ParkedRoadTest, TickMeetingTheConditionSendsTheOrderBeforeStrategiesSeeIt
   EXPECT_EQ(sent[0].m_order.m_nProviderId, p_);
   EXPECT_EQ(sent[0].m_order.m_dPrice, 100);  // the trigger price
   EXPECT_EQ(sent[0].m_order.m_InstrumentId, rb_);
-  // The send road's events, then the tick (the logger sees a message after
-  // its handler).
-  EXPECT_EQ(log_.Types(), (std::vector<int>{53, 68, 54, 78}));
+  // The send road's events, the parked orders' change, then the tick (the
+  // logger sees a message after its handler).
+  EXPECT_EQ(log_.Types(), (std::vector<int>{53, 68, 54, Zelv::Plotwork::mtParkedOrderChanged, 78}));
   EXPECT_EQ(Parked().GetLocalOrderCount(), 1);
   std::vector<CParkedOrder> done;
   Parked().GetParkedOrderByType(3, done, -1, -1);

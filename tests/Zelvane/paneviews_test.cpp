@@ -1,23 +1,32 @@
 // zelv-sanitize: asan
 // The trading panes' views, headless: the quotes' rows and colours, the
-// orders' rows and their cancel, the ticket's checks and answers shown in
-// the pane, the ladder of one instrument, the log's last lines, the column
-// layout file, and the manager's refusal of ids without a view.
+// orders' rows and their cancel, the last state of an order whose updates
+// coalesce, the trades, the parked orders, the ticket's checks and answers
+// shown in the pane, the ladder of one instrument, the log's last lines, the
+// column layout file, and the manager's refusal of ids without a view.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
+#include "Dealcore/basedata/ExecutionReport.h"
 #include "Dealcore/basedata/Order.h"
+#include "Dealcore/basedata/ParkedOrder.h"
 #include "Dealcore/quotedata/DepthMarketData.h"
+#include "Plotwork/Manager/ParkedOrderManager.h"
+#include "Plotwork/RealTime/Framework.h"
+#include "Plotwork/RealTime/MsgBuffer.h"
+#include "Plotwork/RealTime/MsgData.h"
 #include "hubdesk/DurozEvovarDocument.h"
 #include "hubdesk/DurozEvovarScenario.h"
 #include "mfc/resource.h"
 #include "mfc/testing.h"
 #include "paneframe/PaneViews.h"
 #include "paneframe/ZlvDurozEvovarPaneManager.h"
+#include "PumpUntil.h"
 
 namespace mt = mfc::testing;
 namespace fs = std::filesystem;
@@ -142,6 +151,15 @@ TEST_F(PaneViewsTest, OrdersNewestFirstAndTheirCancelAnswersInThePane) {
   view.ProcessSingleOpMsg(ID_ORDER_CANCEL, outside);
   view.ProcessSingleOpMsg(2146, open);
   EXPECT_EQ(view.m_strLastResult, "");
+  // Orders refused before they were numbered, with empty fields: a row each.
+  COrder blank;
+  blank.m_nStatus = Zelv::Dealcore::osCanceled;
+  view.OnOrder(blank);
+  view.OnOrder(blank);
+  ASSERT_EQ(view.GetRows().size(), 4u);
+  EXPECT_STREQ(view.GetItemText(1, 0), "--");
+  EXPECT_STREQ(view.GetItemText(1, 1), "");
+  EXPECT_STREQ(view.GetItemText(3, 0), "8");
   view.DestroyWindow();
 }
 
@@ -272,6 +290,156 @@ TEST_F(PaneViewsTest, MalformedColumnLayoutFilesChangeNothing) {
     EXPECT_EQ(quotes->GetColumnWidth(0), 80);
     manager.DestroyWindow();
   }
+}
+
+// A document whose dispatcher the framework feeds, as after a login.
+class FedViewsTest : public PaneViewsTest {
+ protected:
+  void SetUp() override {
+    PaneViewsTest::SetUp();
+    fed_ = std::make_unique<CDurozEvovarDocument>(nullptr, &framework_);
+  }
+  void TearDown() override {
+    fed_->DetachFramework();
+    fed_.reset();
+    PaneViewsTest::TearDown();
+  }
+  void Dispatch(int type, const void* record) {
+    framework_.m_pMsgBuffer->Dispatch(Zelv::Plotwork::NewPointerMsg(type, record));
+  }
+  CUIMsgDispatch* Dispatcher() { return fed_->GetUIMsgDispatch(); }
+  Zelv::Plotwork::CFramework framework_{"PaneViewsFed", 2};
+  std::unique_ptr<CDurozEvovarDocument> fed_;
+};
+
+TEST_F(FedViewsTest, AnOrdersCoalescedUpdatesShowItsLastStateFromACopy) {
+  namespace pw = Zelv::Plotwork;
+  namespace dc = Zelv::Dealcore;
+  COrdersView view(fed_.get());
+  ASSERT_TRUE(view.CreateView(&host_, 1));
+  struct Case {
+    int id;
+    int lastType;
+    int status;
+    int cumQty;
+    const char* shown;
+    const char* cancel;  // the cancel's answer in the pane
+  };
+  const Case cases[] = {
+      {10, pw::mtOrderTraded, dc::osAllTraded, 20, "全部成交", "该委托已结束，无法撤单"},
+      {11, pw::mtOrderCanceled, dc::osCanceled, 7, "已撤单", "该委托已结束，无法撤单"},
+      {12, pw::mtOrderPartTraded, dc::osPartTradedQueueing, 19, "部分成交", "没有下单通道"},
+  };
+  for (const Case& c : cases) {
+    // The framework's record: written between its events, freed after the last.
+    auto order = std::make_unique<COrder>(1, 0, "rb2601", "SHFE", 0, dc::sideBuy, dc::ocOpen, '1', 3500, 20, '2',
+                                          "", 0, 0);
+    order->m_nID = c.id;
+    order->m_nStatus = dc::osPendingNew;
+    Dispatch(pw::mtPendingNewOrder, order.get());
+    order->m_nStatus = dc::osNoTradeQueueing;
+    Dispatch(pw::mtNewOrder, order.get());
+    for (int lot = 1; lot < c.cumQty; ++lot) {
+      order->m_CumQty = lot;
+      order->m_nStatus = dc::osPartTradedQueueing;
+      Dispatch(pw::mtOrderPartTraded, order.get());
+    }
+    order->m_CumQty = c.cumQty;
+    order->m_nStatus = c.status;
+    Dispatch(c.lastType, order.get());
+    order->m_nStatus = dc::osNew;  // written after its last event: never shown
+  }
+  ASSERT_TRUE(PumpUntil(Dispatcher(), [&] { return view.GetRows().size() == 3; }));
+  // Nothing lost, nothing repeated: one delivery per order, its last state.
+  EXPECT_EQ(Dispatcher()->OrderUpdatesDelivered(), 3u);
+  EXPECT_GT(Dispatcher()->OrderUpdatesReceived(), 40u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    const CZlvGridView::Row* row = view.FindRow(std::to_string(c.id));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->cells[6], CString(std::to_string(c.cumQty).c_str()));
+    EXPECT_EQ(row->cells[7], CString(c.shown));
+    const int r = static_cast<int>(row - view.GetRows().data()) + 1;
+    CCellID cell(r, 8);
+    view.ProcessSingleOpMsg(ID_ORDER_CANCEL, cell);
+    EXPECT_EQ(view.m_strLastResult, c.cancel);
+  }
+  view.DestroyWindow();
+}
+
+TEST_F(FedViewsTest, EveryTradeOfAnOrderHasItsRowFromItsOwnCopy) {
+  namespace pw = Zelv::Plotwork;
+  CTradesView view(fed_.get());
+  ASSERT_TRUE(view.CreateView(&host_, 1));
+  Zelv::Dealcore::CExecutionReport report(0);  // reused for each trade, as a road may
+  report.m_order.m_nID = 5;
+  report.m_order.m_strInstrumentID = "rb2601";
+  for (int t = 1; t <= 3; ++t) {
+    report.m_nTradeId = t;
+    report.m_dTradePrice = 3500 + t;
+    report.m_dTradeVolume = t;
+    Dispatch(pw::mtStrategyTrade, &report);
+  }
+  // A trade whose price and volume are no numbers shows "--".
+  report.m_nTradeId = 4;
+  report.m_dTradePrice = NAN;
+  report.m_dTradeVolume = INFINITY;
+  Dispatch(pw::mtStrategyTrade, &report);
+  report.m_dTradePrice = 0;
+  ASSERT_TRUE(PumpUntil(Dispatcher(), [&] { return view.GetRows().size() == 4; }));
+  ASSERT_NE(view.FindRow("4/5"), nullptr);
+  EXPECT_EQ(view.FindRow("4/5")->cells[5], CString("--"));
+  EXPECT_EQ(view.FindRow("4/5")->cells[6], CString("--"));
+  for (int t = 1; t <= 3; ++t) {
+    const CZlvGridView::Row* row = view.FindRow(std::to_string(t) + "/5");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->cells[5], CString(std::to_string(3500 + t).append(".00").c_str()));
+    EXPECT_EQ(row->cells[6], CString(std::to_string(t).c_str()));
+  }
+  EXPECT_EQ(view.GetRows().front().cells[0], CString("4"));  // newest first
+  view.DestroyWindow();
+}
+
+TEST_F(FedViewsTest, ParkedOrdersViewFollowsTheManagersLocalConditionalOrders) {
+  namespace dc = Zelv::Dealcore;
+  Zelv::Plotwork::CParkedOrderManager* parked = framework_.m_pParkedOrderManager;
+  dc::COrderCondition condition;
+  condition.m_nPriceField = dc::cpfLastPrice;
+  condition.m_nCompare = dc::ccGreaterEqual;
+  condition.m_dTriggerPrice = 3600;
+  // No account behind provider 0: the orders wait.
+  COrder buy(0, 0, "rb2601", "SHFE", 0, dc::sideBuy, dc::ocOpen, '1', 3500, 2, '2', "", 0, 0);
+  COrder sell = buy;
+  sell.m_nSide = dc::sideSell;
+  sell.m_nOpenClose = dc::ocClose;
+  ASSERT_TRUE(framework_.AddNewParkedOrder(&buy, 3, 0, &condition));
+  ASSERT_TRUE(framework_.AddNewParkedOrder(&sell, 1, 0, nullptr));  // parked, not local: not shown
+  CParkedOrdersView view(fed_.get());
+  ASSERT_TRUE(view.CreateView(&host_, 1));  // the list as it stands
+  ASSERT_EQ(view.GetRows().size(), 1u);
+  EXPECT_EQ(view.GetRows()[0].cells,
+            (std::vector<CString>{"rb2601", "买", "开仓", "3600.00", "2", "", "未发出", ""}));
+  EXPECT_NE(dynamic_cast<CGridActionCell*>(view.GetCell(1, 7)), nullptr);
+  EXPECT_EQ(view.GetRows()[0].text, CLR_DEFAULT);
+  condition.m_dTriggerPrice = 3400;
+  ASSERT_TRUE(framework_.AddNewParkedOrder(&sell, 3, 0, &condition));
+  ASSERT_TRUE(PumpUntil(Dispatcher(), [&] { return view.GetRows().size() == 2; }));
+  EXPECT_EQ(view.GetRows()[1].cells[1], CString("卖"));
+  EXPECT_EQ(view.GetRows()[1].cells[3], CString("3400.00"));
+  // Cancelled from its row: the manager deletes it and the row goes; all
+  // removed: the table is empty.
+  std::vector<dc::CParkedOrder> all;
+  parked->GetParkedOrderByType(0, all, -1, -1);
+  ASSERT_EQ(all.size(), 3u);
+  CCellID first(1, 7);
+  view.ProcessSingleOpMsg(ID_PARKED_CANCEL, first);
+  EXPECT_EQ(view.m_strLastResult, "条件单已撤销");
+  EXPECT_EQ(parked->GetParkedOrderCount(), 2);
+  ASSERT_TRUE(PumpUntil(Dispatcher(), [&] { return view.GetRows().size() == 1; }));
+  EXPECT_EQ(view.GetRows()[0].key, std::to_string(all[2].m_nID));
+  parked->DeleteAllOrder();
+  ASSERT_TRUE(PumpUntil(Dispatcher(), [&] { return view.GetRows().empty(); }));
+  view.DestroyWindow();
 }
 
 }  // namespace

@@ -20,7 +20,11 @@ class CFramework;
 
 // The framework facade adds orders from the user-interface side while the
 // message-manager thread refreshes the local orders on every tick: the two
-// vectors are guarded, and no lock is held while an order is sent.
+// vectors are guarded, and no lock is held while an order is sent. Every
+// change (an order added, sent, out of the watch or deleted) is announced
+// on the changing thread, after the lock is released, by message 87
+// (mtParkedOrderChanged) through the framework's message buffer; the
+// destructor announces nothing.
 class CParkedOrderManager {
  public:
   explicit CParkedOrderManager(CFramework* pFramework);
@@ -70,6 +74,7 @@ class CParkedOrderManager {
   std::vector<Dealcore::CParkedOrder*> m_arrLocalOrder;   // lent from m_arrParkedOrder
 
  private:
+  void Changed();
   std::recursive_mutex m_mutex;
 };
 

@@ -54,6 +54,7 @@ enum EMsgType : int {
   mtStart = 81,
   mtStop = 82,
   mtClear = 86,
+  mtParkedOrderChanged = 87,  // the parked orders changed (added, sent, deleted); 8 zero bytes
   mtLog = 90,
 };
 

@@ -3,12 +3,45 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <utility>
 
+#include "Dealcore/basedata/ExecutionReport.h"
+#include "Dealcore/basedata/Order.h"
 #include "Dealcore/quotedata/DepthMarketData.h"
+#include "Plotwork/Manager/ParkedOrderManager.h"
+#include "Plotwork/RealTime/Framework.h"
 #include "Plotwork/RealTime/MsgData.h"
 
+using Zelv::Dealcore::CExecutionReport;
+using Zelv::Dealcore::COrder;
 using Zelv::Util::CMsg;
 namespace pw = Zelv::Plotwork;
+
+namespace {
+
+// The local conditional orders' type among the parked orders.
+constexpr int kLocalConditionType = 3;
+
+bool IsOrderPointerType(int type) {
+  return (type >= pw::mtSendOrder && type <= pw::mtActionOrderFailed && type != pw::mtOrderStatusChanged) ||
+         type == pw::mtReplaceSendNewOrder;
+}
+bool IsReportPointerType(int type) { return type == pw::mtOrderStatusChanged || type == pw::mtStrategyTrade; }
+// Events whose 8 bytes carry a pointer to a framework record.
+bool IsPointerEvent(const CMsg* pMsg) {
+  const int type = pMsg->GetType();
+  const bool pointerType = (type >= pw::mtSendOrder && type <= pw::mtStrategyTrade) ||
+                           (type >= pw::mtPositionOpened && type <= pw::mtPositionClosed) ||
+                           type == pw::mtSpreadInstrumentAdded || type == 76;
+  return pointerType && !pMsg->m_bObject;
+}
+CMsg* BlankEvent(int type) {
+  auto* msg = new CMsg(type, pw::kEventDataLen, false, 0);
+  std::memset(msg->GetData(), 0, pw::kEventDataLen);
+  return msg;
+}
+
+}  // namespace
 
 CUIMsgSink::~CUIMsgSink() = default;
 
@@ -31,8 +64,8 @@ CUIMsgDispatch::~CUIMsgDispatch() {
   // drops them without a dispatcher.
   for (auto& [msg, entry] : m_mapPosted) Free(msg, entry.framework);
   m_mapPosted.clear();
-  for (auto& [key, msg] : m_mapTicks) Free(msg, true);
-  m_mapTicks.clear();
+  for (auto& [key, msg] : m_mapLatest) Free(msg, true);
+  m_mapLatest.clear();
 }
 
 void CUIMsgDispatch::Free(CMsg* pMsg, bool framework) {
@@ -45,14 +78,81 @@ void CUIMsgDispatch::Free(CMsg* pMsg, bool framework) {
 bool CUIMsgDispatch::TickKey(CMsg* pMsg, std::string* key) {
   auto* quote = pw::RecordOf<Zelv::Dealcore::CDepthMarketData>(pMsg);
   if (quote == nullptr) return false;
-  *key = std::to_string(quote->m_nProviderId) + '/' + std::to_string(quote->m_nInstrumentID) + '/' +
+  *key = "t/" + std::to_string(quote->m_nProviderId) + '/' + std::to_string(quote->m_nInstrumentID) + '/' +
          quote->m_strInstrumentID;
   return true;
+}
+
+bool CUIMsgDispatch::OrderKey(CMsg* pMsg, std::string* key) {
+  const COrder* order = nullptr;
+  if (IsOrderPointerType(pMsg->GetType()))
+    order = pw::RecordOf<COrder>(pMsg);
+  else if (pMsg->GetType() == pw::mtOrderStatusChanged)
+    if (const CExecutionReport* report = pw::RecordOf<CExecutionReport>(pMsg)) order = &report->m_order;
+  if (order == nullptr || order->m_nID < 0) return false;
+  *key = "o/" + std::to_string(order->m_nID);
+  return true;
+}
+
+CMsg* CUIMsgDispatch::CopyOfPointerEvent(CMsg* pMsg) {
+  const int type = pMsg->GetType();
+  if (IsOrderPointerType(type)) {
+    if (const COrder* order = pw::PointerOf<COrder>(pMsg)) return CMsg::Emplace<COrder>(type, 0, *order);
+  } else if (IsReportPointerType(type)) {
+    if (const CExecutionReport* report = pw::PointerOf<CExecutionReport>(pMsg))
+      return CMsg::Emplace<CExecutionReport>(type, 0, *report);
+  }
+  return BlankEvent(type);
+}
+
+CUIParkedOrders CUIMsgDispatch::GetParkedOrders() const {
+  CUIParkedOrders out;
+  pw::CFramework* framework = GetFramework();
+  pw::CParkedOrderManager* manager = framework != nullptr ? framework->m_pParkedOrderManager : nullptr;
+  if (manager == nullptr) return out;
+  CUIParkedOrders* list = &out;
+  std::vector<Zelv::Dealcore::CParkedOrder> all;
+  manager->GetParkedOrderByType(0, all, -1, -1);
+  std::map<int, std::vector<Zelv::Dealcore::CParkedOrder>> waiting;  // by instrument id
+  for (Zelv::Dealcore::CParkedOrder& parked : all) {
+    if (parked.m_nParkedOrderType != kLocalConditionType) continue;
+    auto it = waiting.find(parked.m_InstrumentId);
+    if (it == waiting.end()) {
+      it = waiting.emplace(parked.m_InstrumentId, std::vector<Zelv::Dealcore::CParkedOrder>{}).first;
+      manager->GetLocalConditionOrder(parked.m_InstrumentId, it->second);
+    }
+    CUIParkedOrder row;
+    row.waiting = std::find(it->second.begin(), it->second.end(), parked) != it->second.end();
+    row.condition = manager->GetString(&parked);
+    row.order = parked;
+    list->orders.push_back(std::move(row));
+  }
+  return out;
 }
 
 void CUIMsgDispatch::OnNewMsg(CMsg* pMsg) {
   if (pMsg == nullptr) return;
   const int type = pMsg->GetType();
+  if (IsPointerEvent(pMsg)) {
+    // Copied here, on the framework's thread, while the record is alive and
+    // not being written: the user-interface thread reads only the copy.
+    CMsg* copy = CopyOfPointerEvent(pMsg);
+    if (Owns(pMsg)) pw::DeleteMsg(pMsg);
+    std::string key;
+    if (OrderKey(copy, &key)) {
+      m_nOrdersIn.fetch_add(1);
+      Coalesce(copy, key);
+    } else {
+      Post(copy, Kind::kMsg, true);
+    }
+    return;
+  }
+  if (type == pw::mtParkedOrderChanged) {
+    CMsg* list = CMsg::Emplace<CUIParkedOrders>(pw::mtParkedOrderChanged, 0, GetParkedOrders());
+    if (Owns(pMsg)) pw::DeleteMsg(pMsg);
+    Coalesce(list, "p");
+    return;
+  }
   // Messages the dispatcher does not own (86, the kept command 68, a clear
   // auto-delete flag) go over as copies and are left to their owners.
   if (!Owns(pMsg) || type == pw::mtExecutionCommond) {
@@ -62,25 +162,7 @@ void CUIMsgDispatch::OnNewMsg(CMsg* pMsg) {
   std::string key;
   if (type == pw::mtDepthMarketData && TickKey(pMsg, &key)) {
     m_nTicksIn.fetch_add(1);
-    bool wake = false;
-    CMsg* replaced = nullptr;
-    {
-      std::lock_guard<std::mutex> lock(m_lock);
-      if (m_bStop) {
-        replaced = pMsg;
-      } else {
-        auto [it, added] = m_mapTicks.try_emplace(key, pMsg);
-        if (added) {
-          m_vecTickOrder.push_back(key);
-        } else {
-          replaced = it->second;
-          it->second = pMsg;
-        }
-        wake = !m_bBatchPosted;
-      }
-    }
-    if (replaced != nullptr) Free(replaced, true);
-    if (wake) m_cvPacer.notify_one();
+    Coalesce(pMsg, key);
     return;
   }
   // An owned message is handed over itself (a copy of a record message would
@@ -88,12 +170,51 @@ void CUIMsgDispatch::OnNewMsg(CMsg* pMsg) {
   Post(pMsg, Kind::kMsg, true);
 }
 
+void CUIMsgDispatch::Coalesce(CMsg* pMsg, const std::string& key) {
+  bool wake = false;
+  CMsg* replaced = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_bStop) {
+      replaced = pMsg;
+    } else {
+      auto [it, added] = m_mapLatest.try_emplace(key, pMsg);
+      if (added) {
+        m_vecLatestOrder.push_back(key);
+      } else {
+        replaced = it->second;
+        it->second = pMsg;
+      }
+      wake = !m_bBatchPosted;
+    }
+  }
+  if (replaced != nullptr) Free(replaced, true);
+  if (wake) m_cvPacer.notify_one();
+}
+
 void CUIMsgDispatch::PostLog(const std::string& line) {
-  const int len = static_cast<int>(std::min<std::size_t>(line.size(), CMsg::kMaxLen - 1));
-  auto* msg = new CMsg(pw::mtLog, len + 1, false, 0);
-  std::memcpy(msg->GetData(), line.data(), len);
-  msg->GetData()[len] = '\0';
-  Post(msg, Kind::kLog, false);
+  CMsg* ticket = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_bStop) return;
+    m_logLines.push_back(line.size() < CMsg::kMaxLen ? line : line.substr(0, CMsg::kMaxLen - 1));
+    if (m_logLines.size() > kMaxWaitingLogLines) {
+      m_logLines.pop_front();
+      ++m_nLogLinesDropped;
+      m_nLogDropped.fetch_add(1);
+    }
+    if (m_bLogPosted) return;  // the wake-up already on its way takes this line too
+    m_bLogPosted = true;
+    ticket = new CMsg(pw::mtLog, 0, false, 0);
+    m_mapPosted.emplace(ticket, Entry{Kind::kLog, false});
+  }
+  if (!::PostThreadMessage(m_uiThread, WM_FRAMEWORK_MSG, reinterpret_cast<WPARAM>(ticket), 0)) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_mapPosted.erase(ticket) > 0) {
+      delete ticket;
+      m_bLogPosted = false;
+    }
+  }
 }
 
 void CUIMsgDispatch::Post(CMsg* pEntry, Kind kind, bool framework) {
@@ -119,7 +240,7 @@ void CUIMsgDispatch::Post(CMsg* pEntry, Kind kind, bool framework) {
 void CUIMsgDispatch::PacerThread() {
   std::unique_lock<std::mutex> lock(m_lock);
   for (;;) {
-    m_cvPacer.wait(lock, [&] { return m_bStop || (!m_mapTicks.empty() && !m_bBatchPosted); });
+    m_cvPacer.wait(lock, [&] { return m_bStop || (!m_mapLatest.empty() && !m_bBatchPosted); });
     if (m_bStop) return;
     auto* ticket = new CMsg(pw::mtDepthMarketData, 0, false, 0);
     m_mapPosted.emplace(ticket, Entry{Kind::kTicks, false});
@@ -174,6 +295,8 @@ void CUIMsgDispatch::DeliverMsg(CMsg* pMsg) {
 int CUIMsgDispatch::Take(CMsg* pTicket) {
   Entry entry{};
   std::vector<CMsg*> ticks;
+  std::deque<std::string> lines;
+  std::uint64_t dropped = 0;
   {
     std::lock_guard<std::mutex> lock(m_lock);
     auto it = m_mapPosted.find(pTicket);
@@ -181,13 +304,17 @@ int CUIMsgDispatch::Take(CMsg* pTicket) {
     entry = it->second;
     m_mapPosted.erase(it);
     if (entry.kind == Kind::kTicks) {
-      for (const std::string& key : m_vecTickOrder) {
-        auto t = m_mapTicks.find(key);
-        if (t != m_mapTicks.end()) ticks.push_back(t->second);
+      for (const std::string& key : m_vecLatestOrder) {
+        auto t = m_mapLatest.find(key);
+        if (t != m_mapLatest.end()) ticks.push_back(t->second);
       }
-      m_mapTicks.clear();
-      m_vecTickOrder.clear();
+      m_mapLatest.clear();
+      m_vecLatestOrder.clear();
       m_bBatchPosted = false;
+    } else if (entry.kind == Kind::kLog) {
+      lines.swap(m_logLines);
+      dropped = std::exchange(m_nLogLinesDropped, 0);
+      m_bLogPosted = false;
     }
   }
   int delivered = 0;
@@ -197,18 +324,24 @@ int CUIMsgDispatch::Take(CMsg* pTicket) {
       delivered = 1;
       break;
     case Kind::kLog: {
-      const std::string line(pTicket->GetData());
-      for (std::size_t i = 0; i < m_vecSinks.size(); ++i)
-        if (CUIMsgSink* sink = m_vecSinks[i].sink) sink->OnUILog(line);
-      delivered = 1;
+      if (dropped > 0) lines.push_front("（日志过多，略去 " + std::to_string(dropped) + " 行）");
+      for (const std::string& line : lines) {
+        for (std::size_t i = 0; i < m_vecSinks.size(); ++i)
+          if (CUIMsgSink* sink = m_vecSinks[i].sink) sink->OnUILog(line);
+        ++delivered;
+      }
       break;
     }
     case Kind::kTicks:
       m_cvPacer.notify_one();  // the next batch may go once the interval is over
-      for (CMsg* tick : ticks) {
-        DeliverMsg(tick);
-        Free(tick, true);
-        m_nTicksOut.fetch_add(1);
+      for (CMsg* msg : ticks) {
+        const int type = msg->GetType();
+        DeliverMsg(msg);
+        Free(msg, true);
+        if (type == pw::mtDepthMarketData)
+          m_nTicksOut.fetch_add(1);
+        else if (type != pw::mtParkedOrderChanged)
+          m_nOrdersOut.fetch_add(1);
         ++delivered;
       }
       break;

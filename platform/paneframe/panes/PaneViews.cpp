@@ -12,6 +12,8 @@
 #include "Dealcore/basedata/Position.h"
 #include "Dealcore/provider/Provider.h"
 #include "Dealcore/quotedata/DepthMarketData.h"
+#include "Dealcore/util/DisplayName.h"
+#include "Plotwork/Manager/ParkedOrderManager.h"
 #include "Plotwork/RealTime/Framework.h"
 #include "Plotwork/RealTime/MsgData.h"
 #include "hubdesk/DurozEvovarDocument.h"
@@ -48,6 +50,8 @@ CString Int(long long v) {
   std::snprintf(buf, sizeof buf, "%lld", v);
   return buf;
 }
+// A quantity carried as a double: whole, or "--" when it is no number.
+CString Qty(double v) { return std::isfinite(v) && std::fabs(v) < 1e15 ? Int(std::llround(v)) : CString("--"); }
 const char* SideText(int side) { return side == Zelv::Dealcore::sideSell ? "卖" : "买"; }
 const char* OffsetText(int oc) {
   switch (oc) {
@@ -75,12 +79,13 @@ const char* StatusText(const COrder& o) {
   }
 }
 
-// The framework's records: a tick's record, and an event's object pointer.
+// The records the dispatcher hands over: a tick, and the copies it made of
+// the framework's orders and reports (never the framework's own).
 template <class T>
-const T* PointerOf(CMsg* pMsg) {
-  return Zelv::Plotwork::PointerOf<T>(pMsg);
+const T* RecordOf(CMsg* pMsg) {
+  return Zelv::Plotwork::RecordOf<T>(pMsg);
 }
-const CDepthMarketData* TickOf(CMsg* pMsg) { return Zelv::Plotwork::RecordOf<CDepthMarketData>(pMsg); }
+const CDepthMarketData* TickOf(CMsg* pMsg) { return RecordOf<CDepthMarketData>(pMsg); }
 
 Zelv::Plotwork::CFramework* FrameworkOf(CDurozEvovarDocument* doc) { return doc ? doc->GetFramework() : nullptr; }
 
@@ -305,16 +310,18 @@ void COrdersView::OnCreateCtrl() { AddAction(ID_ORDER_CANCEL, IDS_ACT_CANCEL); }
 void COrdersView::OnUIMsg(CMsg* pMsg) {
   if (!pMsg || pMsg->GetType() < kMsgOrderFirst || pMsg->GetType() > kMsgOrderLast) return;
   if (pMsg->GetType() == kMsgOrderStatusChanged) {
-    if (const auto* report = PointerOf<Zelv::Dealcore::CExecutionReport>(pMsg)) OnOrder(report->m_order);
+    if (const auto* report = RecordOf<Zelv::Dealcore::CExecutionReport>(pMsg)) OnOrder(report->m_order);
     return;
   }
-  if (const COrder* order = PointerOf<COrder>(pMsg)) OnOrder(*order);
+  if (const COrder* order = RecordOf<COrder>(pMsg)) OnOrder(*order);
 }
 
 void COrdersView::OnOrder(const COrder& order) {
   Row row;
-  row.key = std::to_string(order.m_nID);
-  row.cells = {Int(order.m_nID),    order.m_strInstrumentID.c_str(), SideText(order.m_nSide),
+  // An order the framework has not numbered (refused before its id) keeps
+  // a row of its own.
+  row.key = order.m_nID >= 0 ? std::to_string(order.m_nID) : "u" + std::to_string(++m_nUnnumbered);
+  row.cells = {order.m_nID >= 0 ? Int(order.m_nID) : CString("--"), order.m_strInstrumentID.c_str(), SideText(order.m_nSide),
                OffsetText(order.m_nOpenClose), Num(order.m_dPrice),  Int(order.m_nQty),
                Int(order.m_CumQty), StatusText(order),               ""};
   if (order.IsRejected()) row.text = RGB(160, 160, 160);
@@ -371,7 +378,7 @@ CTradesView::CTradesView(CDurozEvovarDocument* pDocument)
 
 void CTradesView::OnUIMsg(CMsg* pMsg) {
   if (!pMsg || pMsg->GetType() != kMsgTrade) return;
-  const auto* report = PointerOf<Zelv::Dealcore::CExecutionReport>(pMsg);
+  const auto* report = RecordOf<Zelv::Dealcore::CExecutionReport>(pMsg);
   if (!report) return;
   Row row;
   row.key = std::to_string(report->m_nTradeId) + "/" + std::to_string(report->m_order.m_nID);
@@ -381,7 +388,7 @@ void CTradesView::OnUIMsg(CMsg* pMsg) {
                SideText(report->m_order.m_nSide),
                OffsetText(report->m_order.m_nOpenClose),
                Num(report->m_dTradePrice),
-               Int(std::llround(report->m_dTradeVolume))};
+               Qty(report->m_dTradeVolume)};
   SetRow(std::move(row), true);
 }
 
@@ -501,8 +508,61 @@ CParkedOrdersView::CParkedOrdersView(CDurozEvovarDocument* pDocument)
                     {IDS_COL_PRICE, 70},
                     {IDS_COL_QTY, 50},
                     {IDS_COL_CONDITION, 120},
-                    {IDS_COL_STATUS, 70}},
-                   {-1}) {}
+                    {IDS_COL_STATUS, 70},
+                    {IDS_COL_ACTIONS, 60}},
+                   {Zelv::Plotwork::mtParkedOrderChanged}) {}
+
+void CParkedOrdersView::OnCreateCtrl() { AddAction(ID_PARKED_CANCEL, IDS_ACT_CANCEL); }
+
+BOOL CParkedOrdersView::CreateView(CWnd* pParent, UINT nID) {
+  if (!CZlvGridView::CreateView(pParent, nID)) return FALSE;
+  // The list as it stands; every later change comes through the dispatcher.
+  if (CUIMsgDispatch* dispatch = m_pDoc ? m_pDoc->GetUIMsgDispatch() : nullptr)
+    SetParkedOrders(dispatch->GetParkedOrders());
+  return TRUE;
+}
+
+void CParkedOrdersView::OnUIMsg(CMsg* pMsg) {
+  if (!pMsg || pMsg->GetType() != Zelv::Plotwork::mtParkedOrderChanged) return;
+  if (const CUIParkedOrders* list = RecordOf<CUIParkedOrders>(pMsg)) SetParkedOrders(*list);
+}
+
+void CParkedOrdersView::SetParkedOrders(const CUIParkedOrders& list) {
+  m_rows.clear();
+  m_index.clear();
+  m_parked.clear();
+  for (const CUIParkedOrder& p : list.orders) {
+    const Zelv::Dealcore::CParkedOrder& o = p.order;
+    const char* state = o.m_nStatus == Zelv::Dealcore::posNotSent && !p.waiting
+                            ? "发送失败"  // out of the watch without being sent
+                            : Zelv::Dealcore::g_ParkedOrderStatusNames.Name(o.m_nStatus);
+    Row row;
+    row.key = std::to_string(o.m_nID);
+    row.cells = {o.m_strInstrumentID.c_str(), SideText(o.m_nSide), OffsetText(o.m_nOpenClose), Num(o.m_dPrice),
+                 Int(o.m_nQty), p.condition.c_str(), state ? state : "", ""};
+    if (!p.waiting) row.text = RGB(160, 160, 160);
+    m_parked[row.key] = p;
+    m_index[row.key] = m_rows.size();
+    m_rows.push_back(std::move(row));
+  }
+  Changed();
+}
+
+void CParkedOrdersView::ProcessSingleOpMsg(int nAction, CCellID& cell) {
+  if (nAction != ID_PARKED_CANCEL || cell.row < 1 || cell.row > static_cast<int>(m_rows.size())) return;
+  auto it = m_parked.find(m_rows[static_cast<std::size_t>(cell.row - 1)].key);
+  if (it == m_parked.end()) return;
+  if (!it->second.waiting) {
+    m_strLastResult = "该条件单已不在等待中，无法撤销";
+    return;
+  }
+  Zelv::Plotwork::CFramework* fw = FrameworkOf(m_pDoc);
+  Zelv::Plotwork::CParkedOrderManager* manager = fw ? fw->m_pParkedOrderManager : nullptr;
+  // The manager takes its own lock; its change comes back through the
+  // dispatcher like any other. A copy that triggered meanwhile is gone.
+  Zelv::Dealcore::CParkedOrder copy = it->second.order;
+  m_strLastResult = manager && manager->DeleteOrder(&copy) ? "条件单已撤销" : "条件单已不存在";
+}
 
 // ---- depth ladder ----
 

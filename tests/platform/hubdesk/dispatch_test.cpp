@@ -1,7 +1,7 @@
 // zelv-sanitize: asan tsan
 // The user-interface dispatcher: what it frees and what it leaves, what a
-// forged wake-up can do, the coalescing of ticks, log lines, and a nested
-// loop inside a sink.
+// forged wake-up can do, the copies it makes of the framework's records,
+// the coalescing of ticks, log lines, and a nested loop inside a sink.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "Dealcore/basedata/ExecutionReport.h"
+#include "Dealcore/basedata/Order.h"
 #include "Dealcore/quotedata/DepthMarketData.h"
 #include "Plotwork/RealTime/Framework.h"
 #include "Plotwork/RealTime/MsgData.h"
@@ -264,6 +266,86 @@ TEST_F(Dispatch, ProducersOnManyThreadsLoseNothing) {
   std::vector<bool> got(kThreads * kEach, false);
   for (const Seen& s : r.seen) got[s.value] = true;
   for (bool g : got) EXPECT_TRUE(g);
+}
+
+TEST_F(Dispatch, RecordPointersNeverReachTheSinksOnlyCopiesOrBlanks) {
+  enum class Shape { kOrder, kReport, kBlank };
+  struct Case {
+    int type;
+    Shape shape;
+  };
+  const Case cases[] = {
+      {pw::mtSendOrder, Shape::kOrder},          {pw::mtNewOrder, Shape::kOrder},
+      {pw::mtOrderFailed, Shape::kOrder},        {pw::mtReplaceSendNewOrder, Shape::kOrder},
+      {pw::mtOrderStatusChanged, Shape::kReport}, {pw::mtStrategyTrade, Shape::kReport},
+      {pw::mtReplaceNewOrder, Shape::kBlank},    {pw::mtPositionChanged, Shape::kBlank},
+      {pw::mtSpreadInstrumentAdded, Shape::kBlank}, {76, Shape::kBlank},
+  };
+  struct Got {
+    int type = 0;
+    bool pointer = false;  // a pointer still in the data area
+    int orderId = -1;
+    int tradeId = -1;
+  };
+  std::vector<Got> got;
+  Recorder r;
+  r.onMsg = [&](CMsg* m) {
+    Got g;
+    g.type = m->GetType();
+    g.pointer = pw::PointerOf<void>(m) != nullptr;
+    if (auto* o = pw::RecordOf<Zelv::Dealcore::COrder>(m); o && m->GetType() != pw::mtOrderStatusChanged &&
+                                                           m->GetType() != pw::mtStrategyTrade)
+      g.orderId = o->m_nID;
+    if (auto* rep = pw::RecordOf<Zelv::Dealcore::CExecutionReport>(m);
+        rep && (m->GetType() == pw::mtOrderStatusChanged || m->GetType() == pw::mtStrategyTrade)) {
+      g.orderId = rep->m_order.m_nID;
+      g.tradeId = rep->m_nTradeId;
+    }
+    got.push_back(g);
+  };
+  CUIMsgDispatch d(nullptr);
+  d.Subscribe(&r);
+  for (const Case& c : cases) {
+    // Ids below zero: nothing coalesces, each event goes over by itself.
+    auto order = std::make_unique<Zelv::Dealcore::COrder>();
+    order->m_nID = -2;
+    auto report = std::make_unique<Zelv::Dealcore::CExecutionReport>(0);
+    report->m_order.m_nID = -3;
+    report->m_nTradeId = 9;
+    const void* record = c.shape == Shape::kReport ? static_cast<const void*>(report.get()) : order.get();
+    d.OnNewMsg(pw::NewPointerMsg(c.type, record));
+    // Freed at once: the sinks read only what was copied during OnNewMsg.
+  }
+  ASSERT_TRUE(WaitUntil([&] { return got.size() == std::size(cases); }, &d));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].type);
+    EXPECT_EQ(got[i].type, cases[i].type);
+    EXPECT_EQ(got[i].orderId, cases[i].shape == Shape::kOrder ? -2 : cases[i].shape == Shape::kReport ? -3 : -1);
+    EXPECT_EQ(got[i].tradeId, cases[i].shape == Shape::kReport ? 9 : -1);
+    if (cases[i].shape == Shape::kBlank) EXPECT_FALSE(got[i].pointer);
+  }
+}
+
+TEST_F(Dispatch, ALogFloodWaitsInOneBoundedBatchAndSaysHowManyLinesWent) {
+  Recorder r;
+  CUIMsgDispatch d(nullptr);
+  d.Subscribe(&r);
+  const std::size_t kFlood = CUIMsgDispatch::kMaxWaitingLogLines + 3000;
+  std::thread producer([&] {
+    for (std::size_t i = 0; i < kFlood; ++i) d.PostLog("line " + std::to_string(i));
+  });
+  producer.join();
+  EXPECT_EQ(1u, d.Waiting());  // one wake-up for the whole flood
+  EXPECT_EQ(static_cast<int>(CUIMsgDispatch::kMaxWaitingLogLines) + 1, PumpTo(d));
+  ASSERT_EQ(r.logs.size(), CUIMsgDispatch::kMaxWaitingLogLines + 1);
+  EXPECT_NE(r.logs.front().find("3000"), std::string::npos) << r.logs.front();
+  EXPECT_EQ(r.logs[1], "line 3000");
+  EXPECT_EQ(r.logs.back(), "line " + std::to_string(kFlood - 1));
+  EXPECT_EQ(3000u, d.LogLinesDropped());
+  // After the hand-over the next line goes by itself, with no note.
+  d.PostLog("after");
+  ASSERT_TRUE(WaitUntil([&] { return r.logs.size() == CUIMsgDispatch::kMaxWaitingLogLines + 2; }, &d));
+  EXPECT_EQ(r.logs.back(), "after");
 }
 
 }  // namespace

@@ -60,8 +60,9 @@ enum : UINT {
   IDS_COL_CONDITION,
   IDS_ACT_CANCEL,
 };
-// The cancel action of the orders.
+// The cancel action of the orders, and of the parked orders.
 constexpr UINT ID_ORDER_CANCEL = 2201;
+constexpr UINT ID_PARKED_CANCEL = 2202;
 
 // A table fed by the dispatcher.
 class CZlvGridView : public CCommGridCtrl, public CZlvPaneView, public CUIMsgSink {
@@ -133,6 +134,7 @@ class COrdersView : public CZlvGridView {
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   std::map<std::string, Zelv::Dealcore::COrder> m_orders;
+  long m_nUnnumbered = 0;
 };
 
 // 60015: the trades, newest first.
@@ -171,11 +173,25 @@ class CLogView : public CZlvGridView {
   long m_nLines = 0;
 };
 
-// 60032: the local conditional orders (none are made by the terminal yet:
-// the table and its columns).
+// 60032: the local conditional orders of the framework's parked-order
+// manager, in the order added: instrument, direction, offset, trigger price,
+// quantity, condition and state, as the dispatcher's copy of the latest
+// change left them. Rows no longer watched are grey; a waiting one offers
+// its cancel (the manager deletes it).
 class CParkedOrdersView : public CZlvGridView {
  public:
   explicit CParkedOrdersView(CDurozEvovarDocument* pDocument);
+  // The table, filled with the list as it stands.
+  BOOL CreateView(CWnd* pParent, UINT nID) override;
+  void OnCreateCtrl() override;
+  void OnUIMsg(Zelv::Util::CMsg* pMsg) override;
+  void SetParkedOrders(const CUIParkedOrders& list);
+  void ProcessSingleOpMsg(int nAction, CCellID& cell) override;
+  // The last cancel's answer ("" before any).
+  std::string m_strLastResult;
+
+ private:
+  std::map<std::string, CUIParkedOrder> m_parked;  // by row key
 };
 
 // 60016: the depth ladder of one instrument (five levels each side).
