@@ -185,18 +185,7 @@ CMsg* CFemasDataBaseHelper::WriteOrderInsertError(CTradeApi* pApi, const CUstpFt
   CMsg* msg = NewRecordMsg<COrderTable>(kMsgOrderInsertError, pApi);
   auto* rec = RecordOf<COrderTable>(msg);
   rec->m_nProviderId = pApi->m_nProviderId;
-  rec->m_strInstrumentID = Text(pInput->InstrumentID);
-  rec->m_strExchangeID = Text(pInput->ExchangeID);
-  rec->m_strOrigOrdId = Text(pInput->UserOrderLocalID);
-  rec->m_nSpecialKey = CFemasConvert::LocalOrderKey(rec->m_strOrigOrdId);
-  rec->m_nOrderPriceType = static_cast<unsigned char>(pInput->OrderPriceType);
-  rec->m_nSide = static_cast<unsigned char>(pInput->Direction);
-  rec->m_nOpenClose = static_cast<unsigned char>(pInput->OffsetFlag);
-  rec->m_nHedgeFlag = static_cast<unsigned char>(pInput->HedgeFlag);
-  rec->m_dPrice = pInput->LimitPrice;
-  rec->m_nQty = pInput->Volume;
-  rec->m_nTimeInForce = static_cast<unsigned char>(pInput->TimeCondition);
-  rec->m_nVolumeCondition = static_cast<unsigned char>(pInput->VolumeCondition);
+  m_convert.Convert(*pInput, *rec);
   memdb::AttachScope attach(Db());
   // The order as it was sent from here: its local ids let the framework find
   // it, and its reserved lots are released even when the broker never sent

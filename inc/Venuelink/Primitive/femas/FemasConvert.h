@@ -30,6 +30,8 @@ class CFemasConvert {
   // keyed by its local order id, as a negative number so that it can never
   // share a row with an order the exchange numbered (see OrderKey).
   void Convert(const CUstpFtdcOrderField& src, Dealcore::COrder& dst) const;
+  // A refused insert: the order as it was sent, keyed by its local order id.
+  void Convert(const CUstpFtdcInputOrderField& src, Dealcore::COrder& dst) const;
   void Convert(const CUstpFtdcTradeField& src, Dealcore::CTrade& dst) const;
   // Exchange id "CFFEX" always.
   void Convert(const CUstpFtdcDepthMarketDataField& src, Dealcore::CDepthMarketData& dst) const;
