@@ -16,6 +16,16 @@
 #include <string>
 #include <type_traits>
 
+// The system's records the tables fill.
+namespace Zelv::Dealcore {
+class COrder;
+class CTrade;
+class CDepthMarketData;
+class CPosition;
+class CInstrument;
+class CTradingAccount;
+}  // namespace Zelv::Dealcore
+
 namespace Zelv::Venuelink {
 
 // A fixed-width vendor text up to its NUL (the whole field when it has none).

@@ -11,13 +11,7 @@
 #include "ctp/CtpRecords.h"
 
 namespace Zelv::Dealcore {
-class COrder;
-class CTrade;
-class CInstrument;
-class CPosition;
 class CPositionDetail;
-class CTradingAccount;
-class CDepthMarketData;
 class CSettlementInfo;
 class CExchangeStatus;
 class CTradingMaxVolume;

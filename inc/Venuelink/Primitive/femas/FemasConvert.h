@@ -4,16 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "Venuelink/Primitive/VendorFields.h"
 #include "femas/FemasApi.h"
-
-namespace Zelv::Dealcore {
-class COrder;
-class CTrade;
-class CDepthMarketData;
-class CPosition;
-class CInstrument;
-class CTradingAccount;
-}  // namespace Zelv::Dealcore
 
 namespace Zelv::Venuelink {
 
