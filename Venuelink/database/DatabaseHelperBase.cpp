@@ -29,6 +29,8 @@ using memdb::Cursor;
 using memdb::Query;
 using Util::CMsg;
 
+void RegisterWriter(int nClientType, WriterFactory factory) { CDataBase::RegisterHelperFactory(nClientType, factory); }
+
 void StampMsg(CMsg* pMsg, const CDataApi* pApi) {
   if (!pMsg || pMsg->GetExtDataLen() < kApiStampLen || !pMsg->GetExtData()) return;
   FillApiStamp(pMsg->GetExtData(), pApi ? pApi->GetConnectionInfo() : nullptr);
@@ -172,6 +174,10 @@ CDatabaseHelperBase::~CDatabaseHelperBase() {
     while (detach-- > 0) Db().detach();
 }
 
+CDatabaseHelperBase* CDatabaseHelperBase::WriterOf(CDataBase* pDataBase, int nClientType) {
+  return pDataBase ? pDataBase->GetHelper(nClientType) : nullptr;
+}
+
 memdb::Database& CDatabaseHelperBase::Db() { return m_pDataBase->GetDatabase(); }
 bool CDatabaseHelperBase::IsOpen() const { return m_pDataBase && m_pDataBase->IsOpen(); }
 CExecutionReportProcess* CDatabaseHelperBase::ReportProcess() const {
@@ -236,6 +242,17 @@ Util::CMsg* CDatabaseHelperBase::WriteLoginRow(CTradeApi* pApi, int nClientType,
     return nullptr;
   }
   return msg;
+}
+
+Util::CMsg* CDatabaseHelperBase::WriteAdapterLoginRow(CTradeApi* pApi, int nClientType, const std::string& tradingDay,
+                                                      const std::string& userId, const std::string& loginTime) {
+  return WriteLoginRow(pApi, nClientType, false, [&](CAccountDataTable& rec) {
+    rec.m_tradingDay = tradingDay;
+    rec.m_strBrokerID = pApi->GetBrokerID();
+    rec.m_strInvestorID = userId;
+    rec.m_strUserID = userId;
+    rec.m_strLogintime = loginTime;
+  });
 }
 
 Util::CMsg* CDatabaseHelperBase::WriteMdLoginRow(CMarketDataApi* pApi, int nClientType, const std::string& tradingDay,

@@ -30,6 +30,35 @@ using memdb::Cursor;
 using memdb::Query;
 using Util::CMsg;
 
+namespace {
+// The rows of a broker's order reference: within the adapter's session and
+// front, or within the provider.
+template <class Table>
+Query<Table> OrderRefQuery(const CTradeApi* pApi, const std::string& orderRef, bool bBySession) {
+  Query<Table> q;
+  if (bBySession) q.eq(&Table::m_nSessionId, pApi->m_nSessionId).eq(&Table::m_nFrontId, pApi->m_nFrontId);
+  q.eq(&Table::m_strOrigOrdId, orderRef).eq(&Table::m_nProviderId, pApi->m_nProviderId);
+  return q;
+}
+}  // namespace
+
+// ---- finding the orders of a reference ----------------------------------------------
+
+bool CDatabaseHelperBase::SelectLastInputOrder(CTradeApi* pApi, const std::string& orderRef, ERefScope scope,
+                                               Cursor<CInputOrderTable>& cursor) {
+  if (!pApi) return false;
+  if (cursor.select(OrderRefQuery<CInputOrderTable>(pApi, orderRef, scope == ERefScope::Session)) == 0) return false;
+  memdb::Ref<CInputOrderTable> last = cursor.currentId();
+  while (cursor.next()) last = cursor.currentId();
+  return cursor.setCurrent(last);
+}
+
+bool CDatabaseHelperBase::SelectOrdersOfRef(CTradeApi* pApi, const std::string& orderRef, ERefScope scope,
+                                            Cursor<COrderTable>& cursor) {
+  if (!pApi) return false;
+  return cursor.select(OrderRefQuery<COrderTable>(pApi, orderRef, scope == ERefScope::Session)) > 0;
+}
+
 // ---- order road --------------------------------------------------------------------
 
 CSavedOrderRows CDatabaseHelperBase::SaveOrder(Dealcore::COrder* pOrder, bool bCancel) {
@@ -169,7 +198,8 @@ CMsg* CDatabaseHelperBase::OnRtnOrder(CTradeApi* pApi, COrderTable* pOrder) {
   }
 
   CMsg* report = ReportProcess() ? ReportProcess()->ProcessOrder(order) : nullptr;
-  if (report && prevStatus >= 0) reinterpret_cast<Dealcore::CExecutionReport*>(report->GetData())->m_nLastStatus = prevStatus;
+  if (report && prevStatus >= 0)
+    reinterpret_cast<Dealcore::CExecutionReport*>(report->GetData())->m_nLastStatus = prevStatus;
   return report;
 }
 
@@ -279,6 +309,14 @@ CMsg* CDatabaseHelperBase::OnFrontDisconnected(CDataApi* pApi) {
   }
   if (Dealcore::CConnectionInfo* info = pApi->GetConnectionInfo()) info->m_nDisconnected = 1;
   return msg;
+}
+
+CMsg* CDatabaseHelperBase::TradeReturnOnce(CTradeApi* pApi, CTradeTable* pTrade) {
+  if (!pApi || !pTrade || !IsOpen()) return nullptr;
+  memdb::AttachScope attach(Db());
+  if (!pTrade->m_strTradeID.empty() && HasTrade(pTrade->m_nProviderId, pTrade->m_strTradeID, pTrade->m_strInstrumentID))
+    return nullptr;
+  return OnRtnTrade(pApi, pTrade);
 }
 
 }  // namespace Zelv::Venuelink

@@ -11,17 +11,7 @@ using namespace Dealcore;
 using Util::CMsg;
 
 namespace {
-
-CDatabaseHelperBase* MakeBqHelper(CDataBase* pDataBase, CSettleHelper* pSettleHelper, CFrozenHelper* pFrozenHelper,
-                                  CDBCommon* pDBCommon) {
-  return new CBqDataBaseHelper(pDataBase, pSettleHelper, pFrozenHelper, pDBCommon);
-}
-
-// The database creates the proxy writer with every instance.
-struct BqHelperRegistrar {
-  BqHelperRegistrar() { CDataBase::RegisterHelperFactory(ctProxy, &MakeBqHelper); }
-} g_bqHelperRegistrar;
-
+const CWriterRegistrar<CBqDataBaseHelper> g_bqWriter(ctProxy);
 }  // namespace
 
 CBqConvert::~CBqConvert() = default;
@@ -33,7 +23,7 @@ CBqDataBaseHelper::CBqDataBaseHelper(CDataBase* pDataBase, CSettleHelper* pSettl
 CBqDataBaseHelper::~CBqDataBaseHelper() = default;
 
 CBqDataBaseHelper* CBqDataBaseHelper::Of(CDataBase* pDataBase) {
-  return pDataBase ? dynamic_cast<CBqDataBaseHelper*>(pDataBase->GetHelper(ctProxy)) : nullptr;
+  return dynamic_cast<CBqDataBaseHelper*>(WriterOf(pDataBase, ctProxy));
 }
 
 CMsg* CBqDataBaseHelper::WriteLogin(CTradeApi* pApi, const CThostFtdcRspUserLoginField* pLogin) {
@@ -47,7 +37,7 @@ CMsg* CBqDataBaseHelper::WriteMdLogin(CMarketDataApi* pApi, const CThostFtdcRspU
 CMsg* CBqDataBaseHelper::WriteTradingParams(CTradeApi* pApi, const CThostFtdcBrokerTradingParamsField* pParams) {
   if (!pApi || !pParams) return nullptr;
   CMsg* msg = NewRecordMsg<CTradingParamTable>(kMsgTradingParams, pApi);
-  auto* rec = reinterpret_cast<CTradingParamTable*>(msg->GetData());
+  auto* rec = MsgRecord<CTradingParamTable>(msg);
   m_convert.Convert(*pParams, *rec);
   rec->m_nProviderId = pApi->m_nProviderId;
   if (!IsOpen()) return msg;

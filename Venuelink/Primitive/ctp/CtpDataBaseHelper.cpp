@@ -16,24 +16,7 @@ using namespace Dealcore;
 using Util::CMsg;
 
 namespace {
-
-CDatabaseHelperBase* MakeCtpHelper(CDataBase* pDataBase, CSettleHelper* pSettleHelper, CFrozenHelper* pFrozenHelper,
-                                   CDBCommon* pDBCommon) {
-  return new CCtpDataBaseHelper(pDataBase, pSettleHelper, pFrozenHelper, pDBCommon);
-}
-
-// The database creates the CTP writer with every instance.
-struct CtpHelperRegistrar {
-  CtpHelperRegistrar() { CDataBase::RegisterHelperFactory(ctCtp, &MakeCtpHelper); }
-} g_ctpHelperRegistrar;
-
-template <class T>
-T* RecordOf(CMsg* msg) {
-  return reinterpret_cast<T*>(msg->GetData());
-}
-
-bool IsError(const CThostFtdcRspInfoField* pInfo) { return pInfo && pInfo->ErrorID != 0; }
-
+const CWriterRegistrar<CCtpDataBaseHelper> g_ctpWriter(ctCtp);
 }  // namespace
 
 CCtpDataBaseHelper::CCtpDataBaseHelper(CDataBase* pDataBase, CSettleHelper* pSettleHelper, CFrozenHelper* pFrozenHelper,
@@ -43,38 +26,20 @@ CCtpDataBaseHelper::CCtpDataBaseHelper(CDataBase* pDataBase, CSettleHelper* pSet
 CCtpDataBaseHelper::~CCtpDataBaseHelper() = default;
 
 CCtpDataBaseHelper* CCtpDataBaseHelper::Of(CDataBase* pDataBase) {
-  return pDataBase ? dynamic_cast<CCtpDataBaseHelper*>(pDataBase->GetHelper(ctCtp)) : nullptr;
+  return dynamic_cast<CCtpDataBaseHelper*>(WriterOf(pDataBase, ctCtp));
 }
 
 bool CCtpDataBaseHelper::FindInputOrder(CTradeApi* pApi, const std::string& orderRef,
                                         memdb::Cursor<CInputOrderTable>& cursor) {
-  if (!pApi) return false;
-  memdb::Query<CInputOrderTable> q;
-  q.eq(&CInputOrderTable::m_nSessionId, pApi->m_nSessionId)
-      .eq(&CInputOrderTable::m_nFrontId, pApi->m_nFrontId)
-      .eq(&CInputOrderTable::m_strOrigOrdId, orderRef)
-      .eq(&CInputOrderTable::m_nProviderId, pApi->m_nProviderId);
-  if (cursor.select(q) == 0) return false;
-  // The last one written: a cancel writes a further row with the same
-  // reference.
-  memdb::Ref<CInputOrderTable> last = cursor.currentId();
-  while (cursor.next()) last = cursor.currentId();
-  return cursor.setCurrent(last);
+  return SelectLastInputOrder(pApi, orderRef, ERefScope::Session, cursor);
 }
 
 bool CCtpDataBaseHelper::FindRejectedOrder(CTradeApi* pApi, COrder* pOrder, memdb::Cursor<COrderTable>& cursor) {
-  if (!pApi || !pOrder) return false;
-  memdb::Query<COrderTable> q;
-  q.eq(&COrderTable::m_nSessionId, pApi->m_nSessionId)
-      .eq(&COrderTable::m_nFrontId, pApi->m_nFrontId)
-      .eq(&COrderTable::m_strOrigOrdId, pOrder->m_strOrigOrdId)
-      .eq(&COrderTable::m_nProviderId, pApi->m_nProviderId);
-  return cursor.select(q) > 0;
+  return pOrder && SelectOrdersOfRef(pApi, pOrder->m_strOrigOrdId, ERefScope::Session, cursor);
 }
 
 CMsg* CCtpDataBaseHelper::WriteError(CDataApi* pApi, const CThostFtdcRspInfoField* pInfo) {
-  if (!IsError(pInfo)) return nullptr;
-  return WriteErrorRow(kMsgErrorRsp, pApi, pInfo->ErrorID, CtpText(pInfo->ErrorMsg));
+  return WriteErrorInfo(kMsgErrorRsp, pApi, pInfo);
 }
 
 CMsg* CCtpDataBaseHelper::WriteLogin(CTradeApi* pApi, const CThostFtdcRspUserLoginField* pLogin) {
@@ -104,21 +69,20 @@ CMsg* CCtpDataBaseHelper::WriteMdLogin(CMarketDataApi* pApi, const CThostFtdcRsp
 
 CMsg* CCtpDataBaseHelper::WriteMdLoginAs(CMarketDataApi* pApi, const CThostFtdcRspUserLoginField* pLogin,
                                          int nClientType) {
-  if (!pApi || !pLogin) return nullptr;
-  return WriteMdLoginRow(pApi, nClientType, CtpText(pLogin->TradingDay), true);
+  return WriteMdLoginOf(pApi, pLogin, nClientType, true);
 }
 
 CMsg* CCtpDataBaseHelper::WriteTradingParams(CTradeApi* pApi, const CThostFtdcBrokerTradingParamsField* pParams) {
   if (!pApi) return nullptr;
   CMsg* msg = NewRecordMsg<CTradingParamTable>(kMsgTradingParams, pApi);
-  auto* rec = RecordOf<CTradingParamTable>(msg);
+  auto* rec = MsgRecord<CTradingParamTable>(msg);
   if (pParams) {
     m_convert.Convert(*pParams, *rec);
   } else {
     rec->m_strBrokerID = pApi->GetBrokerID();
     rec->m_strInvestorID = pApi->GetInvestorID();
     rec->m_nAlgorithm = '1';
-    rec->m_strCurrencyID = "1";
+    rec->m_strCurrencyID.assign(1, '1');
     rec->m_nMarginPriceType = '4';
     rec->m_nAvailIncludeCloseProfit = '0';
   }
@@ -135,9 +99,8 @@ CMsg* CCtpDataBaseHelper::WriteTradingParams(CTradeApi* pApi, const CThostFtdcBr
 
 CMsg* CCtpDataBaseHelper::WriteInstrument(CTradeApi* pApi, const CThostFtdcInstrumentField* pInstrument, bool bFirst,
                                           bool bLast) {
-  if (!pApi || !pInstrument) return EmptyAnswerPart(pApi, akInstrument, bFirst, bLast);
-  return WriteRow<CInstrumentTable>(
-      kMsgInstrument, pApi, [&](CInstrumentTable& row) { m_convert.Convert(*pInstrument, row); },
+  return WriteAnswerRow<CInstrumentTable>(
+      kMsgInstrument, akInstrument, pApi, pInstrument, bFirst, bLast, false, m_convert,
       [&](CInstrumentTable* row) { return SaveInstrument(pApi, row, bFirst, bLast); });
 }
 
@@ -159,49 +122,31 @@ CMsg* CCtpDataBaseHelper::WriteCommissionRate(CTradeApi* pApi, const CThostFtdcI
 
 CMsg* CCtpDataBaseHelper::WritePosition(CTradeApi* pApi, const CThostFtdcInvestorPositionField* pPosition, bool bFirst,
                                         bool bLast) {
-  if (!pApi || !pPosition) return EmptyAnswerPart(pApi, akPosition, bFirst, bLast);
-  return WriteRow<CPositionTable>(
-      kMsgPosition, pApi, [&](CPositionTable& row) { m_convert.Convert(*pPosition, row); },
+  return WriteAnswerRow<CPositionTable>(
+      kMsgPosition, akPosition, pApi, pPosition, bFirst, bLast, false, m_convert,
       [&](CPositionTable* row) { return SavePosition(pApi, row, bFirst, bLast, false); });
 }
 
 CMsg* CCtpDataBaseHelper::WritePositionDetail(CTradeApi* pApi, const CThostFtdcInvestorPositionDetailField* pDetail,
                                               bool bFirst, bool bLast) {
-  if (!pApi || !pDetail) return EmptyAnswerPart(pApi, akPositionDetail, bFirst, bLast);
-  return WriteRow<CPositionDetailTable>(
-      kMsgPositionDetail, pApi, [&](CPositionDetailTable& row) { m_convert.Convert(*pDetail, row); },
+  return WriteAnswerRow<CPositionDetailTable>(
+      kMsgPositionDetail, akPositionDetail, pApi, pDetail, bFirst, bLast, false, m_convert,
       [&](CPositionDetailTable* row) { return SavePositionDetail(pApi, row, bFirst, bLast) && row->m_dVolume > 0; });
 }
 
 CMsg* CCtpDataBaseHelper::WriteOrderInsertError(CTradeApi* pApi, const CThostFtdcInputOrderField* pInput,
                                                 const CThostFtdcRspInfoField* pInfo) {
-  if (!pApi || !pInput || !IsError(pInfo)) return nullptr;
-  CMsg* msg = NewRecordMsg<COrderTable>(kMsgOrderInsertError, pApi);
-  auto* rec = RecordOf<COrderTable>(msg);
-  rec->m_nProviderId = pApi->m_nProviderId;
-  m_convert.Convert(*pInput, *rec);
-  // The order as it was sent from here: its strategy and framework ids let
-  // the framework end the kept order and tell its strategy.
-  TakeSentOrderIds(pApi, rec);
-  if (!SaveOrderError(pApi, rec, pInfo->ErrorID, CtpText(pInfo->ErrorMsg))) {
-    delete msg;
-    return nullptr;
-  }
-  return msg;
+  return WriteInsertErrorRow(kMsgOrderInsertError, pApi, pInput, pInfo, m_convert, false);
 }
 
 CMsg* CCtpDataBaseHelper::WriteOrder(CTradeApi* pApi, const CThostFtdcOrderField* pOrder, bool bFirst, bool bLast) {
-  if (!pApi || !pOrder || pOrder->InstrumentID[0] == '\0') return EmptyAnswerPart(pApi, akOrder, bFirst, bLast);
-  return WriteRow<COrderTable>(
-      kMsgOrder, pApi, [&](COrderTable& row) { m_convert.Convert(*pOrder, row); },
-      [&](COrderTable* row) { return SaveOrderRecord(pApi, row, bFirst, bLast); });
+  return WriteAnswerRow<COrderTable>(kMsgOrder, akOrder, pApi, pOrder, bFirst, bLast, true, m_convert,
+                                     [&](COrderTable* row) { return SaveOrderRecord(pApi, row, bFirst, bLast); });
 }
 
 CMsg* CCtpDataBaseHelper::WriteTrade(CTradeApi* pApi, const CThostFtdcTradeField* pTrade, bool bFirst, bool bLast) {
-  if (!pApi || !pTrade) return EmptyAnswerPart(pApi, akTrade, bFirst, bLast);
-  return WriteRow<CTradeTable>(
-      kMsgTrade, pApi, [&](CTradeTable& row) { m_convert.Convert(*pTrade, row); },
-      [&](CTradeTable* row) { return SaveTradeRecord(pApi, row, bFirst, bLast); });
+  return WriteAnswerRow<CTradeTable>(kMsgTrade, akTrade, pApi, pTrade, bFirst, bLast, false, m_convert,
+                                     [&](CTradeTable* row) { return SaveTradeRecord(pApi, row, bFirst, bLast); });
 }
 
 CMsg* CCtpDataBaseHelper::WriteOrderReturn(CTradeApi* pApi, const CThostFtdcOrderField* pOrder) {
@@ -223,16 +168,7 @@ CMsg* CCtpDataBaseHelper::WriteTradeReturn(CTradeApi* pApi, const CThostFtdcTrad
 }
 
 CMsg* CCtpDataBaseHelper::WriteTradingAccount(CTradeApi* pApi, const CThostFtdcTradingAccountField* pAccount) {
-  if (!pApi || !pAccount || pAccount->AccountID[0] == '\0') return nullptr;
-  CMsg* msg = NewRecordMsg<CTradingAccountTable>(kMsgTradingAccount, pApi);
-  auto* rec = RecordOf<CTradingAccountTable>(msg);
-  rec->m_nProviderId = pApi->m_nProviderId;
-  m_convert.Convert(*pAccount, *rec);
-  if (!SaveTradingAccount(pApi, rec)) {
-    delete msg;
-    return nullptr;
-  }
-  return msg;
+  return WriteAccountRow(pApi, pAccount, m_convert, false);
 }
 
 CMsg* CCtpDataBaseHelper::WriteInstrumentStatus(CTradeApi* pApi, const CThostFtdcInstrumentStatusField* pStatus) {
@@ -271,16 +207,7 @@ void CCtpDataBaseHelper::WriteSettlementInfo(CTradeApi* pApi, const CThostFtdcSe
 }
 
 CMsg* CCtpDataBaseHelper::WriteDepthMarketData(CMarketDataApi* pApi, const CThostFtdcDepthMarketDataField* pQuote) {
-  if (!pApi || !pQuote) return nullptr;
-  CMsg* msg = CMsg::Emplace<CDepthMarketDataTable>(kMsgDepthMarketData, 0);
-  auto* rec = RecordOf<CDepthMarketDataTable>(msg);
-  rec->m_nProviderId = pApi->m_nProviderId;
-  m_convert.Convert(*pQuote, *rec);
-  if (!SaveDepthMarketData(pApi, rec)) {
-    delete msg;
-    return nullptr;
-  }
-  return msg;
+  return WriteQuoteRow(pApi, pQuote, m_convert, false);
 }
 
 }  // namespace Zelv::Venuelink

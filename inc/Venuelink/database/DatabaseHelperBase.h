@@ -26,12 +26,14 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Dealcore/basedata/Order.h"
 #include "Dealcore/quotedata/DepthMarketData.h"
+#include "Venuelink/Primitive/VendorFields.h"
 #include "Venuelink/database/DataTable.h"
 #include "memdb/Memdb.h"
 
@@ -101,6 +103,27 @@ void StampMsg(Util::CMsg* pMsg, const Dealcore::CDataApi* pApi);
 // flag set), with the 28-byte account stamp of the adapter.
 template <class T>
 Util::CMsg* NewRecordMsg(int nType, const Dealcore::CDataApi* pApi);
+
+// The record a message holds.
+template <class T>
+T* MsgRecord(Util::CMsg* pMsg);
+
+class CDatabaseHelperBase;
+// Makes a broker's record writer for the database singleton.
+using WriterFactory = CDatabaseHelperBase* (*)(CDataBase* pDataBase, CSettleHelper* pSettleHelper,
+                                                CFrozenHelper* pFrozenHelper, CDBCommon* pDBCommon);
+// Registers the factory of a client type's writer with the database.
+void RegisterWriter(int nClientType, WriterFactory factory);
+// A static object in a writer's source file: the database creates a Writer
+// for the client type with every instance.
+template <class Writer>
+struct CWriterRegistrar {
+  explicit CWriterRegistrar(int nClientType) { RegisterWriter(nClientType, &Make); }
+  static CDatabaseHelperBase* Make(CDataBase* pDataBase, CSettleHelper* pSettleHelper, CFrozenHelper* pFrozenHelper,
+                                   CDBCommon* pDBCommon) {
+    return new Writer(pDataBase, pSettleHelper, pFrozenHelper, pDBCommon);
+  }
+};
 
 class CDatabaseHelperBase {
  public:
@@ -258,6 +281,58 @@ class CDatabaseHelperBase {
   // skips): it still opens or closes the answer. Answers null.
   Util::CMsg* EmptyAnswerPart(const Dealcore::CDataApi* pApi, EAnswerKind kind, bool bFirst, bool bLast);
 
+  // ---- the shapes the brokers' writers share (conv.Convert(record, row) is
+  // the broker's conversion)
+  // The database's writer of a client type (null without one).
+  static CDatabaseHelperBase* WriterOf(CDataBase* pDataBase, int nClientType);
+  // Where a broker's order reference is unique: within the adapter's session
+  // and front (CTP's order reference), or within the provider (a local order
+  // id of the account).
+  enum class ERefScope { Session, Provider };
+  // Selects the provider's input-order row of the reference, the last one
+  // written (a cancel writes a further row with the same reference).
+  bool SelectLastInputOrder(CTradeApi* pApi, const std::string& orderRef, ERefScope scope,
+                            memdb::Cursor<CInputOrderTable>& cursor);
+  // Selects the provider's order rows of the reference.
+  bool SelectOrdersOfRef(CTradeApi* pApi, const std::string& orderRef, ERefScope scope,
+                         memdb::Cursor<COrderTable>& cursor);
+  // The error row (message nType) of a broker's response information; null
+  // without an error.
+  template <class Info>
+  Util::CMsg* WriteErrorInfo(int nType, Dealcore::CDataApi* pApi, const Info* pInfo);
+  // The account row of a trade login whose broker id is the adapter's own
+  // (the record gives the trading day, the user and the login time).
+  Util::CMsg* WriteAdapterLoginRow(CTradeApi* pApi, int nClientType, const std::string& tradingDay,
+                                   const std::string& userId, const std::string& loginTime);
+  // A market-data login (only the record's trading day is read).
+  template <class Login>
+  Util::CMsg* WriteMdLoginOf(CMarketDataApi* pApi, const Login* pLogin, int nClientType, bool bStamped);
+  // One record of a multi-part answer, stored by save(&row); no adapter or
+  // no record (with bSkipUnnamed also a record without instrument id) still
+  // opens or closes the answer.
+  template <class Table, class Rec, class Conv, class Save>
+  Util::CMsg* WriteAnswerRow(int nType, EAnswerKind kind, const Dealcore::CDataApi* pApi, const Rec* pRec,
+                             bool bFirst, bool bLast, bool bSkipUnnamed, const Conv& conv, Save&& save);
+  // The funds of an account (41); nothing for a record without account id.
+  // With bAttach the writer runs in an attachment of its own.
+  template <class Rec, class Conv>
+  Util::CMsg* WriteAccountRow(Dealcore::CDataApi* pApi, const Rec* pAccount, const Conv& conv, bool bAttach);
+  // A quote (78, without stamp). With bAttach the quote is stored in an
+  // attachment of its own (and nothing is built while the database is not
+  // open).
+  template <class Rec, class Conv>
+  Util::CMsg* WriteQuoteRow(Dealcore::CDataApi* pApi, const Rec* pQuote, const Conv& conv, bool bAttach);
+  // A refused insert (message nType): the order converted from the request,
+  // with the ids of the order as it was sent from here, ended by
+  // SaveOrderError. With bAttach it runs in an attachment of its own (and
+  // not at all while the database is not open).
+  template <class TradeApi, class Input, class Info, class Conv>
+  Util::CMsg* WriteInsertErrorRow(int nType, TradeApi* pApi, const Input* pInput, const Info* pInfo,
+                                  const Conv& conv, bool bAttach);
+  // A converted trade return, in one attachment: a fill the trade query
+  // already stored (same trade id, not empty) is not applied twice.
+  Util::CMsg* TradeReturnOnce(CTradeApi* pApi, CTradeTable* pTrade);
+
   memdb::Database& Db();
   bool IsOpen() const;
   // The execution-report processing of the database.
@@ -300,13 +375,87 @@ Util::CMsg* NewRecordMsg(int nType, const Dealcore::CDataApi* pApi) {
   return msg;
 }
 
+template <class T>
+T* MsgRecord(Util::CMsg* pMsg) {
+  return reinterpret_cast<T*>(pMsg->GetData());
+}
+
 template <class Table, class Convert, class Save>
 Util::CMsg* CDatabaseHelperBase::WriteRow(int nType, const Dealcore::CDataApi* pApi, Convert&& convert, Save&& save) {
   Util::CMsg* msg = NewRecordMsg<Table>(nType, pApi);
-  auto* row = reinterpret_cast<Table*>(msg->GetData());
+  auto* row = MsgRecord<Table>(msg);
   row->m_nProviderId = pApi->m_nProviderId;
   convert(*row);
   if (save(row)) return msg;
+  delete msg;
+  return nullptr;
+}
+
+template <class Info>
+Util::CMsg* CDatabaseHelperBase::WriteErrorInfo(int nType, Dealcore::CDataApi* pApi, const Info* pInfo) {
+  if (!IsErrorInfo(pInfo)) return nullptr;
+  return WriteErrorRow(nType, pApi, pInfo->ErrorID, FieldText(pInfo->ErrorMsg));
+}
+
+template <class Login>
+Util::CMsg* CDatabaseHelperBase::WriteMdLoginOf(CMarketDataApi* pApi, const Login* pLogin, int nClientType,
+                                                bool bStamped) {
+  if (!pApi || !pLogin) return nullptr;
+  return WriteMdLoginRow(pApi, nClientType, FieldText(pLogin->TradingDay), bStamped);
+}
+
+template <class Table, class Rec, class Conv, class Save>
+Util::CMsg* CDatabaseHelperBase::WriteAnswerRow(int nType, EAnswerKind kind, const Dealcore::CDataApi* pApi,
+                                                const Rec* pRec, bool bFirst, bool bLast, bool bSkipUnnamed,
+                                                const Conv& conv, Save&& save) {
+  if (!pApi || !pRec || (bSkipUnnamed && pRec->InstrumentID[0] == '\0'))
+    return EmptyAnswerPart(pApi, kind, bFirst, bLast);
+  return WriteRow<Table>(
+      nType, pApi, [&](Table& row) { conv.Convert(*pRec, row); }, save);
+}
+
+template <class Rec, class Conv>
+Util::CMsg* CDatabaseHelperBase::WriteAccountRow(Dealcore::CDataApi* pApi, const Rec* pAccount, const Conv& conv,
+                                                 bool bAttach) {
+  if (!pApi || !pAccount || pAccount->AccountID[0] == '\0' || (bAttach && !IsOpen())) return nullptr;
+  std::optional<memdb::AttachScope> attach;
+  if (bAttach) attach.emplace(Db());
+  return WriteRow<CTradingAccountTable>(
+      kMsgTradingAccount, pApi, [&](CTradingAccountTable& row) { conv.Convert(*pAccount, row); },
+      [&](CTradingAccountTable* row) { return SaveTradingAccount(pApi, row); });
+}
+
+template <class Rec, class Conv>
+Util::CMsg* CDatabaseHelperBase::WriteQuoteRow(Dealcore::CDataApi* pApi, const Rec* pQuote, const Conv& conv,
+                                               bool bAttach) {
+  if (!pApi || !pQuote || (bAttach && !IsOpen())) return nullptr;
+  Util::CMsg* msg = Util::CMsg::Emplace<CDepthMarketDataTable>(kMsgDepthMarketData, 0);
+  auto* rec = MsgRecord<CDepthMarketDataTable>(msg);
+  rec->m_nProviderId = pApi->m_nProviderId;
+  conv.Convert(*pQuote, *rec);
+  std::optional<memdb::AttachScope> attach;
+  if (bAttach) attach.emplace(Db());
+  if (SaveDepthMarketData(pApi, rec)) return msg;
+  delete msg;
+  return nullptr;
+}
+
+template <class TradeApi, class Input, class Info, class Conv>
+Util::CMsg* CDatabaseHelperBase::WriteInsertErrorRow(int nType, TradeApi* pApi, const Input* pInput,
+                                                     const Info* pInfo, const Conv& conv, bool bAttach) {
+  if (!pApi || !pInput || !IsErrorInfo(pInfo) || (bAttach && !IsOpen())) return nullptr;
+  Util::CMsg* msg = NewRecordMsg<COrderTable>(nType, pApi);
+  auto* rec = MsgRecord<COrderTable>(msg);
+  rec->m_nProviderId = pApi->m_nProviderId;
+  conv.Convert(*pInput, *rec);
+  std::optional<memdb::AttachScope> attach;
+  if (bAttach) attach.emplace(Db());
+  // The order as it was sent from here: its strategy and framework ids let
+  // the framework end the kept order and tell its strategy, and the lots it
+  // reserved are released even when the broker never sent an order return
+  // for it.
+  TakeSentOrderIds(pApi, rec);
+  if (SaveOrderError(pApi, rec, pInfo->ErrorID, FieldText(pInfo->ErrorMsg))) return msg;
   delete msg;
   return nullptr;
 }

@@ -5,19 +5,13 @@
 // 48).
 #pragma once
 #include <cstddef>
-#include <cstring>
 #include <string>
 
+#include "Venuelink/Primitive/VendorFields.h"
 #include "ctp/CtpRecords.h"
 
 namespace Zelv::Dealcore {
-class COrder;
-class CTrade;
-class CInstrument;
-class CPosition;
 class CPositionDetail;
-class CTradingAccount;
-class CDepthMarketData;
 class CSettlementInfo;
 class CExchangeStatus;
 class CTradingMaxVolume;
@@ -31,11 +25,11 @@ namespace Zelv::Venuelink {
 // A fixed-width CTP text up to its NUL (the whole field when it has none).
 template <std::size_t N>
 std::string CtpText(const char (&field)[N]) {
-  return std::string(field, strnlen(field, N));
+  return FieldText(field);
 }
 
 // A CTP character code as the int the records keep.
-inline int CtpCode(char c) { return static_cast<unsigned char>(c); }
+inline int CtpCode(char c) { return FieldCode(c); }
 
 class CCtpConvert {
  public:

@@ -4,16 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "Venuelink/Primitive/VendorFields.h"
 #include "femas/FemasApi.h"
-
-namespace Zelv::Dealcore {
-class COrder;
-class CTrade;
-class CDepthMarketData;
-class CPosition;
-class CInstrument;
-class CTradingAccount;
-}  // namespace Zelv::Dealcore
 
 namespace Zelv::Venuelink {
 
@@ -30,6 +22,8 @@ class CFemasConvert {
   // keyed by its local order id, as a negative number so that it can never
   // share a row with an order the exchange numbered (see OrderKey).
   void Convert(const CUstpFtdcOrderField& src, Dealcore::COrder& dst) const;
+  // A refused insert: the order as it was sent, keyed by its local order id.
+  void Convert(const CUstpFtdcInputOrderField& src, Dealcore::COrder& dst) const;
   void Convert(const CUstpFtdcTradeField& src, Dealcore::CTrade& dst) const;
   // Exchange id "CFFEX" always.
   void Convert(const CUstpFtdcDepthMarketDataField& src, Dealcore::CDepthMarketData& dst) const;

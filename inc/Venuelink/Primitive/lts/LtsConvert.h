@@ -5,16 +5,8 @@
 #include <cstddef>
 #include <string>
 
+#include "Venuelink/Primitive/VendorFields.h"
 #include "lts/LtsApi.h"
-
-namespace Zelv::Dealcore {
-class COrder;
-class CTrade;
-class CDepthMarketData;
-class CPosition;
-class CInstrument;
-class CTradingAccount;
-}  // namespace Zelv::Dealcore
 
 namespace Zelv::Venuelink {
 
