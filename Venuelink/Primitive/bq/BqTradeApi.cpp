@@ -4,6 +4,7 @@
 #include "Dealcore/util/Common.h"
 #include "Venuelink/Primitive/bq/BqDataBaseHelper.h"
 #include "Venuelink/database/DataBase.h"
+#include "Venuelink/trade/TraderApiParts.h"
 #include "wincompat/Assert.h"
 
 namespace Zelv::Venuelink {
@@ -86,13 +87,7 @@ int CBqTradeApiImpl::Init(TradeApiConnParam& param) {
   auto* spi = new CBqTradeSpiImpl(this);
   m_pSpi = spi;
   m_pTraderApi = new CBqTraderFace(client);
-  client->RegisterSpi(spi);
-  for (const std::string& front : m_pConnectionInfo->m_pBroker->m_vecTradeFront) {
-    std::string address = front;
-    client->RegisterFront(address.data());
-  }
-  client->SubscribePublicTopic(THOST_TERT_QUICK);
-  client->SubscribePrivateTopic(THOST_TERT_QUICK);
+  StartTraderApi(client, spi, m_pConnectionInfo->m_pBroker->m_vecTradeFront, THOST_TERT_QUICK);
   client->Init();
   return 0;
 }

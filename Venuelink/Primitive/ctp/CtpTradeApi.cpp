@@ -63,15 +63,7 @@ int CCtpTradeApi::Init(TradeApiConnParam& param) {
   return 0;
 }
 
-void CCtpTradeApi::Destory() {
-  if (m_pTraderApi) {
-    m_pTraderApi->RegisterSpi(nullptr);
-    m_pTraderApi->Release();  // no callback runs after it
-    m_pTraderApi = nullptr;
-  }
-  delete static_cast<CSpiImplBase*>(m_pSpi);
-  m_pSpi = nullptr;
-}
+void CCtpTradeApi::Destory() { ReleaseTraderApi(m_pTraderApi, m_pSpi); }
 
 template <class R>
 R* CCtpTradeApi::NewRequest(int nType, CMsg*& pMsg) {
@@ -292,43 +284,35 @@ int CCtpTradeApi::ProcessRequestMsg(CMsg* pMsg) {
   if (!pMsg) return 0;
   CThostFtdcTraderApi* api = m_pTraderApi;
   if (!api) return -1;
-  char* d = pMsg->GetData();
-  int id = m_nRequestId.fetch_add(1);
-  auto fits = [&](std::size_t size) { return d && pMsg->GetDataLen() >= static_cast<int>(size); };
-#define ZELV_CTP_SEND(type, Rec, call)                                   \
-  case type:                                                            \
-    if (!fits(sizeof(Rec))) return 0;                                   \
-    return api->call(reinterpret_cast<Rec*>(d), id);
+  const int id = m_nRequestId.fetch_add(1);
+  auto send = [&](auto call) { return SendQueued(api, call, pMsg, [id] { return id; }); };
+  using Api = CThostFtdcTraderApi;
   switch (pMsg->GetType()) {
-    ZELV_CTP_SEND(rtUserLogin, CThostFtdcReqUserLoginField, ReqUserLogin)
-    ZELV_CTP_SEND(rtUserLogout, CThostFtdcUserLogoutField, ReqUserLogout)
-    ZELV_CTP_SEND(rtQryOrder, CThostFtdcQryOrderField, ReqQryOrder)
-    ZELV_CTP_SEND(rtQryTrade, CThostFtdcQryTradeField, ReqQryTrade)
-    ZELV_CTP_SEND(rtQryExchange, CThostFtdcQryExchangeField, ReqQryExchange)
-    ZELV_CTP_SEND(rtQrySettlementInfo, CThostFtdcQrySettlementInfoField, ReqQrySettlementInfo)
-    ZELV_CTP_SEND(rtSettlementInfoConfirm, CThostFtdcSettlementInfoConfirmField, ReqSettlementInfoConfirm)
-    ZELV_CTP_SEND(rtQrySettlementInfoConfirm, CThostFtdcQrySettlementInfoConfirmField, ReqQrySettlementInfoConfirm)
-    ZELV_CTP_SEND(rtQryInvestorPosition, CThostFtdcQryInvestorPositionField, ReqQryInvestorPosition)
-    ZELV_CTP_SEND(rtQryInvestorPositionDetail, CThostFtdcQryInvestorPositionDetailField,
-                  ReqQryInvestorPositionDetail)
-    ZELV_CTP_SEND(rtQryInvestorPositionCombineDetail, CThostFtdcQryInvestorPositionCombineDetailField,
-                  ReqQryInvestorPositionCombineDetail)
-    ZELV_CTP_SEND(rtQryNotice, CThostFtdcQryNoticeField, ReqQryNotice)
-    ZELV_CTP_SEND(rtQryTradingAccount, CThostFtdcQryTradingAccountField, ReqQryTradingAccount)
-    ZELV_CTP_SEND(rtQryInstrument, CThostFtdcQryInstrumentField, ReqQryInstrument)
-    ZELV_CTP_SEND(rtQryInstrumentMarginRate, CThostFtdcQryInstrumentMarginRateField, ReqQryInstrumentMarginRate)
-    ZELV_CTP_SEND(rtQryInstrumentCommissionRate, CThostFtdcQryInstrumentCommissionRateField,
-                  ReqQryInstrumentCommissionRate)
-    ZELV_CTP_SEND(rtQueryMaxOrderVolume, CThostFtdcQueryMaxOrderVolumeField, ReqQueryMaxOrderVolume)
-    ZELV_CTP_SEND(rtQryTradingCode, CThostFtdcQryTradingCodeField, ReqQryTradingCode)
-    ZELV_CTP_SEND(rtQryBrokerTradingParams, CThostFtdcQryBrokerTradingParamsField, ReqQryBrokerTradingParams)
-    ZELV_CTP_SEND(rtQryBrokerTradingAlgos, CThostFtdcQryBrokerTradingAlgosField, ReqQryBrokerTradingAlgos)
-    ZELV_CTP_SEND(rtQryInvestor, CThostFtdcQryInvestorField, ReqQryInvestor)
+    case rtUserLogin: return send(&Api::ReqUserLogin);
+    case rtUserLogout: return send(&Api::ReqUserLogout);
+    case rtQryOrder: return send(&Api::ReqQryOrder);
+    case rtQryTrade: return send(&Api::ReqQryTrade);
+    case rtQryExchange: return send(&Api::ReqQryExchange);
+    case rtQrySettlementInfo: return send(&Api::ReqQrySettlementInfo);
+    case rtSettlementInfoConfirm: return send(&Api::ReqSettlementInfoConfirm);
+    case rtQrySettlementInfoConfirm: return send(&Api::ReqQrySettlementInfoConfirm);
+    case rtQryInvestorPosition: return send(&Api::ReqQryInvestorPosition);
+    case rtQryInvestorPositionDetail: return send(&Api::ReqQryInvestorPositionDetail);
+    case rtQryInvestorPositionCombineDetail: return send(&Api::ReqQryInvestorPositionCombineDetail);
+    case rtQryNotice: return send(&Api::ReqQryNotice);
+    case rtQryTradingAccount: return send(&Api::ReqQryTradingAccount);
+    case rtQryInstrument: return send(&Api::ReqQryInstrument);
+    case rtQryInstrumentMarginRate: return send(&Api::ReqQryInstrumentMarginRate);
+    case rtQryInstrumentCommissionRate: return send(&Api::ReqQryInstrumentCommissionRate);
+    case rtQueryMaxOrderVolume: return send(&Api::ReqQueryMaxOrderVolume);
+    case rtQryTradingCode: return send(&Api::ReqQryTradingCode);
+    case rtQryBrokerTradingParams: return send(&Api::ReqQryBrokerTradingParams);
+    case rtQryBrokerTradingAlgos: return send(&Api::ReqQryBrokerTradingAlgos);
+    case rtQryInvestor: return send(&Api::ReqQryInvestor);
     default:
       // The depth-market-data query and unknown types are not sent.
       return 0;
   }
-#undef ZELV_CTP_SEND
 }
 
 // ---- orders --------------------------------------------------------------------
@@ -388,17 +372,8 @@ int CCtpTradeApi::ReqOrderInsert(COrder* pOrder) {
   Put(f.OrderRef, refText);
   pOrder->m_strOrigOrdId = refText;
   Put(f.UserID, GetOrderUserID());
-  f.OrderPriceType = static_cast<char>(pOrder->m_nOrderPriceType);
-  f.Direction = static_cast<char>(pOrder->m_nSide);
-  f.CombOffsetFlag[0] = static_cast<char>(pOrder->m_nOpenClose);
-  f.CombHedgeFlag[0] = static_cast<char>(pOrder->m_nHedgeFlag);
+  FillCtpStyleOrder(f, *pOrder);
   f.LimitPrice = pOrder->m_dPrice;
-  f.VolumeTotalOriginal = pOrder->m_nQty;
-  f.TimeCondition = static_cast<char>(pOrder->m_nTimeInForce);
-  f.VolumeCondition = static_cast<char>(pOrder->m_nVolumeCondition);
-  f.MinVolume = 1;
-  f.ContingentCondition = '1';
-  f.ForceCloseReason = '0';
   f.RequestID = m_nRequestId.fetch_add(1);
   pOrder->m_nSubmitStatus = ossInsertHanded;
   CSavedOrderRows rows;
