@@ -6,6 +6,7 @@
 #include "Dealcore/util/Common.h"
 #include "Venuelink/Primitive/bq/BqDataBaseHelper.h"
 #include "Venuelink/database/DataBase.h"
+#include "Venuelink/quote/MarketDataApiParts.h"
 #include "wincompat/Assert.h"
 #include "wincompat/SafeName.h"
 
@@ -86,12 +87,7 @@ CBqMarketDataApi::CBqMarketDataApi() : CCtpMarketDataApi(ctProxy) { m_nIdSize = 
 CBqMarketDataApi::~CBqMarketDataApi() = default;
 
 int CBqMarketDataApi::Init(MarketDataApiConnParam& param) {
-  CConnectionInfo* info = param.m_pConnInfo;
-  if (!info || !info->m_pBroker) return -1;
-  m_pConnectionInfo = info;
-  std::string folder = "log/md/" + wincompat::SafeFileName(info->m_strUserID);
-  if (!Util::CFileSystem::CreateCurrentSubDir(folder, param.m_strError)) return -1;
-  m_strFlowPath = folder + "/";
+  if (!TakeMdConnection(this, param, m_strFlowPath)) return -1;
   // The queue is there before the client starts: nothing it delivers is
   // lost.
   if (param.m_pMsgQueue) SetMsgQueue(param.m_pMsgQueue);
@@ -101,10 +97,7 @@ int CBqMarketDataApi::Init(MarketDataApiConnParam& param) {
   auto* spi = new CBqMarketDataSpiImpl(this);
   m_pSpi = spi;
   client->RegisterSpi(spi);
-  for (const std::string& front : info->m_pBroker->m_vecQuoteFront) {
-    std::string address = front;
-    client->RegisterFront(address.data());
-  }
+  RegisterMdFronts(client, m_pConnectionInfo);
   {
     std::lock_guard<std::mutex> lk(m_apiLock);
     m_pMdApi = new CBqMdFace(client);

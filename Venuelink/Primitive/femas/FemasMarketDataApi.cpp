@@ -7,6 +7,7 @@
 #include "Dealcore/util/Msg.h"
 #include "Venuelink/Primitive/femas/FemasDataBaseHelper.h"
 #include "Venuelink/database/DataBase.h"
+#include "Venuelink/quote/MarketDataApiParts.h"
 #include "Venuelink/trade/ApiText.h"
 #include "wincompat/Assert.h"
 #include "wincompat/SafeName.h"
@@ -33,12 +34,8 @@ void CFemasMarketDataApi::Log(const std::string& text) {
 }
 
 int CFemasMarketDataApi::Init(MarketDataApiConnParam& param) {
-  CConnectionInfo* info = param.m_pConnInfo;
-  if (!info || !info->m_pBroker) return -1;
-  m_pConnectionInfo = info;
-  std::string folder = "log/md/" + wincompat::SafeFileName(info->m_strUserID);
-  if (!Util::CFileSystem::CreateCurrentSubDir(folder, param.m_strError)) return -1;
-  folder += "/";
+  std::string folder;
+  if (!TakeMdConnection(this, param, folder)) return -1;
   CDataBase* db = CDataBase::GetInstance();
   if (!CFemasDataBaseHelper::Of(db)) return -1;
   std::lock_guard<std::mutex> lk(m_apiLock);
@@ -47,10 +44,7 @@ int CFemasMarketDataApi::Init(MarketDataApiConnParam& param) {
   m_pSpi = new CFemasMarketDataSpiImpl(db, this);
   m_pMdApi->RegisterSpi(m_pSpi);
   m_pMdApi->SubscribeMarketDataTopic(m_nTopicId, USTP_TERT_QUICK);
-  for (const std::string& front : info->m_pBroker->m_vecQuoteFront) {
-    std::string address = front;
-    m_pMdApi->RegisterFront(address.data());
-  }
+  RegisterMdFronts(m_pMdApi, m_pConnectionInfo);
   CUstpFtdcMduserApi::GetVersion(m_nMajorVersion, m_nMinorVersion);
   // The queue is normally set by the proxy before Init; keep the parameter's
   // when it was not.
@@ -59,20 +53,7 @@ int CFemasMarketDataApi::Init(MarketDataApiConnParam& param) {
   return 0;
 }
 
-void CFemasMarketDataApi::Destory() {
-  CUstpFtdcMduserApi* api = nullptr;
-  {
-    std::lock_guard<std::mutex> lk(m_apiLock);
-    api = m_pMdApi;
-    m_pMdApi = nullptr;
-  }
-  if (api) {
-    api->RegisterSpi(nullptr);
-    api->Release();  // no callback runs after it
-  }
-  delete m_pSpi;
-  m_pSpi = nullptr;
-}
+void CFemasMarketDataApi::Destory() { ReleaseMdApi(m_apiLock, m_pMdApi, m_pSpi); }
 
 int CFemasMarketDataApi::ReqUserLogin() {
   if (!m_pConnectionInfo || IsLoginFailed()) return -1;
@@ -87,8 +68,7 @@ int CFemasMarketDataApi::ReqUserLogin() {
   Put(f.Password, m_pConnectionInfo->m_strPassword);
   Put(f.UserProductInfo, "v1.0");
   int result = m_pMdApi->ReqUserLogin(&f, m_nRequestId.fetch_add(1));
-  volatile char* p = f.Password;
-  for (std::size_t i = 0; i < sizeof f.Password; ++i) p[i] = 0;
+  WipeSecret(f.Password, sizeof f.Password);
   return result;
 }
 
@@ -105,26 +85,17 @@ int CFemasMarketDataApi::ReqUserLogOut() {
 
 bool CFemasMarketDataApi::SendIds(std::vector<std::string>& ids, bool subscribe) {
   if (ids.empty()) return false;
-  std::vector<std::vector<char>> buffers;
-  buffers.reserve(ids.size());
-  for (const std::string& id : ids) {
-    std::vector<char> b(kIdSize, '\0');
-    if (id.empty() || id.size() >= kIdSize || !CopyGbkText(b.data(), kIdSize, id)) {
-      Log("Femas market data: instrument id \"" + id + "\" does not fit in " + std::to_string(kIdSize - 1) +
-          " characters, not " + (subscribe ? "subscribed" : "unsubscribed"));
-      continue;
-    }
-    buffers.push_back(std::move(b));
-  }
-  if (buffers.empty()) return true;
-  std::vector<char*> ptrs;
-  for (auto& b : buffers) ptrs.push_back(b.data());
+  CMdIdBuffers buffers(ids, kIdSize, [&](const std::string& id) {
+    Log("Femas market data: instrument id \"" + id + "\" does not fit in " + std::to_string(kIdSize - 1) +
+        " characters, not " + (subscribe ? "subscribed" : "unsubscribed"));
+  });
+  if (buffers.Empty()) return true;
   std::lock_guard<std::mutex> lk(m_apiLock);
   if (!m_pMdApi) return true;
   if (subscribe) {
-    m_pMdApi->SubMarketData(ptrs.data(), static_cast<int>(ptrs.size()));
+    m_pMdApi->SubMarketData(buffers.Ids(), buffers.Count());
   } else {
-    m_pMdApi->UnSubMarketData(ptrs.data(), static_cast<int>(ptrs.size()));
+    m_pMdApi->UnSubMarketData(buffers.Ids(), buffers.Count());
   }
   return true;
 }
@@ -153,10 +124,7 @@ void CFemasMarketDataSpiImpl::OnFrontConnected() {
   m_pAdapter->ReqUserLogin();
 }
 
-void CFemasMarketDataSpiImpl::OnFrontDisconnected(int) {
-  m_pAdapter->m_nConnStatus = csDisconnected;
-  if (m_pFemasDataBaseHelper) m_pAdapter->AddMarketDataMsg(m_pFemasDataBaseHelper->OnFrontDisconnected(m_pAdapter));
-}
+void CFemasMarketDataSpiImpl::OnFrontDisconnected(int) { LoseMdFront(m_pAdapter, m_pFemasDataBaseHelper); }
 
 void CFemasMarketDataSpiImpl::OnRspError(CUstpFtdcRspInfoField* pRspInfo, int, bool) {
   if (m_pFemasDataBaseHelper) m_pAdapter->AddMarketDataMsg(m_pFemasDataBaseHelper->WriteError(m_pAdapter, pRspInfo));
@@ -164,16 +132,7 @@ void CFemasMarketDataSpiImpl::OnRspError(CUstpFtdcRspInfoField* pRspInfo, int, b
 
 void CFemasMarketDataSpiImpl::OnRspUserLogin(CUstpFtdcRspUserLoginField* pRspUserLogin,
                                              CUstpFtdcRspInfoField* pRspInfo, int, bool bIsLast) {
-  if (!bIsLast || !m_pFemasDataBaseHelper) return;
-  if (pRspInfo && pRspInfo->ErrorID != 0) {
-    m_pAdapter->AddMarketDataMsg(m_pFemasDataBaseHelper->WriteError(m_pAdapter, pRspInfo));
-    m_pAdapter->m_nConnStatus = csDisconnected;
-    m_pAdapter->SetLoginFailed();
-    return;
-  }
-  m_pAdapter->m_nConnStatus = csReady;
-  m_pAdapter->AddMarketDataMsg(m_pFemasDataBaseHelper->WriteMdLogin(m_pAdapter, pRspUserLogin));
-  m_pAdapter->ReSubscribe();
+  TakeMdLogin(m_pAdapter, m_pFemasDataBaseHelper, pRspUserLogin, pRspInfo, bIsLast);
 }
 
 void CFemasMarketDataSpiImpl::OnRtnDepthMarketData(CUstpFtdcDepthMarketDataField* pDepthMarketData) {
