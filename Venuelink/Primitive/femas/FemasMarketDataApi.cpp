@@ -119,25 +119,4 @@ CFemasMarketDataSpiImpl::CFemasMarketDataSpiImpl(CDataBase* pDataBase, CFemasMar
 
 CFemasMarketDataSpiImpl::~CFemasMarketDataSpiImpl() = default;
 
-void CFemasMarketDataSpiImpl::OnFrontConnected() {
-  if (m_pAdapter->IsLoginFailed()) return;
-  m_pAdapter->ReqUserLogin();
-}
-
-void CFemasMarketDataSpiImpl::OnFrontDisconnected(int) { LoseMdFront(m_pAdapter, m_pFemasDataBaseHelper); }
-
-void CFemasMarketDataSpiImpl::OnRspError(CUstpFtdcRspInfoField* pRspInfo, int, bool) {
-  if (m_pFemasDataBaseHelper) m_pAdapter->AddMarketDataMsg(m_pFemasDataBaseHelper->WriteError(m_pAdapter, pRspInfo));
-}
-
-void CFemasMarketDataSpiImpl::OnRspUserLogin(CUstpFtdcRspUserLoginField* pRspUserLogin,
-                                             CUstpFtdcRspInfoField* pRspInfo, int, bool bIsLast) {
-  TakeMdLogin(m_pAdapter, m_pFemasDataBaseHelper, pRspUserLogin, pRspInfo, bIsLast);
-}
-
-void CFemasMarketDataSpiImpl::OnRtnDepthMarketData(CUstpFtdcDepthMarketDataField* pDepthMarketData) {
-  if (m_pFemasDataBaseHelper)
-    m_pAdapter->AddMarketDataMsg(m_pFemasDataBaseHelper->WriteDepthMarketData(m_pAdapter, pDepthMarketData));
-}
-
 }  // namespace Zelv::Venuelink

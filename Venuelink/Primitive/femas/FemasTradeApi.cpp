@@ -338,49 +338,21 @@ int CFemasTradeApi::ProcessRequestMsg(CMsg* pMsg) {
 // ---- callbacks -----------------------------------------------------------------------
 
 CFemasTradeSpiImpl::CFemasTradeSpiImpl(CFemasTradeApi* pAdapter, CDataBase* pDataBase)
-    : m_bFirstInstrument(true),
-      m_bFirstPosition(true),
-      m_bFirstOrder(true),
-      m_bFirstTrade(true),
-      m_pAdapter(pAdapter),
-      m_pDataBase(pDataBase),
-      m_pFemasHelper(CFemasDataBaseHelper::Of(pDataBase)) {
+    : m_pAdapter(pAdapter), m_pDataBase(pDataBase), m_pFemasHelper(CFemasDataBaseHelper::Of(pDataBase)) {
   ZELV_ASSERT(m_pDataBase && m_pFemasHelper);
 }
 
 CFemasTradeSpiImpl::~CFemasTradeSpiImpl() = default;
 
-bool CFemasTradeSpiImpl::LoggedIn() const { return m_pAdapter->m_nConnStatus.load() == csLoggedIn; }
-
-void CFemasTradeSpiImpl::ResetFirstFlags() {
-  m_bFirstInstrument = m_bFirstPosition = m_bFirstOrder = m_bFirstTrade = true;
+void CFemasTradeSpiImpl::KeepLogin(const CUstpFtdcRspUserLoginField& login) {
+  m_pAdapter->SetMaxOrderRef(FieldText(login.MaxOrderLocalID));
+  m_pAdapter->SetTradingDay(FieldText(login.TradingDay));
 }
 
-bool CFemasTradeSpiImpl::Error(CUstpFtdcRspInfoField* pRspInfo) {
-  return ReportTradeError(m_pAdapter, m_pFemasHelper, pRspInfo);
-}
+void CFemasTradeSpiImpl::AfterLogin() { m_pAdapter->ReqQryInvestor(); }
 
-void CFemasTradeSpiImpl::OnFrontConnected() {
-  // A refused login is final: no automatic login on reconnection.
-  if (m_pAdapter->IsLoginFailed()) return;
-  m_pAdapter->ReqUserLogin();
-}
-
-void CFemasTradeSpiImpl::OnFrontDisconnected(int) {
-  if (LoseTradeFront(m_pAdapter, m_pFemasHelper)) ResetFirstFlags();
-}
-
-void CFemasTradeSpiImpl::OnRspError(CUstpFtdcRspInfoField* pRspInfo, int, bool) { Error(pRspInfo); }
-
-void CFemasTradeSpiImpl::OnRspUserLogin(CUstpFtdcRspUserLoginField* pRspUserLogin, CUstpFtdcRspInfoField* pRspInfo, int,
-                                        bool bIsLast) {
-  if (!TakeTradeLogin(m_pAdapter, m_pFemasHelper, pRspUserLogin, pRspInfo, bIsLast,
-                      [this](const CUstpFtdcRspUserLoginField& login) {
-                        m_pAdapter->SetMaxOrderRef(FieldText(login.MaxOrderLocalID));
-                        m_pAdapter->SetTradingDay(FieldText(login.TradingDay));
-                      }))
-    return;
-  m_pAdapter->ReqQryInvestor();
+void CFemasTradeSpiImpl::AfterTrades() {
+  if (LoggedIn()) m_pAdapter->ReqQryTradingAccount();
 }
 
 void CFemasTradeSpiImpl::OnRspQryUserInvestor(CUstpFtdcRspUserInvestorField* pRspUserInvestor,
@@ -393,41 +365,6 @@ void CFemasTradeSpiImpl::OnRspQryUserInvestor(CUstpFtdcRspUserInvestorField* pRs
   m_pAdapter->ReqQryExchange("");
 }
 
-void CFemasTradeSpiImpl::OnRspQryExchange(CUstpFtdcRspExchangeField* pRspExchange, CUstpFtdcRspInfoField* pRspInfo, int,
-                                          bool bIsLast) {
-  if (ExchangePart(m_pAdapter, m_pFemasHelper, pRspExchange, pRspInfo, bIsLast)) m_pAdapter->ReqQryInstrument("");
-}
-
-void CFemasTradeSpiImpl::OnRspQryInstrument(CUstpFtdcRspInstrumentField* pRspInstrument,
-                                            CUstpFtdcRspInfoField* pRspInfo, int, bool bIsLast) {
-  if (InstrumentPart(m_pAdapter, m_pFemasHelper, m_bFirstInstrument, pRspInstrument, pRspInfo, bIsLast,
-                     &CFemasDataBaseHelper::WriteInstrument, [] {}) &&
-      LoggedIn())
-    m_pAdapter->ReqQryInvestorPosition("");
-}
-
-void CFemasTradeSpiImpl::OnRspQryInvestorPosition(CUstpFtdcRspInvestorPositionField* pRspInvestorPosition,
-                                                  CUstpFtdcRspInfoField* pRspInfo, int, bool bIsLast) {
-  if (ChainPart(m_pAdapter, m_pFemasHelper, m_bFirstPosition, pRspInvestorPosition, pRspInfo, bIsLast,
-                &CFemasDataBaseHelper::WritePosition) &&
-      LoggedIn())
-    m_pAdapter->ReqQryOrder();
-}
-
-void CFemasTradeSpiImpl::OnRspQryOrder(CUstpFtdcOrderField* pOrder, CUstpFtdcRspInfoField* pRspInfo, int,
-                                       bool bIsLast) {
-  if (ChainPart(m_pAdapter, m_pFemasHelper, m_bFirstOrder, pOrder, pRspInfo, bIsLast, &CFemasDataBaseHelper::WriteOrder) &&
-      LoggedIn())
-    m_pAdapter->ReqQryTrade();
-}
-
-void CFemasTradeSpiImpl::OnRspQryTrade(CUstpFtdcTradeField* pTrade, CUstpFtdcRspInfoField* pRspInfo, int,
-                                       bool bIsLast) {
-  if (ChainPart(m_pAdapter, m_pFemasHelper, m_bFirstTrade, pTrade, pRspInfo, bIsLast, &CFemasDataBaseHelper::WriteTrade) &&
-      LoggedIn())
-    m_pAdapter->ReqQryTradingAccount();
-}
-
 void CFemasTradeSpiImpl::OnRspQryInvestorAccount(CUstpFtdcRspInvestorAccountField* pRspInvestorAccount,
                                                  CUstpFtdcRspInfoField* pRspInfo, int, bool bIsLast) {
   if (!bIsLast) return;
@@ -436,13 +373,6 @@ void CFemasTradeSpiImpl::OnRspQryInvestorAccount(CUstpFtdcRspInvestorAccountFiel
   EndTradeChain(m_pAdapter);
 }
 
-void CFemasTradeSpiImpl::OnRtnOrder(CUstpFtdcOrderField* pOrder) {
-  TakeReadyReturn(m_pAdapter, [&] { return m_pFemasHelper->WriteOrderReturn(m_pAdapter, pOrder); });
-}
-
-void CFemasTradeSpiImpl::OnRtnTrade(CUstpFtdcTradeField* pTrade) {
-  TakeReadyReturn(m_pAdapter, [&] { return m_pFemasHelper->WriteTradeReturn(m_pAdapter, pTrade); });
-}
 void CFemasTradeSpiImpl::InsertRejected(CUstpFtdcInputOrderField* pInputOrder, CUstpFtdcRspInfoField* pRspInfo) {
   if (!pRspInfo || pRspInfo->ErrorID == 0) return;
   m_pAdapter->SetApiStatus(tasIdle);

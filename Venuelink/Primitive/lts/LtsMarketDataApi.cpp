@@ -104,24 +104,4 @@ CLtsMarketDataSpiImpl::CLtsMarketDataSpiImpl(CDataBase* pDataBase, CLtsDataBaseH
 
 CLtsMarketDataSpiImpl::~CLtsMarketDataSpiImpl() = default;
 
-void CLtsMarketDataSpiImpl::OnFrontConnected() {
-  if (m_pAdapter->IsLoginFailed()) return;
-  m_pAdapter->ReqUserLogin();
-}
-
-void CLtsMarketDataSpiImpl::OnFrontDisconnected(int) { LoseMdFront(m_pAdapter, m_pLtsHelper); }
-
-void CLtsMarketDataSpiImpl::OnRspError(CSecurityFtdcRspInfoField* pRspInfo, int, bool) {
-  m_pAdapter->AddMarketDataMsg(m_pLtsHelper->WriteError(m_pAdapter, pRspInfo));
-}
-
-void CLtsMarketDataSpiImpl::OnRspUserLogin(CSecurityFtdcRspUserLoginField* pRspUserLogin,
-                                           CSecurityFtdcRspInfoField* pRspInfo, int, bool bIsLast) {
-  TakeMdLogin(m_pAdapter, m_pLtsHelper, pRspUserLogin, pRspInfo, bIsLast);
-}
-
-void CLtsMarketDataSpiImpl::OnRtnDepthMarketData(CSecurityFtdcDepthMarketDataField* pDepthMarketData) {
-  m_pAdapter->AddMarketDataMsg(m_pLtsHelper->WriteDepthMarketData(m_pAdapter, pDepthMarketData));
-}
-
 }  // namespace Zelv::Venuelink

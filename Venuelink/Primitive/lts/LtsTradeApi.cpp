@@ -262,51 +262,22 @@ int CLtsTradeApi::ProcessRequestMsg(CMsg* pMsg) {
 // ---- callbacks -----------------------------------------------------------------------
 
 CLtsTradeSpiImpl::CLtsTradeSpiImpl(CLtsTradeApi* pAdapter, CDataBase* pDataBase)
-    : m_bFirstInstrument(true),
-      m_bFirstPosition(true),
-      m_bFirstOrder(true),
-      m_bFirstTrade(true),
-      m_pAdapter(pAdapter),
-      m_pDataBase(pDataBase),
-      m_pLtsHelper(CLtsDataBaseHelper::Of(pDataBase)) {
+    : m_pAdapter(pAdapter), m_pDataBase(pDataBase), m_pLtsHelper(CLtsDataBaseHelper::Of(pDataBase)) {
   ZELV_ASSERT(m_pDataBase && m_pLtsHelper);
 }
 
 CLtsTradeSpiImpl::~CLtsTradeSpiImpl() = default;
 
-bool CLtsTradeSpiImpl::LoggedIn() const { return m_pAdapter->m_nConnStatus.load() == csLoggedIn; }
-
-void CLtsTradeSpiImpl::ResetFirstFlags() {
-  m_bFirstInstrument = m_bFirstPosition = m_bFirstOrder = m_bFirstTrade = true;
+void CLtsTradeSpiImpl::KeepLogin(const CSecurityFtdcRspUserLoginField& login) {
+  m_pAdapter->m_nFrontId = login.FrontID;
+  m_pAdapter->m_nSessionId = login.SessionID;
+  m_pAdapter->SetMaxOrderRef(FieldText(login.MaxOrderRef));
+  m_pAdapter->SetTradingDay(FieldText(login.TradingDay));
 }
 
-bool CLtsTradeSpiImpl::Error(CSecurityFtdcRspInfoField* pRspInfo) {
-  return ReportTradeError(m_pAdapter, m_pLtsHelper, pRspInfo);
-}
+void CLtsTradeSpiImpl::AfterLogin() { m_pAdapter->ReqQryTradingAccount(); }
 
-void CLtsTradeSpiImpl::OnFrontConnected() {
-  if (m_pAdapter->IsLoginFailed()) return;
-  m_pAdapter->ReqUserLogin();
-}
-
-void CLtsTradeSpiImpl::OnFrontDisconnected(int) {
-  if (LoseTradeFront(m_pAdapter, m_pLtsHelper)) ResetFirstFlags();
-}
-
-void CLtsTradeSpiImpl::OnRspError(CSecurityFtdcRspInfoField* pRspInfo, int, bool) { Error(pRspInfo); }
-
-void CLtsTradeSpiImpl::OnRspUserLogin(CSecurityFtdcRspUserLoginField* pRspUserLogin,
-                                      CSecurityFtdcRspInfoField* pRspInfo, int, bool bIsLast) {
-  if (!TakeTradeLogin(m_pAdapter, m_pLtsHelper, pRspUserLogin, pRspInfo, bIsLast,
-                      [this](const CSecurityFtdcRspUserLoginField& login) {
-                        m_pAdapter->m_nFrontId = login.FrontID;
-                        m_pAdapter->m_nSessionId = login.SessionID;
-                        m_pAdapter->SetMaxOrderRef(FieldText(login.MaxOrderRef));
-                        m_pAdapter->SetTradingDay(FieldText(login.TradingDay));
-                      }))
-    return;
-  m_pAdapter->ReqQryTradingAccount();
-}
+void CLtsTradeSpiImpl::AfterTrades() { EndTradeChain(m_pAdapter); }
 
 void CLtsTradeSpiImpl::OnRspQryTradingAccount(CSecurityFtdcTradingAccountField* pTradingAccount,
                                               CSecurityFtdcRspInfoField* pRspInfo, int, bool bIsLast) {
@@ -316,47 +287,6 @@ void CLtsTradeSpiImpl::OnRspQryTradingAccount(CSecurityFtdcTradingAccountField* 
   if (LoggedIn()) m_pAdapter->ReqQryExchange("");
 }
 
-void CLtsTradeSpiImpl::OnRspQryExchange(CSecurityFtdcExchangeField* pExchange, CSecurityFtdcRspInfoField* pRspInfo, int,
-                                        bool bIsLast) {
-  if (ExchangePart(m_pAdapter, m_pLtsHelper, pExchange, pRspInfo, bIsLast)) m_pAdapter->ReqQryInstrument("");
-}
-
-void CLtsTradeSpiImpl::OnRspQryInstrument(CSecurityFtdcInstrumentField* pInstrument,
-                                          CSecurityFtdcRspInfoField* pRspInfo, int, bool bIsLast) {
-  if (InstrumentPart(m_pAdapter, m_pLtsHelper, m_bFirstInstrument, pInstrument, pRspInfo, bIsLast,
-                     &CLtsDataBaseHelper::WriteInstrument, [] {}) &&
-      LoggedIn())
-    m_pAdapter->ReqQryInvestorPosition("");
-}
-
-void CLtsTradeSpiImpl::OnRspQryInvestorPosition(CSecurityFtdcInvestorPositionField* pInvestorPosition,
-                                                CSecurityFtdcRspInfoField* pRspInfo, int, bool bIsLast) {
-  if (ChainPart(m_pAdapter, m_pLtsHelper, m_bFirstPosition, pInvestorPosition, pRspInfo, bIsLast,
-                &CLtsDataBaseHelper::WritePosition) &&
-      LoggedIn())
-    m_pAdapter->ReqQryOrder();
-}
-
-void CLtsTradeSpiImpl::OnRspQryOrder(CSecurityFtdcOrderField* pOrder, CSecurityFtdcRspInfoField* pRspInfo, int,
-                                     bool bIsLast) {
-  if (ChainPart(m_pAdapter, m_pLtsHelper, m_bFirstOrder, pOrder, pRspInfo, bIsLast, &CLtsDataBaseHelper::WriteOrder) &&
-      LoggedIn())
-    m_pAdapter->ReqQryTrade();
-}
-
-void CLtsTradeSpiImpl::OnRspQryTrade(CSecurityFtdcTradeField* pTrade, CSecurityFtdcRspInfoField* pRspInfo, int,
-                                     bool bIsLast) {
-  if (ChainPart(m_pAdapter, m_pLtsHelper, m_bFirstTrade, pTrade, pRspInfo, bIsLast, &CLtsDataBaseHelper::WriteTrade))
-    EndTradeChain(m_pAdapter);
-}
-
-void CLtsTradeSpiImpl::OnRtnOrder(CSecurityFtdcOrderField* pOrder) {
-  TakeReadyReturn(m_pAdapter, [&] { return m_pLtsHelper->WriteOrderReturn(m_pAdapter, pOrder); });
-}
-
-void CLtsTradeSpiImpl::OnRtnTrade(CSecurityFtdcTradeField* pTrade) {
-  TakeReadyReturn(m_pAdapter, [&] { return m_pLtsHelper->WriteTradeReturn(m_pAdapter, pTrade); });
-}
 void CLtsTradeSpiImpl::OnErrRtnOrderInsert(CSecurityFtdcInputOrderField* pInputOrder,
                                            CSecurityFtdcRspInfoField* pRspInfo) {
   // The refusal is shown, and the refused order ends (48) with the ids of
