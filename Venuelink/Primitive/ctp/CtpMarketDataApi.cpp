@@ -111,31 +111,13 @@ int CCtpMarketDataApi::Init(MarketDataApiConnParam& param) {
 void CCtpMarketDataApi::Destory() { ReleaseMdApi(m_apiLock, m_pMdApi, m_pSpi); }
 
 int CCtpMarketDataApi::ReqUserLogin() {
-  CConnectionInfo* info = m_pConnectionInfo;
-  if (!info) return -1;
-  CThostFtdcReqUserLoginField f;
-  std::memset(&f, 0, sizeof f);
-  CopyGbkText(f.BrokerID, sizeof f.BrokerID, info->GetBrokerID());
-  CopyGbkText(f.UserID, sizeof f.UserID, info->m_strUserID);
-  CopyGbkText(f.Password, sizeof f.Password, info->m_strPassword);
-  int result = -1;
-  {
-    std::lock_guard<std::mutex> lk(m_apiLock);
-    if (m_pMdApi) result = m_pMdApi->ReqUserLogin(&f, m_nRequestId.fetch_add(1));
-  }
-  WipeSecret(&f, sizeof f);
-  return result;
+  if (!m_pConnectionInfo) return -1;
+  return SendMdLogin<CThostFtdcReqUserLoginField>(this, m_apiLock, m_pMdApi, [](auto&) {});
 }
 
 int CCtpMarketDataApi::ReqUserLogOut() {
-  CConnectionInfo* info = m_pConnectionInfo;
-  if (!info) return -1;
-  CThostFtdcUserLogoutField f;
-  std::memset(&f, 0, sizeof f);
-  CopyGbkText(f.BrokerID, sizeof f.BrokerID, info->GetBrokerID());
-  CopyGbkText(f.UserID, sizeof f.UserID, info->m_strUserID);
-  std::lock_guard<std::mutex> lk(m_apiLock);
-  return m_pMdApi ? m_pMdApi->ReqUserLogout(&f, m_nRequestId.fetch_add(1)) : -1;
+  if (!m_pConnectionInfo) return -1;
+  return SendMdLogout<CThostFtdcUserLogoutField>(this, m_apiLock, m_pMdApi);
 }
 
 bool CCtpMarketDataApi::SendIds(std::vector<std::string>& ids, bool subscribe) {

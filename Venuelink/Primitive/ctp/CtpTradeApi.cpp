@@ -23,13 +23,6 @@ namespace Zelv::Venuelink {
 using namespace Dealcore;
 using Util::CMsg;
 
-namespace {
-template <std::size_t N>
-void Put(char (&dst)[N], const std::string& text) {
-  CopyGbkText(dst, N, text);
-}
-}  // namespace
-
 CCtpTradeApi::CCtpTradeApi() : CCtpTradeApi(ctCtp) {}
 
 CCtpTradeApi::CCtpTradeApi(int clientType) : CTradeApi(clientType), m_pSpi(nullptr), m_pTraderApi(nullptr) {}
@@ -76,9 +69,9 @@ R* CCtpTradeApi::NewRequest(int nType, CMsg*& pMsg) {
 int CCtpTradeApi::ReqUserLogin() {
   CMsg* msg;
   auto* r = NewRequest<CThostFtdcReqUserLoginField>(rtUserLogin, msg);
-  Put(r->BrokerID, GetBrokerID());
-  Put(r->UserID, GetInvestorID());
-  if (m_pConnectionInfo) Put(r->Password, m_pConnectionInfo->m_strPassword);
+  PutText(r->BrokerID, GetBrokerID());
+  PutText(r->UserID, GetInvestorID());
+  if (m_pConnectionInfo) PutText(r->Password, m_pConnectionInfo->m_strPassword);
   AddRequestMsg(msg);
   return 0;
 }
@@ -86,8 +79,8 @@ int CCtpTradeApi::ReqUserLogin() {
 int CCtpTradeApi::ReqUserLogOut() {
   CMsg* msg;
   auto* r = NewRequest<CThostFtdcUserLogoutField>(rtUserLogout, msg);
-  Put(r->BrokerID, GetBrokerID());
-  Put(r->UserID, GetInvestorID());
+  PutText(r->BrokerID, GetBrokerID());
+  PutText(r->UserID, GetInvestorID());
   AddRequestMsg(msg);
   return 0;
 }
@@ -95,8 +88,8 @@ int CCtpTradeApi::ReqUserLogOut() {
 int CCtpTradeApi::ReqQryOrder() {
   CMsg* msg;
   auto* r = NewRequest<CThostFtdcQryOrderField>(rtQryOrder, msg);
-  Put(r->BrokerID, GetBrokerID());
-  Put(r->InvestorID, GetInvestorID());
+  PutText(r->BrokerID, GetBrokerID());
+  PutText(r->InvestorID, GetInvestorID());
   AddRequestMsg(msg);
   return 0;
 }
@@ -104,8 +97,8 @@ int CCtpTradeApi::ReqQryOrder() {
 int CCtpTradeApi::ReqQryTrade() {
   CMsg* msg;
   auto* r = NewRequest<CThostFtdcQryTradeField>(rtQryTrade, msg);
-  Put(r->BrokerID, GetBrokerID());
-  Put(r->InvestorID, GetInvestorID());
+  PutText(r->BrokerID, GetBrokerID());
+  PutText(r->InvestorID, GetInvestorID());
   AddRequestMsg(msg);
   return 0;
 }
@@ -113,7 +106,7 @@ int CCtpTradeApi::ReqQryTrade() {
 int CCtpTradeApi::ReqQryExchange(std::string exchangeId) {
   CMsg* msg;
   auto* r = NewRequest<CThostFtdcQryExchangeField>(rtQryExchange, msg);
-  if (!exchangeId.empty()) Put(r->ExchangeID, exchangeId);
+  if (!exchangeId.empty()) PutText(r->ExchangeID, exchangeId);
   AddRequestMsg(msg);
   return 0;
 }
@@ -121,7 +114,7 @@ int CCtpTradeApi::ReqQryExchange(std::string exchangeId) {
 int CCtpTradeApi::ReqQryDepthMarketData(std::string instrumentId) {
   CMsg* msg;
   auto* r = NewRequest<CThostFtdcQryDepthMarketDataField>(rtQryDepthMarketData, msg);
-  Put(r->InstrumentID, instrumentId);
+  PutText(r->InstrumentID, instrumentId);
   AddRequestMsg(msg);
   return 0;
 }
@@ -129,9 +122,9 @@ int CCtpTradeApi::ReqQryDepthMarketData(std::string instrumentId) {
 int CCtpTradeApi::ReqQrySettlementInfo(std::string tradingDay) {
   CMsg* msg;
   auto* r = NewRequest<CThostFtdcQrySettlementInfoField>(rtQrySettlementInfo, msg);
-  Put(r->BrokerID, GetBrokerID());
-  Put(r->InvestorID, GetInvestorID());
-  if (!tradingDay.empty()) Put(r->TradingDay, tradingDay);
+  PutText(r->BrokerID, GetBrokerID());
+  PutText(r->InvestorID, GetInvestorID());
+  if (!tradingDay.empty()) PutText(r->TradingDay, tradingDay);
   AddRequestMsg(msg);
   return 0;
 }
@@ -139,8 +132,8 @@ int CCtpTradeApi::ReqQrySettlementInfo(std::string tradingDay) {
 int CCtpTradeApi::ReqSettlementInfoConfirm() {
   CMsg* msg;
   auto* r = NewRequest<CThostFtdcSettlementInfoConfirmField>(rtSettlementInfoConfirm, msg);
-  Put(r->BrokerID, GetBrokerID());
-  Put(r->InvestorID, GetInvestorID());
+  PutText(r->BrokerID, GetBrokerID());
+  PutText(r->InvestorID, GetInvestorID());
   AddRequestMsg(msg);
   return 0;
 }
@@ -148,8 +141,8 @@ int CCtpTradeApi::ReqSettlementInfoConfirm() {
 int CCtpTradeApi::ReqQrySettlementInfoConfirm() {
   CMsg* msg;
   auto* r = NewRequest<CThostFtdcQrySettlementInfoConfirmField>(rtQrySettlementInfoConfirm, msg);
-  Put(r->BrokerID, GetBrokerID());
-  Put(r->InvestorID, GetInvestorID());
+  PutText(r->BrokerID, GetBrokerID());
+  PutText(r->InvestorID, GetInvestorID());
   AddRequestMsg(msg);
   return 0;
 }
@@ -157,9 +150,9 @@ int CCtpTradeApi::ReqQrySettlementInfoConfirm() {
 int CCtpTradeApi::ReqQryInvestorPosition(std::string instrumentId) {
   CMsg* msg;
   auto* r = NewRequest<CThostFtdcQryInvestorPositionField>(rtQryInvestorPosition, msg);
-  Put(r->BrokerID, GetBrokerID());
-  Put(r->InvestorID, GetInvestorID());
-  if (!instrumentId.empty()) Put(r->InstrumentID, instrumentId);
+  PutText(r->BrokerID, GetBrokerID());
+  PutText(r->InvestorID, GetInvestorID());
+  if (!instrumentId.empty()) PutText(r->InstrumentID, instrumentId);
   AddRequestMsg(msg);
   return 0;
 }
@@ -167,9 +160,9 @@ int CCtpTradeApi::ReqQryInvestorPosition(std::string instrumentId) {
 int CCtpTradeApi::ReqQryInvestorPositionDetail(std::string instrumentId) {
   CMsg* msg;
   auto* r = NewRequest<CThostFtdcQryInvestorPositionDetailField>(rtQryInvestorPositionDetail, msg);
-  Put(r->BrokerID, GetBrokerID());
-  Put(r->InvestorID, GetInvestorID());
-  if (!instrumentId.empty()) Put(r->InstrumentID, instrumentId);
+  PutText(r->BrokerID, GetBrokerID());
+  PutText(r->InvestorID, GetInvestorID());
+  if (!instrumentId.empty()) PutText(r->InstrumentID, instrumentId);
   AddRequestMsg(msg);
   return 0;
 }
@@ -177,8 +170,8 @@ int CCtpTradeApi::ReqQryInvestorPositionDetail(std::string instrumentId) {
 int CCtpTradeApi::ReqQryTradingAccount() {
   CMsg* msg;
   auto* r = NewRequest<CThostFtdcQryTradingAccountField>(rtQryTradingAccount, msg);
-  Put(r->BrokerID, GetBrokerID());
-  Put(r->InvestorID, GetInvestorID());
+  PutText(r->BrokerID, GetBrokerID());
+  PutText(r->InvestorID, GetInvestorID());
   AddRequestMsg(msg);
   return 0;
 }
@@ -186,7 +179,7 @@ int CCtpTradeApi::ReqQryTradingAccount() {
 int CCtpTradeApi::ReqQryInstrument(std::string instrumentId) {
   CMsg* msg;
   auto* r = NewRequest<CThostFtdcQryInstrumentField>(rtQryInstrument, msg);
-  if (!instrumentId.empty()) Put(r->InstrumentID, instrumentId);
+  if (!instrumentId.empty()) PutText(r->InstrumentID, instrumentId);
   AddRequestMsg(msg);
   return 0;
 }
@@ -194,7 +187,7 @@ int CCtpTradeApi::ReqQryInstrument(std::string instrumentId) {
 int CCtpTradeApi::ReqQryNotice() {
   CMsg* msg;
   auto* r = NewRequest<CThostFtdcQryNoticeField>(rtQryNotice, msg);
-  Put(r->BrokerID, GetBrokerID());
+  PutText(r->BrokerID, GetBrokerID());
   AddRequestMsg(msg);
   return 0;
 }
@@ -202,9 +195,9 @@ int CCtpTradeApi::ReqQryNotice() {
 int CCtpTradeApi::ReqQryInvestorPositionCombineDetail(std::string instrumentId) {
   CMsg* msg;
   auto* r = NewRequest<CThostFtdcQryInvestorPositionCombineDetailField>(rtQryInvestorPositionCombineDetail, msg);
-  Put(r->BrokerID, GetBrokerID());
-  Put(r->InvestorID, GetInvestorID());
-  if (!instrumentId.empty()) Put(r->CombInstrumentID, instrumentId);
+  PutText(r->BrokerID, GetBrokerID());
+  PutText(r->InvestorID, GetInvestorID());
+  if (!instrumentId.empty()) PutText(r->CombInstrumentID, instrumentId);
   AddRequestMsg(msg);
   return 0;
 }
@@ -212,9 +205,9 @@ int CCtpTradeApi::ReqQryInvestorPositionCombineDetail(std::string instrumentId) 
 int CCtpTradeApi::ReqQryInstrumentMarginRate(std::string instrumentId, char hedgeFlag) {
   CMsg* msg;
   auto* r = NewRequest<CThostFtdcQryInstrumentMarginRateField>(rtQryInstrumentMarginRate, msg);
-  Put(r->BrokerID, GetBrokerID());
-  Put(r->InvestorID, GetInvestorID());
-  Put(r->InstrumentID, instrumentId);
+  PutText(r->BrokerID, GetBrokerID());
+  PutText(r->InvestorID, GetInvestorID());
+  PutText(r->InstrumentID, instrumentId);
   r->HedgeFlag = hedgeFlag;
   AddRequestMsg(msg);
   return 0;
@@ -223,9 +216,9 @@ int CCtpTradeApi::ReqQryInstrumentMarginRate(std::string instrumentId, char hedg
 int CCtpTradeApi::ReqQryInstrumentCommissionRate(std::string instrumentId) {
   CMsg* msg;
   auto* r = NewRequest<CThostFtdcQryInstrumentCommissionRateField>(rtQryInstrumentCommissionRate, msg);
-  Put(r->BrokerID, GetBrokerID());
-  Put(r->InvestorID, GetInvestorID());
-  Put(r->InstrumentID, instrumentId);
+  PutText(r->BrokerID, GetBrokerID());
+  PutText(r->InvestorID, GetInvestorID());
+  PutText(r->InstrumentID, instrumentId);
   AddRequestMsg(msg);
   return 0;
 }
@@ -233,8 +226,8 @@ int CCtpTradeApi::ReqQryInstrumentCommissionRate(std::string instrumentId) {
 int CCtpTradeApi::ReqQueryMaxOrderVolume() {
   CMsg* msg;
   auto* r = NewRequest<CThostFtdcQueryMaxOrderVolumeField>(rtQueryMaxOrderVolume, msg);
-  Put(r->BrokerID, GetBrokerID());
-  Put(r->InvestorID, GetInvestorID());
+  PutText(r->BrokerID, GetBrokerID());
+  PutText(r->InvestorID, GetInvestorID());
   AddRequestMsg(msg);
   return 0;
 }
@@ -242,8 +235,8 @@ int CCtpTradeApi::ReqQueryMaxOrderVolume() {
 int CCtpTradeApi::ReqQryBrokerTradingParams() {
   CMsg* msg;
   auto* r = NewRequest<CThostFtdcQryBrokerTradingParamsField>(rtQryBrokerTradingParams, msg);
-  Put(r->BrokerID, GetBrokerID());
-  Put(r->InvestorID, GetInvestorID());
+  PutText(r->BrokerID, GetBrokerID());
+  PutText(r->InvestorID, GetInvestorID());
   AddRequestMsg(msg);
   return 0;
 }
@@ -251,9 +244,9 @@ int CCtpTradeApi::ReqQryBrokerTradingParams() {
 int CCtpTradeApi::ReqQryBrokerTradingAlgos(std::string exchangeId, std::string instrumentId) {
   CMsg* msg;
   auto* r = NewRequest<CThostFtdcQryBrokerTradingAlgosField>(rtQryBrokerTradingAlgos, msg);
-  Put(r->BrokerID, GetBrokerID());
-  if (!exchangeId.empty()) Put(r->ExchangeID, exchangeId);
-  if (!instrumentId.empty()) Put(r->InstrumentID, instrumentId);
+  PutText(r->BrokerID, GetBrokerID());
+  if (!exchangeId.empty()) PutText(r->ExchangeID, exchangeId);
+  if (!instrumentId.empty()) PutText(r->InstrumentID, instrumentId);
   AddRequestMsg(msg);
   return 0;
 }
@@ -261,8 +254,8 @@ int CCtpTradeApi::ReqQryBrokerTradingAlgos(std::string exchangeId, std::string i
 int CCtpTradeApi::ReqQryInvestor() {
   CMsg* msg;
   auto* r = NewRequest<CThostFtdcQryInvestorField>(rtQryInvestor, msg);
-  Put(r->BrokerID, GetBrokerID());
-  Put(r->InvestorID, GetInvestorID());
+  PutText(r->BrokerID, GetBrokerID());
+  PutText(r->InvestorID, GetInvestorID());
   AddRequestMsg(msg);
   return 0;
 }
@@ -270,8 +263,8 @@ int CCtpTradeApi::ReqQryInvestor() {
 int CCtpTradeApi::ReqQryTradingCode() {
   CMsg* msg;
   auto* r = NewRequest<CThostFtdcQryTradingCodeField>(rtQryTradingCode, msg);
-  Put(r->BrokerID, GetBrokerID());
-  Put(r->InvestorID, GetInvestorID());
+  PutText(r->BrokerID, GetBrokerID());
+  PutText(r->InvestorID, GetInvestorID());
   AddRequestMsg(msg);
   return 0;
 }
@@ -364,14 +357,14 @@ int CCtpTradeApi::ReqOrderInsert(COrder* pOrder) {
   pOrder->m_nFrontId = m_nFrontId;
   CThostFtdcInputOrderField f;
   std::memset(&f, 0, sizeof f);
-  Put(f.BrokerID, GetBrokerID());
-  Put(f.InvestorID, GetInvestorID());
-  Put(f.InstrumentID, pOrder->m_strInstrumentID);
+  PutText(f.BrokerID, GetBrokerID());
+  PutText(f.InvestorID, GetInvestorID());
+  PutText(f.InstrumentID, pOrder->m_strInstrumentID);
   char refText[24];
   std::snprintf(refText, sizeof refText, "%012" PRId64, ref);
-  Put(f.OrderRef, refText);
+  PutText(f.OrderRef, refText);
   pOrder->m_strOrigOrdId = refText;
-  Put(f.UserID, GetOrderUserID());
+  PutText(f.UserID, GetOrderUserID());
   FillCtpStyleOrder(f, *pOrder);
   f.LimitPrice = pOrder->m_dPrice;
   f.RequestID = m_nRequestId.fetch_add(1);
@@ -395,16 +388,16 @@ int CCtpTradeApi::ReqOrderAction(COrder& order) {
   }
   CThostFtdcInputOrderActionField f;
   std::memset(&f, 0, sizeof f);
-  Put(f.BrokerID, GetBrokerID());
-  Put(f.InvestorID, GetInvestorID());
+  PutText(f.BrokerID, GetBrokerID());
+  PutText(f.InvestorID, GetInvestorID());
   f.OrderActionRef = ref <= INT_MAX ? static_cast<int>(ref) : 0;
-  Put(f.OrderRef, order.m_strOrigOrdId);
+  PutText(f.OrderRef, order.m_strOrigOrdId);
   f.FrontID = order.m_nFrontId;
   f.SessionID = order.m_nSessionId;
-  Put(f.ExchangeID, order.m_strExchangeID);
-  Put(f.OrderSysID, order.m_strConfirmId);
+  PutText(f.ExchangeID, order.m_strExchangeID);
+  PutText(f.OrderSysID, order.m_strConfirmId);
   f.ActionFlag = '0';
-  Put(f.InstrumentID, order.m_strInstrumentID);
+  PutText(f.InstrumentID, order.m_strInstrumentID);
   order.m_nSubmitStatus = ossCancelHanded;
   CSavedOrderRows rows;
   if (helper) rows = helper->SaveOrder(&order, true);

@@ -16,13 +16,6 @@ namespace Zelv::Venuelink {
 
 using namespace Dealcore;
 
-namespace {
-template <std::size_t N>
-void Put(char (&field)[N], const std::string& text) {
-  CopyGbkText(field, N, text);
-}
-}  // namespace
-
 CFemasMarketDataApi::CFemasMarketDataApi()
     : CMarketDataApi(ctFemas), m_pSpi(nullptr), m_pMdApi(nullptr), m_nMajorVersion(0), m_nMinorVersion(0),
       m_nTopicId(100) {}
@@ -57,30 +50,16 @@ void CFemasMarketDataApi::Destory() { ReleaseMdApi(m_apiLock, m_pMdApi, m_pSpi);
 
 int CFemasMarketDataApi::ReqUserLogin() {
   if (!m_pConnectionInfo || IsLoginFailed()) return -1;
-  std::lock_guard<std::mutex> lk(m_apiLock);
-  if (!m_pMdApi) return -1;
-  CUstpFtdcReqUserLoginField f;
-  std::memset(&f, 0, sizeof f);
-  const char* day = m_pMdApi->GetTradingDay();
-  Put(f.TradingDay, day ? std::string(day) : std::string());
-  Put(f.BrokerID, m_pConnectionInfo->GetBrokerID());
-  Put(f.UserID, m_pConnectionInfo->m_strUserID);
-  Put(f.Password, m_pConnectionInfo->m_strPassword);
-  Put(f.UserProductInfo, "v1.0");
-  int result = m_pMdApi->ReqUserLogin(&f, m_nRequestId.fetch_add(1));
-  WipeSecret(f.Password, sizeof f.Password);
-  return result;
+  return SendMdLogin<CUstpFtdcReqUserLoginField>(this, m_apiLock, m_pMdApi, [this](CUstpFtdcReqUserLoginField& f) {
+    const char* day = m_pMdApi->GetTradingDay();
+    PutText(f.TradingDay, day ? day : "");
+    PutText(f.UserProductInfo, "v1.0");
+  });
 }
 
 int CFemasMarketDataApi::ReqUserLogOut() {
   if (!m_pConnectionInfo) return -1;
-  std::lock_guard<std::mutex> lk(m_apiLock);
-  if (!m_pMdApi) return -1;
-  CUstpFtdcReqUserLogoutField f;
-  std::memset(&f, 0, sizeof f);
-  Put(f.BrokerID, m_pConnectionInfo->GetBrokerID());
-  Put(f.UserID, m_pConnectionInfo->m_strUserID);
-  return m_pMdApi->ReqUserLogout(&f, m_nRequestId.fetch_add(1));
+  return SendMdLogout<CUstpFtdcReqUserLogoutField>(this, m_apiLock, m_pMdApi);
 }
 
 bool CFemasMarketDataApi::SendIds(std::vector<std::string>& ids, bool subscribe) {

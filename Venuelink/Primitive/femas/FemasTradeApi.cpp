@@ -25,16 +25,6 @@ namespace {
 
 constexpr OrderRefWords kRefWords{"Femas", "local order id"};
 
-template <std::size_t N>
-void Put(char (&field)[N], const std::string& text) {
-  CopyGbkText(field, N, text);
-}
-
-template <class R>
-R* RecordOf(CMsg* msg) {
-  return reinterpret_cast<R*>(msg->GetData());
-}
-
 // Rate queries travel in the common rate-query layout (instrument id and
 // hedge flag), so that a query dropped at a disconnection goes back to the
 // pending queues with its instrument; the Femas record is built when sent.
@@ -89,12 +79,12 @@ int CFemasTradeApi::ReqOrderInsert(COrder* pOrder) {
   if (!NextOrderRef(ref)) return -1;
   CUstpFtdcInputOrderField f;
   std::memset(&f, 0, sizeof f);
-  Put(f.BrokerID, GetBrokerID());
-  Put(f.InvestorID, GetFemasInvestorID());
-  Put(f.UserID, GetFemasUserID());
-  Put(f.InstrumentID, pOrder->m_strInstrumentID);
-  Put(f.ExchangeID, pOrder->m_strExchangeID);
-  Put(f.UserOrderLocalID, ref);
+  PutText(f.BrokerID, GetBrokerID());
+  PutText(f.InvestorID, GetFemasInvestorID());
+  PutText(f.UserID, GetFemasUserID());
+  PutText(f.InstrumentID, pOrder->m_strInstrumentID);
+  PutText(f.ExchangeID, pOrder->m_strExchangeID);
+  PutText(f.UserOrderLocalID, ref);
   pOrder->m_strOrigOrdId = ref;
   f.OrderPriceType = static_cast<char>(pOrder->m_nOrderPriceType);
   f.Direction = static_cast<char>(pOrder->m_nSide);
@@ -126,13 +116,13 @@ int CFemasTradeApi::ReqOrderAction(COrder& order) {
   CUstpFtdcOrderActionField f;
   std::memset(&f, 0, sizeof f);
   f.ActionFlag = '0';
-  Put(f.BrokerID, GetBrokerID());
-  Put(f.InvestorID, GetFemasInvestorID());
-  Put(f.UserID, GetFemasUserID());
-  Put(f.ExchangeID, order.m_strExchangeID);
-  Put(f.OrderSysID, order.m_strConfirmId);
-  Put(f.UserOrderActionLocalID, ref);
-  Put(f.UserOrderLocalID, order.m_strOrigOrdId);
+  PutText(f.BrokerID, GetBrokerID());
+  PutText(f.InvestorID, GetFemasInvestorID());
+  PutText(f.UserID, GetFemasUserID());
+  PutText(f.ExchangeID, order.m_strExchangeID);
+  PutText(f.OrderSysID, order.m_strConfirmId);
+  PutText(f.UserOrderActionLocalID, ref);
+  PutText(f.UserOrderLocalID, order.m_strOrigOrdId);
   f.LimitPrice = 0;
   f.VolumeChange = 0;
   order.m_nSubmitStatus = 'o';
@@ -153,10 +143,10 @@ int CFemasTradeApi::ReqUserLogin() {
   if (!m_pConnectionInfo || IsLoginFailed()) return 0;
   CMsg* msg = NewRequest<CUstpFtdcReqUserLoginField>(this, rtUserLogin, m_pConnectionInfo);
   auto* f = RecordOf<CUstpFtdcReqUserLoginField>(msg);
-  Put(f->UserID, m_pConnectionInfo->m_strUserID);
-  Put(f->BrokerID, GetBrokerID());
-  Put(f->Password, m_pConnectionInfo->m_strPassword);
-  Put(f->UserProductInfo, m_pConnectionInfo->m_strExtra3);
+  PutText(f->UserID, m_pConnectionInfo->m_strUserID);
+  PutText(f->BrokerID, GetBrokerID());
+  PutText(f->Password, m_pConnectionInfo->m_strPassword);
+  PutText(f->UserProductInfo, m_pConnectionInfo->m_strExtra3);
   AddRequestMsg(msg);
   return 0;
 }
@@ -165,8 +155,8 @@ int CFemasTradeApi::ReqUserLogOut() {
   if (!m_pConnectionInfo) return 0;
   CMsg* msg = NewRequest<CUstpFtdcReqUserLogoutField>(this, rtUserLogout, m_pConnectionInfo);
   auto* f = RecordOf<CUstpFtdcReqUserLogoutField>(msg);
-  Put(f->BrokerID, GetBrokerID());
-  Put(f->UserID, GetFemasUserID());
+  PutText(f->BrokerID, GetBrokerID());
+  PutText(f->UserID, GetFemasUserID());
   AddRequestMsg(msg);
   return 0;
 }
@@ -175,9 +165,9 @@ int CFemasTradeApi::ReqQryOrder() {
   if (!m_pConnectionInfo) return 0;
   CMsg* msg = NewRequest<CUstpFtdcQryOrderField>(this, rtQryOrder, m_pConnectionInfo);
   auto* f = RecordOf<CUstpFtdcQryOrderField>(msg);
-  Put(f->BrokerID, GetBrokerID());
-  Put(f->UserID, GetFemasUserID());
-  Put(f->InvestorID, GetFemasInvestorID());
+  PutText(f->BrokerID, GetBrokerID());
+  PutText(f->UserID, GetFemasUserID());
+  PutText(f->InvestorID, GetFemasInvestorID());
   AddRequestMsg(msg);
   return 0;
 }
@@ -186,16 +176,16 @@ int CFemasTradeApi::ReqQryTrade() {
   if (!m_pConnectionInfo) return 0;
   CMsg* msg = NewRequest<CUstpFtdcQryTradeField>(this, rtQryTrade, m_pConnectionInfo);
   auto* f = RecordOf<CUstpFtdcQryTradeField>(msg);
-  Put(f->BrokerID, GetBrokerID());
-  Put(f->UserID, GetFemasUserID());
-  Put(f->InvestorID, GetFemasInvestorID());
+  PutText(f->BrokerID, GetBrokerID());
+  PutText(f->UserID, GetFemasUserID());
+  PutText(f->InvestorID, GetFemasInvestorID());
   AddRequestMsg(msg);
   return 0;
 }
 
 int CFemasTradeApi::ReqQryExchange(std::string exchangeId) {
   CMsg* msg = NewRequest<CUstpFtdcQryExchangeField>(this, rtQryExchange, m_pConnectionInfo);
-  if (!exchangeId.empty()) Put(RecordOf<CUstpFtdcQryExchangeField>(msg)->ExchangeID, exchangeId);
+  if (!exchangeId.empty()) PutText(RecordOf<CUstpFtdcQryExchangeField>(msg)->ExchangeID, exchangeId);
   AddRequestMsg(msg);
   return 0;
 }
@@ -204,11 +194,11 @@ int CFemasTradeApi::ReqQryInvestorPosition(std::string instrumentId) {
   if (!m_pConnectionInfo) return 0;
   CMsg* msg = NewRequest<CUstpFtdcQryInvestorPositionField>(this, rtQryInvestorPosition, m_pConnectionInfo);
   auto* f = RecordOf<CUstpFtdcQryInvestorPositionField>(msg);
-  Put(f->BrokerID, GetBrokerID());
-  Put(f->UserID, GetFemasUserID());
-  Put(f->ExchangeID, m_strDefaultExchange);
-  Put(f->InvestorID, GetFemasInvestorID());
-  if (!instrumentId.empty()) Put(f->InstrumentID, instrumentId);
+  PutText(f->BrokerID, GetBrokerID());
+  PutText(f->UserID, GetFemasUserID());
+  PutText(f->ExchangeID, m_strDefaultExchange);
+  PutText(f->InvestorID, GetFemasInvestorID());
+  if (!instrumentId.empty()) PutText(f->InstrumentID, instrumentId);
   AddRequestMsg(msg);
   return 0;
 }
@@ -217,9 +207,9 @@ int CFemasTradeApi::ReqQryTradingAccount() {
   if (!m_pConnectionInfo) return 0;
   CMsg* msg = NewRequest<CUstpFtdcQryInvestorAccountField>(this, rtQryTradingAccount, m_pConnectionInfo);
   auto* f = RecordOf<CUstpFtdcQryInvestorAccountField>(msg);
-  Put(f->BrokerID, GetBrokerID());
-  Put(f->UserID, GetFemasUserID());
-  Put(f->InvestorID, GetFemasInvestorID());
+  PutText(f->BrokerID, GetBrokerID());
+  PutText(f->UserID, GetFemasUserID());
+  PutText(f->InvestorID, GetFemasInvestorID());
   AddRequestMsg(msg);
   return 0;
 }
@@ -227,8 +217,8 @@ int CFemasTradeApi::ReqQryTradingAccount() {
 int CFemasTradeApi::ReqQryInstrument(std::string instrumentId) {
   CMsg* msg = NewRequest<CUstpFtdcQryInstrumentField>(this, rtQryInstrument, m_pConnectionInfo);
   auto* f = RecordOf<CUstpFtdcQryInstrumentField>(msg);
-  Put(f->ExchangeID, m_strDefaultExchange);
-  if (!instrumentId.empty()) Put(f->InstrumentID, instrumentId);
+  PutText(f->ExchangeID, m_strDefaultExchange);
+  if (!instrumentId.empty()) PutText(f->InstrumentID, instrumentId);
   AddRequestMsg(msg);
   return 0;
 }
@@ -236,7 +226,7 @@ int CFemasTradeApi::ReqQryInstrument(std::string instrumentId) {
 int CFemasTradeApi::ReqQryInstrumentMarginRate(std::string instrumentId, char hedgeFlag) {
   CMsg* msg = NewRequest<MarginQuery>(this, rtQryInstrumentMarginRate, m_pConnectionInfo);
   auto* f = RecordOf<MarginQuery>(msg);
-  Put(f->InstrumentID, instrumentId);
+  PutText(f->InstrumentID, instrumentId);
   f->HedgeFlag = hedgeFlag;
   AddRequestMsg(msg);
   return 0;
@@ -244,7 +234,7 @@ int CFemasTradeApi::ReqQryInstrumentMarginRate(std::string instrumentId, char he
 
 int CFemasTradeApi::ReqQryInstrumentCommissionRate(std::string instrumentId) {
   CMsg* msg = NewRequest<CommissionQuery>(this, rtQryInstrumentCommissionRate, m_pConnectionInfo);
-  Put(RecordOf<CommissionQuery>(msg)->InstrumentID, instrumentId);
+  PutText(RecordOf<CommissionQuery>(msg)->InstrumentID, instrumentId);
   AddRequestMsg(msg);
   return 0;
 }
@@ -253,10 +243,10 @@ int CFemasTradeApi::ReqQryTradingCode() {
   if (!m_pConnectionInfo) return 0;
   CMsg* msg = NewRequest<CUstpFtdcQryTradingCodeField>(this, rtQryTradingCode, m_pConnectionInfo);
   auto* f = RecordOf<CUstpFtdcQryTradingCodeField>(msg);
-  Put(f->BrokerID, GetBrokerID());
-  Put(f->UserID, GetFemasUserID());
-  Put(f->InvestorID, GetFemasInvestorID());
-  Put(f->ExchangeID, m_strDefaultExchange);
+  PutText(f->BrokerID, GetBrokerID());
+  PutText(f->UserID, GetFemasUserID());
+  PutText(f->InvestorID, GetFemasInvestorID());
+  PutText(f->ExchangeID, m_strDefaultExchange);
   AddRequestMsg(msg);
   return 0;
 }
@@ -265,8 +255,8 @@ int CFemasTradeApi::ReqQryInvestor() {
   if (!m_pConnectionInfo) return 0;
   CMsg* msg = NewRequest<CUstpFtdcQryUserInvestorField>(this, rtQryInvestor, m_pConnectionInfo);
   auto* f = RecordOf<CUstpFtdcQryUserInvestorField>(msg);
-  Put(f->BrokerID, GetBrokerID());
-  Put(f->UserID, GetFemasUserID());
+  PutText(f->BrokerID, GetBrokerID());
+  PutText(f->UserID, GetFemasUserID());
   AddRequestMsg(msg);
   return 0;
 }
@@ -275,10 +265,10 @@ int CFemasTradeApi::ReqQryComplianceParam(std::string text) {
   if (!m_pConnectionInfo) return 0;
   CMsg* msg = NewRequest<CUstpFtdcQryComplianceParamField>(this, rtQryComplianceParam, m_pConnectionInfo);
   auto* f = RecordOf<CUstpFtdcQryComplianceParamField>(msg);
-  Put(f->BrokerID, GetBrokerID());
-  Put(f->UserID, GetFemasUserID());
-  Put(f->InvestorID, GetFemasInvestorID());
-  Put(f->ExchangeID, text.empty() ? m_strDefaultExchange : text);
+  PutText(f->BrokerID, GetBrokerID());
+  PutText(f->UserID, GetFemasUserID());
+  PutText(f->InvestorID, GetFemasInvestorID());
+  PutText(f->ExchangeID, text.empty() ? m_strDefaultExchange : text);
   AddRequestMsg(msg);
   return 0;
 }
@@ -319,11 +309,11 @@ int CFemasTradeApi::ProcessRequestMsg(CMsg* pMsg) {
       const auto* q = reinterpret_cast<const CommissionQuery*>(pMsg->GetData());
       CUstpFtdcQryInvestorMarginField f;
       std::memset(&f, 0, sizeof f);
-      Put(f.BrokerID, GetBrokerID());
-      Put(f.UserID, GetFemasUserID());
-      Put(f.InvestorID, GetFemasInvestorID());
-      Put(f.ExchangeID, m_strDefaultExchange);
-      Put(f.InstrumentID, FieldText(q->InstrumentID));
+      PutText(f.BrokerID, GetBrokerID());
+      PutText(f.UserID, GetFemasUserID());
+      PutText(f.InvestorID, GetFemasInvestorID());
+      PutText(f.ExchangeID, m_strDefaultExchange);
+      PutText(f.InstrumentID, FieldText(q->InstrumentID));
       if (pMsg->GetType() == rtQryInstrumentMarginRate) return api->ReqQryInvestorMargin(&f, id);
       return api->ReqQryInvestorFee(&f, id);
     }

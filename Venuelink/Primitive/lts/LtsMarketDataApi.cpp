@@ -16,13 +16,6 @@ namespace Zelv::Venuelink {
 
 using namespace Dealcore;
 
-namespace {
-template <std::size_t N>
-void Put(char (&field)[N], const std::string& text) {
-  CopyGbkText(field, N, text);
-}
-}  // namespace
-
 CLtsMarketDataApi::CLtsMarketDataApi() : CMarketDataApi(ctLts), m_pSpi(nullptr), m_pMdApi(nullptr) {}
 
 CLtsMarketDataApi::~CLtsMarketDataApi() { Destory(); }
@@ -52,27 +45,12 @@ void CLtsMarketDataApi::Destory() { ReleaseMdApi(m_apiLock, m_pMdApi, m_pSpi); }
 
 int CLtsMarketDataApi::ReqUserLogin() {
   if (!m_pConnectionInfo || IsLoginFailed()) return -1;
-  std::lock_guard<std::mutex> lk(m_apiLock);
-  if (!m_pMdApi) return -1;
-  CSecurityFtdcReqUserLoginField f;
-  std::memset(&f, 0, sizeof f);
-  Put(f.BrokerID, m_pConnectionInfo->GetBrokerID());
-  Put(f.UserID, m_pConnectionInfo->m_strUserID);
-  Put(f.Password, m_pConnectionInfo->m_strPassword);
-  int result = m_pMdApi->ReqUserLogin(&f, m_nRequestId.fetch_add(1));
-  WipeSecret(f.Password, sizeof f.Password);
-  return result;
+  return SendMdLogin<CSecurityFtdcReqUserLoginField>(this, m_apiLock, m_pMdApi, [](auto&) {});
 }
 
 int CLtsMarketDataApi::ReqUserLogOut() {
   if (!m_pConnectionInfo) return -1;
-  std::lock_guard<std::mutex> lk(m_apiLock);
-  if (!m_pMdApi) return -1;
-  CSecurityFtdcUserLogoutField f;
-  std::memset(&f, 0, sizeof f);
-  Put(f.BrokerID, m_pConnectionInfo->GetBrokerID());
-  Put(f.UserID, m_pConnectionInfo->m_strUserID);
-  return m_pMdApi->ReqUserLogout(&f, m_nRequestId.fetch_add(1));
+  return SendMdLogout<CSecurityFtdcUserLogoutField>(this, m_apiLock, m_pMdApi);
 }
 
 bool CLtsMarketDataApi::SubscribeMarketData(std::vector<std::string>&) { return false; }

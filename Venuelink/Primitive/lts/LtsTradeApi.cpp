@@ -26,14 +26,6 @@ namespace {
 
 constexpr OrderRefWords kRefWords{"LTS", "order reference"};
 
-template <std::size_t N>
-void Put(char (&field)[N], const std::string& text) {
-  CopyGbkText(field, N, text);
-}
-template <class R>
-R* RecordOf(CMsg* msg) {
-  return reinterpret_cast<R*>(msg->GetData());
-}
 // Commission queries travel in the common rate-query layout, so that one
 // dropped at a disconnection returns to the pending queue with its
 // instrument; the LTS record is built when it is sent.
@@ -91,11 +83,11 @@ int CLtsTradeApi::ReqOrderInsert(COrder* pOrder) {
   }
   std::string ref;
   if (!NextOrderRef(ref)) return -1;
-  Put(f.BrokerID, GetBrokerID());
-  Put(f.InvestorID, GetInvestorID());
-  Put(f.InstrumentID, pOrder->m_strInstrumentID);
-  Put(f.OrderRef, ref);
-  Put(f.UserID, m_pConnectionInfo ? m_pConnectionInfo->m_strExtra2 : std::string());
+  PutText(f.BrokerID, GetBrokerID());
+  PutText(f.InvestorID, GetInvestorID());
+  PutText(f.InstrumentID, pOrder->m_strInstrumentID);
+  PutText(f.OrderRef, ref);
+  PutText(f.UserID, m_pConnectionInfo ? m_pConnectionInfo->m_strExtra2 : std::string());
   FillCtpStyleOrder(f, *pOrder);
   f.RequestID = m_nRequestId.fetch_add(1);
   // The returns find the order sent from here by reference, front and
@@ -126,9 +118,9 @@ int CLtsTradeApi::ReqUserLogin() {
   if (!m_pConnectionInfo || IsLoginFailed()) return 0;
   CMsg* msg = NewStampedMsg(rtUserLogin, sizeof(CSecurityFtdcReqUserLoginField), m_pConnectionInfo);
   auto* f = RecordOf<CSecurityFtdcReqUserLoginField>(msg);
-  Put(f->BrokerID, GetBrokerID());
-  Put(f->UserID, m_pConnectionInfo->m_strUserID);
-  Put(f->Password, m_pConnectionInfo->m_strPassword);
+  PutText(f->BrokerID, GetBrokerID());
+  PutText(f->UserID, m_pConnectionInfo->m_strUserID);
+  PutText(f->Password, m_pConnectionInfo->m_strPassword);
   AddRequestMsg(msg);
   return 0;
 }
@@ -137,8 +129,8 @@ int CLtsTradeApi::ReqUserLogOut() {
   if (!m_pConnectionInfo) return 0;
   CMsg* msg = NewStampedMsg(rtUserLogout, sizeof(CSecurityFtdcUserLogoutField), m_pConnectionInfo);
   auto* f = RecordOf<CSecurityFtdcUserLogoutField>(msg);
-  Put(f->BrokerID, GetBrokerID());
-  Put(f->UserID, m_pConnectionInfo->m_strUserID);
+  PutText(f->BrokerID, GetBrokerID());
+  PutText(f->UserID, m_pConnectionInfo->m_strUserID);
   AddRequestMsg(msg);
   return 0;
 }
@@ -147,8 +139,8 @@ template <class R>
 static CMsg* BrokerInvestorMsg(CLtsTradeApi* api, int type, CConnectionInfo* info) {
   CMsg* msg = NewStampedMsg(type, sizeof(R), info);
   auto* f = RecordOf<R>(msg);
-  Put(f->BrokerID, api->GetBrokerID());
-  Put(f->InvestorID, api->GetInvestorID());
+  PutText(f->BrokerID, api->GetBrokerID());
+  PutText(f->InvestorID, api->GetInvestorID());
   return msg;
 }
 
@@ -164,7 +156,7 @@ int CLtsTradeApi::ReqQryTrade() {
 
 int CLtsTradeApi::ReqQryExchange(std::string exchangeId) {
   CMsg* msg = NewStampedMsg(rtQryExchange, sizeof(CSecurityFtdcQryExchangeField), m_pConnectionInfo);
-  if (!exchangeId.empty()) Put(RecordOf<CSecurityFtdcQryExchangeField>(msg)->ExchangeID, exchangeId);
+  if (!exchangeId.empty()) PutText(RecordOf<CSecurityFtdcQryExchangeField>(msg)->ExchangeID, exchangeId);
   AddRequestMsg(msg);
   return 0;
 }
@@ -178,7 +170,7 @@ int CLtsTradeApi::ReqQryDepthMarketData(std::string instrumentId) {
 
 int CLtsTradeApi::ReqQryInvestorPosition(std::string instrumentId) {
   CMsg* msg = BrokerInvestorMsg<CSecurityFtdcQryInvestorPositionField>(this, rtQryInvestorPosition, m_pConnectionInfo);
-  if (!instrumentId.empty()) Put(RecordOf<CSecurityFtdcQryInvestorPositionField>(msg)->InstrumentID, instrumentId);
+  if (!instrumentId.empty()) PutText(RecordOf<CSecurityFtdcQryInvestorPositionField>(msg)->InstrumentID, instrumentId);
   AddRequestMsg(msg);
   return 0;
 }
@@ -190,14 +182,14 @@ int CLtsTradeApi::ReqQryTradingAccount() {
 
 int CLtsTradeApi::ReqQryInstrument(std::string instrumentId) {
   CMsg* msg = NewStampedMsg(rtQryInstrument, sizeof(CSecurityFtdcQryInstrumentField), m_pConnectionInfo);
-  if (!instrumentId.empty()) Put(RecordOf<CSecurityFtdcQryInstrumentField>(msg)->InstrumentID, instrumentId);
+  if (!instrumentId.empty()) PutText(RecordOf<CSecurityFtdcQryInstrumentField>(msg)->InstrumentID, instrumentId);
   AddRequestMsg(msg);
   return 0;
 }
 
 int CLtsTradeApi::ReqQryInstrumentCommissionRate(std::string instrumentId) {
   CMsg* msg = NewStampedMsg(rtQryInstrumentCommissionRate, sizeof(CommissionQuery), m_pConnectionInfo);
-  Put(RecordOf<CommissionQuery>(msg)->InstrumentID, instrumentId);
+  PutText(RecordOf<CommissionQuery>(msg)->InstrumentID, instrumentId);
   AddRequestMsg(msg);
   return 0;
 }
@@ -247,9 +239,9 @@ int CLtsTradeApi::ProcessRequestMsg(CMsg* pMsg) {
       const auto* q = reinterpret_cast<const CommissionQuery*>(pMsg->GetData());
       CSecurityFtdcQryInstrumentCommissionRateField f;
       std::memset(&f, 0, sizeof f);
-      Put(f.BrokerID, GetBrokerID());
-      Put(f.InvestorID, GetInvestorID());
-      Put(f.InstrumentID, FieldText(q->InstrumentID));
+      PutText(f.BrokerID, GetBrokerID());
+      PutText(f.InvestorID, GetInvestorID());
+      PutText(f.InstrumentID, FieldText(q->InstrumentID));
       return api->ReqQryInstrumentCommissionRate(&f, nextId());
     }
     case rtQryTradingCode: return send(&CSecurityFtdcTraderApi::ReqQryTradingCode);

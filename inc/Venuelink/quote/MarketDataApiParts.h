@@ -4,6 +4,7 @@
 // The object's and the callbacks' classes are the broker's own.
 #pragma once
 #include <cstddef>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -93,6 +94,40 @@ class CMdIdBuffers {
 inline void WipeSecret(void* p, std::size_t n) {
   volatile unsigned char* b = static_cast<volatile unsigned char*>(p);
   for (std::size_t i = 0; i < n; ++i) b[i] = 0;
+}
+
+// The market-data login, sent at once under `lock` with the next request
+// id: a record Rec with the broker id, the user id (the connection's first
+// text) and the password (its second), and what extra(record) adds for the
+// broker. -1 without the API object; the vendor's result otherwise. The
+// record is wiped once sent. The caller checks the connection.
+template <class Rec, class Api, class Extra>
+int SendMdLogin(CMarketDataApi* adapter, std::mutex& lock, Api* const& api, Extra&& extra) {
+  Dealcore::CConnectionInfo* info = adapter->m_pConnectionInfo;
+  std::lock_guard<std::mutex> lk(lock);
+  if (!api) return -1;
+  Rec f;
+  std::memset(&f, 0, sizeof f);
+  PutText(f.BrokerID, info->GetBrokerID());
+  PutText(f.UserID, info->m_strUserID);
+  PutText(f.Password, info->m_strPassword);
+  extra(f);
+  const int result = api->ReqUserLogin(&f, adapter->m_nRequestId.fetch_add(1));
+  WipeSecret(&f, sizeof f);
+  return result;
+}
+
+// The market-data logout (broker id, user id), sent at once as the login.
+template <class Rec, class Api>
+int SendMdLogout(CMarketDataApi* adapter, std::mutex& lock, Api* const& api) {
+  Dealcore::CConnectionInfo* info = adapter->m_pConnectionInfo;
+  std::lock_guard<std::mutex> lk(lock);
+  if (!api) return -1;
+  Rec f;
+  std::memset(&f, 0, sizeof f);
+  PutText(f.BrokerID, info->GetBrokerID());
+  PutText(f.UserID, info->m_strUserID);
+  return api->ReqUserLogout(&f, adapter->m_nRequestId.fetch_add(1));
 }
 
 }  // namespace Zelv::Venuelink

@@ -153,6 +153,12 @@ void FillCtpStyleOrder(Field& f, const Dealcore::COrder& order) {
 
 // ---- queued requests -------------------------------------------------------
 
+// The broker record in a request message's data area.
+template <class R>
+R* RecordOf(Util::CMsg* msg) {
+  return reinterpret_cast<R*>(msg->GetData());
+}
+
 // Passes a queued request's record to the broker's call with the request id
 // id() gives; a data area too short for the record is dropped unsent (0).
 template <class Vendor, class Rec, class Id>

@@ -6,18 +6,10 @@
 // and next step given by the caller.
 #pragma once
 
-#include <cstring>
-#include <string>
-
+#include "Venuelink/trade/ApiText.h"
 #include "Venuelink/trade/TradeApi.h"
 
 namespace Zelv::Venuelink {
-
-// The text of a fixed-width broker field (up to its first NUL).
-template <std::size_t N>
-std::string FieldText(const char (&field)[N]) {
-  return std::string(field, strnlen(field, N));
-}
 
 class CSpiImplBase {
  public:
