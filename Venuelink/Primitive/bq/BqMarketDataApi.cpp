@@ -4,6 +4,7 @@
 
 #include "Dealcore/basedata/Account.h"
 #include "Dealcore/util/Common.h"
+#include "ClientFace.h"
 #include "Venuelink/Primitive/bq/BqDataBaseHelper.h"
 #include "Venuelink/database/DataBase.h"
 #include "Venuelink/quote/MarketDataApiParts.h"
@@ -16,24 +17,12 @@ using namespace Dealcore;
 
 namespace {
 
-// The proxy client seen through the CTP market-data interface, so that the
-// CTP adapter's login, subscriptions and tear-down drive it unchanged.
-// Release releases the client (which destroys it) and then this face.
-class CBqMdFace final : public CThostFtdcMdApi {
+// The market-data proxy client seen through the CTP market-data interface:
+// the CTP adapter's login, subscriptions and tear-down drive it unchanged.
+class CBqMdFace final : public CClientFace<CThostFtdcMdApi, CThostFtdcMdSpi, CBqMdApi, CBqMdSpi> {
  public:
-  explicit CBqMdFace(CBqMdApi* pClient) : m_pClient(pClient) {}
+  using CClientFace::CClientFace;
 
-  void Release() override {
-    m_pClient->Release();
-    m_pClient = nullptr;
-    delete this;
-  }
-  void Init() override { m_pClient->Init(); }
-  void RegisterFront(char* pszFrontAddress) override { m_pClient->RegisterFront(pszFrontAddress); }
-  void RegisterSpi(CThostFtdcMdSpi* pSpi) override {
-    // The proxy's callback objects implement both callback interfaces.
-    m_pClient->RegisterSpi(dynamic_cast<CBqMdSpi*>(pSpi));
-  }
   int ReqUserLogin(CThostFtdcReqUserLoginField* p, int nRequestID) override {
     return m_pClient->ReqUserLogin(p, nRequestID);
   }
@@ -47,7 +36,6 @@ class CBqMdFace final : public CThostFtdcMdApi {
 
  private:
   ~CBqMdFace() override = default;
-  CBqMdApi* m_pClient;
 };
 
 }  // namespace
