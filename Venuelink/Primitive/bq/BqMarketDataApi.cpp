@@ -4,8 +4,10 @@
 
 #include "Dealcore/basedata/Account.h"
 #include "Dealcore/util/Common.h"
+#include "ClientFace.h"
 #include "Venuelink/Primitive/bq/BqDataBaseHelper.h"
 #include "Venuelink/database/DataBase.h"
+#include "Venuelink/quote/MarketDataApiParts.h"
 #include "wincompat/Assert.h"
 #include "wincompat/SafeName.h"
 
@@ -15,24 +17,12 @@ using namespace Dealcore;
 
 namespace {
 
-// The proxy client seen through the CTP market-data interface, so that the
-// CTP adapter's login, subscriptions and tear-down drive it unchanged.
-// Release releases the client (which destroys it) and then this face.
-class CBqMdFace final : public CThostFtdcMdApi {
+// The market-data proxy client seen through the CTP market-data interface:
+// the CTP adapter's login, subscriptions and tear-down drive it unchanged.
+class CBqMdFace final : public CClientFace<CThostFtdcMdApi, CThostFtdcMdSpi, CBqMdApi, CBqMdSpi> {
  public:
-  explicit CBqMdFace(CBqMdApi* pClient) : m_pClient(pClient) {}
+  using CClientFace::CClientFace;
 
-  void Release() override {
-    m_pClient->Release();
-    m_pClient = nullptr;
-    delete this;
-  }
-  void Init() override { m_pClient->Init(); }
-  void RegisterFront(char* pszFrontAddress) override { m_pClient->RegisterFront(pszFrontAddress); }
-  void RegisterSpi(CThostFtdcMdSpi* pSpi) override {
-    // The proxy's callback objects implement both callback interfaces.
-    m_pClient->RegisterSpi(dynamic_cast<CBqMdSpi*>(pSpi));
-  }
   int ReqUserLogin(CThostFtdcReqUserLoginField* p, int nRequestID) override {
     return m_pClient->ReqUserLogin(p, nRequestID);
   }
@@ -46,7 +36,6 @@ class CBqMdFace final : public CThostFtdcMdApi {
 
  private:
   ~CBqMdFace() override = default;
-  CBqMdApi* m_pClient;
 };
 
 }  // namespace
@@ -86,12 +75,7 @@ CBqMarketDataApi::CBqMarketDataApi() : CCtpMarketDataApi(ctProxy) { m_nIdSize = 
 CBqMarketDataApi::~CBqMarketDataApi() = default;
 
 int CBqMarketDataApi::Init(MarketDataApiConnParam& param) {
-  CConnectionInfo* info = param.m_pConnInfo;
-  if (!info || !info->m_pBroker) return -1;
-  m_pConnectionInfo = info;
-  std::string folder = "log/md/" + wincompat::SafeFileName(info->m_strUserID);
-  if (!Util::CFileSystem::CreateCurrentSubDir(folder, param.m_strError)) return -1;
-  m_strFlowPath = folder + "/";
+  if (!TakeMdConnection(this, param, m_strFlowPath)) return -1;
   // The queue is there before the client starts: nothing it delivers is
   // lost.
   if (param.m_pMsgQueue) SetMsgQueue(param.m_pMsgQueue);
@@ -101,10 +85,7 @@ int CBqMarketDataApi::Init(MarketDataApiConnParam& param) {
   auto* spi = new CBqMarketDataSpiImpl(this);
   m_pSpi = spi;
   client->RegisterSpi(spi);
-  for (const std::string& front : info->m_pBroker->m_vecQuoteFront) {
-    std::string address = front;
-    client->RegisterFront(address.data());
-  }
+  RegisterMdFronts(client, m_pConnectionInfo);
   {
     std::lock_guard<std::mutex> lk(m_apiLock);
     m_pMdApi = new CBqMdFace(client);

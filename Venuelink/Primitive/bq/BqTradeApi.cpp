@@ -2,33 +2,23 @@
 
 #include "Dealcore/basedata/Account.h"
 #include "Dealcore/util/Common.h"
+#include "ClientFace.h"
 #include "Venuelink/Primitive/bq/BqDataBaseHelper.h"
 #include "Venuelink/database/DataBase.h"
+#include "Venuelink/trade/TraderApiParts.h"
 #include "wincompat/Assert.h"
 
 namespace Zelv::Venuelink {
 
 namespace {
 
-// The proxy client seen through the CTP trader interface, so that the CTP
-// adapter's requests, orders and tear-down drive it unchanged. Release
-// releases the client and then this face.
-class CBqTraderFace final : public CThostFtdcTraderApi {
+// The trading proxy client seen through the CTP trader interface: the CTP
+// adapter's requests, orders and tear-down drive it unchanged.
+class CBqTraderFace final
+    : public CClientFace<CThostFtdcTraderApi, CThostFtdcTraderSpi, CBqTraderApi, CBqTraderSpi> {
  public:
-  explicit CBqTraderFace(CBqTraderApi* pClient) : m_pClient(pClient) {}
-  CBqTraderApi* Client() const { return m_pClient; }
+  using CClientFace::CClientFace;
 
-  void Release() override {
-    m_pClient->Release();
-    m_pClient = nullptr;
-    delete this;
-  }
-  void Init() override { m_pClient->Init(); }
-  void RegisterFront(char* pszFrontAddress) override { m_pClient->RegisterFront(pszFrontAddress); }
-  void RegisterSpi(CThostFtdcTraderSpi* pSpi) override {
-    // The proxy's callback objects implement both callback interfaces.
-    m_pClient->RegisterSpi(dynamic_cast<CBqTraderSpi*>(pSpi));
-  }
   void SubscribePrivateTopic(THOST_TE_RESUME_TYPE nResumeType) override {
     m_pClient->SubscribePrivateTopic(nResumeType);
   }
@@ -64,7 +54,6 @@ class CBqTraderFace final : public CThostFtdcTraderApi {
 
  private:
   ~CBqTraderFace() override = default;
-  CBqTraderApi* m_pClient;
 };
 
 }  // namespace
@@ -75,7 +64,7 @@ CBqTradeApiImpl::~CBqTradeApiImpl() = default;
 
 CBqTraderApi* CBqTradeApiImpl::GetBqTraderApi() const {
   auto* face = dynamic_cast<CBqTraderFace*>(m_pTraderApi);
-  return face ? face->Client() : nullptr;
+  return face ? face->GetClient() : nullptr;
 }
 
 int CBqTradeApiImpl::Init(TradeApiConnParam& param) {
@@ -86,13 +75,7 @@ int CBqTradeApiImpl::Init(TradeApiConnParam& param) {
   auto* spi = new CBqTradeSpiImpl(this);
   m_pSpi = spi;
   m_pTraderApi = new CBqTraderFace(client);
-  client->RegisterSpi(spi);
-  for (const std::string& front : m_pConnectionInfo->m_pBroker->m_vecTradeFront) {
-    std::string address = front;
-    client->RegisterFront(address.data());
-  }
-  client->SubscribePublicTopic(THOST_TERT_QUICK);
-  client->SubscribePrivateTopic(THOST_TERT_QUICK);
+  StartTraderApi(client, spi, m_pConnectionInfo->m_pBroker->m_vecTradeFront, THOST_TERT_QUICK);
   client->Init();
   return 0;
 }

@@ -8,6 +8,7 @@
 #include "Dealcore/util/Msg.h"
 #include "Venuelink/Primitive/ctp/CtpDataBaseHelper.h"
 #include "Venuelink/database/DataBase.h"
+#include "Venuelink/quote/MarketDataApiParts.h"
 #include "Venuelink/trade/ApiText.h"
 #include "wincompat/Assert.h"
 #include "wincompat/SafeName.h"
@@ -19,11 +20,6 @@ using Util::CMsg;
 
 namespace {
 bool IsError(const CThostFtdcRspInfoField* pInfo) { return pInfo && pInfo->ErrorID != 0; }
-
-void Wipe(void* p, std::size_t n) {
-  volatile unsigned char* b = static_cast<volatile unsigned char*>(p);
-  for (std::size_t i = 0; i < n; ++i) b[i] = 0;
-}
 }  // namespace
 
 // ---- callbacks ---------------------------------------------------------------
@@ -43,10 +39,7 @@ void CCtpMarketDataSpiImpl::OnFrontConnected() {
   m_pApi->ReqUserLogin();
 }
 
-void CCtpMarketDataSpiImpl::OnFrontDisconnected(int) {
-  m_pApi->m_nConnStatus = csDisconnected;
-  if (m_pCtpHelper) m_pApi->AddMarketDataMsg(m_pCtpHelper->OnFrontDisconnected(m_pApi));
-}
+void CCtpMarketDataSpiImpl::OnFrontDisconnected(int) { LoseMdFront(m_pApi, m_pCtpHelper); }
 
 void CCtpMarketDataSpiImpl::OnRspUserLogin(CThostFtdcRspUserLoginField* pRspUserLogin,
                                            CThostFtdcRspInfoField* pRspInfo, int, bool bIsLast) {
@@ -98,12 +91,7 @@ void CCtpMarketDataApi::Log(const std::string& text) {
 }
 
 int CCtpMarketDataApi::Init(MarketDataApiConnParam& param) {
-  CConnectionInfo* info = param.m_pConnInfo;
-  if (!info || !info->m_pBroker) return -1;
-  m_pConnectionInfo = info;
-  std::string folder = "log/md/" + wincompat::SafeFileName(info->m_strUserID);
-  if (!Util::CFileSystem::CreateCurrentSubDir(folder, param.m_strError)) return -1;
-  m_strFlowPath = folder + "/";
+  if (!TakeMdConnection(this, param, m_strFlowPath)) return -1;
   // The queue is there before the vendor API starts: nothing it delivers
   // is lost.
   if (param.m_pMsgQueue) SetMsgQueue(param.m_pMsgQueue);
@@ -111,10 +99,7 @@ int CCtpMarketDataApi::Init(MarketDataApiConnParam& param) {
   if (!api) return -1;
   m_pSpi = new CCtpMarketDataSpiImpl(this);
   api->RegisterSpi(m_pSpi);
-  for (const std::string& front : info->m_pBroker->m_vecQuoteFront) {
-    std::string address = front;
-    api->RegisterFront(address.data());
-  }
+  RegisterMdFronts(api, m_pConnectionInfo);
   {
     std::lock_guard<std::mutex> lk(m_apiLock);
     m_pMdApi = api;
@@ -123,75 +108,32 @@ int CCtpMarketDataApi::Init(MarketDataApiConnParam& param) {
   return 0;
 }
 
-void CCtpMarketDataApi::Destory() {
-  CThostFtdcMdApi* api = nullptr;
-  {
-    // Waits for a subscription or login call in progress; later ones find
-    // no API.
-    std::lock_guard<std::mutex> lk(m_apiLock);
-    api = m_pMdApi;
-    m_pMdApi = nullptr;
-  }
-  if (api) {
-    api->RegisterSpi(nullptr);
-    api->Release();
-  }
-  delete static_cast<CSpiImplBase*>(m_pSpi);
-  m_pSpi = nullptr;
-}
+void CCtpMarketDataApi::Destory() { ReleaseMdApi(m_apiLock, m_pMdApi, m_pSpi); }
 
 int CCtpMarketDataApi::ReqUserLogin() {
-  CConnectionInfo* info = m_pConnectionInfo;
-  if (!info) return -1;
-  CThostFtdcReqUserLoginField f;
-  std::memset(&f, 0, sizeof f);
-  CopyGbkText(f.BrokerID, sizeof f.BrokerID, info->GetBrokerID());
-  CopyGbkText(f.UserID, sizeof f.UserID, info->m_strUserID);
-  CopyGbkText(f.Password, sizeof f.Password, info->m_strPassword);
-  int result = -1;
-  {
-    std::lock_guard<std::mutex> lk(m_apiLock);
-    if (m_pMdApi) result = m_pMdApi->ReqUserLogin(&f, m_nRequestId.fetch_add(1));
-  }
-  Wipe(&f, sizeof f);
-  return result;
+  if (!m_pConnectionInfo) return -1;
+  return SendMdLogin<CThostFtdcReqUserLoginField>(this, m_apiLock, m_pMdApi, [](auto&) {});
 }
 
 int CCtpMarketDataApi::ReqUserLogOut() {
-  CConnectionInfo* info = m_pConnectionInfo;
-  if (!info) return -1;
-  CThostFtdcUserLogoutField f;
-  std::memset(&f, 0, sizeof f);
-  CopyGbkText(f.BrokerID, sizeof f.BrokerID, info->GetBrokerID());
-  CopyGbkText(f.UserID, sizeof f.UserID, info->m_strUserID);
-  std::lock_guard<std::mutex> lk(m_apiLock);
-  return m_pMdApi ? m_pMdApi->ReqUserLogout(&f, m_nRequestId.fetch_add(1)) : -1;
+  if (!m_pConnectionInfo) return -1;
+  return SendMdLogout<CThostFtdcUserLogoutField>(this, m_apiLock, m_pMdApi);
 }
 
 bool CCtpMarketDataApi::SendIds(std::vector<std::string>& ids, bool subscribe) {
   if (ids.empty()) return false;
   const std::size_t width = m_nIdSize;
-  std::vector<char> buffers(ids.size() * width, '\0');
-  std::vector<char*> ptrs;
-  ptrs.reserve(ids.size());
-  for (const std::string& id : ids) {
-    char* slot = buffers.data() + ptrs.size() * width;
-    if (id.empty() || id.size() >= width) {
-      // Never cut into another instrument's id.
-      Log("subscription id refused (empty or longer than " + std::to_string(width - 1) +
-          " characters): " + id.substr(0, 64));
-      continue;
-    }
-    std::memcpy(slot, id.data(), id.size());
-    ptrs.push_back(slot);
-  }
-  if (ptrs.empty()) return true;
+  CMdIdBuffers buffers(ids, width, [&](const std::string& id) {
+    Log("subscription id refused (empty or longer than " + std::to_string(width - 1) +
+        " characters): " + id.substr(0, 64));
+  });
+  if (buffers.Empty()) return true;
   std::lock_guard<std::mutex> lk(m_apiLock);
   if (!m_pMdApi) return true;
   if (subscribe) {
-    m_pMdApi->SubscribeMarketData(ptrs.data(), static_cast<int>(ptrs.size()));
+    m_pMdApi->SubscribeMarketData(buffers.Ids(), buffers.Count());
   } else {
-    m_pMdApi->UnSubscribeMarketData(ptrs.data(), static_cast<int>(ptrs.size()));
+    m_pMdApi->UnSubscribeMarketData(buffers.Ids(), buffers.Count());
   }
   return true;
 }

@@ -23,13 +23,6 @@ namespace Zelv::Venuelink {
 using namespace Dealcore;
 using Util::CMsg;
 
-namespace {
-template <std::size_t N>
-void Put(char (&dst)[N], const std::string& text) {
-  CopyGbkText(dst, N, text);
-}
-}  // namespace
-
 CCtpTradeApi::CCtpTradeApi() : CCtpTradeApi(ctCtp) {}
 
 CCtpTradeApi::CCtpTradeApi(int clientType) : CTradeApi(clientType), m_pSpi(nullptr), m_pTraderApi(nullptr) {}
@@ -63,15 +56,7 @@ int CCtpTradeApi::Init(TradeApiConnParam& param) {
   return 0;
 }
 
-void CCtpTradeApi::Destory() {
-  if (m_pTraderApi) {
-    m_pTraderApi->RegisterSpi(nullptr);
-    m_pTraderApi->Release();  // no callback runs after it
-    m_pTraderApi = nullptr;
-  }
-  delete static_cast<CSpiImplBase*>(m_pSpi);
-  m_pSpi = nullptr;
-}
+void CCtpTradeApi::Destory() { ReleaseTraderApi(m_pTraderApi, m_pSpi); }
 
 template <class R>
 R* CCtpTradeApi::NewRequest(int nType, CMsg*& pMsg) {
@@ -84,9 +69,9 @@ R* CCtpTradeApi::NewRequest(int nType, CMsg*& pMsg) {
 int CCtpTradeApi::ReqUserLogin() {
   CMsg* msg;
   auto* r = NewRequest<CThostFtdcReqUserLoginField>(rtUserLogin, msg);
-  Put(r->BrokerID, GetBrokerID());
-  Put(r->UserID, GetInvestorID());
-  if (m_pConnectionInfo) Put(r->Password, m_pConnectionInfo->m_strPassword);
+  PutText(r->BrokerID, GetBrokerID());
+  PutText(r->UserID, GetInvestorID());
+  if (m_pConnectionInfo) PutText(r->Password, m_pConnectionInfo->m_strPassword);
   AddRequestMsg(msg);
   return 0;
 }
@@ -94,8 +79,8 @@ int CCtpTradeApi::ReqUserLogin() {
 int CCtpTradeApi::ReqUserLogOut() {
   CMsg* msg;
   auto* r = NewRequest<CThostFtdcUserLogoutField>(rtUserLogout, msg);
-  Put(r->BrokerID, GetBrokerID());
-  Put(r->UserID, GetInvestorID());
+  PutText(r->BrokerID, GetBrokerID());
+  PutText(r->UserID, GetInvestorID());
   AddRequestMsg(msg);
   return 0;
 }
@@ -103,8 +88,8 @@ int CCtpTradeApi::ReqUserLogOut() {
 int CCtpTradeApi::ReqQryOrder() {
   CMsg* msg;
   auto* r = NewRequest<CThostFtdcQryOrderField>(rtQryOrder, msg);
-  Put(r->BrokerID, GetBrokerID());
-  Put(r->InvestorID, GetInvestorID());
+  PutText(r->BrokerID, GetBrokerID());
+  PutText(r->InvestorID, GetInvestorID());
   AddRequestMsg(msg);
   return 0;
 }
@@ -112,8 +97,8 @@ int CCtpTradeApi::ReqQryOrder() {
 int CCtpTradeApi::ReqQryTrade() {
   CMsg* msg;
   auto* r = NewRequest<CThostFtdcQryTradeField>(rtQryTrade, msg);
-  Put(r->BrokerID, GetBrokerID());
-  Put(r->InvestorID, GetInvestorID());
+  PutText(r->BrokerID, GetBrokerID());
+  PutText(r->InvestorID, GetInvestorID());
   AddRequestMsg(msg);
   return 0;
 }
@@ -121,7 +106,7 @@ int CCtpTradeApi::ReqQryTrade() {
 int CCtpTradeApi::ReqQryExchange(std::string exchangeId) {
   CMsg* msg;
   auto* r = NewRequest<CThostFtdcQryExchangeField>(rtQryExchange, msg);
-  if (!exchangeId.empty()) Put(r->ExchangeID, exchangeId);
+  if (!exchangeId.empty()) PutText(r->ExchangeID, exchangeId);
   AddRequestMsg(msg);
   return 0;
 }
@@ -129,7 +114,7 @@ int CCtpTradeApi::ReqQryExchange(std::string exchangeId) {
 int CCtpTradeApi::ReqQryDepthMarketData(std::string instrumentId) {
   CMsg* msg;
   auto* r = NewRequest<CThostFtdcQryDepthMarketDataField>(rtQryDepthMarketData, msg);
-  Put(r->InstrumentID, instrumentId);
+  PutText(r->InstrumentID, instrumentId);
   AddRequestMsg(msg);
   return 0;
 }
@@ -137,9 +122,9 @@ int CCtpTradeApi::ReqQryDepthMarketData(std::string instrumentId) {
 int CCtpTradeApi::ReqQrySettlementInfo(std::string tradingDay) {
   CMsg* msg;
   auto* r = NewRequest<CThostFtdcQrySettlementInfoField>(rtQrySettlementInfo, msg);
-  Put(r->BrokerID, GetBrokerID());
-  Put(r->InvestorID, GetInvestorID());
-  if (!tradingDay.empty()) Put(r->TradingDay, tradingDay);
+  PutText(r->BrokerID, GetBrokerID());
+  PutText(r->InvestorID, GetInvestorID());
+  if (!tradingDay.empty()) PutText(r->TradingDay, tradingDay);
   AddRequestMsg(msg);
   return 0;
 }
@@ -147,8 +132,8 @@ int CCtpTradeApi::ReqQrySettlementInfo(std::string tradingDay) {
 int CCtpTradeApi::ReqSettlementInfoConfirm() {
   CMsg* msg;
   auto* r = NewRequest<CThostFtdcSettlementInfoConfirmField>(rtSettlementInfoConfirm, msg);
-  Put(r->BrokerID, GetBrokerID());
-  Put(r->InvestorID, GetInvestorID());
+  PutText(r->BrokerID, GetBrokerID());
+  PutText(r->InvestorID, GetInvestorID());
   AddRequestMsg(msg);
   return 0;
 }
@@ -156,8 +141,8 @@ int CCtpTradeApi::ReqSettlementInfoConfirm() {
 int CCtpTradeApi::ReqQrySettlementInfoConfirm() {
   CMsg* msg;
   auto* r = NewRequest<CThostFtdcQrySettlementInfoConfirmField>(rtQrySettlementInfoConfirm, msg);
-  Put(r->BrokerID, GetBrokerID());
-  Put(r->InvestorID, GetInvestorID());
+  PutText(r->BrokerID, GetBrokerID());
+  PutText(r->InvestorID, GetInvestorID());
   AddRequestMsg(msg);
   return 0;
 }
@@ -165,9 +150,9 @@ int CCtpTradeApi::ReqQrySettlementInfoConfirm() {
 int CCtpTradeApi::ReqQryInvestorPosition(std::string instrumentId) {
   CMsg* msg;
   auto* r = NewRequest<CThostFtdcQryInvestorPositionField>(rtQryInvestorPosition, msg);
-  Put(r->BrokerID, GetBrokerID());
-  Put(r->InvestorID, GetInvestorID());
-  if (!instrumentId.empty()) Put(r->InstrumentID, instrumentId);
+  PutText(r->BrokerID, GetBrokerID());
+  PutText(r->InvestorID, GetInvestorID());
+  if (!instrumentId.empty()) PutText(r->InstrumentID, instrumentId);
   AddRequestMsg(msg);
   return 0;
 }
@@ -175,9 +160,9 @@ int CCtpTradeApi::ReqQryInvestorPosition(std::string instrumentId) {
 int CCtpTradeApi::ReqQryInvestorPositionDetail(std::string instrumentId) {
   CMsg* msg;
   auto* r = NewRequest<CThostFtdcQryInvestorPositionDetailField>(rtQryInvestorPositionDetail, msg);
-  Put(r->BrokerID, GetBrokerID());
-  Put(r->InvestorID, GetInvestorID());
-  if (!instrumentId.empty()) Put(r->InstrumentID, instrumentId);
+  PutText(r->BrokerID, GetBrokerID());
+  PutText(r->InvestorID, GetInvestorID());
+  if (!instrumentId.empty()) PutText(r->InstrumentID, instrumentId);
   AddRequestMsg(msg);
   return 0;
 }
@@ -185,8 +170,8 @@ int CCtpTradeApi::ReqQryInvestorPositionDetail(std::string instrumentId) {
 int CCtpTradeApi::ReqQryTradingAccount() {
   CMsg* msg;
   auto* r = NewRequest<CThostFtdcQryTradingAccountField>(rtQryTradingAccount, msg);
-  Put(r->BrokerID, GetBrokerID());
-  Put(r->InvestorID, GetInvestorID());
+  PutText(r->BrokerID, GetBrokerID());
+  PutText(r->InvestorID, GetInvestorID());
   AddRequestMsg(msg);
   return 0;
 }
@@ -194,7 +179,7 @@ int CCtpTradeApi::ReqQryTradingAccount() {
 int CCtpTradeApi::ReqQryInstrument(std::string instrumentId) {
   CMsg* msg;
   auto* r = NewRequest<CThostFtdcQryInstrumentField>(rtQryInstrument, msg);
-  if (!instrumentId.empty()) Put(r->InstrumentID, instrumentId);
+  if (!instrumentId.empty()) PutText(r->InstrumentID, instrumentId);
   AddRequestMsg(msg);
   return 0;
 }
@@ -202,7 +187,7 @@ int CCtpTradeApi::ReqQryInstrument(std::string instrumentId) {
 int CCtpTradeApi::ReqQryNotice() {
   CMsg* msg;
   auto* r = NewRequest<CThostFtdcQryNoticeField>(rtQryNotice, msg);
-  Put(r->BrokerID, GetBrokerID());
+  PutText(r->BrokerID, GetBrokerID());
   AddRequestMsg(msg);
   return 0;
 }
@@ -210,9 +195,9 @@ int CCtpTradeApi::ReqQryNotice() {
 int CCtpTradeApi::ReqQryInvestorPositionCombineDetail(std::string instrumentId) {
   CMsg* msg;
   auto* r = NewRequest<CThostFtdcQryInvestorPositionCombineDetailField>(rtQryInvestorPositionCombineDetail, msg);
-  Put(r->BrokerID, GetBrokerID());
-  Put(r->InvestorID, GetInvestorID());
-  if (!instrumentId.empty()) Put(r->CombInstrumentID, instrumentId);
+  PutText(r->BrokerID, GetBrokerID());
+  PutText(r->InvestorID, GetInvestorID());
+  if (!instrumentId.empty()) PutText(r->CombInstrumentID, instrumentId);
   AddRequestMsg(msg);
   return 0;
 }
@@ -220,9 +205,9 @@ int CCtpTradeApi::ReqQryInvestorPositionCombineDetail(std::string instrumentId) 
 int CCtpTradeApi::ReqQryInstrumentMarginRate(std::string instrumentId, char hedgeFlag) {
   CMsg* msg;
   auto* r = NewRequest<CThostFtdcQryInstrumentMarginRateField>(rtQryInstrumentMarginRate, msg);
-  Put(r->BrokerID, GetBrokerID());
-  Put(r->InvestorID, GetInvestorID());
-  Put(r->InstrumentID, instrumentId);
+  PutText(r->BrokerID, GetBrokerID());
+  PutText(r->InvestorID, GetInvestorID());
+  PutText(r->InstrumentID, instrumentId);
   r->HedgeFlag = hedgeFlag;
   AddRequestMsg(msg);
   return 0;
@@ -231,9 +216,9 @@ int CCtpTradeApi::ReqQryInstrumentMarginRate(std::string instrumentId, char hedg
 int CCtpTradeApi::ReqQryInstrumentCommissionRate(std::string instrumentId) {
   CMsg* msg;
   auto* r = NewRequest<CThostFtdcQryInstrumentCommissionRateField>(rtQryInstrumentCommissionRate, msg);
-  Put(r->BrokerID, GetBrokerID());
-  Put(r->InvestorID, GetInvestorID());
-  Put(r->InstrumentID, instrumentId);
+  PutText(r->BrokerID, GetBrokerID());
+  PutText(r->InvestorID, GetInvestorID());
+  PutText(r->InstrumentID, instrumentId);
   AddRequestMsg(msg);
   return 0;
 }
@@ -241,8 +226,8 @@ int CCtpTradeApi::ReqQryInstrumentCommissionRate(std::string instrumentId) {
 int CCtpTradeApi::ReqQueryMaxOrderVolume() {
   CMsg* msg;
   auto* r = NewRequest<CThostFtdcQueryMaxOrderVolumeField>(rtQueryMaxOrderVolume, msg);
-  Put(r->BrokerID, GetBrokerID());
-  Put(r->InvestorID, GetInvestorID());
+  PutText(r->BrokerID, GetBrokerID());
+  PutText(r->InvestorID, GetInvestorID());
   AddRequestMsg(msg);
   return 0;
 }
@@ -250,8 +235,8 @@ int CCtpTradeApi::ReqQueryMaxOrderVolume() {
 int CCtpTradeApi::ReqQryBrokerTradingParams() {
   CMsg* msg;
   auto* r = NewRequest<CThostFtdcQryBrokerTradingParamsField>(rtQryBrokerTradingParams, msg);
-  Put(r->BrokerID, GetBrokerID());
-  Put(r->InvestorID, GetInvestorID());
+  PutText(r->BrokerID, GetBrokerID());
+  PutText(r->InvestorID, GetInvestorID());
   AddRequestMsg(msg);
   return 0;
 }
@@ -259,9 +244,9 @@ int CCtpTradeApi::ReqQryBrokerTradingParams() {
 int CCtpTradeApi::ReqQryBrokerTradingAlgos(std::string exchangeId, std::string instrumentId) {
   CMsg* msg;
   auto* r = NewRequest<CThostFtdcQryBrokerTradingAlgosField>(rtQryBrokerTradingAlgos, msg);
-  Put(r->BrokerID, GetBrokerID());
-  if (!exchangeId.empty()) Put(r->ExchangeID, exchangeId);
-  if (!instrumentId.empty()) Put(r->InstrumentID, instrumentId);
+  PutText(r->BrokerID, GetBrokerID());
+  if (!exchangeId.empty()) PutText(r->ExchangeID, exchangeId);
+  if (!instrumentId.empty()) PutText(r->InstrumentID, instrumentId);
   AddRequestMsg(msg);
   return 0;
 }
@@ -269,8 +254,8 @@ int CCtpTradeApi::ReqQryBrokerTradingAlgos(std::string exchangeId, std::string i
 int CCtpTradeApi::ReqQryInvestor() {
   CMsg* msg;
   auto* r = NewRequest<CThostFtdcQryInvestorField>(rtQryInvestor, msg);
-  Put(r->BrokerID, GetBrokerID());
-  Put(r->InvestorID, GetInvestorID());
+  PutText(r->BrokerID, GetBrokerID());
+  PutText(r->InvestorID, GetInvestorID());
   AddRequestMsg(msg);
   return 0;
 }
@@ -278,8 +263,8 @@ int CCtpTradeApi::ReqQryInvestor() {
 int CCtpTradeApi::ReqQryTradingCode() {
   CMsg* msg;
   auto* r = NewRequest<CThostFtdcQryTradingCodeField>(rtQryTradingCode, msg);
-  Put(r->BrokerID, GetBrokerID());
-  Put(r->InvestorID, GetInvestorID());
+  PutText(r->BrokerID, GetBrokerID());
+  PutText(r->InvestorID, GetInvestorID());
   AddRequestMsg(msg);
   return 0;
 }
@@ -292,43 +277,35 @@ int CCtpTradeApi::ProcessRequestMsg(CMsg* pMsg) {
   if (!pMsg) return 0;
   CThostFtdcTraderApi* api = m_pTraderApi;
   if (!api) return -1;
-  char* d = pMsg->GetData();
-  int id = m_nRequestId.fetch_add(1);
-  auto fits = [&](std::size_t size) { return d && pMsg->GetDataLen() >= static_cast<int>(size); };
-#define ZELV_CTP_SEND(type, Rec, call)                                   \
-  case type:                                                            \
-    if (!fits(sizeof(Rec))) return 0;                                   \
-    return api->call(reinterpret_cast<Rec*>(d), id);
+  const int id = m_nRequestId.fetch_add(1);
+  auto send = [&](auto call) { return SendQueued(api, call, pMsg, [id] { return id; }); };
+  using Api = CThostFtdcTraderApi;
   switch (pMsg->GetType()) {
-    ZELV_CTP_SEND(rtUserLogin, CThostFtdcReqUserLoginField, ReqUserLogin)
-    ZELV_CTP_SEND(rtUserLogout, CThostFtdcUserLogoutField, ReqUserLogout)
-    ZELV_CTP_SEND(rtQryOrder, CThostFtdcQryOrderField, ReqQryOrder)
-    ZELV_CTP_SEND(rtQryTrade, CThostFtdcQryTradeField, ReqQryTrade)
-    ZELV_CTP_SEND(rtQryExchange, CThostFtdcQryExchangeField, ReqQryExchange)
-    ZELV_CTP_SEND(rtQrySettlementInfo, CThostFtdcQrySettlementInfoField, ReqQrySettlementInfo)
-    ZELV_CTP_SEND(rtSettlementInfoConfirm, CThostFtdcSettlementInfoConfirmField, ReqSettlementInfoConfirm)
-    ZELV_CTP_SEND(rtQrySettlementInfoConfirm, CThostFtdcQrySettlementInfoConfirmField, ReqQrySettlementInfoConfirm)
-    ZELV_CTP_SEND(rtQryInvestorPosition, CThostFtdcQryInvestorPositionField, ReqQryInvestorPosition)
-    ZELV_CTP_SEND(rtQryInvestorPositionDetail, CThostFtdcQryInvestorPositionDetailField,
-                  ReqQryInvestorPositionDetail)
-    ZELV_CTP_SEND(rtQryInvestorPositionCombineDetail, CThostFtdcQryInvestorPositionCombineDetailField,
-                  ReqQryInvestorPositionCombineDetail)
-    ZELV_CTP_SEND(rtQryNotice, CThostFtdcQryNoticeField, ReqQryNotice)
-    ZELV_CTP_SEND(rtQryTradingAccount, CThostFtdcQryTradingAccountField, ReqQryTradingAccount)
-    ZELV_CTP_SEND(rtQryInstrument, CThostFtdcQryInstrumentField, ReqQryInstrument)
-    ZELV_CTP_SEND(rtQryInstrumentMarginRate, CThostFtdcQryInstrumentMarginRateField, ReqQryInstrumentMarginRate)
-    ZELV_CTP_SEND(rtQryInstrumentCommissionRate, CThostFtdcQryInstrumentCommissionRateField,
-                  ReqQryInstrumentCommissionRate)
-    ZELV_CTP_SEND(rtQueryMaxOrderVolume, CThostFtdcQueryMaxOrderVolumeField, ReqQueryMaxOrderVolume)
-    ZELV_CTP_SEND(rtQryTradingCode, CThostFtdcQryTradingCodeField, ReqQryTradingCode)
-    ZELV_CTP_SEND(rtQryBrokerTradingParams, CThostFtdcQryBrokerTradingParamsField, ReqQryBrokerTradingParams)
-    ZELV_CTP_SEND(rtQryBrokerTradingAlgos, CThostFtdcQryBrokerTradingAlgosField, ReqQryBrokerTradingAlgos)
-    ZELV_CTP_SEND(rtQryInvestor, CThostFtdcQryInvestorField, ReqQryInvestor)
+    case rtUserLogin: return send(&Api::ReqUserLogin);
+    case rtUserLogout: return send(&Api::ReqUserLogout);
+    case rtQryOrder: return send(&Api::ReqQryOrder);
+    case rtQryTrade: return send(&Api::ReqQryTrade);
+    case rtQryExchange: return send(&Api::ReqQryExchange);
+    case rtQrySettlementInfo: return send(&Api::ReqQrySettlementInfo);
+    case rtSettlementInfoConfirm: return send(&Api::ReqSettlementInfoConfirm);
+    case rtQrySettlementInfoConfirm: return send(&Api::ReqQrySettlementInfoConfirm);
+    case rtQryInvestorPosition: return send(&Api::ReqQryInvestorPosition);
+    case rtQryInvestorPositionDetail: return send(&Api::ReqQryInvestorPositionDetail);
+    case rtQryInvestorPositionCombineDetail: return send(&Api::ReqQryInvestorPositionCombineDetail);
+    case rtQryNotice: return send(&Api::ReqQryNotice);
+    case rtQryTradingAccount: return send(&Api::ReqQryTradingAccount);
+    case rtQryInstrument: return send(&Api::ReqQryInstrument);
+    case rtQryInstrumentMarginRate: return send(&Api::ReqQryInstrumentMarginRate);
+    case rtQryInstrumentCommissionRate: return send(&Api::ReqQryInstrumentCommissionRate);
+    case rtQueryMaxOrderVolume: return send(&Api::ReqQueryMaxOrderVolume);
+    case rtQryTradingCode: return send(&Api::ReqQryTradingCode);
+    case rtQryBrokerTradingParams: return send(&Api::ReqQryBrokerTradingParams);
+    case rtQryBrokerTradingAlgos: return send(&Api::ReqQryBrokerTradingAlgos);
+    case rtQryInvestor: return send(&Api::ReqQryInvestor);
     default:
       // The depth-market-data query and unknown types are not sent.
       return 0;
   }
-#undef ZELV_CTP_SEND
 }
 
 // ---- orders --------------------------------------------------------------------
@@ -380,25 +357,16 @@ int CCtpTradeApi::ReqOrderInsert(COrder* pOrder) {
   pOrder->m_nFrontId = m_nFrontId;
   CThostFtdcInputOrderField f;
   std::memset(&f, 0, sizeof f);
-  Put(f.BrokerID, GetBrokerID());
-  Put(f.InvestorID, GetInvestorID());
-  Put(f.InstrumentID, pOrder->m_strInstrumentID);
+  PutText(f.BrokerID, GetBrokerID());
+  PutText(f.InvestorID, GetInvestorID());
+  PutText(f.InstrumentID, pOrder->m_strInstrumentID);
   char refText[24];
   std::snprintf(refText, sizeof refText, "%012" PRId64, ref);
-  Put(f.OrderRef, refText);
+  PutText(f.OrderRef, refText);
   pOrder->m_strOrigOrdId = refText;
-  Put(f.UserID, GetOrderUserID());
-  f.OrderPriceType = static_cast<char>(pOrder->m_nOrderPriceType);
-  f.Direction = static_cast<char>(pOrder->m_nSide);
-  f.CombOffsetFlag[0] = static_cast<char>(pOrder->m_nOpenClose);
-  f.CombHedgeFlag[0] = static_cast<char>(pOrder->m_nHedgeFlag);
+  PutText(f.UserID, GetOrderUserID());
+  FillCtpStyleOrder(f, *pOrder);
   f.LimitPrice = pOrder->m_dPrice;
-  f.VolumeTotalOriginal = pOrder->m_nQty;
-  f.TimeCondition = static_cast<char>(pOrder->m_nTimeInForce);
-  f.VolumeCondition = static_cast<char>(pOrder->m_nVolumeCondition);
-  f.MinVolume = 1;
-  f.ContingentCondition = '1';
-  f.ForceCloseReason = '0';
   f.RequestID = m_nRequestId.fetch_add(1);
   pOrder->m_nSubmitStatus = ossInsertHanded;
   CSavedOrderRows rows;
@@ -420,16 +388,16 @@ int CCtpTradeApi::ReqOrderAction(COrder& order) {
   }
   CThostFtdcInputOrderActionField f;
   std::memset(&f, 0, sizeof f);
-  Put(f.BrokerID, GetBrokerID());
-  Put(f.InvestorID, GetInvestorID());
+  PutText(f.BrokerID, GetBrokerID());
+  PutText(f.InvestorID, GetInvestorID());
   f.OrderActionRef = ref <= INT_MAX ? static_cast<int>(ref) : 0;
-  Put(f.OrderRef, order.m_strOrigOrdId);
+  PutText(f.OrderRef, order.m_strOrigOrdId);
   f.FrontID = order.m_nFrontId;
   f.SessionID = order.m_nSessionId;
-  Put(f.ExchangeID, order.m_strExchangeID);
-  Put(f.OrderSysID, order.m_strConfirmId);
+  PutText(f.ExchangeID, order.m_strExchangeID);
+  PutText(f.OrderSysID, order.m_strConfirmId);
   f.ActionFlag = '0';
-  Put(f.InstrumentID, order.m_strInstrumentID);
+  PutText(f.InstrumentID, order.m_strInstrumentID);
   order.m_nSubmitStatus = ossCancelHanded;
   CSavedOrderRows rows;
   if (helper) rows = helper->SaveOrder(&order, true);

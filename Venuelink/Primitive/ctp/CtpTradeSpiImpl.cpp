@@ -16,10 +16,6 @@ namespace Zelv::Venuelink {
 using namespace Dealcore;
 using Util::CMsg;
 
-namespace {
-bool HasError(const CThostFtdcRspInfoField* pInfo) { return pInfo && pInfo->ErrorID != 0; }
-}  // namespace
-
 CCtpTradeSpiImpl::CCtpTradeSpiImpl(CCtpTradeApi* pApi)
     : m_pApi(pApi), m_pDataBase(CDataBase::GetInstance()), m_pCtpHelper(CCtpDataBaseHelper::Of(m_pDataBase)) {
   ZELV_ASSERT(m_pDataBase && m_pCtpHelper);
@@ -37,9 +33,7 @@ void CCtpTradeSpiImpl::SetChainStatus(ETradeApiStatus status) {
 }
 
 bool CCtpTradeSpiImpl::ReportError(CThostFtdcRspInfoField* pRspInfo, bool bLast) {
-  if (!HasError(pRspInfo)) return false;
-  if (m_pCtpHelper) m_pApi->AddTradeMsg(m_pCtpHelper->WriteError(m_pApi, pRspInfo), bLast);
-  return true;
+  return ReportTradeError(m_pApi, m_pCtpHelper, pRspInfo, bLast);
 }
 
 // ---- connection ----------------------------------------------------------------
@@ -118,15 +112,10 @@ void CCtpTradeSpiImpl::OnRspQryBrokerTradingParams(CThostFtdcBrokerTradingParams
 
 void CCtpTradeSpiImpl::OnRspQryInstrument(CThostFtdcInstrumentField* pInstrument,
                                           CThostFtdcRspInfoField* pRspInfo, int, bool bIsLast) {
-  const bool error = ReportError(pRspInfo);
-  if (!error && m_bFirstInstrument) PushProviderMsg(m_pApi, kMsgInstrumentsBegin);
-  if (!AnswerPart(m_pApi, m_bFirstInstrument, pInstrument, bIsLast, error, [this](auto* r, bool f, bool l) {
-        return m_pCtpHelper ? m_pCtpHelper->WriteInstrument(m_pApi, r, f, l) : nullptr;
-      }))
-    return;
-  SetChainStatus(tasInstruments);
-  PushProviderMsg(m_pApi, kMsgInstrumentsEnd);
-  if (LoggedIn()) m_pApi->ReqQrySettlementInfoConfirm();
+  if (InstrumentPart(m_pApi, m_pCtpHelper, m_bFirstInstrument, pInstrument, pRspInfo, bIsLast,
+                     &CCtpDataBaseHelper::WriteInstrument, [this] { SetChainStatus(tasInstruments); }) &&
+      LoggedIn())
+    m_pApi->ReqQrySettlementInfoConfirm();
 }
 
 void CCtpTradeSpiImpl::OnRspQrySettlementInfoConfirm(CThostFtdcSettlementInfoConfirmField* pConfirm,
@@ -180,10 +169,7 @@ void CCtpTradeSpiImpl::OnRspSettlementInfoConfirm(CThostFtdcSettlementInfoConfir
 
 void CCtpTradeSpiImpl::OnRspQryInvestorPositionDetail(CThostFtdcInvestorPositionDetailField* pDetail,
                                                       CThostFtdcRspInfoField* pRspInfo, int, bool bIsLast) {
-  const bool error = ReportError(pRspInfo);
-  if (!AnswerPart(m_pApi, m_bFirstPositionDetail, pDetail, bIsLast, error, [this](auto* r, bool f, bool l) {
-        return m_pCtpHelper ? m_pCtpHelper->WritePositionDetail(m_pApi, r, f, l) : nullptr;
-      }))
+  if (!ChainPart(m_pApi, m_pCtpHelper, m_bFirstPositionDetail, pDetail, pRspInfo, bIsLast, &CCtpDataBaseHelper::WritePositionDetail))
     return;
   if (LoggedIn()) m_pApi->ReqQryInvestorPosition("");
   SetChainStatus(tasPositionDetails);
@@ -191,10 +177,7 @@ void CCtpTradeSpiImpl::OnRspQryInvestorPositionDetail(CThostFtdcInvestorPosition
 
 void CCtpTradeSpiImpl::OnRspQryInvestorPosition(CThostFtdcInvestorPositionField* pPosition,
                                                 CThostFtdcRspInfoField* pRspInfo, int, bool bIsLast) {
-  const bool error = ReportError(pRspInfo);
-  if (!AnswerPart(m_pApi, m_bFirstPosition, pPosition, bIsLast, error, [this](auto* r, bool f, bool l) {
-        return m_pCtpHelper ? m_pCtpHelper->WritePosition(m_pApi, r, f, l) : nullptr;
-      }))
+  if (!ChainPart(m_pApi, m_pCtpHelper, m_bFirstPosition, pPosition, pRspInfo, bIsLast, &CCtpDataBaseHelper::WritePosition))
     return;
   if (LoggedIn()) m_pApi->ReqQryInvestorPositionCombineDetail("");
   SetChainStatus(tasPositions);
@@ -214,10 +197,7 @@ void CCtpTradeSpiImpl::OnRspQryInvestorPositionCombineDetail(CThostFtdcInvestorP
 
 void CCtpTradeSpiImpl::OnRspQryOrder(CThostFtdcOrderField* pOrder,
                                      CThostFtdcRspInfoField* pRspInfo, int, bool bIsLast) {
-  const bool error = ReportError(pRspInfo);
-  if (!AnswerPart(m_pApi, m_bFirstOrder, pOrder, bIsLast, error, [this](auto* r, bool f, bool l) {
-        return m_pCtpHelper ? m_pCtpHelper->WriteOrder(m_pApi, r, f, l) : nullptr;
-      }))
+  if (!ChainPart(m_pApi, m_pCtpHelper, m_bFirstOrder, pOrder, pRspInfo, bIsLast, &CCtpDataBaseHelper::WriteOrder))
     return;
   SetChainStatus(tasOrders);
   // Order returns from here on update the rows the answer wrote.
@@ -227,10 +207,7 @@ void CCtpTradeSpiImpl::OnRspQryOrder(CThostFtdcOrderField* pOrder,
 
 void CCtpTradeSpiImpl::OnRspQryTrade(CThostFtdcTradeField* pTrade,
                                      CThostFtdcRspInfoField* pRspInfo, int, bool bIsLast) {
-  const bool error = ReportError(pRspInfo);
-  if (!AnswerPart(m_pApi, m_bFirstTrade, pTrade, bIsLast, error, [this](auto* r, bool f, bool l) {
-        return m_pCtpHelper ? m_pCtpHelper->WriteTrade(m_pApi, r, f, l) : nullptr;
-      }))
+  if (!ChainPart(m_pApi, m_pCtpHelper, m_bFirstTrade, pTrade, pRspInfo, bIsLast, &CCtpDataBaseHelper::WriteTrade))
     return;
   SetChainStatus(tasIdle);
   // Trade returns from here on: a fill the answer held is skipped.

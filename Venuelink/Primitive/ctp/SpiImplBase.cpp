@@ -7,6 +7,12 @@
 
 namespace Zelv::Venuelink {
 
+namespace {
+// The instrument list's begin and end marks.
+constexpr int kInstrumentsBegin = 29;
+constexpr int kInstrumentsEnd = 31;
+}  // namespace
+
 CSpiImplBase::~CSpiImplBase() = default;
 
 void CSpiImplBase::PushProviderMsg(CTradeApi* pApi, int nType) {
@@ -15,5 +21,9 @@ void CSpiImplBase::PushProviderMsg(CTradeApi* pApi, int nType) {
   std::memcpy(msg->GetData(), &provider, sizeof provider);
   pApi->AddTradeMsg(msg, true);
 }
+
+void CSpiImplBase::PushInstrumentsBegin(CTradeApi* pApi) { PushProviderMsg(pApi, kInstrumentsBegin); }
+
+void CSpiImplBase::PushInstrumentsEnd(CTradeApi* pApi) { PushProviderMsg(pApi, kInstrumentsEnd); }
 
 }  // namespace Zelv::Venuelink

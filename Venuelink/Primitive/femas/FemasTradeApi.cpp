@@ -23,19 +23,7 @@ using Util::CMsg;
 
 namespace {
 
-constexpr int kMsgInstrumentsBegin = 29;
-constexpr int kMsgInstrumentsEnd = 31;
-constexpr std::int64_t kMaxOrderRef = 999999999999LL;  // twelve digits
-
-template <std::size_t N>
-void Put(char (&field)[N], const std::string& text) {
-  CopyGbkText(field, N, text);
-}
-
-template <class R>
-R* RecordOf(CMsg* msg) {
-  return reinterpret_cast<R*>(msg->GetData());
-}
+constexpr OrderRefWords kRefWords{"Femas", "local order id"};
 
 // Rate queries travel in the common rate-query layout (instrument id and
 // hedge flag), so that a query dropped at a disconnection goes back to the
@@ -50,27 +38,12 @@ using CommissionQuery = CThostFtdcQryInstrumentCommissionRateField;
 CFemasTradeApi::CFemasTradeApi()
     : CTradeApi(ctFemas), m_pSpi(nullptr), m_pTraderApi(nullptr), m_strDefaultExchange(kFemasExchange) {}
 
-CFemasTradeApi::~CFemasTradeApi() {
-  // The proxy destroys the vendor API first; this is the last resort.
-  if (m_pTraderApi || m_pSpi) {
-    StopThread();
-    std::lock_guard<std::mutex> lk(GetOrderMutex());
-    Destory();
-  }
-}
+// The proxy destroys the vendor API first; this is the last resort.
+CFemasTradeApi::~CFemasTradeApi() { EndBrokerTrader(this); }
 
 int CFemasTradeApi::Init(TradeApiConnParam& param) {
   if (!TakeConnection(param, m_strFlowPath)) return -1;
-  CDataBase* db = CDataBase::GetInstance();
-  if (!CFemasDataBaseHelper::Of(db)) return -1;
-  if (!GetDatabase()) SetDatabase(&db->GetDatabase());
-  m_pTraderApi = CUstpFtdcTraderApi::CreateFtdcTraderApi(m_strFlowPath.c_str());
-  if (!m_pTraderApi) return -1;
-  m_pSpi = new CFemasTradeSpiImpl(this, db);
-  StartTraderApi(m_pTraderApi, m_pSpi, m_pConnectionInfo->m_pBroker->m_vecTradeFront, USTP_TERT_QUICK);
-  SetResultQueue(param.m_pMsgQueue);
-  m_pTraderApi->Init();
-  return 0;
+  return StartBrokerTrader<CFemasDataBaseHelper>(this, param, m_pTraderApi, m_pSpi, USTP_TERT_QUICK);
 }
 
 void CFemasTradeApi::Destory() { ReleaseTraderApi(m_pTraderApi, m_pSpi); }
@@ -92,49 +65,9 @@ std::string CFemasTradeApi::GetFemasUserID() const {
   return m_pConnectionInfo ? m_pConnectionInfo->m_strExtra2 : std::string();
 }
 
-void CFemasTradeApi::SetMaxOrderRef(const std::string& maxLocalId) {
-  std::size_t i = 0;
-  while (i < maxLocalId.size() && maxLocalId[i] == ' ') ++i;
-  std::size_t end = maxLocalId.size();
-  while (end > i && maxLocalId[end - 1] == ' ') --end;
-  std::int64_t n = 0;
-  bool ok = true;
-  if (i == end) {
-    n = 0;  // nothing used today yet
-  } else {
-    for (std::size_t k = i; k < end; ++k) {
-      char c = maxLocalId[k];
-      if (c < '0' || c > '9' || n > kMaxOrderRef) {
-        ok = false;
-        break;
-      }
-      n = n * 10 + (c - '0');
-    }
-  }
-  if (!ok || n > kMaxOrderRef) {
-    m_nOrderRef.store(-1);
-    AddErrorLog("%s", ("Femas login: the largest local order id \"" + maxLocalId +
-                       "\" is not a number of at most 12 digits; orders are refused")
-                          .c_str());
-    return;
-  }
-  m_nOrderRef.store(n);
-}
+void CFemasTradeApi::SetMaxOrderRef(const std::string& maxLocalId) { StartOrderRefs(this, maxLocalId, kRefWords); }
 
-bool CFemasTradeApi::NextOrderRef(std::string& ref) {
-  std::int64_t n = m_nOrderRef.load();
-  if (n < 0 || n > kMaxOrderRef) {
-    AddErrorLog("%s",
-                "Femas order refused: no usable order reference (the next one would need more than 12 digits "
-                "or the broker's largest local order id was not a number)");
-    return false;
-  }
-  m_nOrderRef.store(n + 1);
-  char text[24];
-  std::snprintf(text, sizeof text, "%012lld", static_cast<long long>(n));
-  ref = text;
-  return true;
-}
+bool CFemasTradeApi::NextOrderRef(std::string& ref) { return TakeOrderRefText(this, ref, kRefWords); }
 
 int CFemasTradeApi::ReqOrderInsert(COrder* pOrder) {
   ZELV_ASSERT(pOrder && pOrder->m_nProviderId == m_nProviderId);
@@ -146,12 +79,12 @@ int CFemasTradeApi::ReqOrderInsert(COrder* pOrder) {
   if (!NextOrderRef(ref)) return -1;
   CUstpFtdcInputOrderField f;
   std::memset(&f, 0, sizeof f);
-  Put(f.BrokerID, GetBrokerID());
-  Put(f.InvestorID, GetFemasInvestorID());
-  Put(f.UserID, GetFemasUserID());
-  Put(f.InstrumentID, pOrder->m_strInstrumentID);
-  Put(f.ExchangeID, pOrder->m_strExchangeID);
-  Put(f.UserOrderLocalID, ref);
+  PutText(f.BrokerID, GetBrokerID());
+  PutText(f.InvestorID, GetFemasInvestorID());
+  PutText(f.UserID, GetFemasUserID());
+  PutText(f.InstrumentID, pOrder->m_strInstrumentID);
+  PutText(f.ExchangeID, pOrder->m_strExchangeID);
+  PutText(f.UserOrderLocalID, ref);
   pOrder->m_strOrigOrdId = ref;
   f.OrderPriceType = static_cast<char>(pOrder->m_nOrderPriceType);
   f.Direction = static_cast<char>(pOrder->m_nSide);
@@ -183,13 +116,13 @@ int CFemasTradeApi::ReqOrderAction(COrder& order) {
   CUstpFtdcOrderActionField f;
   std::memset(&f, 0, sizeof f);
   f.ActionFlag = '0';
-  Put(f.BrokerID, GetBrokerID());
-  Put(f.InvestorID, GetFemasInvestorID());
-  Put(f.UserID, GetFemasUserID());
-  Put(f.ExchangeID, order.m_strExchangeID);
-  Put(f.OrderSysID, order.m_strConfirmId);
-  Put(f.UserOrderActionLocalID, ref);
-  Put(f.UserOrderLocalID, order.m_strOrigOrdId);
+  PutText(f.BrokerID, GetBrokerID());
+  PutText(f.InvestorID, GetFemasInvestorID());
+  PutText(f.UserID, GetFemasUserID());
+  PutText(f.ExchangeID, order.m_strExchangeID);
+  PutText(f.OrderSysID, order.m_strConfirmId);
+  PutText(f.UserOrderActionLocalID, ref);
+  PutText(f.UserOrderLocalID, order.m_strOrigOrdId);
   f.LimitPrice = 0;
   f.VolumeChange = 0;
   order.m_nSubmitStatus = 'o';
@@ -210,10 +143,10 @@ int CFemasTradeApi::ReqUserLogin() {
   if (!m_pConnectionInfo || IsLoginFailed()) return 0;
   CMsg* msg = NewRequest<CUstpFtdcReqUserLoginField>(this, rtUserLogin, m_pConnectionInfo);
   auto* f = RecordOf<CUstpFtdcReqUserLoginField>(msg);
-  Put(f->UserID, m_pConnectionInfo->m_strUserID);
-  Put(f->BrokerID, GetBrokerID());
-  Put(f->Password, m_pConnectionInfo->m_strPassword);
-  Put(f->UserProductInfo, m_pConnectionInfo->m_strExtra3);
+  PutText(f->UserID, m_pConnectionInfo->m_strUserID);
+  PutText(f->BrokerID, GetBrokerID());
+  PutText(f->Password, m_pConnectionInfo->m_strPassword);
+  PutText(f->UserProductInfo, m_pConnectionInfo->m_strExtra3);
   AddRequestMsg(msg);
   return 0;
 }
@@ -222,8 +155,8 @@ int CFemasTradeApi::ReqUserLogOut() {
   if (!m_pConnectionInfo) return 0;
   CMsg* msg = NewRequest<CUstpFtdcReqUserLogoutField>(this, rtUserLogout, m_pConnectionInfo);
   auto* f = RecordOf<CUstpFtdcReqUserLogoutField>(msg);
-  Put(f->BrokerID, GetBrokerID());
-  Put(f->UserID, GetFemasUserID());
+  PutText(f->BrokerID, GetBrokerID());
+  PutText(f->UserID, GetFemasUserID());
   AddRequestMsg(msg);
   return 0;
 }
@@ -232,9 +165,9 @@ int CFemasTradeApi::ReqQryOrder() {
   if (!m_pConnectionInfo) return 0;
   CMsg* msg = NewRequest<CUstpFtdcQryOrderField>(this, rtQryOrder, m_pConnectionInfo);
   auto* f = RecordOf<CUstpFtdcQryOrderField>(msg);
-  Put(f->BrokerID, GetBrokerID());
-  Put(f->UserID, GetFemasUserID());
-  Put(f->InvestorID, GetFemasInvestorID());
+  PutText(f->BrokerID, GetBrokerID());
+  PutText(f->UserID, GetFemasUserID());
+  PutText(f->InvestorID, GetFemasInvestorID());
   AddRequestMsg(msg);
   return 0;
 }
@@ -243,16 +176,16 @@ int CFemasTradeApi::ReqQryTrade() {
   if (!m_pConnectionInfo) return 0;
   CMsg* msg = NewRequest<CUstpFtdcQryTradeField>(this, rtQryTrade, m_pConnectionInfo);
   auto* f = RecordOf<CUstpFtdcQryTradeField>(msg);
-  Put(f->BrokerID, GetBrokerID());
-  Put(f->UserID, GetFemasUserID());
-  Put(f->InvestorID, GetFemasInvestorID());
+  PutText(f->BrokerID, GetBrokerID());
+  PutText(f->UserID, GetFemasUserID());
+  PutText(f->InvestorID, GetFemasInvestorID());
   AddRequestMsg(msg);
   return 0;
 }
 
 int CFemasTradeApi::ReqQryExchange(std::string exchangeId) {
   CMsg* msg = NewRequest<CUstpFtdcQryExchangeField>(this, rtQryExchange, m_pConnectionInfo);
-  if (!exchangeId.empty()) Put(RecordOf<CUstpFtdcQryExchangeField>(msg)->ExchangeID, exchangeId);
+  if (!exchangeId.empty()) PutText(RecordOf<CUstpFtdcQryExchangeField>(msg)->ExchangeID, exchangeId);
   AddRequestMsg(msg);
   return 0;
 }
@@ -261,11 +194,11 @@ int CFemasTradeApi::ReqQryInvestorPosition(std::string instrumentId) {
   if (!m_pConnectionInfo) return 0;
   CMsg* msg = NewRequest<CUstpFtdcQryInvestorPositionField>(this, rtQryInvestorPosition, m_pConnectionInfo);
   auto* f = RecordOf<CUstpFtdcQryInvestorPositionField>(msg);
-  Put(f->BrokerID, GetBrokerID());
-  Put(f->UserID, GetFemasUserID());
-  Put(f->ExchangeID, m_strDefaultExchange);
-  Put(f->InvestorID, GetFemasInvestorID());
-  if (!instrumentId.empty()) Put(f->InstrumentID, instrumentId);
+  PutText(f->BrokerID, GetBrokerID());
+  PutText(f->UserID, GetFemasUserID());
+  PutText(f->ExchangeID, m_strDefaultExchange);
+  PutText(f->InvestorID, GetFemasInvestorID());
+  if (!instrumentId.empty()) PutText(f->InstrumentID, instrumentId);
   AddRequestMsg(msg);
   return 0;
 }
@@ -274,9 +207,9 @@ int CFemasTradeApi::ReqQryTradingAccount() {
   if (!m_pConnectionInfo) return 0;
   CMsg* msg = NewRequest<CUstpFtdcQryInvestorAccountField>(this, rtQryTradingAccount, m_pConnectionInfo);
   auto* f = RecordOf<CUstpFtdcQryInvestorAccountField>(msg);
-  Put(f->BrokerID, GetBrokerID());
-  Put(f->UserID, GetFemasUserID());
-  Put(f->InvestorID, GetFemasInvestorID());
+  PutText(f->BrokerID, GetBrokerID());
+  PutText(f->UserID, GetFemasUserID());
+  PutText(f->InvestorID, GetFemasInvestorID());
   AddRequestMsg(msg);
   return 0;
 }
@@ -284,8 +217,8 @@ int CFemasTradeApi::ReqQryTradingAccount() {
 int CFemasTradeApi::ReqQryInstrument(std::string instrumentId) {
   CMsg* msg = NewRequest<CUstpFtdcQryInstrumentField>(this, rtQryInstrument, m_pConnectionInfo);
   auto* f = RecordOf<CUstpFtdcQryInstrumentField>(msg);
-  Put(f->ExchangeID, m_strDefaultExchange);
-  if (!instrumentId.empty()) Put(f->InstrumentID, instrumentId);
+  PutText(f->ExchangeID, m_strDefaultExchange);
+  if (!instrumentId.empty()) PutText(f->InstrumentID, instrumentId);
   AddRequestMsg(msg);
   return 0;
 }
@@ -293,7 +226,7 @@ int CFemasTradeApi::ReqQryInstrument(std::string instrumentId) {
 int CFemasTradeApi::ReqQryInstrumentMarginRate(std::string instrumentId, char hedgeFlag) {
   CMsg* msg = NewRequest<MarginQuery>(this, rtQryInstrumentMarginRate, m_pConnectionInfo);
   auto* f = RecordOf<MarginQuery>(msg);
-  Put(f->InstrumentID, instrumentId);
+  PutText(f->InstrumentID, instrumentId);
   f->HedgeFlag = hedgeFlag;
   AddRequestMsg(msg);
   return 0;
@@ -301,7 +234,7 @@ int CFemasTradeApi::ReqQryInstrumentMarginRate(std::string instrumentId, char he
 
 int CFemasTradeApi::ReqQryInstrumentCommissionRate(std::string instrumentId) {
   CMsg* msg = NewRequest<CommissionQuery>(this, rtQryInstrumentCommissionRate, m_pConnectionInfo);
-  Put(RecordOf<CommissionQuery>(msg)->InstrumentID, instrumentId);
+  PutText(RecordOf<CommissionQuery>(msg)->InstrumentID, instrumentId);
   AddRequestMsg(msg);
   return 0;
 }
@@ -310,10 +243,10 @@ int CFemasTradeApi::ReqQryTradingCode() {
   if (!m_pConnectionInfo) return 0;
   CMsg* msg = NewRequest<CUstpFtdcQryTradingCodeField>(this, rtQryTradingCode, m_pConnectionInfo);
   auto* f = RecordOf<CUstpFtdcQryTradingCodeField>(msg);
-  Put(f->BrokerID, GetBrokerID());
-  Put(f->UserID, GetFemasUserID());
-  Put(f->InvestorID, GetFemasInvestorID());
-  Put(f->ExchangeID, m_strDefaultExchange);
+  PutText(f->BrokerID, GetBrokerID());
+  PutText(f->UserID, GetFemasUserID());
+  PutText(f->InvestorID, GetFemasInvestorID());
+  PutText(f->ExchangeID, m_strDefaultExchange);
   AddRequestMsg(msg);
   return 0;
 }
@@ -322,8 +255,8 @@ int CFemasTradeApi::ReqQryInvestor() {
   if (!m_pConnectionInfo) return 0;
   CMsg* msg = NewRequest<CUstpFtdcQryUserInvestorField>(this, rtQryInvestor, m_pConnectionInfo);
   auto* f = RecordOf<CUstpFtdcQryUserInvestorField>(msg);
-  Put(f->BrokerID, GetBrokerID());
-  Put(f->UserID, GetFemasUserID());
+  PutText(f->BrokerID, GetBrokerID());
+  PutText(f->UserID, GetFemasUserID());
   AddRequestMsg(msg);
   return 0;
 }
@@ -332,10 +265,10 @@ int CFemasTradeApi::ReqQryComplianceParam(std::string text) {
   if (!m_pConnectionInfo) return 0;
   CMsg* msg = NewRequest<CUstpFtdcQryComplianceParamField>(this, rtQryComplianceParam, m_pConnectionInfo);
   auto* f = RecordOf<CUstpFtdcQryComplianceParamField>(msg);
-  Put(f->BrokerID, GetBrokerID());
-  Put(f->UserID, GetFemasUserID());
-  Put(f->InvestorID, GetFemasInvestorID());
-  Put(f->ExchangeID, text.empty() ? m_strDefaultExchange : text);
+  PutText(f->BrokerID, GetBrokerID());
+  PutText(f->UserID, GetFemasUserID());
+  PutText(f->InvestorID, GetFemasInvestorID());
+  PutText(f->ExchangeID, text.empty() ? m_strDefaultExchange : text);
   AddRequestMsg(msg);
   return 0;
 }
@@ -356,57 +289,37 @@ int CFemasTradeApi::ReqParkedOrderAction() { return 0; }
 
 int CFemasTradeApi::ProcessRequestMsg(CMsg* pMsg) {
   if (!pMsg || !m_pTraderApi) return 0;
-  char* data = pMsg->GetData();
-  auto fits = [pMsg](std::size_t size) { return pMsg->GetDataLen() >= static_cast<int>(size); };
-  int id = m_nRequestId.fetch_add(1);
+  CUstpFtdcTraderApi* api = m_pTraderApi;
+  const int id = m_nRequestId.fetch_add(1);
+  auto send = [&](auto call) { return SendQueued(api, call, pMsg, [id] { return id; }); };
   switch (pMsg->GetType()) {
-    case rtUserLogin:
-      if (!fits(sizeof(CUstpFtdcReqUserLoginField))) return 0;
-      return m_pTraderApi->ReqUserLogin(reinterpret_cast<CUstpFtdcReqUserLoginField*>(data), id);
-    case rtUserLogout:
-      if (!fits(sizeof(CUstpFtdcReqUserLogoutField))) return 0;
-      return m_pTraderApi->ReqUserLogout(reinterpret_cast<CUstpFtdcReqUserLogoutField*>(data), id);
-    case rtQryOrder:
-      if (!fits(sizeof(CUstpFtdcQryOrderField))) return 0;
-      return m_pTraderApi->ReqQryOrder(reinterpret_cast<CUstpFtdcQryOrderField*>(data), id);
-    case rtQryTrade:
-      if (!fits(sizeof(CUstpFtdcQryTradeField))) return 0;
-      return m_pTraderApi->ReqQryTrade(reinterpret_cast<CUstpFtdcQryTradeField*>(data), id);
-    case rtQryExchange:
-      if (!fits(sizeof(CUstpFtdcQryExchangeField))) return 0;
-      return m_pTraderApi->ReqQryExchange(reinterpret_cast<CUstpFtdcQryExchangeField*>(data), id);
-    case rtQryInvestorPosition:
-      if (!fits(sizeof(CUstpFtdcQryInvestorPositionField))) return 0;
-      return m_pTraderApi->ReqQryInvestorPosition(reinterpret_cast<CUstpFtdcQryInvestorPositionField*>(data), id);
-    case rtQryTradingAccount:
-      if (!fits(sizeof(CUstpFtdcQryInvestorAccountField))) return 0;
-      return m_pTraderApi->ReqQryInvestorAccount(reinterpret_cast<CUstpFtdcQryInvestorAccountField*>(data), id);
-    case rtQryInstrument:
-      if (!fits(sizeof(CUstpFtdcQryInstrumentField))) return 0;
-      return m_pTraderApi->ReqQryInstrument(reinterpret_cast<CUstpFtdcQryInstrumentField*>(data), id);
+    case rtUserLogin: return send(&CUstpFtdcTraderApi::ReqUserLogin);
+    case rtUserLogout: return send(&CUstpFtdcTraderApi::ReqUserLogout);
+    case rtQryOrder: return send(&CUstpFtdcTraderApi::ReqQryOrder);
+    case rtQryTrade: return send(&CUstpFtdcTraderApi::ReqQryTrade);
+    case rtQryExchange: return send(&CUstpFtdcTraderApi::ReqQryExchange);
+    case rtQryInvestorPosition: return send(&CUstpFtdcTraderApi::ReqQryInvestorPosition);
+    case rtQryTradingAccount: return send(&CUstpFtdcTraderApi::ReqQryInvestorAccount);
+    case rtQryInstrument: return send(&CUstpFtdcTraderApi::ReqQryInstrument);
     case rtQryInstrumentMarginRate:
     case rtQryInstrumentCommissionRate: {
-      if (!fits(sizeof(MarginQuery)) && !fits(sizeof(CommissionQuery))) return 0;
-      const auto* q = reinterpret_cast<const CommissionQuery*>(data);
+      if (pMsg->GetDataLen() < static_cast<int>(sizeof(MarginQuery)) &&
+          pMsg->GetDataLen() < static_cast<int>(sizeof(CommissionQuery)))
+        return 0;
+      const auto* q = reinterpret_cast<const CommissionQuery*>(pMsg->GetData());
       CUstpFtdcQryInvestorMarginField f;
       std::memset(&f, 0, sizeof f);
-      Put(f.BrokerID, GetBrokerID());
-      Put(f.UserID, GetFemasUserID());
-      Put(f.InvestorID, GetFemasInvestorID());
-      Put(f.ExchangeID, m_strDefaultExchange);
-      Put(f.InstrumentID, std::string(q->InstrumentID, strnlen(q->InstrumentID, sizeof q->InstrumentID)));
-      if (pMsg->GetType() == rtQryInstrumentMarginRate) return m_pTraderApi->ReqQryInvestorMargin(&f, id);
-      return m_pTraderApi->ReqQryInvestorFee(&f, id);
+      PutText(f.BrokerID, GetBrokerID());
+      PutText(f.UserID, GetFemasUserID());
+      PutText(f.InvestorID, GetFemasInvestorID());
+      PutText(f.ExchangeID, m_strDefaultExchange);
+      PutText(f.InstrumentID, FieldText(q->InstrumentID));
+      if (pMsg->GetType() == rtQryInstrumentMarginRate) return api->ReqQryInvestorMargin(&f, id);
+      return api->ReqQryInvestorFee(&f, id);
     }
-    case rtQryTradingCode:
-      if (!fits(sizeof(CUstpFtdcQryTradingCodeField))) return 0;
-      return m_pTraderApi->ReqQryTradingCode(reinterpret_cast<CUstpFtdcQryTradingCodeField*>(data), id);
-    case rtQryInvestor:
-      if (!fits(sizeof(CUstpFtdcQryUserInvestorField))) return 0;
-      return m_pTraderApi->ReqQryUserInvestor(reinterpret_cast<CUstpFtdcQryUserInvestorField*>(data), id);
-    case rtQryComplianceParam:
-      if (!fits(sizeof(CUstpFtdcQryComplianceParamField))) return 0;
-      return m_pTraderApi->ReqQryComplianceParam(reinterpret_cast<CUstpFtdcQryComplianceParamField*>(data), id);
+    case rtQryTradingCode: return send(&CUstpFtdcTraderApi::ReqQryTradingCode);
+    case rtQryInvestor: return send(&CUstpFtdcTraderApi::ReqQryUserInvestor);
+    case rtQryComplianceParam: return send(&CUstpFtdcTraderApi::ReqQryComplianceParam);
     default:
       return 0;
   }
@@ -415,67 +328,21 @@ int CFemasTradeApi::ProcessRequestMsg(CMsg* pMsg) {
 // ---- callbacks -----------------------------------------------------------------------
 
 CFemasTradeSpiImpl::CFemasTradeSpiImpl(CFemasTradeApi* pAdapter, CDataBase* pDataBase)
-    : m_bFirstInstrument(true),
-      m_bFirstPosition(true),
-      m_bFirstOrder(true),
-      m_bFirstTrade(true),
-      m_pAdapter(pAdapter),
-      m_pDataBase(pDataBase),
-      m_pFemasHelper(CFemasDataBaseHelper::Of(pDataBase)) {
+    : m_pAdapter(pAdapter), m_pDataBase(pDataBase), m_pFemasHelper(CFemasDataBaseHelper::Of(pDataBase)) {
   ZELV_ASSERT(m_pDataBase && m_pFemasHelper);
 }
 
 CFemasTradeSpiImpl::~CFemasTradeSpiImpl() = default;
 
-bool CFemasTradeSpiImpl::LoggedIn() const { return m_pAdapter->m_nConnStatus.load() == csLoggedIn; }
-
-void CFemasTradeSpiImpl::ResetFirstFlags() {
-  m_bFirstInstrument = m_bFirstPosition = m_bFirstOrder = m_bFirstTrade = true;
+void CFemasTradeSpiImpl::KeepLogin(const CUstpFtdcRspUserLoginField& login) {
+  m_pAdapter->SetMaxOrderRef(FieldText(login.MaxOrderLocalID));
+  m_pAdapter->SetTradingDay(FieldText(login.TradingDay));
 }
 
-bool CFemasTradeSpiImpl::Error(CUstpFtdcRspInfoField* pRspInfo) {
-  if (!pRspInfo || pRspInfo->ErrorID == 0) return false;
-  m_pAdapter->AddTradeMsg(m_pFemasHelper->WriteError(m_pAdapter, pRspInfo), true);
-  return true;
-}
+void CFemasTradeSpiImpl::AfterLogin() { m_pAdapter->ReqQryInvestor(); }
 
-void CFemasTradeSpiImpl::OnFrontConnected() {
-  // A refused login is final: no automatic login on reconnection.
-  if (m_pAdapter->IsLoginFailed()) return;
-  m_pAdapter->ReqUserLogin();
-}
-
-void CFemasTradeSpiImpl::OnFrontDisconnected(int) {
-  if (m_pAdapter->IsLoginFailed()) return;
-  m_pAdapter->m_nConnStatus = csDisconnected;
-  m_pAdapter->SetApiStatus(tasFrontDisconnected);
-  m_pAdapter->DropQueuedRequests();
-  ResetFirstFlags();
-  m_pAdapter->AddTradeMsg(m_pFemasHelper->OnFrontDisconnected(m_pAdapter), true);
-}
-
-void CFemasTradeSpiImpl::OnRspError(CUstpFtdcRspInfoField* pRspInfo, int, bool) { Error(pRspInfo); }
-
-void CFemasTradeSpiImpl::OnRspUserLogin(CUstpFtdcRspUserLoginField* pRspUserLogin, CUstpFtdcRspInfoField* pRspInfo, int,
-                                        bool bIsLast) {
-  if (!bIsLast) return;
-  int conn = m_pAdapter->m_nConnStatus.load();
-  bool live = conn == csLoggedIn || conn == csReady;
-  if (Error(pRspInfo)) {
-    // An error to a second login on a live session is only reported.
-    if (live) return;
-    m_pAdapter->m_nConnStatus = csDisconnected;
-    m_pAdapter->SetApiStatus(tasLoginFailed);
-    return;
-  }
-  if (!pRspUserLogin) return;
-  m_pAdapter->m_nConnStatus = csLoggedIn;
-  m_pAdapter->SetMaxOrderRef(std::string(
-      pRspUserLogin->MaxOrderLocalID, strnlen(pRspUserLogin->MaxOrderLocalID, sizeof pRspUserLogin->MaxOrderLocalID)));
-  m_pAdapter->SetTradingDay(
-      std::string(pRspUserLogin->TradingDay, strnlen(pRspUserLogin->TradingDay, sizeof pRspUserLogin->TradingDay)));
-  m_pAdapter->AddTradeMsg(m_pFemasHelper->WriteLogin(m_pAdapter, pRspUserLogin), true);
-  m_pAdapter->ReqQryInvestor();
+void CFemasTradeSpiImpl::AfterTrades() {
+  if (LoggedIn()) m_pAdapter->ReqQryTradingAccount();
 }
 
 void CFemasTradeSpiImpl::OnRspQryUserInvestor(CUstpFtdcRspUserInvestorField* pRspUserInvestor,
@@ -483,63 +350,9 @@ void CFemasTradeSpiImpl::OnRspQryUserInvestor(CUstpFtdcRspUserInvestorField* pRs
   if (!bIsLast) return;
   if (Error(pRspInfo)) return;
   if (pRspUserInvestor && pRspUserInvestor->InvestorID[0]) {
-    m_pAdapter->SetFemasInvestorID(std::string(
-        pRspUserInvestor->InvestorID, strnlen(pRspUserInvestor->InvestorID, sizeof pRspUserInvestor->InvestorID)));
+    m_pAdapter->SetFemasInvestorID(FieldText(pRspUserInvestor->InvestorID));
   }
   m_pAdapter->ReqQryExchange("");
-}
-
-void CFemasTradeSpiImpl::OnRspQryExchange(CUstpFtdcRspExchangeField* pRspExchange, CUstpFtdcRspInfoField* pRspInfo, int,
-                                          bool bIsLast) {
-  if (Error(pRspInfo)) return;
-  if (pRspExchange) {
-    m_pAdapter->AddTradeMsg(
-        m_pFemasHelper->SaveExchange(
-            m_pAdapter,
-            std::string(pRspExchange->ExchangeID, strnlen(pRspExchange->ExchangeID, sizeof pRspExchange->ExchangeID)),
-            std::string(pRspExchange->ExchangeName,
-                        strnlen(pRspExchange->ExchangeName, sizeof pRspExchange->ExchangeName))),
-        bIsLast);
-  }
-  if (bIsLast && LoggedIn()) m_pAdapter->ReqQryInstrument("");
-}
-
-void CFemasTradeSpiImpl::OnRspQryInstrument(CUstpFtdcRspInstrumentField* pRspInstrument,
-                                            CUstpFtdcRspInfoField* pRspInfo, int, bool bIsLast) {
-  const bool error = Error(pRspInfo);
-  if (!error && m_bFirstInstrument) PushProviderMsg(m_pAdapter, kMsgInstrumentsBegin);
-  if (!AnswerPart(m_pAdapter, m_bFirstInstrument, pRspInstrument, bIsLast, error,
-                  [this](auto* r, bool f, bool l) { return m_pFemasHelper->WriteInstrument(m_pAdapter, r, f, l); }))
-    return;
-  PushProviderMsg(m_pAdapter, kMsgInstrumentsEnd);
-  if (LoggedIn()) m_pAdapter->ReqQryInvestorPosition("");
-}
-
-void CFemasTradeSpiImpl::OnRspQryInvestorPosition(CUstpFtdcRspInvestorPositionField* pRspInvestorPosition,
-                                                  CUstpFtdcRspInfoField* pRspInfo, int, bool bIsLast) {
-  const bool error = Error(pRspInfo);
-  if (!AnswerPart(m_pAdapter, m_bFirstPosition, pRspInvestorPosition, bIsLast, error,
-                  [this](auto* r, bool f, bool l) { return m_pFemasHelper->WritePosition(m_pAdapter, r, f, l); }))
-    return;
-  if (LoggedIn()) m_pAdapter->ReqQryOrder();
-}
-
-void CFemasTradeSpiImpl::OnRspQryOrder(CUstpFtdcOrderField* pOrder, CUstpFtdcRspInfoField* pRspInfo, int,
-                                       bool bIsLast) {
-  const bool error = Error(pRspInfo);
-  if (!AnswerPart(m_pAdapter, m_bFirstOrder, pOrder, bIsLast, error,
-                  [this](auto* r, bool f, bool l) { return m_pFemasHelper->WriteOrder(m_pAdapter, r, f, l); }))
-    return;
-  if (LoggedIn()) m_pAdapter->ReqQryTrade();
-}
-
-void CFemasTradeSpiImpl::OnRspQryTrade(CUstpFtdcTradeField* pTrade, CUstpFtdcRspInfoField* pRspInfo, int,
-                                       bool bIsLast) {
-  const bool error = Error(pRspInfo);
-  if (!AnswerPart(m_pAdapter, m_bFirstTrade, pTrade, bIsLast, error,
-                  [this](auto* r, bool f, bool l) { return m_pFemasHelper->WriteTrade(m_pAdapter, r, f, l); }))
-    return;
-  if (LoggedIn()) m_pAdapter->ReqQryTradingAccount();
 }
 
 void CFemasTradeSpiImpl::OnRspQryInvestorAccount(CUstpFtdcRspInvestorAccountField* pRspInvestorAccount,
@@ -547,22 +360,7 @@ void CFemasTradeSpiImpl::OnRspQryInvestorAccount(CUstpFtdcRspInvestorAccountFiel
   if (!bIsLast) return;
   if (Error(pRspInfo)) return;
   m_pAdapter->AddTradeMsg(m_pFemasHelper->WriteTradingAccount(m_pAdapter, pRspInvestorAccount), bIsLast);
-  if (LoggedIn()) {
-    m_pAdapter->OnTradeConnected();
-    m_pAdapter->SetApiStatus(tasIdle);
-  }
-}
-
-void CFemasTradeSpiImpl::OnRtnOrder(CUstpFtdcOrderField* pOrder) {
-  if (m_pAdapter->m_nConnStatus.load() != csReady) return;
-  m_pAdapter->SetApiStatus(tasIdle);
-  m_pAdapter->AddTradeMsg(m_pFemasHelper->WriteOrderReturn(m_pAdapter, pOrder), true);
-}
-
-void CFemasTradeSpiImpl::OnRtnTrade(CUstpFtdcTradeField* pTrade) {
-  if (m_pAdapter->m_nConnStatus.load() != csReady) return;
-  m_pAdapter->SetApiStatus(tasIdle);
-  m_pAdapter->AddTradeMsg(m_pFemasHelper->WriteTradeReturn(m_pAdapter, pTrade), true);
+  EndTradeChain(m_pAdapter);
 }
 
 void CFemasTradeSpiImpl::InsertRejected(CUstpFtdcInputOrderField* pInputOrder, CUstpFtdcRspInfoField* pRspInfo) {
@@ -572,9 +370,7 @@ void CFemasTradeSpiImpl::InsertRejected(CUstpFtdcInputOrderField* pInputOrder, C
   if (!pInputOrder) return;
   // The broker answers a refused insert and sends an error return for it:
   // the order is reported rejected once.
-  std::string ref(pInputOrder->UserOrderLocalID,
-                  strnlen(pInputOrder->UserOrderLocalID, sizeof pInputOrder->UserOrderLocalID));
-  if (!m_rejected.insert(ref).second) return;
+  if (!m_rejected.insert(FieldText(pInputOrder->UserOrderLocalID)).second) return;
   m_pAdapter->AddTradeMsg(m_pFemasHelper->WriteOrderInsertError(m_pAdapter, pInputOrder, pRspInfo), true);
 }
 

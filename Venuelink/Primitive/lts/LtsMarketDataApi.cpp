@@ -7,6 +7,7 @@
 #include "Dealcore/util/Msg.h"
 #include "Venuelink/Primitive/lts/LtsDataBaseHelper.h"
 #include "Venuelink/database/DataBase.h"
+#include "Venuelink/quote/MarketDataApiParts.h"
 #include "Venuelink/trade/ApiText.h"
 #include "wincompat/Assert.h"
 #include "wincompat/SafeName.h"
@@ -14,13 +15,6 @@
 namespace Zelv::Venuelink {
 
 using namespace Dealcore;
-
-namespace {
-template <std::size_t N>
-void Put(char (&field)[N], const std::string& text) {
-  CopyGbkText(field, N, text);
-}
-}  // namespace
 
 CLtsMarketDataApi::CLtsMarketDataApi() : CMarketDataApi(ctLts), m_pSpi(nullptr), m_pMdApi(nullptr) {}
 
@@ -31,12 +25,8 @@ void CLtsMarketDataApi::Log(const std::string& text) {
 }
 
 int CLtsMarketDataApi::Init(MarketDataApiConnParam& param) {
-  CConnectionInfo* info = param.m_pConnInfo;
-  if (!info || !info->m_pBroker) return -1;
-  m_pConnectionInfo = info;
-  std::string folder = "log/md/" + wincompat::SafeFileName(info->m_strUserID);
-  if (!Util::CFileSystem::CreateCurrentSubDir(folder, param.m_strError)) return -1;
-  folder += "/";
+  std::string folder;
+  if (!TakeMdConnection(this, param, folder)) return -1;
   CDataBase* db = CDataBase::GetInstance();
   CLtsDataBaseHelper* helper = CLtsDataBaseHelper::Of(db);
   if (!helper) return -1;
@@ -45,54 +35,22 @@ int CLtsMarketDataApi::Init(MarketDataApiConnParam& param) {
   if (!m_pMdApi) return -1;
   m_pSpi = new CLtsMarketDataSpiImpl(db, helper, this);
   m_pMdApi->RegisterSpi(m_pSpi);
-  for (const std::string& front : info->m_pBroker->m_vecQuoteFront) {
-    std::string address = front;
-    m_pMdApi->RegisterFront(address.data());
-  }
+  RegisterMdFronts(m_pMdApi, m_pConnectionInfo);
   if (!GetMsgQueue()) SetMsgQueue(param.m_pMsgQueue);
   m_pMdApi->Init();
   return 0;
 }
 
-void CLtsMarketDataApi::Destory() {
-  CSecurityFtdcMdApi* api = nullptr;
-  {
-    std::lock_guard<std::mutex> lk(m_apiLock);
-    api = m_pMdApi;
-    m_pMdApi = nullptr;
-  }
-  if (api) {
-    api->RegisterSpi(nullptr);
-    api->Release();
-  }
-  delete m_pSpi;
-  m_pSpi = nullptr;
-}
+void CLtsMarketDataApi::Destory() { ReleaseMdApi(m_apiLock, m_pMdApi, m_pSpi); }
 
 int CLtsMarketDataApi::ReqUserLogin() {
   if (!m_pConnectionInfo || IsLoginFailed()) return -1;
-  std::lock_guard<std::mutex> lk(m_apiLock);
-  if (!m_pMdApi) return -1;
-  CSecurityFtdcReqUserLoginField f;
-  std::memset(&f, 0, sizeof f);
-  Put(f.BrokerID, m_pConnectionInfo->GetBrokerID());
-  Put(f.UserID, m_pConnectionInfo->m_strUserID);
-  Put(f.Password, m_pConnectionInfo->m_strPassword);
-  int result = m_pMdApi->ReqUserLogin(&f, m_nRequestId.fetch_add(1));
-  volatile char* p = f.Password;
-  for (std::size_t i = 0; i < sizeof f.Password; ++i) p[i] = 0;
-  return result;
+  return SendMdLogin<CSecurityFtdcReqUserLoginField>(this, m_apiLock, m_pMdApi, [](auto&) {});
 }
 
 int CLtsMarketDataApi::ReqUserLogOut() {
   if (!m_pConnectionInfo) return -1;
-  std::lock_guard<std::mutex> lk(m_apiLock);
-  if (!m_pMdApi) return -1;
-  CSecurityFtdcUserLogoutField f;
-  std::memset(&f, 0, sizeof f);
-  Put(f.BrokerID, m_pConnectionInfo->GetBrokerID());
-  Put(f.UserID, m_pConnectionInfo->m_strUserID);
-  return m_pMdApi->ReqUserLogout(&f, m_nRequestId.fetch_add(1));
+  return SendMdLogout<CSecurityFtdcUserLogoutField>(this, m_apiLock, m_pMdApi);
 }
 
 bool CLtsMarketDataApi::SubscribeMarketData(std::vector<std::string>&) { return false; }
@@ -101,23 +59,15 @@ bool CLtsMarketDataApi::UnSubscribeMarketData(std::vector<std::string>&) { retur
 bool CLtsMarketDataApi::Subscribe(CSubscribeInstrument* pSet) {
   if (!pSet) return false;
   for (const auto& [exchange, codes] : pSet->m_mapSubscribe) {
-    std::vector<std::vector<char>> buffers;
-    for (const std::string& id : codes) {
-      if (id.empty()) continue;
-      std::vector<char> b(kIdSize, '\0');
-      if (id.size() >= kIdSize || !CopyGbkText(b.data(), kIdSize, id)) {
-        Log("LTS market data: instrument id \"" + id + "\" does not fit in 19 characters, not subscribed");
-        continue;
-      }
-      buffers.push_back(std::move(b));
-    }
-    if (buffers.empty()) continue;
-    std::vector<char*> ptrs;
-    for (auto& b : buffers) ptrs.push_back(b.data());
+    CMdIdBuffers buffers(codes, kIdSize, [&](const std::string& id) {
+      if (id.empty()) return;  // nothing to subscribe, nothing to say
+      Log("LTS market data: instrument id \"" + id + "\" does not fit in 19 characters, not subscribed");
+    });
+    if (buffers.Empty()) continue;
     std::string ex = exchange;
     std::lock_guard<std::mutex> lk(m_apiLock);
     if (!m_pMdApi) return true;
-    m_pMdApi->SubscribeMarketData(ptrs.data(), static_cast<int>(ptrs.size()), ex.data());
+    m_pMdApi->SubscribeMarketData(buffers.Ids(), buffers.Count(), ex.data());
   }
   return true;
 }
@@ -131,37 +81,5 @@ CLtsMarketDataSpiImpl::CLtsMarketDataSpiImpl(CDataBase* pDataBase, CLtsDataBaseH
 }
 
 CLtsMarketDataSpiImpl::~CLtsMarketDataSpiImpl() = default;
-
-void CLtsMarketDataSpiImpl::OnFrontConnected() {
-  if (m_pAdapter->IsLoginFailed()) return;
-  m_pAdapter->ReqUserLogin();
-}
-
-void CLtsMarketDataSpiImpl::OnFrontDisconnected(int) {
-  m_pAdapter->m_nConnStatus = csDisconnected;
-  m_pAdapter->AddMarketDataMsg(m_pLtsHelper->OnFrontDisconnected(m_pAdapter));
-}
-
-void CLtsMarketDataSpiImpl::OnRspError(CSecurityFtdcRspInfoField* pRspInfo, int, bool) {
-  m_pAdapter->AddMarketDataMsg(m_pLtsHelper->WriteError(m_pAdapter, pRspInfo));
-}
-
-void CLtsMarketDataSpiImpl::OnRspUserLogin(CSecurityFtdcRspUserLoginField* pRspUserLogin,
-                                           CSecurityFtdcRspInfoField* pRspInfo, int, bool bIsLast) {
-  if (!bIsLast) return;
-  if (pRspInfo && pRspInfo->ErrorID != 0) {
-    m_pAdapter->AddMarketDataMsg(m_pLtsHelper->WriteError(m_pAdapter, pRspInfo));
-    m_pAdapter->m_nConnStatus = csDisconnected;
-    m_pAdapter->SetLoginFailed();
-    return;
-  }
-  m_pAdapter->m_nConnStatus = csReady;
-  m_pAdapter->AddMarketDataMsg(m_pLtsHelper->WriteMdLogin(m_pAdapter, pRspUserLogin));
-  m_pAdapter->ReSubscribe();
-}
-
-void CLtsMarketDataSpiImpl::OnRtnDepthMarketData(CSecurityFtdcDepthMarketDataField* pDepthMarketData) {
-  m_pAdapter->AddMarketDataMsg(m_pLtsHelper->WriteDepthMarketData(m_pAdapter, pDepthMarketData));
-}
 
 }  // namespace Zelv::Venuelink

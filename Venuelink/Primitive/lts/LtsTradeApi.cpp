@@ -24,22 +24,8 @@ using Util::CMsg;
 
 namespace {
 
-constexpr int kMsgInstrumentsBegin = 29;
-constexpr int kMsgInstrumentsEnd = 31;
-constexpr std::int64_t kMaxOrderRef = 999999999999LL;
+constexpr OrderRefWords kRefWords{"LTS", "order reference"};
 
-template <std::size_t N>
-void Put(char (&field)[N], const std::string& text) {
-  CopyGbkText(field, N, text);
-}
-template <std::size_t N>
-std::string Text(const char (&field)[N]) {
-  return std::string(field, strnlen(field, N));
-}
-template <class R>
-R* RecordOf(CMsg* msg) {
-  return reinterpret_cast<R*>(msg->GetData());
-}
 // Commission queries travel in the common rate-query layout, so that one
 // dropped at a disconnection returns to the pending queue with its
 // instrument; the LTS record is built when it is sent.
@@ -52,26 +38,11 @@ CLtsTradeApi::CLtsTradeApi() : CTradeApi(ctLts), m_pSpi(nullptr), m_pTraderApi(n
   m_nSessionId = 0;
 }
 
-CLtsTradeApi::~CLtsTradeApi() {
-  if (m_pTraderApi || m_pSpi) {
-    StopThread();
-    std::lock_guard<std::mutex> lk(GetOrderMutex());
-    Destory();
-  }
-}
+CLtsTradeApi::~CLtsTradeApi() { EndBrokerTrader(this); }
 
 int CLtsTradeApi::Init(TradeApiConnParam& param) {
   if (!TakeConnection(param, m_strFlowPath)) return -1;
-  CDataBase* db = CDataBase::GetInstance();
-  if (!CLtsDataBaseHelper::Of(db)) return -1;
-  if (!GetDatabase()) SetDatabase(&db->GetDatabase());
-  m_pTraderApi = CSecurityFtdcTraderApi::CreateFtdcTraderApi(m_strFlowPath.c_str());
-  if (!m_pTraderApi) return -1;
-  m_pSpi = new CLtsTradeSpiImpl(this, db);
-  StartTraderApi(m_pTraderApi, m_pSpi, m_pConnectionInfo->m_pBroker->m_vecTradeFront, SECURITY_TERT_QUICK);
-  SetResultQueue(param.m_pMsgQueue);
-  m_pTraderApi->Init();
-  return 0;
+  return StartBrokerTrader<CLtsDataBaseHelper>(this, param, m_pTraderApi, m_pSpi, SECURITY_TERT_QUICK);
 }
 
 void CLtsTradeApi::Destory() { ReleaseTraderApi(m_pTraderApi, m_pSpi); }
@@ -84,45 +55,9 @@ std::string CLtsTradeApi::PriceText(const CInstrument* pInstrument, double price
   return text;
 }
 
-void CLtsTradeApi::SetMaxOrderRef(const std::string& maxOrderRef) {
-  std::size_t i = maxOrderRef.find_first_not_of(' ');
-  std::size_t end = maxOrderRef.find_last_not_of(' ');
-  std::int64_t n = 0;
-  bool ok = true;
-  if (i != std::string::npos) {
-    for (std::size_t k = i; k <= end; ++k) {
-      char c = maxOrderRef[k];
-      if (c < '0' || c > '9' || n > kMaxOrderRef) {
-        ok = false;
-        break;
-      }
-      n = n * 10 + (c - '0');
-    }
-  }
-  if (!ok || n > kMaxOrderRef) {
-    m_nOrderRef.store(-1);
-    AddErrorLog("%s", ("LTS login: the largest order reference \"" + maxOrderRef +
-                       "\" is not a number of at most 12 digits; orders are refused")
-                          .c_str());
-    return;
-  }
-  m_nOrderRef.store(n);
-}
+void CLtsTradeApi::SetMaxOrderRef(const std::string& maxOrderRef) { StartOrderRefs(this, maxOrderRef, kRefWords); }
 
-bool CLtsTradeApi::NextOrderRef(std::string& ref) {
-  std::int64_t n = m_nOrderRef.load();
-  if (n < 0 || n > kMaxOrderRef) {
-    AddErrorLog("%s",
-                "LTS order refused: no usable order reference (the next one would need more than 12 digits or "
-                "the broker's largest order reference was not a number)");
-    return false;
-  }
-  m_nOrderRef.store(n + 1);
-  char text[24];
-  std::snprintf(text, sizeof text, "%012lld", static_cast<long long>(n));
-  ref = text;
-  return true;
-}
+bool CLtsTradeApi::NextOrderRef(std::string& ref) { return TakeOrderRefText(this, ref, kRefWords); }
 
 int CLtsTradeApi::ReqOrderInsert(COrder* pOrder) {
   ZELV_ASSERT(pOrder && pOrder->m_nProviderId == m_nProviderId);
@@ -148,21 +83,12 @@ int CLtsTradeApi::ReqOrderInsert(COrder* pOrder) {
   }
   std::string ref;
   if (!NextOrderRef(ref)) return -1;
-  Put(f.BrokerID, GetBrokerID());
-  Put(f.InvestorID, GetInvestorID());
-  Put(f.InstrumentID, pOrder->m_strInstrumentID);
-  Put(f.OrderRef, ref);
-  Put(f.UserID, m_pConnectionInfo ? m_pConnectionInfo->m_strExtra2 : std::string());
-  f.OrderPriceType = static_cast<char>(pOrder->m_nOrderPriceType);
-  f.Direction = static_cast<char>(pOrder->m_nSide);
-  f.CombOffsetFlag[0] = static_cast<char>(pOrder->m_nOpenClose);
-  f.CombHedgeFlag[0] = static_cast<char>(pOrder->m_nHedgeFlag);
-  f.VolumeTotalOriginal = pOrder->m_nQty;
-  f.TimeCondition = static_cast<char>(pOrder->m_nTimeInForce);
-  f.VolumeCondition = static_cast<char>(pOrder->m_nVolumeCondition);
-  f.MinVolume = 1;
-  f.ContingentCondition = '1';
-  f.ForceCloseReason = '0';
+  PutText(f.BrokerID, GetBrokerID());
+  PutText(f.InvestorID, GetInvestorID());
+  PutText(f.InstrumentID, pOrder->m_strInstrumentID);
+  PutText(f.OrderRef, ref);
+  PutText(f.UserID, m_pConnectionInfo ? m_pConnectionInfo->m_strExtra2 : std::string());
+  FillCtpStyleOrder(f, *pOrder);
   f.RequestID = m_nRequestId.fetch_add(1);
   // The returns find the order sent from here by reference, front and
   // session.
@@ -192,9 +118,9 @@ int CLtsTradeApi::ReqUserLogin() {
   if (!m_pConnectionInfo || IsLoginFailed()) return 0;
   CMsg* msg = NewStampedMsg(rtUserLogin, sizeof(CSecurityFtdcReqUserLoginField), m_pConnectionInfo);
   auto* f = RecordOf<CSecurityFtdcReqUserLoginField>(msg);
-  Put(f->BrokerID, GetBrokerID());
-  Put(f->UserID, m_pConnectionInfo->m_strUserID);
-  Put(f->Password, m_pConnectionInfo->m_strPassword);
+  PutText(f->BrokerID, GetBrokerID());
+  PutText(f->UserID, m_pConnectionInfo->m_strUserID);
+  PutText(f->Password, m_pConnectionInfo->m_strPassword);
   AddRequestMsg(msg);
   return 0;
 }
@@ -203,8 +129,8 @@ int CLtsTradeApi::ReqUserLogOut() {
   if (!m_pConnectionInfo) return 0;
   CMsg* msg = NewStampedMsg(rtUserLogout, sizeof(CSecurityFtdcUserLogoutField), m_pConnectionInfo);
   auto* f = RecordOf<CSecurityFtdcUserLogoutField>(msg);
-  Put(f->BrokerID, GetBrokerID());
-  Put(f->UserID, m_pConnectionInfo->m_strUserID);
+  PutText(f->BrokerID, GetBrokerID());
+  PutText(f->UserID, m_pConnectionInfo->m_strUserID);
   AddRequestMsg(msg);
   return 0;
 }
@@ -213,8 +139,8 @@ template <class R>
 static CMsg* BrokerInvestorMsg(CLtsTradeApi* api, int type, CConnectionInfo* info) {
   CMsg* msg = NewStampedMsg(type, sizeof(R), info);
   auto* f = RecordOf<R>(msg);
-  Put(f->BrokerID, api->GetBrokerID());
-  Put(f->InvestorID, api->GetInvestorID());
+  PutText(f->BrokerID, api->GetBrokerID());
+  PutText(f->InvestorID, api->GetInvestorID());
   return msg;
 }
 
@@ -230,7 +156,7 @@ int CLtsTradeApi::ReqQryTrade() {
 
 int CLtsTradeApi::ReqQryExchange(std::string exchangeId) {
   CMsg* msg = NewStampedMsg(rtQryExchange, sizeof(CSecurityFtdcQryExchangeField), m_pConnectionInfo);
-  if (!exchangeId.empty()) Put(RecordOf<CSecurityFtdcQryExchangeField>(msg)->ExchangeID, exchangeId);
+  if (!exchangeId.empty()) PutText(RecordOf<CSecurityFtdcQryExchangeField>(msg)->ExchangeID, exchangeId);
   AddRequestMsg(msg);
   return 0;
 }
@@ -244,7 +170,7 @@ int CLtsTradeApi::ReqQryDepthMarketData(std::string instrumentId) {
 
 int CLtsTradeApi::ReqQryInvestorPosition(std::string instrumentId) {
   CMsg* msg = BrokerInvestorMsg<CSecurityFtdcQryInvestorPositionField>(this, rtQryInvestorPosition, m_pConnectionInfo);
-  if (!instrumentId.empty()) Put(RecordOf<CSecurityFtdcQryInvestorPositionField>(msg)->InstrumentID, instrumentId);
+  if (!instrumentId.empty()) PutText(RecordOf<CSecurityFtdcQryInvestorPositionField>(msg)->InstrumentID, instrumentId);
   AddRequestMsg(msg);
   return 0;
 }
@@ -256,14 +182,14 @@ int CLtsTradeApi::ReqQryTradingAccount() {
 
 int CLtsTradeApi::ReqQryInstrument(std::string instrumentId) {
   CMsg* msg = NewStampedMsg(rtQryInstrument, sizeof(CSecurityFtdcQryInstrumentField), m_pConnectionInfo);
-  if (!instrumentId.empty()) Put(RecordOf<CSecurityFtdcQryInstrumentField>(msg)->InstrumentID, instrumentId);
+  if (!instrumentId.empty()) PutText(RecordOf<CSecurityFtdcQryInstrumentField>(msg)->InstrumentID, instrumentId);
   AddRequestMsg(msg);
   return 0;
 }
 
 int CLtsTradeApi::ReqQryInstrumentCommissionRate(std::string instrumentId) {
   CMsg* msg = NewStampedMsg(rtQryInstrumentCommissionRate, sizeof(CommissionQuery), m_pConnectionInfo);
-  Put(RecordOf<CommissionQuery>(msg)->InstrumentID, instrumentId);
+  PutText(RecordOf<CommissionQuery>(msg)->InstrumentID, instrumentId);
   AddRequestMsg(msg);
   return 0;
 }
@@ -295,57 +221,31 @@ int CLtsTradeApi::ReqQryComplianceParam(std::string) { return 0; }
 
 int CLtsTradeApi::ProcessRequestMsg(CMsg* pMsg) {
   if (!pMsg || !m_pTraderApi) return 0;
-  char* data = pMsg->GetData();
-  auto fits = [pMsg](std::size_t size) { return pMsg->GetDataLen() >= static_cast<int>(size); };
+  CSecurityFtdcTraderApi* api = m_pTraderApi;
+  // The request id is taken only by a request that goes out.
+  auto nextId = [this] { return m_nRequestId.fetch_add(1); };
+  auto send = [&](auto call) { return SendQueued(api, call, pMsg, nextId); };
   switch (pMsg->GetType()) {
-    case rtUserLogin:
-      if (!fits(sizeof(CSecurityFtdcReqUserLoginField))) return 0;
-      return m_pTraderApi->ReqUserLogin(reinterpret_cast<CSecurityFtdcReqUserLoginField*>(data),
-                                        m_nRequestId.fetch_add(1));
-    case rtUserLogout:
-      if (!fits(sizeof(CSecurityFtdcUserLogoutField))) return 0;
-      return m_pTraderApi->ReqUserLogout(reinterpret_cast<CSecurityFtdcUserLogoutField*>(data),
-                                         m_nRequestId.fetch_add(1));
-    case rtQryOrder:
-      if (!fits(sizeof(CSecurityFtdcQryOrderField))) return 0;
-      return m_pTraderApi->ReqQryOrder(reinterpret_cast<CSecurityFtdcQryOrderField*>(data), m_nRequestId.fetch_add(1));
-    case rtQryTrade:
-      if (!fits(sizeof(CSecurityFtdcQryTradeField))) return 0;
-      return m_pTraderApi->ReqQryTrade(reinterpret_cast<CSecurityFtdcQryTradeField*>(data), m_nRequestId.fetch_add(1));
-    case rtQryExchange:
-      if (!fits(sizeof(CSecurityFtdcQryExchangeField))) return 0;
-      return m_pTraderApi->ReqQryExchange(reinterpret_cast<CSecurityFtdcQryExchangeField*>(data),
-                                          m_nRequestId.fetch_add(1));
-    case rtQryInvestorPosition:
-      if (!fits(sizeof(CSecurityFtdcQryInvestorPositionField))) return 0;
-      return m_pTraderApi->ReqQryInvestorPosition(reinterpret_cast<CSecurityFtdcQryInvestorPositionField*>(data),
-                                                  m_nRequestId.fetch_add(1));
-    case rtQryTradingAccount:
-      if (!fits(sizeof(CSecurityFtdcQryTradingAccountField))) return 0;
-      return m_pTraderApi->ReqQryTradingAccount(reinterpret_cast<CSecurityFtdcQryTradingAccountField*>(data),
-                                                m_nRequestId.fetch_add(1));
-    case rtQryInstrument:
-      if (!fits(sizeof(CSecurityFtdcQryInstrumentField))) return 0;
-      return m_pTraderApi->ReqQryInstrument(reinterpret_cast<CSecurityFtdcQryInstrumentField*>(data),
-                                            m_nRequestId.fetch_add(1));
+    case rtUserLogin: return send(&CSecurityFtdcTraderApi::ReqUserLogin);
+    case rtUserLogout: return send(&CSecurityFtdcTraderApi::ReqUserLogout);
+    case rtQryOrder: return send(&CSecurityFtdcTraderApi::ReqQryOrder);
+    case rtQryTrade: return send(&CSecurityFtdcTraderApi::ReqQryTrade);
+    case rtQryExchange: return send(&CSecurityFtdcTraderApi::ReqQryExchange);
+    case rtQryInvestorPosition: return send(&CSecurityFtdcTraderApi::ReqQryInvestorPosition);
+    case rtQryTradingAccount: return send(&CSecurityFtdcTraderApi::ReqQryTradingAccount);
+    case rtQryInstrument: return send(&CSecurityFtdcTraderApi::ReqQryInstrument);
     case rtQryInstrumentCommissionRate: {
-      if (!fits(sizeof(CommissionQuery))) return 0;
-      const auto* q = reinterpret_cast<const CommissionQuery*>(data);
+      if (pMsg->GetDataLen() < static_cast<int>(sizeof(CommissionQuery))) return 0;
+      const auto* q = reinterpret_cast<const CommissionQuery*>(pMsg->GetData());
       CSecurityFtdcQryInstrumentCommissionRateField f;
       std::memset(&f, 0, sizeof f);
-      Put(f.BrokerID, GetBrokerID());
-      Put(f.InvestorID, GetInvestorID());
-      Put(f.InstrumentID, Text(q->InstrumentID));
-      return m_pTraderApi->ReqQryInstrumentCommissionRate(&f, m_nRequestId.fetch_add(1));
+      PutText(f.BrokerID, GetBrokerID());
+      PutText(f.InvestorID, GetInvestorID());
+      PutText(f.InstrumentID, FieldText(q->InstrumentID));
+      return api->ReqQryInstrumentCommissionRate(&f, nextId());
     }
-    case rtQryTradingCode:
-      if (!fits(sizeof(CSecurityFtdcQryTradingCodeField))) return 0;
-      return m_pTraderApi->ReqQryTradingCode(reinterpret_cast<CSecurityFtdcQryTradingCodeField*>(data),
-                                             m_nRequestId.fetch_add(1));
-    case rtQryInvestor:
-      if (!fits(sizeof(CSecurityFtdcQryInvestorField))) return 0;
-      return m_pTraderApi->ReqQryInvestor(reinterpret_cast<CSecurityFtdcQryInvestorField*>(data),
-                                          m_nRequestId.fetch_add(1));
+    case rtQryTradingCode: return send(&CSecurityFtdcTraderApi::ReqQryTradingCode);
+    case rtQryInvestor: return send(&CSecurityFtdcTraderApi::ReqQryInvestor);
     default:
       return 0;  // type 6 and the others: dropped as sent
   }
@@ -354,66 +254,22 @@ int CLtsTradeApi::ProcessRequestMsg(CMsg* pMsg) {
 // ---- callbacks -----------------------------------------------------------------------
 
 CLtsTradeSpiImpl::CLtsTradeSpiImpl(CLtsTradeApi* pAdapter, CDataBase* pDataBase)
-    : m_bFirstInstrument(true),
-      m_bFirstPosition(true),
-      m_bFirstOrder(true),
-      m_bFirstTrade(true),
-      m_pAdapter(pAdapter),
-      m_pDataBase(pDataBase),
-      m_pLtsHelper(CLtsDataBaseHelper::Of(pDataBase)) {
+    : m_pAdapter(pAdapter), m_pDataBase(pDataBase), m_pLtsHelper(CLtsDataBaseHelper::Of(pDataBase)) {
   ZELV_ASSERT(m_pDataBase && m_pLtsHelper);
 }
 
 CLtsTradeSpiImpl::~CLtsTradeSpiImpl() = default;
 
-bool CLtsTradeSpiImpl::LoggedIn() const { return m_pAdapter->m_nConnStatus.load() == csLoggedIn; }
-
-void CLtsTradeSpiImpl::ResetFirstFlags() {
-  m_bFirstInstrument = m_bFirstPosition = m_bFirstOrder = m_bFirstTrade = true;
+void CLtsTradeSpiImpl::KeepLogin(const CSecurityFtdcRspUserLoginField& login) {
+  m_pAdapter->m_nFrontId = login.FrontID;
+  m_pAdapter->m_nSessionId = login.SessionID;
+  m_pAdapter->SetMaxOrderRef(FieldText(login.MaxOrderRef));
+  m_pAdapter->SetTradingDay(FieldText(login.TradingDay));
 }
 
-bool CLtsTradeSpiImpl::Error(CSecurityFtdcRspInfoField* pRspInfo) {
-  if (!pRspInfo || pRspInfo->ErrorID == 0) return false;
-  m_pAdapter->AddTradeMsg(m_pLtsHelper->WriteError(m_pAdapter, pRspInfo), true);
-  return true;
-}
+void CLtsTradeSpiImpl::AfterLogin() { m_pAdapter->ReqQryTradingAccount(); }
 
-void CLtsTradeSpiImpl::OnFrontConnected() {
-  if (m_pAdapter->IsLoginFailed()) return;
-  m_pAdapter->ReqUserLogin();
-}
-
-void CLtsTradeSpiImpl::OnFrontDisconnected(int) {
-  if (m_pAdapter->IsLoginFailed()) return;
-  m_pAdapter->m_nConnStatus = csDisconnected;
-  m_pAdapter->SetApiStatus(tasFrontDisconnected);
-  m_pAdapter->DropQueuedRequests();
-  ResetFirstFlags();
-  m_pAdapter->AddTradeMsg(m_pLtsHelper->OnFrontDisconnected(m_pAdapter), true);
-}
-
-void CLtsTradeSpiImpl::OnRspError(CSecurityFtdcRspInfoField* pRspInfo, int, bool) { Error(pRspInfo); }
-
-void CLtsTradeSpiImpl::OnRspUserLogin(CSecurityFtdcRspUserLoginField* pRspUserLogin,
-                                      CSecurityFtdcRspInfoField* pRspInfo, int, bool bIsLast) {
-  if (!bIsLast) return;
-  int conn = m_pAdapter->m_nConnStatus.load();
-  bool live = conn == csLoggedIn || conn == csReady;
-  if (Error(pRspInfo)) {
-    if (live) return;  // an error to a second login on a live session is only reported
-    m_pAdapter->m_nConnStatus = csDisconnected;
-    m_pAdapter->SetApiStatus(tasLoginFailed);
-    return;
-  }
-  if (!pRspUserLogin) return;
-  m_pAdapter->m_nConnStatus = csLoggedIn;
-  m_pAdapter->m_nFrontId = pRspUserLogin->FrontID;
-  m_pAdapter->m_nSessionId = pRspUserLogin->SessionID;
-  m_pAdapter->SetMaxOrderRef(Text(pRspUserLogin->MaxOrderRef));
-  m_pAdapter->SetTradingDay(Text(pRspUserLogin->TradingDay));
-  m_pAdapter->AddTradeMsg(m_pLtsHelper->WriteLogin(m_pAdapter, pRspUserLogin), true);
-  m_pAdapter->ReqQryTradingAccount();
-}
+void CLtsTradeSpiImpl::AfterTrades() { EndTradeChain(m_pAdapter); }
 
 void CLtsTradeSpiImpl::OnRspQryTradingAccount(CSecurityFtdcTradingAccountField* pTradingAccount,
                                               CSecurityFtdcRspInfoField* pRspInfo, int, bool bIsLast) {
@@ -421,68 +277,6 @@ void CLtsTradeSpiImpl::OnRspQryTradingAccount(CSecurityFtdcTradingAccountField* 
   if (Error(pRspInfo)) return;
   m_pAdapter->AddTradeMsg(m_pLtsHelper->WriteTradingAccount(m_pAdapter, pTradingAccount), bIsLast);
   if (LoggedIn()) m_pAdapter->ReqQryExchange("");
-}
-
-void CLtsTradeSpiImpl::OnRspQryExchange(CSecurityFtdcExchangeField* pExchange, CSecurityFtdcRspInfoField* pRspInfo, int,
-                                        bool bIsLast) {
-  if (Error(pRspInfo)) return;
-  if (pExchange)
-    m_pAdapter->AddTradeMsg(
-        m_pLtsHelper->SaveExchange(m_pAdapter, Text(pExchange->ExchangeID), Text(pExchange->ExchangeName)), bIsLast);
-  if (bIsLast && LoggedIn()) m_pAdapter->ReqQryInstrument("");
-}
-
-void CLtsTradeSpiImpl::OnRspQryInstrument(CSecurityFtdcInstrumentField* pInstrument,
-                                          CSecurityFtdcRspInfoField* pRspInfo, int, bool bIsLast) {
-  const bool error = Error(pRspInfo);
-  if (!error && m_bFirstInstrument) PushProviderMsg(m_pAdapter, kMsgInstrumentsBegin);
-  if (!AnswerPart(m_pAdapter, m_bFirstInstrument, pInstrument, bIsLast, error,
-                  [this](auto* r, bool f, bool l) { return m_pLtsHelper->WriteInstrument(m_pAdapter, r, f, l); }))
-    return;
-  PushProviderMsg(m_pAdapter, kMsgInstrumentsEnd);
-  if (LoggedIn()) m_pAdapter->ReqQryInvestorPosition("");
-}
-
-void CLtsTradeSpiImpl::OnRspQryInvestorPosition(CSecurityFtdcInvestorPositionField* pInvestorPosition,
-                                                CSecurityFtdcRspInfoField* pRspInfo, int, bool bIsLast) {
-  const bool error = Error(pRspInfo);
-  if (!AnswerPart(m_pAdapter, m_bFirstPosition, pInvestorPosition, bIsLast, error,
-                  [this](auto* r, bool f, bool l) { return m_pLtsHelper->WritePosition(m_pAdapter, r, f, l); }))
-    return;
-  if (LoggedIn()) m_pAdapter->ReqQryOrder();
-}
-
-void CLtsTradeSpiImpl::OnRspQryOrder(CSecurityFtdcOrderField* pOrder, CSecurityFtdcRspInfoField* pRspInfo, int,
-                                     bool bIsLast) {
-  const bool error = Error(pRspInfo);
-  if (!AnswerPart(m_pAdapter, m_bFirstOrder, pOrder, bIsLast, error,
-                  [this](auto* r, bool f, bool l) { return m_pLtsHelper->WriteOrder(m_pAdapter, r, f, l); }))
-    return;
-  if (LoggedIn()) m_pAdapter->ReqQryTrade();
-}
-
-void CLtsTradeSpiImpl::OnRspQryTrade(CSecurityFtdcTradeField* pTrade, CSecurityFtdcRspInfoField* pRspInfo, int,
-                                     bool bIsLast) {
-  const bool error = Error(pRspInfo);
-  if (!AnswerPart(m_pAdapter, m_bFirstTrade, pTrade, bIsLast, error,
-                  [this](auto* r, bool f, bool l) { return m_pLtsHelper->WriteTrade(m_pAdapter, r, f, l); }))
-    return;
-  if (LoggedIn()) {
-    m_pAdapter->OnTradeConnected();
-    m_pAdapter->SetApiStatus(tasIdle);
-  }
-}
-
-void CLtsTradeSpiImpl::OnRtnOrder(CSecurityFtdcOrderField* pOrder) {
-  if (m_pAdapter->m_nConnStatus.load() != csReady) return;
-  m_pAdapter->SetApiStatus(tasIdle);
-  m_pAdapter->AddTradeMsg(m_pLtsHelper->WriteOrderReturn(m_pAdapter, pOrder), true);
-}
-
-void CLtsTradeSpiImpl::OnRtnTrade(CSecurityFtdcTradeField* pTrade) {
-  if (m_pAdapter->m_nConnStatus.load() != csReady) return;
-  m_pAdapter->SetApiStatus(tasIdle);
-  m_pAdapter->AddTradeMsg(m_pLtsHelper->WriteTradeReturn(m_pAdapter, pTrade), true);
 }
 
 void CLtsTradeSpiImpl::OnErrRtnOrderInsert(CSecurityFtdcInputOrderField* pInputOrder,

@@ -2,6 +2,8 @@
 // broker records and for the 28-byte account stamp of its messages.
 #pragma once
 #include <cstddef>
+#include <cstring>
+#include <string>
 #include <string_view>
 
 namespace Zelv::Dealcore {
@@ -24,6 +26,18 @@ constexpr int kApiStampUserOffset = 8;
 // NUL-terminated. Answers false when the text had to be cut (size 0 writes
 // nothing and answers false unless the text is empty).
 bool CopyGbkText(char* dst, std::size_t size, std::string_view src);
+
+// The same into a fixed-width broker field.
+template <std::size_t N>
+bool PutText(char (&field)[N], std::string_view text) {
+  return CopyGbkText(field, N, text);
+}
+
+// The text of a fixed-width broker field (up to its first NUL).
+template <std::size_t N>
+std::string FieldText(const char (&field)[N]) {
+  return std::string(field, strnlen(field, N));
+}
 
 // Fills the 28-byte stamp from the connection (zeros without one).
 void FillApiStamp(char* pExt, const Dealcore::CConnectionInfo* pInfo);

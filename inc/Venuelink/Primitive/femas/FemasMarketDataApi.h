@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Venuelink/Primitive/ctp/SpiImplBase.h"
+#include "Venuelink/Primitive/ctp/SpiChainBase.h"
 #include "Venuelink/quote/MarketDataApi.h"
 #include "femas/FemasApi.h"
 
@@ -18,21 +18,27 @@ class CDataBase;
 class CFemasDataBaseHelper;
 class CFemasMarketDataApi;
 
-class CFemasMarketDataSpiImpl : public CUstpFtdcMduserSpi, public CSpiImplBase {
+// The vendor records of the shared callbacks.
+struct FemasMdRecords {
+  using RspInfo = CUstpFtdcRspInfoField;
+  using Login = CUstpFtdcRspUserLoginField;
+  using Depth = CUstpFtdcDepthMarketDataField;
+};
+
+// Every callback it handles is the shared market-data callbacks'.
+class CFemasMarketDataSpiImpl
+    : public CFtdcMdSpiBase<CFemasMarketDataSpiImpl, CUstpFtdcMduserSpi, FemasMdRecords> {
  public:
   CFemasMarketDataSpiImpl(CDataBase* pDataBase, CFemasMarketDataApi* pAdapter);
   ~CFemasMarketDataSpiImpl() override;
 
-  void OnFrontConnected() override;
-  void OnFrontDisconnected(int nReason) override;
-  void OnRspError(CUstpFtdcRspInfoField* pRspInfo, int nRequestID, bool bIsLast) override;
-  void OnRspUserLogin(CUstpFtdcRspUserLoginField* pRspUserLogin, CUstpFtdcRspInfoField* pRspInfo, int nRequestID,
-                      bool bIsLast) override;
-  void OnRtnDepthMarketData(CUstpFtdcDepthMarketDataField* pDepthMarketData) override;
-
   CDataBase* m_pDataBase;
   CFemasMarketDataApi* m_pAdapter;  // not owned
   CFemasDataBaseHelper* m_pFemasDataBaseHelper;
+
+ private:
+  friend CFtdcMdSpiBase;
+  CFemasDataBaseHelper* Writer() const { return m_pFemasDataBaseHelper; }
 };
 
 class CFemasMarketDataApi : public CMarketDataApi {

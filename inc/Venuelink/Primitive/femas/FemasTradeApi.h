@@ -21,7 +21,7 @@
 #include <set>
 #include <string>
 
-#include "Venuelink/Primitive/ctp/SpiImplBase.h"
+#include "Venuelink/Primitive/ctp/SpiChainBase.h"
 #include "Venuelink/trade/TradeApi.h"
 #include "femas/FemasApi.h"
 
@@ -31,32 +31,30 @@ class CDataBase;
 class CFemasDataBaseHelper;
 class CFemasTradeApi;
 
-class CFemasTradeSpiImpl : public CUstpFtdcTraderSpi, public CSpiImplBase {
+// The vendor records of the shared callbacks.
+struct FemasTradeRecords {
+  using Writer = CFemasDataBaseHelper;
+  using RspInfo = CUstpFtdcRspInfoField;
+  using Login = CUstpFtdcRspUserLoginField;
+  using Exchange = CUstpFtdcRspExchangeField;
+  using Instrument = CUstpFtdcRspInstrumentField;
+  using Position = CUstpFtdcRspInvestorPositionField;
+  using Order = CUstpFtdcOrderField;
+  using Trade = CUstpFtdcTradeField;
+};
+
+// The front, login, exchange, instrument, position, order and trade answers
+// and the returns are the shared callbacks'.
+class CFemasTradeSpiImpl
+    : public CFtdcTradeSpiBase<CFemasTradeSpiImpl, CUstpFtdcTraderSpi, FemasTradeRecords> {
  public:
   CFemasTradeSpiImpl(CFemasTradeApi* pAdapter, CDataBase* pDataBase);
   ~CFemasTradeSpiImpl() override;
 
-  void OnFrontConnected() override;
-  void OnFrontDisconnected(int nReason) override;
-  void OnRspError(CUstpFtdcRspInfoField* pRspInfo, int nRequestID, bool bIsLast) override;
-  void OnRspUserLogin(CUstpFtdcRspUserLoginField* pRspUserLogin, CUstpFtdcRspInfoField* pRspInfo, int nRequestID,
-                      bool bIsLast) override;
   void OnRspQryUserInvestor(CUstpFtdcRspUserInvestorField* pRspUserInvestor, CUstpFtdcRspInfoField* pRspInfo,
                             int nRequestID, bool bIsLast) override;
-  void OnRspQryExchange(CUstpFtdcRspExchangeField* pRspExchange, CUstpFtdcRspInfoField* pRspInfo, int nRequestID,
-                        bool bIsLast) override;
-  void OnRspQryInstrument(CUstpFtdcRspInstrumentField* pRspInstrument, CUstpFtdcRspInfoField* pRspInfo,
-                          int nRequestID, bool bIsLast) override;
-  void OnRspQryInvestorPosition(CUstpFtdcRspInvestorPositionField* pRspInvestorPosition,
-                                CUstpFtdcRspInfoField* pRspInfo, int nRequestID, bool bIsLast) override;
-  void OnRspQryOrder(CUstpFtdcOrderField* pOrder, CUstpFtdcRspInfoField* pRspInfo, int nRequestID,
-                     bool bIsLast) override;
-  void OnRspQryTrade(CUstpFtdcTradeField* pTrade, CUstpFtdcRspInfoField* pRspInfo, int nRequestID,
-                     bool bIsLast) override;
   void OnRspQryInvestorAccount(CUstpFtdcRspInvestorAccountField* pRspInvestorAccount,
                                CUstpFtdcRspInfoField* pRspInfo, int nRequestID, bool bIsLast) override;
-  void OnRtnOrder(CUstpFtdcOrderField* pOrder) override;
-  void OnRtnTrade(CUstpFtdcTradeField* pTrade) override;
   void OnRspOrderInsert(CUstpFtdcInputOrderField* pInputOrder, CUstpFtdcRspInfoField* pRspInfo, int nRequestID,
                         bool bIsLast) override;
   void OnErrRtnOrderInsert(CUstpFtdcInputOrderField* pInputOrder, CUstpFtdcRspInfoField* pRspInfo) override;
@@ -64,21 +62,24 @@ class CFemasTradeSpiImpl : public CUstpFtdcTraderSpi, public CSpiImplBase {
                         bool bIsLast) override;
   void OnErrRtnOrderAction(CUstpFtdcOrderActionField* pOrderAction, CUstpFtdcRspInfoField* pRspInfo) override;
 
-  bool m_bFirstInstrument;
-  bool m_bFirstPosition;
-  bool m_bFirstOrder;
-  bool m_bFirstTrade;
+  bool m_bFirstInstrument = true;
+  bool m_bFirstPosition = true;
+  bool m_bFirstOrder = true;
+  bool m_bFirstTrade = true;
   CFemasTradeApi* m_pAdapter;  // not owned
   CDataBase* m_pDataBase;      // the singleton
   CFemasDataBaseHelper* m_pFemasHelper;
 
  private:
-  // Message 24 for an error answer (delivered); true when it was one.
-  bool Error(CUstpFtdcRspInfoField* pRspInfo);
+  friend CFtdcTradeSpiBase;
+  CFemasDataBaseHelper* Writer() const { return m_pFemasHelper; }
+  // The login keeps the largest local order id and the trading day, and
+  // goes on with the user-investor query; the trades with the account.
+  void KeepLogin(const CUstpFtdcRspUserLoginField& login);
+  void AfterLogin();
+  void AfterTrades();
   // An insert refused by the broker: 24, then the rejected order (48).
   void InsertRejected(CUstpFtdcInputOrderField* pInputOrder, CUstpFtdcRspInfoField* pRspInfo);
-  bool LoggedIn() const;
-  void ResetFirstFlags();
 
   std::set<std::string> m_rejected;  // local ids reported rejected (callback thread)
 };

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Venuelink/Primitive/ctp/SpiImplBase.h"
+#include "Venuelink/Primitive/ctp/SpiChainBase.h"
 #include "Venuelink/quote/MarketDataApi.h"
 #include "lts/LtsApi.h"
 
@@ -20,21 +20,26 @@ class CDataBase;
 class CLtsDataBaseHelper;
 class CLtsMarketDataApi;
 
-class CLtsMarketDataSpiImpl : public CSecurityFtdcMdSpi, public CSpiImplBase {
+// The vendor records of the shared callbacks.
+struct LtsMdRecords {
+  using RspInfo = CSecurityFtdcRspInfoField;
+  using Login = CSecurityFtdcRspUserLoginField;
+  using Depth = CSecurityFtdcDepthMarketDataField;
+};
+
+// Every callback it handles is the shared market-data callbacks'.
+class CLtsMarketDataSpiImpl : public CFtdcMdSpiBase<CLtsMarketDataSpiImpl, CSecurityFtdcMdSpi, LtsMdRecords> {
  public:
   CLtsMarketDataSpiImpl(CDataBase* pDataBase, CLtsDataBaseHelper* pLtsHelper, CLtsMarketDataApi* pAdapter);
   ~CLtsMarketDataSpiImpl() override;
 
-  void OnFrontConnected() override;
-  void OnFrontDisconnected(int nReason) override;
-  void OnRspError(CSecurityFtdcRspInfoField* pRspInfo, int nRequestID, bool bIsLast) override;
-  void OnRspUserLogin(CSecurityFtdcRspUserLoginField* pRspUserLogin, CSecurityFtdcRspInfoField* pRspInfo,
-                      int nRequestID, bool bIsLast) override;
-  void OnRtnDepthMarketData(CSecurityFtdcDepthMarketDataField* pDepthMarketData) override;
-
   CDataBase* m_pDataBase;
   CLtsDataBaseHelper* m_pLtsHelper;
   CLtsMarketDataApi* m_pAdapter;  // not owned
+
+ private:
+  friend CFtdcMdSpiBase;
+  CLtsDataBaseHelper* Writer() const { return m_pLtsHelper; }
 };
 
 class CLtsMarketDataApi : public CMarketDataApi {

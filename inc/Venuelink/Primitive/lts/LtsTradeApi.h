@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Venuelink/Primitive/ctp/SpiImplBase.h"
+#include "Venuelink/Primitive/ctp/SpiChainBase.h"
 #include "Venuelink/trade/TradeApi.h"
 #include "lts/LtsApi.h"
 
@@ -27,44 +27,45 @@ class CDataBase;
 class CLtsDataBaseHelper;
 class CLtsTradeApi;
 
-class CLtsTradeSpiImpl : public CSecurityFtdcTraderSpi, public CSpiImplBase {
+// The vendor records of the shared callbacks.
+struct LtsTradeRecords {
+  using Writer = CLtsDataBaseHelper;
+  using RspInfo = CSecurityFtdcRspInfoField;
+  using Login = CSecurityFtdcRspUserLoginField;
+  using Exchange = CSecurityFtdcExchangeField;
+  using Instrument = CSecurityFtdcInstrumentField;
+  using Position = CSecurityFtdcInvestorPositionField;
+  using Order = CSecurityFtdcOrderField;
+  using Trade = CSecurityFtdcTradeField;
+};
+
+// The front, login, exchange, instrument, position, order and trade answers
+// and the returns are the shared callbacks'.
+class CLtsTradeSpiImpl : public CFtdcTradeSpiBase<CLtsTradeSpiImpl, CSecurityFtdcTraderSpi, LtsTradeRecords> {
  public:
   CLtsTradeSpiImpl(CLtsTradeApi* pAdapter, CDataBase* pDataBase);
   ~CLtsTradeSpiImpl() override;
 
-  void OnFrontConnected() override;
-  void OnFrontDisconnected(int nReason) override;
-  void OnRspError(CSecurityFtdcRspInfoField* pRspInfo, int nRequestID, bool bIsLast) override;
-  void OnRspUserLogin(CSecurityFtdcRspUserLoginField* pRspUserLogin, CSecurityFtdcRspInfoField* pRspInfo,
-                      int nRequestID, bool bIsLast) override;
   void OnRspQryTradingAccount(CSecurityFtdcTradingAccountField* pTradingAccount, CSecurityFtdcRspInfoField* pRspInfo,
                               int nRequestID, bool bIsLast) override;
-  void OnRspQryExchange(CSecurityFtdcExchangeField* pExchange, CSecurityFtdcRspInfoField* pRspInfo, int nRequestID,
-                        bool bIsLast) override;
-  void OnRspQryInstrument(CSecurityFtdcInstrumentField* pInstrument, CSecurityFtdcRspInfoField* pRspInfo,
-                          int nRequestID, bool bIsLast) override;
-  void OnRspQryInvestorPosition(CSecurityFtdcInvestorPositionField* pInvestorPosition,
-                                CSecurityFtdcRspInfoField* pRspInfo, int nRequestID, bool bIsLast) override;
-  void OnRspQryOrder(CSecurityFtdcOrderField* pOrder, CSecurityFtdcRspInfoField* pRspInfo, int nRequestID,
-                     bool bIsLast) override;
-  void OnRspQryTrade(CSecurityFtdcTradeField* pTrade, CSecurityFtdcRspInfoField* pRspInfo, int nRequestID,
-                     bool bIsLast) override;
-  void OnRtnOrder(CSecurityFtdcOrderField* pOrder) override;
-  void OnRtnTrade(CSecurityFtdcTradeField* pTrade) override;
   void OnErrRtnOrderInsert(CSecurityFtdcInputOrderField* pInputOrder, CSecurityFtdcRspInfoField* pRspInfo) override;
 
-  bool m_bFirstInstrument;
-  bool m_bFirstPosition;
-  bool m_bFirstOrder;
-  bool m_bFirstTrade;
+  bool m_bFirstInstrument = true;
+  bool m_bFirstPosition = true;
+  bool m_bFirstOrder = true;
+  bool m_bFirstTrade = true;
   CLtsTradeApi* m_pAdapter;  // not owned
   CDataBase* m_pDataBase;    // the singleton
   CLtsDataBaseHelper* m_pLtsHelper;
 
  private:
-  bool Error(CSecurityFtdcRspInfoField* pRspInfo);
-  bool LoggedIn() const;
-  void ResetFirstFlags();
+  friend CFtdcTradeSpiBase;
+  CLtsDataBaseHelper* Writer() const { return m_pLtsHelper; }
+  // The login keeps the front and session, the largest order reference and
+  // the trading day, and goes on with the account; the trades end the chain.
+  void KeepLogin(const CSecurityFtdcRspUserLoginField& login);
+  void AfterLogin();
+  void AfterTrades();
 };
 
 class CLtsTradeApi : public CTradeApi {
