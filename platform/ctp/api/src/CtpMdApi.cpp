@@ -25,7 +25,7 @@ class CtpMd final : public CThostFtdcMdApi, public simbroker::SessionFront<CThos
   void RegisterSpi(CThostFtdcMdSpi* spi) override { DoRegisterSpi(spi); }
 
   int ReqUserLogin(CThostFtdcReqUserLoginField* f, int id) override {
-    return DoLogin<CThostFtdcRspUserLoginField>(f, id, [](const simbroker::LoginResult& r) { return ctpapi::ToCtp(r); });
+    return DoLogin<CThostFtdcRspUserLoginField>(f, id);
   }
   int ReqUserLogout(CThostFtdcUserLogoutField* f, int id) override { return DoLogout(f, id); }
 
