@@ -189,8 +189,8 @@ class SessionFront : public FrontBase<Spi> {
 
   // A return (order, trade, quote, status): the record, overwritten after
   // its callback.
-  template <class Rec>
-  void PostReturn(Rec rec, void (Spi::*cb)(Rec*)) {
+  template <class Rec, class C>
+  void PostReturn(Rec rec, void (C::*cb)(Rec*)) {
     this->PostSpi([rec, cb](Spi* s) mutable {
       (s->*cb)(&rec);
       Scribble(rec);
@@ -199,9 +199,9 @@ class SessionFront : public FrontBase<Spi> {
 
   // A refused insert or action: the answer to the request with the echoed
   // record, then the error return with `errRec`.
-  template <class Rec, class ErrRec>
-  void PostRefusal(const Rec& rec, void (Spi::*rsp)(Rec*, Info*, int, bool), const ErrRec& errRec,
-                   void (Spi::*errRtn)(ErrRec*, Info*), const Error& err, int id) {
+  template <class Rec, class ErrRec, class C, class D>
+  void PostRefusal(const Rec& rec, void (C::*rsp)(Rec*, Info*, int, bool), const ErrRec& errRec,
+                   void (D::*errRtn)(ErrRec*, Info*), const Error& err, int id) {
     bool scribble = style_.scribbleEchoes;
     this->PostSpi([rec = Rec(rec), rsp, err, id, scribble](Spi* s) mutable {
       Info i = MakeInfo<Info>(err);
