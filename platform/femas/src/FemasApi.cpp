@@ -51,26 +51,23 @@ CUstpFtdcDepthMarketDataField ToFemas(const simbroker::Quote& q) {
 
 // ------------------------------------------------------------------ trader
 
-using LoginRsp = CUstpFtdcRspUserLoginField;
+// The session records of both Femas APIs.
+struct FemasSession {
+  using Info = CUstpFtdcRspInfoField;
+  using LoginReq = CUstpFtdcReqUserLoginField;
+  using LoginRsp = CUstpFtdcRspUserLoginField;
+  using LogoutReq = CUstpFtdcReqUserLogoutField;
+};
 
-class FemasTrader final : public CUstpFtdcTraderApi, public simbroker::SessionFront<CUstpFtdcTraderSpi, Info> {
+class FemasTrader final : public simbroker::ApiFront<CUstpFtdcTraderApi, CUstpFtdcTraderSpi, FemasSession> {
   using Spi = CUstpFtdcTraderSpi;
 
  public:
-  explicit FemasTrader(const char*) : SessionFront(simbroker::Api::FemasTrader, kStyle) {}
+  explicit FemasTrader(const char*) : ApiFront(simbroker::Api::FemasTrader, kStyle) {}
 
-  void Release() override {
-    DoRelease([this] { delete this; });
-  }
-  void Init() override { DoInit(); }
   const char* GetTradingDay() override { return DoGetTradingDay(); }
-  void RegisterFront(char* address) override { DoRegisterFront(address); }
-  void RegisterSpi(CUstpFtdcTraderSpi* spi) override { DoRegisterSpi(spi); }
   void SubscribePrivateTopic(USTP_TE_RESUME_TYPE) override {}
   void SubscribePublicTopic(USTP_TE_RESUME_TYPE) override {}
-
-  int ReqUserLogin(CUstpFtdcReqUserLoginField* f, int id) override { return DoLogin<LoginRsp>(f, id); }
-  int ReqUserLogout(CUstpFtdcReqUserLogoutField* f, int id) override { return DoLogout(f, id); }
 
   int ReqOrderInsert(CUstpFtdcInputOrderField* f, int id) override {
     return DoInsert(f, id, [](const CUstpFtdcInputOrderField& r) { return FromFemas(r); });
@@ -275,22 +272,14 @@ class FemasTrader final : public CUstpFtdcTraderApi, public simbroker::SessionFr
 
 // ------------------------------------------------------------------ market data
 
-class FemasMd final : public CUstpFtdcMduserApi, public simbroker::SessionFront<CUstpFtdcMduserSpi, Info> {
+class FemasMd final : public simbroker::ApiFront<CUstpFtdcMduserApi, CUstpFtdcMduserSpi, FemasSession> {
   using Spi = CUstpFtdcMduserSpi;
 
  public:
-  explicit FemasMd(const char*) : SessionFront(simbroker::Api::FemasMd, kStyle) {}
+  explicit FemasMd(const char*) : ApiFront(simbroker::Api::FemasMd, kStyle) {}
 
-  void Release() override {
-    DoRelease([this] { delete this; });
-  }
-  void Init() override { DoInit(); }
   const char* GetTradingDay() override { return DoGetTradingDay(); }
-  void RegisterFront(char* address) override { DoRegisterFront(address); }
-  void RegisterSpi(CUstpFtdcMduserSpi* spi) override { DoRegisterSpi(spi); }
   void SubscribeMarketDataTopic(int, USTP_TE_RESUME_TYPE) override {}
-  int ReqUserLogin(CUstpFtdcReqUserLoginField* f, int id) override { return DoLogin<LoginRsp>(f, id); }
-  int ReqUserLogout(CUstpFtdcReqUserLogoutField* f, int id) override { return DoLogout(f, id); }
   int SubMarketData(char* ids[], int count) override { return Subscription(ids, count, true); }
   int UnSubMarketData(char* ids[], int count) override { return Subscription(ids, count, false); }
 

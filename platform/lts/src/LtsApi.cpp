@@ -49,27 +49,24 @@ CSecurityFtdcDepthMarketDataField ToLts(const simbroker::Quote& q) {
   return simbroker::Filled<CSecurityFtdcDepthMarketDataField>(q);
 }
 
-using LoginRsp = CSecurityFtdcRspUserLoginField;
+// The session records of both LTS APIs.
+struct LtsSession {
+  using Info = CSecurityFtdcRspInfoField;
+  using LoginReq = CSecurityFtdcReqUserLoginField;
+  using LoginRsp = CSecurityFtdcRspUserLoginField;
+  using LogoutReq = CSecurityFtdcUserLogoutField;
+};
 
 // ------------------------------------------------------------------ trader
 
-class LtsTrader final : public CSecurityFtdcTraderApi, public simbroker::SessionFront<CSecurityFtdcTraderSpi, Info> {
+class LtsTrader final : public simbroker::ApiFront<CSecurityFtdcTraderApi, CSecurityFtdcTraderSpi, LtsSession> {
   using Spi = CSecurityFtdcTraderSpi;
 
  public:
-  explicit LtsTrader(const char*) : SessionFront(simbroker::Api::LtsTrader, kStyle) {}
+  explicit LtsTrader(const char*) : ApiFront(simbroker::Api::LtsTrader, kStyle) {}
 
-  void Release() override {
-    DoRelease([this] { delete this; });
-  }
-  void Init() override { DoInit(); }
-  void RegisterFront(char* address) override { DoRegisterFront(address); }
-  void RegisterSpi(CSecurityFtdcTraderSpi* spi) override { DoRegisterSpi(spi); }
   void SubscribePrivateTopic(SECURITY_TE_RESUME_TYPE) override {}
   void SubscribePublicTopic(SECURITY_TE_RESUME_TYPE) override {}
-
-  int ReqUserLogin(CSecurityFtdcReqUserLoginField* f, int id) override { return DoLogin<LoginRsp>(f, id); }
-  int ReqUserLogout(CSecurityFtdcUserLogoutField* f, int id) override { return DoLogout(f, id); }
 
   int ReqOrderInsert(CSecurityFtdcInputOrderField* f, int id) override {
     return DoInsert(f, id, [this](const CSecurityFtdcInputOrderField& r) {
@@ -203,20 +200,12 @@ class LtsTrader final : public CSecurityFtdcTraderApi, public simbroker::Session
 
 // ------------------------------------------------------------------ market data
 
-class LtsMd final : public CSecurityFtdcMdApi, public simbroker::SessionFront<CSecurityFtdcMdSpi, Info> {
+class LtsMd final : public simbroker::ApiFront<CSecurityFtdcMdApi, CSecurityFtdcMdSpi, LtsSession> {
   using Spi = CSecurityFtdcMdSpi;
 
  public:
-  explicit LtsMd(const char*) : SessionFront(simbroker::Api::LtsMd, kStyle) {}
+  explicit LtsMd(const char*) : ApiFront(simbroker::Api::LtsMd, kStyle) {}
 
-  void Release() override {
-    DoRelease([this] { delete this; });
-  }
-  void Init() override { DoInit(); }
-  void RegisterFront(char* address) override { DoRegisterFront(address); }
-  void RegisterSpi(CSecurityFtdcMdSpi* spi) override { DoRegisterSpi(spi); }
-  int ReqUserLogin(CSecurityFtdcReqUserLoginField* f, int id) override { return DoLogin<LoginRsp>(f, id); }
-  int ReqUserLogout(CSecurityFtdcUserLogoutField* f, int id) override { return DoLogout(f, id); }
   int SubscribeMarketData(char* ids[], int count, char* exchange) override {
     return Subscription(ids, count, exchange, true);
   }

@@ -16,6 +16,14 @@ using simbroker::Put;
 // are read up to 31 characters (callers pass 32-byte buffers).
 constexpr simbroker::FrontStyle kStyle{true, true, 31};
 
+// The session records of the CTP APIs.
+struct CtpSession {
+  using Info = CThostFtdcRspInfoField;
+  using LoginReq = CThostFtdcReqUserLoginField;
+  using LoginRsp = CThostFtdcRspUserLoginField;
+  using LogoutReq = CThostFtdcUserLogoutField;
+};
+
 // A record of the account's: its broker and investor ids.
 template <class Rec>
 Rec WithAccount(Rec f, const std::string& broker, const std::string& investor) {

@@ -12,30 +12,17 @@
 namespace ctpapi {
 
 template <class ApiBase, class SpiT>
-class TraderCore : public ApiBase, public simbroker::SessionFront<SpiT, CThostFtdcRspInfoField> {
-  using Info = CThostFtdcRspInfoField;
-  using Base = simbroker::SessionFront<SpiT, Info>;
+class TraderCore : public simbroker::ApiFront<ApiBase, SpiT, CtpSession> {
   using Held = simbroker::Engine::Held;
   using Req = simbroker::Req;
 
  public:
   explicit TraderCore(simbroker::Api api, const char* flowPath)
-      : Base(api, kStyle), flowPath_(flowPath ? flowPath : "") {}
+      : simbroker::ApiFront<ApiBase, SpiT, CtpSession>(api, kStyle), flowPath_(flowPath ? flowPath : "") {}
   ~TraderCore() override = default;
 
-  void Release() override {
-    this->DoRelease([this] { delete this; });
-  }
-  void Init() override { this->DoInit(); }
-  void RegisterFront(char* address) override { this->DoRegisterFront(address); }
-  void RegisterSpi(SpiT* spi) override { this->DoRegisterSpi(spi); }
   void SubscribePrivateTopic(THOST_TE_RESUME_TYPE type) override { privateTopic_ = type; }
   void SubscribePublicTopic(THOST_TE_RESUME_TYPE type) override { publicTopic_ = type; }
-
-  int ReqUserLogin(CThostFtdcReqUserLoginField* f, int id) override {
-    return this->template DoLogin<CThostFtdcRspUserLoginField>(f, id);
-  }
-  int ReqUserLogout(CThostFtdcUserLogoutField* f, int id) override { return this->DoLogout(f, id); }
 
   int ReqOrderInsert(CThostFtdcInputOrderField* f, int id) override {
     return this->DoInsert(f, id, simbroker::ReadAs<simbroker::OrderInput, CThostFtdcInputOrderField>);

@@ -246,4 +246,24 @@ class SessionFront : public FrontBase<Spi> {
   std::string day_;
 };
 
+// An API object over a session front: its life, fronts, callback object,
+// login and logout, as every broker's API declares them. `Session` names
+// the broker's records: Info, LoginReq, LoginRsp and LogoutReq.
+template <class ApiBase, class Spi, class Session>
+class ApiFront : public ApiBase, public SessionFront<Spi, typename Session::Info> {
+ public:
+  ApiFront(Api api, FrontStyle style) : SessionFront<Spi, typename Session::Info>(api, style) {}
+
+  void Release() override {
+    this->DoRelease([this] { delete this; });
+  }
+  void Init() override { this->DoInit(); }
+  void RegisterFront(char* address) override { this->DoRegisterFront(address); }
+  void RegisterSpi(Spi* spi) override { this->DoRegisterSpi(spi); }
+  int ReqUserLogin(typename Session::LoginReq* f, int id) override {
+    return this->template DoLogin<typename Session::LoginRsp>(f, id);
+  }
+  int ReqUserLogout(typename Session::LogoutReq* f, int id) override { return this->DoLogout(f, id); }
+};
+
 }  // namespace simbroker
