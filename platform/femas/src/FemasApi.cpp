@@ -79,21 +79,23 @@ class FemasTrader final : public simbroker::ApiFront<CUstpFtdcTraderApi, CUstpFt
   int ReqQryOrder(CUstpFtdcQryOrderField* f, int id) override {
     return Query(Req::QryOrder, f, id, &Spi::OnRspQryOrder,
                  [this](const simbroker::Account& a, const CUstpFtdcQryOrderField& q) {
-                   std::vector<CUstpFtdcOrderField> out;
                    std::string sys = Get(q.OrderSysID);
-                   for (auto& o : engine()->OrdersOf(a, Get(q.InstrumentID)))
-                     if (o.exchange == kExchange && (sys.empty() || o.orderSysId == sys)) out.push_back(ToFemas(o));
-                   return out;
+                   return simbroker::RecordsIf(
+                       engine()->OrdersOf(a, Get(q.InstrumentID)),
+                       [&](const simbroker::Order& o) {
+                         return o.exchange == kExchange && (sys.empty() || o.orderSysId == sys);
+                       },
+                       [](const simbroker::Order& o) { return ToFemas(o); });
                  });
   }
 
   int ReqQryTrade(CUstpFtdcQryTradeField* f, int id) override {
     return Query(Req::QryTrade, f, id, &Spi::OnRspQryTrade,
                  [this](const simbroker::Account& a, const CUstpFtdcQryTradeField& q) {
-                   std::vector<CUstpFtdcTradeField> out;
-                   for (auto& t : engine()->TradesOf(a, Get(q.InstrumentID)))
-                     if (t.exchange == kExchange) out.push_back(ToFemas(t));
-                   return out;
+                   return simbroker::RecordsIf(
+                       engine()->TradesOf(a, Get(q.InstrumentID)),
+                       [](const simbroker::Trade& t) { return t.exchange == kExchange; },
+                       [](const simbroker::Trade& t) { return ToFemas(t); });
                  });
   }
 
@@ -111,14 +113,13 @@ class FemasTrader final : public simbroker::ApiFront<CUstpFtdcTraderApi, CUstpFt
   int ReqQryTradingCode(CUstpFtdcQryTradingCodeField* f, int id) override {
     return Query(Req::QryTradingCode, f, id, &Spi::OnRspQryTradingCode,
                  [this](const simbroker::Account& a, const CUstpFtdcQryTradingCodeField&) {
-                   std::vector<CUstpFtdcRspTradingCodeField> out;
-                   for (auto& c : engine()->TradingCodesOf(a, kExchange)) {
-                     auto r = simbroker::Filled<CUstpFtdcRspTradingCodeField>(c);
-                     r.ClientRight = '1';
-                     r.IsActive = '1';
-                     out.push_back(r);
-                   }
-                   return out;
+                   return simbroker::Records(engine()->TradingCodesOf(a, kExchange),
+                                             [](const simbroker::TradingCode& c) {
+                                               auto r = simbroker::Filled<CUstpFtdcRspTradingCodeField>(c);
+                                               r.ClientRight = '1';
+                                               r.IsActive = '1';
+                                               return r;
+                                             });
                  });
   }
 
@@ -142,19 +143,19 @@ class FemasTrader final : public simbroker::ApiFront<CUstpFtdcTraderApi, CUstpFt
   int ReqQryInstrument(CUstpFtdcQryInstrumentField* f, int id) override {
     return Query(Req::QryInstrument, f, id, &Spi::OnRspQryInstrument,
                  [this](const simbroker::Account&, const CUstpFtdcQryInstrumentField& q) {
-                   std::vector<CUstpFtdcRspInstrumentField> out;
-                   for (auto* i : engine()->FindInstruments(Get(q.InstrumentID), kExchange, Get(q.ProductID))) {
-                     auto r = simbroker::Filled<CUstpFtdcRspInstrumentField>(*i);
-                     r.Currency = '1';
-                     auto quote = engine()->QuoteLocked(i->id, i->exchange);
-                     r.LowerLimitPrice = quote ? quote->lowerLimit : 0;
-                     r.UpperLimitPrice = quote ? quote->upperLimit : 0;
-                     r.PreSettlementPrice = i->preSettlement;
-                     r.InstrumentStatus = '2';
-                     r.UnderlyingMultiple = 1;
-                     out.push_back(r);
-                   }
-                   return out;
+                   return simbroker::Records(
+                       engine()->FindInstruments(Get(q.InstrumentID), kExchange, Get(q.ProductID)),
+                       [this](const simbroker::Instrument* i) {
+                         auto r = simbroker::Filled<CUstpFtdcRspInstrumentField>(*i);
+                         r.Currency = '1';
+                         auto quote = engine()->QuoteLocked(i->id, i->exchange);
+                         r.LowerLimitPrice = quote ? quote->lowerLimit : 0;
+                         r.UpperLimitPrice = quote ? quote->upperLimit : 0;
+                         r.PreSettlementPrice = i->preSettlement;
+                         r.InstrumentStatus = '2';
+                         r.UnderlyingMultiple = 1;
+                         return r;
+                       });
                  });
   }
 
@@ -223,30 +224,28 @@ class FemasTrader final : public simbroker::ApiFront<CUstpFtdcTraderApi, CUstpFt
   int ReqQryInvestorFee(CUstpFtdcQryInvestorFeeField* f, int id) override {
     return Query(Req::QryCommissionRate, f, id, &Spi::OnRspQryInvestorFee,
                  [this](const simbroker::Account& a, const CUstpFtdcQryInvestorFeeField& q) {
-                   std::vector<CUstpFtdcInvestorFeeField> out;
-                   for (auto& c : engine()->CommissionRatesOf(Get(q.InstrumentID))) {
-                     auto r = simbroker::Filled<CUstpFtdcInvestorFeeField>(c);
-                     Put(r.BrokerID, a.brokerId);
-                     Put(r.InvestorID, a.investorId);
-                     r.HedgeFlag = '1';
-                     out.push_back(r);
-                   }
-                   return out;
+                   return simbroker::Records(engine()->CommissionRatesOf(Get(q.InstrumentID)),
+                                             [&](const simbroker::CommissionRate& c) {
+                                               auto r = simbroker::Filled<CUstpFtdcInvestorFeeField>(c);
+                                               Put(r.BrokerID, a.brokerId);
+                                               Put(r.InvestorID, a.investorId);
+                                               r.HedgeFlag = '1';
+                                               return r;
+                                             });
                  });
   }
 
   int ReqQryInvestorMargin(CUstpFtdcQryInvestorMarginField* f, int id) override {
     return Query(Req::QryMarginRate, f, id, &Spi::OnRspQryInvestorMargin,
                  [this](const simbroker::Account& a, const CUstpFtdcQryInvestorMarginField& q) {
-                   std::vector<CUstpFtdcInvestorMarginField> out;
-                   for (auto& m : engine()->MarginRatesOf(Get(q.InstrumentID), 0)) {
-                     auto r = simbroker::Filled<CUstpFtdcInvestorMarginField>(m);
-                     Put(r.BrokerID, a.brokerId);
-                     Put(r.ExchangeID, kExchange);
-                     Put(r.InvestorID, a.investorId);
-                     out.push_back(r);
-                   }
-                   return out;
+                   return simbroker::Records(engine()->MarginRatesOf(Get(q.InstrumentID), 0),
+                                             [&](const simbroker::MarginRate& m) {
+                                               auto r = simbroker::Filled<CUstpFtdcInvestorMarginField>(m);
+                                               Put(r.BrokerID, a.brokerId);
+                                               Put(r.ExchangeID, kExchange);
+                                               Put(r.InvestorID, a.investorId);
+                                               return r;
+                                             });
                  });
   }
 

@@ -78,48 +78,38 @@ class LtsTrader final : public simbroker::ApiFront<CSecurityFtdcTraderApi, CSecu
   int ReqQryExchange(CSecurityFtdcQryExchangeField* f, int id) override {
     return Query(Req::QryExchange, f, id, &Spi::OnRspQryExchange,
                  [this](const simbroker::Account&, const CSecurityFtdcQryExchangeField& q) {
-                   std::vector<CSecurityFtdcExchangeField> out;
-                   for (auto& e : engine()->Exchanges(Get(q.ExchangeID))) {
-                     out.push_back(simbroker::Filled<CSecurityFtdcExchangeField>(e));
-                   }
-                   return out;
+                   return simbroker::Records(engine()->Exchanges(Get(q.ExchangeID)),
+                                             simbroker::FilledAs<CSecurityFtdcExchangeField>);
                  });
   }
 
   int ReqQryInstrument(CSecurityFtdcQryInstrumentField* f, int id) override {
     return Query(Req::QryInstrument, f, id, &Spi::OnRspQryInstrument,
                  [this](const simbroker::Account&, const CSecurityFtdcQryInstrumentField& q) {
-                   std::vector<CSecurityFtdcInstrumentField> out;
-                   for (auto* i : engine()->FindInstruments(Get(q.InstrumentID), Get(q.ExchangeID), Get(q.ProductID))) {
-                     auto r = simbroker::Filled<CSecurityFtdcInstrumentField>(*i);
-                     r.OrderCanBeWithdraw = 1;
-                     r.MinBuyVolume = i->minLimitVolume;
-                     r.MinSellVolume = 1;
-                     out.push_back(r);
-                   }
-                   return out;
+                   return simbroker::Records(
+                       engine()->FindInstruments(Get(q.InstrumentID), Get(q.ExchangeID), Get(q.ProductID)),
+                       [](const simbroker::Instrument* i) {
+                         auto r = simbroker::Filled<CSecurityFtdcInstrumentField>(*i);
+                         r.OrderCanBeWithdraw = 1;
+                         r.MinBuyVolume = i->minLimitVolume;
+                         r.MinSellVolume = 1;
+                         return r;
+                       });
                  });
   }
 
   int ReqQryInvestor(CSecurityFtdcQryInvestorField* f, int id) override {
     return Query(Req::QryInvestor, f, id, &Spi::OnRspQryInvestor,
                  [this](const simbroker::Account& a, const CSecurityFtdcQryInvestorField&) {
-                   std::vector<CSecurityFtdcInvestorField> out;
-                   for (auto& v : engine()->InvestorsOf(a)) {
-                     out.push_back(simbroker::Filled<CSecurityFtdcInvestorField>(v));
-                   }
-                   return out;
+                   return simbroker::Records(engine()->InvestorsOf(a), simbroker::FilledAs<CSecurityFtdcInvestorField>);
                  });
   }
 
   int ReqQryTradingCode(CSecurityFtdcQryTradingCodeField* f, int id) override {
     return Query(Req::QryTradingCode, f, id, &Spi::OnRspQryTradingCode,
                  [this](const simbroker::Account& a, const CSecurityFtdcQryTradingCodeField& q) {
-                   std::vector<CSecurityFtdcTradingCodeField> out;
-                   for (auto& c : engine()->TradingCodesOf(a, Get(q.ExchangeID))) {
-                     out.push_back(simbroker::Filled<CSecurityFtdcTradingCodeField>(c));
-                   }
-                   return out;
+                   return simbroker::Records(engine()->TradingCodesOf(a, Get(q.ExchangeID)),
+                                             simbroker::FilledAs<CSecurityFtdcTradingCodeField>);
                  });
   }
 
@@ -135,52 +125,50 @@ class LtsTrader final : public simbroker::ApiFront<CSecurityFtdcTraderApi, CSecu
   int ReqQryInstrumentCommissionRate(CSecurityFtdcQryInstrumentCommissionRateField* f, int id) override {
     return Query(Req::QryCommissionRate, f, id, &Spi::OnRspQryInstrumentCommissionRate,
                  [this](const simbroker::Account& a, const CSecurityFtdcQryInstrumentCommissionRateField& q) {
-                   std::vector<CSecurityFtdcInstrumentCommissionRateField> out;
-                   for (auto& c : engine()->CommissionRatesOf(Get(q.InstrumentID))) {
-                     auto r = simbroker::Filled<CSecurityFtdcInstrumentCommissionRateField>(c);
-                     Put(r.ExchangeID, Get(q.ExchangeID));
-                     Put(r.BrokerID, a.brokerId);
-                     Put(r.InvestorID, a.investorId);
-                     out.push_back(r);
-                   }
-                   return out;
+                   return simbroker::Records(
+                       engine()->CommissionRatesOf(Get(q.InstrumentID)), [&](const simbroker::CommissionRate& c) {
+                         auto r = simbroker::Filled<CSecurityFtdcInstrumentCommissionRateField>(c);
+                         Put(r.ExchangeID, Get(q.ExchangeID));
+                         Put(r.BrokerID, a.brokerId);
+                         Put(r.InvestorID, a.investorId);
+                         return r;
+                       });
                  });
   }
 
   int ReqQryOrder(CSecurityFtdcQryOrderField* f, int id) override {
     return Query(Req::QryOrder, f, id, &Spi::OnRspQryOrder,
                  [this](const simbroker::Account& a, const CSecurityFtdcQryOrderField& q) {
-                   std::vector<CSecurityFtdcOrderField> out;
                    std::string ex = Get(q.ExchangeID);
-                   for (auto& o : engine()->OrdersOf(a, Get(q.InstrumentID)))
-                     if (ex.empty() || o.exchange == ex) out.push_back(ToLts(o));
-                   return out;
+                   return simbroker::RecordsIf(
+                       engine()->OrdersOf(a, Get(q.InstrumentID)),
+                       [&](const simbroker::Order& o) { return ex.empty() || o.exchange == ex; },
+                       [](const simbroker::Order& o) { return ToLts(o); });
                  });
   }
 
   int ReqQryTrade(CSecurityFtdcQryTradeField* f, int id) override {
     return Query(Req::QryTrade, f, id, &Spi::OnRspQryTrade,
                  [this](const simbroker::Account& a, const CSecurityFtdcQryTradeField& q) {
-                   std::vector<CSecurityFtdcTradeField> out;
                    std::string ex = Get(q.ExchangeID);
-                   for (auto& t : engine()->TradesOf(a, Get(q.InstrumentID)))
-                     if (ex.empty() || t.exchange == ex) out.push_back(ToLts(t));
-                   return out;
+                   return simbroker::RecordsIf(
+                       engine()->TradesOf(a, Get(q.InstrumentID)),
+                       [&](const simbroker::Trade& t) { return ex.empty() || t.exchange == ex; },
+                       [](const simbroker::Trade& t) { return ToLts(t); });
                  });
   }
 
   int ReqQryInvestorPosition(CSecurityFtdcQryInvestorPositionField* f, int id) override {
     return Query(Req::QryPosition, f, id, &Spi::OnRspQryInvestorPosition,
                  [this](const simbroker::Account& a, const CSecurityFtdcQryInvestorPositionField& q) {
-                   std::vector<CSecurityFtdcInvestorPositionField> out;
-                   for (auto& p : engine()->PositionsOf(a, Get(q.InstrumentID))) {
-                     auto r = simbroker::Filled<CSecurityFtdcInvestorPositionField>(p);
-                     Put(r.BrokerID, a.brokerId);
-                     Put(r.InvestorID, a.investorId);
-                     simbroker::Blank(r.SettlementPrice);  // the securities front leaves it empty
-                     out.push_back(r);
-                   }
-                   return out;
+                   return simbroker::Records(
+                       engine()->PositionsOf(a, Get(q.InstrumentID)), [&](const simbroker::Position& p) {
+                         auto r = simbroker::Filled<CSecurityFtdcInvestorPositionField>(p);
+                         Put(r.BrokerID, a.brokerId);
+                         Put(r.InvestorID, a.investorId);
+                         simbroker::Blank(r.SettlementPrice);  // the securities front leaves it empty
+                         return r;
+                       });
                  });
   }
 

@@ -125,4 +125,7 @@ inline CThostFtdcOrderActionField ToCtpAction(const simbroker::ActionInput& in, 
   return f;
 }
 
+// ToCtp as a callable, for lists of records.
+inline constexpr auto kToCtp = [](const auto& src) { return ToCtp(src); };
+
 }  // namespace ctpapi

@@ -59,34 +59,33 @@ class TraderCore : public simbroker::ApiFront<ApiBase, SpiT, CtpSession> {
   int ReqQryOrder(CThostFtdcQryOrderField* f, int id) override {
     return this->Query(Req::QryOrder, f, id, &SpiT::OnRspQryOrder,
                        [&](const simbroker::Account& a, const CThostFtdcQryOrderField& q) {
-                         std::vector<CThostFtdcOrderField> out;
                          std::string ex = Get(q.ExchangeID), sys = Get(q.OrderSysID);
-                         for (auto& o : this->engine()->OrdersOf(a, Get(q.InstrumentID)))
-                           if ((ex.empty() || o.exchange == ex) && (sys.empty() || o.orderSysId == sys))
-                             out.push_back(ToCtp(o));
-                         return out;
+                         return simbroker::RecordsIf(
+                             this->engine()->OrdersOf(a, Get(q.InstrumentID)),
+                             [&](const simbroker::Order& o) {
+                               return (ex.empty() || o.exchange == ex) && (sys.empty() || o.orderSysId == sys);
+                             },
+                             kToCtp);
                        });
   }
 
   int ReqQryTrade(CThostFtdcQryTradeField* f, int id) override {
     return this->Query(Req::QryTrade, f, id, &SpiT::OnRspQryTrade,
                        [&](const simbroker::Account& a, const CThostFtdcQryTradeField& q) {
-                         std::vector<CThostFtdcTradeField> out;
                          std::string ex = Get(q.ExchangeID), tid = Get(q.TradeID);
-                         for (auto& t : this->engine()->TradesOf(a, Get(q.InstrumentID)))
-                           if ((ex.empty() || t.exchange == ex) && (tid.empty() || t.tradeId == tid))
-                             out.push_back(ToCtp(t));
-                         return out;
+                         return simbroker::RecordsIf(
+                             this->engine()->TradesOf(a, Get(q.InstrumentID)),
+                             [&](const simbroker::Trade& t) {
+                               return (ex.empty() || t.exchange == ex) && (tid.empty() || t.tradeId == tid);
+                             },
+                             kToCtp);
                        });
   }
 
   int ReqQryInvestorPosition(CThostFtdcQryInvestorPositionField* f, int id) override {
     return this->Query(Req::QryPosition, f, id, &SpiT::OnRspQryInvestorPosition,
                        [&](const simbroker::Account& a, const CThostFtdcQryInvestorPositionField& q) {
-                         std::vector<CThostFtdcInvestorPositionField> out;
-                         for (auto& p : this->engine()->PositionsOf(a, Get(q.InstrumentID)))
-                           out.push_back(ToCtp(p, a.brokerId, a.investorId));
-                         return out;
+                         return simbroker::Records(this->engine()->PositionsOf(a, Get(q.InstrumentID)), OfAccount(a));
                        });
   }
 
@@ -100,86 +99,67 @@ class TraderCore : public simbroker::ApiFront<ApiBase, SpiT, CtpSession> {
   int ReqQryInvestor(CThostFtdcQryInvestorField* f, int id) override {
     return this->Query(Req::QryInvestor, f, id, &SpiT::OnRspQryInvestor,
                        [&](const simbroker::Account& a, const CThostFtdcQryInvestorField&) {
-                         std::vector<CThostFtdcInvestorField> out;
-                         for (auto& i : this->engine()->InvestorsOf(a)) out.push_back(ToCtp(i));
-                         return out;
+                         return simbroker::Records(this->engine()->InvestorsOf(a), kToCtp);
                        });
   }
 
   int ReqQryTradingCode(CThostFtdcQryTradingCodeField* f, int id) override {
     return this->Query(Req::QryTradingCode, f, id, &SpiT::OnRspQryTradingCode,
                        [&](const simbroker::Account& a, const CThostFtdcQryTradingCodeField& q) {
-                         std::vector<CThostFtdcTradingCodeField> out;
-                         for (auto& c : this->engine()->TradingCodesOf(a, Get(q.ExchangeID))) out.push_back(ToCtp(c));
-                         return out;
+                         return simbroker::Records(this->engine()->TradingCodesOf(a, Get(q.ExchangeID)), kToCtp);
                        });
   }
 
   int ReqQryInstrumentMarginRate(CThostFtdcQryInstrumentMarginRateField* f, int id) override {
     return this->Query(Req::QryMarginRate, f, id, &SpiT::OnRspQryInstrumentMarginRate,
                        [&](const simbroker::Account& a, const CThostFtdcQryInstrumentMarginRateField& q) {
-                         std::vector<CThostFtdcInstrumentMarginRateField> out;
-                         for (auto& r : this->engine()->MarginRatesOf(Get(q.InstrumentID), q.HedgeFlag))
-                           out.push_back(ToCtp(r, a.brokerId, a.investorId));
-                         return out;
+                         return simbroker::Records(this->engine()->MarginRatesOf(Get(q.InstrumentID), q.HedgeFlag),
+                                                   OfAccount(a));
                        });
   }
 
   int ReqQryInstrumentCommissionRate(CThostFtdcQryInstrumentCommissionRateField* f, int id) override {
     return this->Query(Req::QryCommissionRate, f, id, &SpiT::OnRspQryInstrumentCommissionRate,
                        [&](const simbroker::Account& a, const CThostFtdcQryInstrumentCommissionRateField& q) {
-                         std::vector<CThostFtdcInstrumentCommissionRateField> out;
-                         for (auto& r : this->engine()->CommissionRatesOf(Get(q.InstrumentID)))
-                           out.push_back(ToCtp(r, a.brokerId, a.investorId));
-                         return out;
+                         return simbroker::Records(this->engine()->CommissionRatesOf(Get(q.InstrumentID)),
+                                                   OfAccount(a));
                        });
   }
 
   int ReqQryExchange(CThostFtdcQryExchangeField* f, int id) override {
     return this->Query(Req::QryExchange, f, id, &SpiT::OnRspQryExchange,
                        [&](const simbroker::Account&, const CThostFtdcQryExchangeField& q) {
-                         std::vector<CThostFtdcExchangeField> out;
-                         for (auto& e : this->engine()->Exchanges(Get(q.ExchangeID))) out.push_back(ToCtp(e));
-                         return out;
+                         return simbroker::Records(this->engine()->Exchanges(Get(q.ExchangeID)), kToCtp);
                        });
   }
 
   int ReqQryInstrument(CThostFtdcQryInstrumentField* f, int id) override {
-    return this->Query(
-        Req::QryInstrument, f, id, &SpiT::OnRspQryInstrument,
-        [&](const simbroker::Account&, const CThostFtdcQryInstrumentField& q) {
-          std::vector<CThostFtdcInstrumentField> out;
-          for (auto* i : this->engine()->FindInstruments(Get(q.InstrumentID), Get(q.ExchangeID), Get(q.ProductID)))
-            out.push_back(ToCtp(*i));
-          return out;
-        });
+    return this->Query(Req::QryInstrument, f, id, &SpiT::OnRspQryInstrument,
+                       [&](const simbroker::Account&, const CThostFtdcQryInstrumentField& q) {
+                         return simbroker::Records(
+                             this->engine()->FindInstruments(Get(q.InstrumentID), Get(q.ExchangeID), Get(q.ProductID)),
+                             [](const simbroker::Instrument* i) { return ToCtp(*i); });
+                       });
   }
 
   int ReqQrySettlementInfo(CThostFtdcQrySettlementInfoField* f, int id) override {
     return this->Query(Req::QrySettlementInfo, f, id, &SpiT::OnRspQrySettlementInfo,
                        [&](const simbroker::Account& a, const CThostFtdcQrySettlementInfoField& q) {
-                         std::vector<CThostFtdcSettlementInfoField> out;
-                         for (auto& p : this->engine()->SettlementOf(a, Get(q.TradingDay))) out.push_back(ToCtp(p));
-                         return out;
+                         return simbroker::Records(this->engine()->SettlementOf(a, Get(q.TradingDay)), kToCtp);
                        });
   }
 
   int ReqQryInvestorPositionDetail(CThostFtdcQryInvestorPositionDetailField* f, int id) override {
     return this->Query(Req::QryPositionDetail, f, id, &SpiT::OnRspQryInvestorPositionDetail,
                        [&](const simbroker::Account& a, const CThostFtdcQryInvestorPositionDetailField& q) {
-                         std::vector<CThostFtdcInvestorPositionDetailField> out;
-                         for (auto& d : this->engine()->DetailsOf(a, Get(q.InstrumentID)))
-                           out.push_back(ToCtp(d, a.brokerId, a.investorId));
-                         return out;
+                         return simbroker::Records(this->engine()->DetailsOf(a, Get(q.InstrumentID)), OfAccount(a));
                        });
   }
 
   int ReqQryNotice(CThostFtdcQryNoticeField* f, int id) override {
     return this->Query(Req::QryNotice, f, id, &SpiT::OnRspQryNotice,
                        [&](const simbroker::Account& a, const CThostFtdcQryNoticeField&) {
-                         std::vector<CThostFtdcNoticeField> out;
-                         for (auto& n : a.notices) out.push_back(ToCtp(n));
-                         return out;
+                         return simbroker::Records(a.notices, kToCtp);
                        });
   }
 
@@ -212,10 +192,8 @@ class TraderCore : public simbroker::ApiFront<ApiBase, SpiT, CtpSession> {
   int ReqQryBrokerTradingAlgos(CThostFtdcQryBrokerTradingAlgosField* f, int id) override {
     return this->Query(Req::QryBrokerTradingAlgos, f, id, &SpiT::OnRspQryBrokerTradingAlgos,
                        [&](const simbroker::Account&, const CThostFtdcQryBrokerTradingAlgosField& q) {
-                         std::vector<CThostFtdcBrokerTradingAlgosField> out;
-                         for (auto& g : this->engine()->TradingAlgosOf(Get(q.ExchangeID), Get(q.InstrumentID)))
-                           out.push_back(ToCtp(g));
-                         return out;
+                         return simbroker::Records(
+                             this->engine()->TradingAlgosOf(Get(q.ExchangeID), Get(q.InstrumentID)), kToCtp);
                        });
   }
 
@@ -235,6 +213,11 @@ class TraderCore : public simbroker::ApiFront<ApiBase, SpiT, CtpSession> {
   }
 
  private:
+  // ToCtp of the account's records, with its broker and investor ids.
+  static auto OfAccount(const simbroker::Account& a) {
+    return [&a](const auto& src) { return ToCtp(src, a.brokerId, a.investorId); };
+  }
+
   std::string flowPath_;
   THOST_TE_RESUME_TYPE privateTopic_ = THOST_TERT_RESTART;
   THOST_TE_RESUME_TYPE publicTopic_ = THOST_TERT_RESTART;

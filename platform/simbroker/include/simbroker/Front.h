@@ -49,6 +49,22 @@ inline void DecPending(std::atomic<int>& n) {
   }
 }
 
+// The records `to(item)` of the items that `keep(item)` accepts, in order.
+template <class Items, class Keep, class To>
+auto RecordsIf(const Items& items, Keep keep, To to) {
+  std::vector<std::decay_t<decltype(to(*std::begin(items)))>> out;
+  for (const auto& x : items)
+    if (keep(x)) out.push_back(to(x));
+  return out;
+}
+
+// The records `to(item)` of all the items, in order.
+template <class Items, class To>
+auto Records(const Items& items, To to) {
+  return RecordsIf(
+      items, [](const auto&) { return true; }, to);
+}
+
 // The common part of an API object: fronts, spi, the connection.
 template <class Spi>
 class FrontBase : public ConnectionSink {

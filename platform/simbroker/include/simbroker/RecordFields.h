@@ -282,6 +282,10 @@ Rec Filled(const Source& src) {
   return rec;
 }
 
+// Filled<Rec> as a callable, for lists of records.
+template <class Rec>
+constexpr auto FilledAs = [](const auto& src) { return Filled<Rec>(src); };
+
 // An engine record of kind Dst read from `rec` by its table.
 template <class Dst, class Rec>
 Dst ReadAs(const Rec& rec) {
