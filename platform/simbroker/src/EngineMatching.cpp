@@ -10,6 +10,44 @@ using namespace detail;
 
 // ---------------------------------------------------------------- orders
 
+namespace {
+
+// What a new order takes from its insert as it was sent.
+void TakeInsert(Order& o, const OrderInput& in) {
+  o.brokerId = in.brokerId;
+  o.investorId = in.investorId;
+  o.orderRef = in.orderRef;
+  o.userId = in.userId;
+  o.priceType = in.priceType;
+  o.direction = in.direction;
+  o.offset = in.offset;
+  o.hedge = in.hedge;
+  o.limitPrice = in.limitPrice;
+  o.volumeTotalOriginal = in.volume;
+  o.volumeTotal = in.volume;
+  o.timeCondition = in.timeCondition;
+  o.gtdDate = in.gtdDate;
+  o.volumeCondition = in.volumeCondition;
+  o.minVolume = in.minVolume;
+  o.contingentCondition = in.contingentCondition;
+  o.stopPrice = in.stopPrice;
+  o.forceCloseReason = in.forceCloseReason;
+  o.requestId = in.requestId;
+}
+
+}  // namespace
+
+// A new order's day, times, session and sequence numbers.
+void Engine::StampNewOrder(Order& o, const Connection& conn) {
+  o.tradingDay = TradingDayLocked();
+  o.insertDate = LocalDateText();
+  o.insertTime = o.updateTime = LocalTimeText();
+  o.frontId = conn.frontId_;
+  o.sessionId = conn.sessionId_;
+  o.brokerOrderSeq = nextSequence_;
+  o.sequenceNo = nextSequence_++;
+}
+
 double Engine::MarginPerLot(const Instrument& inst, char direction, char hedge, double price) const {
   const MarginRate* rate = nullptr;
   for (auto& r : marginRates_)
@@ -103,35 +141,11 @@ void Engine::RejectInsert(Connection& conn, const OrderInput& in, const Error& e
     rec.acct = conn.account_;
     rec.scripted = true;
     Order& o = rec.order;
-    o.brokerId = in.brokerId;
-    o.investorId = in.investorId;
+    TakeInsert(o, in);
     o.instrument = in.instrument;
-    o.orderRef = in.orderRef;
-    o.userId = in.userId;
-    o.priceType = in.priceType;
-    o.direction = in.direction;
-    o.offset = in.offset;
-    o.hedge = in.hedge;
-    o.limitPrice = in.limitPrice;
-    o.volumeTotalOriginal = in.volume;
-    o.timeCondition = in.timeCondition;
-    o.gtdDate = in.gtdDate;
-    o.volumeCondition = in.volumeCondition;
-    o.minVolume = in.minVolume;
-    o.contingentCondition = in.contingentCondition;
-    o.stopPrice = in.stopPrice;
-    o.forceCloseReason = in.forceCloseReason;
-    o.requestId = in.requestId;
     if (const Instrument* inst = InstrumentLocked(in.instrument, in.exchange)) o.exchange = inst->exchange;
     o.exchangeInstId = in.instrument;
-    o.tradingDay = TradingDayLocked();
-    o.insertDate = LocalDateText();
-    o.insertTime = o.updateTime = LocalTimeText();
-    o.frontId = conn.frontId_;
-    o.sessionId = conn.sessionId_;
-    o.brokerOrderSeq = nextSequence_;
-    o.sequenceNo = nextSequence_++;
-    o.volumeTotal = in.volume;
+    StampNewOrder(o, conn);
     o.submitStatus = '4';
     o.status = '5';
     o.statusMsg = err.msg;
@@ -184,12 +198,10 @@ void Engine::InsertOrder(Held&, Connection& conn, const OrderInput& input, const
   rec.acct = &a;
   rec.scripted = rule && !rule->fills.empty();
   Order& o = rec.order;
-  o.brokerId = input.brokerId;
-  o.investorId = input.investorId;
+  TakeInsert(o, input);
   o.instrument = inst->id;
   o.exchange = inst->exchange;
   o.exchangeInstId = inst->exchangeInstId;
-  o.orderRef = input.orderRef;
   if (o.orderRef.empty()) {
     char buf[24];
     std::snprintf(buf, sizeof buf, "%012lld", static_cast<long long>(a.maxOrderRef + 1));
@@ -198,23 +210,8 @@ void Engine::InsertOrder(Held&, Connection& conn, const OrderInput& input, const
   conn.usedRefs_.insert(o.orderRef);
   long long refValue = std::atoll(o.orderRef.c_str());
   if (refValue > a.maxOrderRef) a.maxOrderRef = refValue;
-  o.userId = input.userId;
-  o.priceType = input.priceType;
-  o.direction = input.direction;
-  o.offset = input.offset;
-  o.hedge = input.hedge;
-  o.limitPrice = input.limitPrice;
-  o.volumeTotalOriginal = input.volume;
-  o.timeCondition = input.timeCondition;
-  o.gtdDate = input.gtdDate;
-  o.volumeCondition = input.volumeCondition;
-  o.minVolume = input.minVolume;
-  o.contingentCondition = input.contingentCondition;
-  o.stopPrice = input.stopPrice;
-  o.forceCloseReason = input.forceCloseReason;
   o.isAutoSuspend = input.isAutoSuspend;
   o.businessUnit = input.businessUnit;
-  o.requestId = input.requestId;
   o.userForceClose = input.userForceClose;
   o.isSwapOrder = input.isSwapOrder;
   char local[24];
@@ -223,14 +220,7 @@ void Engine::InsertOrder(Held&, Connection& conn, const OrderInput& input, const
   auto code = a.clientIds.find(inst->exchange);
   o.clientId = code != a.clientIds.end() ? code->second : a.investorId;
   o.participantId = a.brokerId;
-  o.tradingDay = TradingDayLocked();
-  o.insertDate = LocalDateText();
-  o.insertTime = o.updateTime = LocalTimeText();
-  o.frontId = conn.frontId_;
-  o.sessionId = conn.sessionId_;
-  o.brokerOrderSeq = nextSequence_;
-  o.sequenceNo = nextSequence_++;
-  o.volumeTotal = input.volume;
+  StampNewOrder(o, conn);
   o.submitStatus = '0';
   o.status = 'a';
   o.statusMsg = texts::kSubmitted;

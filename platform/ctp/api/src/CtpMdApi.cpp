@@ -6,28 +6,12 @@
 
 namespace {
 
-using ctpapi::Get;
-using ctpapi::Put;
-using Info = CThostFtdcRspInfoField;
-
-class CtpMd final : public CThostFtdcMdApi, public simbroker::SessionFront<CThostFtdcMdSpi, Info> {
+class CtpMd final : public simbroker::ApiFront<CThostFtdcMdApi, CThostFtdcMdSpi, ctpapi::CtpSession> {
   using Spi = CThostFtdcMdSpi;
 
  public:
   explicit CtpMd(const char* flowPath)
-      : SessionFront(simbroker::Api::CtpMd, ctpapi::kStyle), flowPath_(flowPath ? flowPath : "") {}
-
-  void Release() override {
-    DoRelease([this] { delete this; });
-  }
-  void Init() override { DoInit(); }
-  void RegisterFront(char* address) override { DoRegisterFront(address); }
-  void RegisterSpi(CThostFtdcMdSpi* spi) override { DoRegisterSpi(spi); }
-
-  int ReqUserLogin(CThostFtdcReqUserLoginField* f, int id) override {
-    return DoLogin<CThostFtdcRspUserLoginField>(f, id, [](const simbroker::LoginResult& r) { return ctpapi::ToCtp(r); });
-  }
-  int ReqUserLogout(CThostFtdcUserLogoutField* f, int id) override { return DoLogout(f, id); }
+      : ApiFront(simbroker::Api::CtpMd, ctpapi::kStyle), flowPath_(flowPath ? flowPath : "") {}
 
   int SubscribeMarketData(char* ids[], int count) override { return Subscription(ids, count, true); }
   int UnSubscribeMarketData(char* ids[], int count) override { return Subscription(ids, count, false); }

@@ -12,241 +12,189 @@
 namespace ctpapi {
 
 template <class ApiBase, class SpiT>
-class TraderCore : public ApiBase, public simbroker::SessionFront<SpiT, CThostFtdcRspInfoField> {
-  using Info = CThostFtdcRspInfoField;
-  using Base = simbroker::SessionFront<SpiT, Info>;
+class TraderCore : public simbroker::ApiFront<ApiBase, SpiT, CtpSession> {
   using Held = simbroker::Engine::Held;
   using Req = simbroker::Req;
 
  public:
   explicit TraderCore(simbroker::Api api, const char* flowPath)
-      : Base(api, kStyle), flowPath_(flowPath ? flowPath : "") {}
+      : simbroker::ApiFront<ApiBase, SpiT, CtpSession>(api, kStyle), flowPath_(flowPath ? flowPath : "") {}
   ~TraderCore() override = default;
 
-  void Release() override {
-    this->DoRelease([this] { delete this; });
-  }
-  void Init() override { this->DoInit(); }
-  void RegisterFront(char* address) override { this->DoRegisterFront(address); }
-  void RegisterSpi(SpiT* spi) override { this->DoRegisterSpi(spi); }
   void SubscribePrivateTopic(THOST_TE_RESUME_TYPE type) override { privateTopic_ = type; }
   void SubscribePublicTopic(THOST_TE_RESUME_TYPE type) override { publicTopic_ = type; }
 
-  int ReqUserLogin(CThostFtdcReqUserLoginField* f, int id) override {
-    return this->template DoLogin<CThostFtdcRspUserLoginField>(
-        f, id, [](const simbroker::LoginResult& r) { return ToCtp(r); });
-  }
-  int ReqUserLogout(CThostFtdcUserLogoutField* f, int id) override { return this->DoLogout(f, id); }
-
   int ReqOrderInsert(CThostFtdcInputOrderField* f, int id) override {
-    if (!this->conn() || !f) return -1;
-    CThostFtdcInputOrderField copy = *f;
-    Held held;
-    auto v = this->engine()->Begin(held, *this->conn(), Req::OrderInsert, id, &copy, sizeof copy,
-                                   Get(copy.InstrumentID));
-    if (v.code) return v.code;
-    simbroker::OrderInput in = FromCtp(copy);
-    in.requestId = id;
-    this->engine()->InsertOrder(held, *this->conn(), in, v);
-    held.unlock();
-    this->MaybeWait(v);
-    return 0;
+    return this->DoInsert(f, id, simbroker::ReadAs<simbroker::OrderInput, CThostFtdcInputOrderField>);
   }
-
   int ReqOrderAction(CThostFtdcInputOrderActionField* f, int id) override {
-    if (!this->conn() || !f) return -1;
-    CThostFtdcInputOrderActionField copy = *f;
-    Held held;
-    auto v = this->engine()->Begin(held, *this->conn(), Req::OrderAction, id, &copy, sizeof copy,
-                                   Get(copy.InstrumentID));
-    if (v.code) return v.code;
-    simbroker::ActionInput in = FromCtp(copy);
-    in.requestId = id;
-    this->engine()->CancelOrder(held, *this->conn(), in, v);
-    held.unlock();
-    this->MaybeWait(v);
-    return 0;
+    return this->DoAction(f, id, simbroker::ReadAs<simbroker::ActionInput, CThostFtdcInputOrderActionField>);
   }
 
   int ReqQueryMaxOrderVolume(CThostFtdcQueryMaxOrderVolumeField* f, int id) override {
-    return Query(Req::QryMaxOrderVolume, f, id, &SpiT::OnRspQueryMaxOrderVolume,
-                 [&](const simbroker::Account& a, const CThostFtdcQueryMaxOrderVolumeField& q) {
-                   simbroker::MaxOrderVolume m;
-                   m.brokerId = a.brokerId;
-                   m.investorId = a.investorId;
-                   m.instrument = Get(q.InstrumentID);
-                   m.direction = q.Direction;
-                   m.offset = q.OffsetFlag;
-                   m.hedge = q.HedgeFlag;
-                   return std::vector<CThostFtdcQueryMaxOrderVolumeField>{ToCtp(this->engine()->MaxVolumeOf(a, m))};
-                 }, true);
+    return this->Query(
+        Req::QryMaxOrderVolume, f, id, &SpiT::OnRspQueryMaxOrderVolume,
+        [&](const simbroker::Account& a, const CThostFtdcQueryMaxOrderVolumeField& q) {
+          simbroker::MaxOrderVolume m;
+          m.brokerId = a.brokerId;
+          m.investorId = a.investorId;
+          m.instrument = Get(q.InstrumentID);
+          m.direction = q.Direction;
+          m.offset = q.OffsetFlag;
+          m.hedge = q.HedgeFlag;
+          return std::vector<CThostFtdcQueryMaxOrderVolumeField>{ToCtp(this->engine()->MaxVolumeOf(a, m))};
+        },
+        true);
   }
 
   int ReqSettlementInfoConfirm(CThostFtdcSettlementInfoConfirmField* f, int id) override {
-    return Query(Req::SettlementInfoConfirm, f, id, &SpiT::OnRspSettlementInfoConfirm,
-                 [&](const simbroker::Account&, const CThostFtdcSettlementInfoConfirmField&) {
-                   simbroker::Engine::Held* h = held_;
-                   return std::vector<CThostFtdcSettlementInfoConfirmField>{
-                       ToCtp(this->engine()->Confirm(*h, *this->conn()))};
-                 }, true);
+    return this->Query(
+        Req::SettlementInfoConfirm, f, id, &SpiT::OnRspSettlementInfoConfirm,
+        [&](Held& held, const simbroker::Account&, const CThostFtdcSettlementInfoConfirmField&) {
+          return std::vector<CThostFtdcSettlementInfoConfirmField>{ToCtp(this->engine()->Confirm(held, *this->conn()))};
+        },
+        true);
   }
 
   int ReqQryOrder(CThostFtdcQryOrderField* f, int id) override {
-    return Query(Req::QryOrder, f, id, &SpiT::OnRspQryOrder, [&](const simbroker::Account& a, const CThostFtdcQryOrderField& q) {
-      std::vector<CThostFtdcOrderField> out;
-      std::string ex = Get(q.ExchangeID), sys = Get(q.OrderSysID);
-      for (auto& o : this->engine()->OrdersOf(a, Get(q.InstrumentID)))
-        if ((ex.empty() || o.exchange == ex) && (sys.empty() || o.orderSysId == sys)) out.push_back(ToCtp(o));
-      return out;
-    });
+    return this->Query(Req::QryOrder, f, id, &SpiT::OnRspQryOrder,
+                       [&](const simbroker::Account& a, const CThostFtdcQryOrderField& q) {
+                         std::string ex = Get(q.ExchangeID), sys = Get(q.OrderSysID);
+                         return simbroker::RecordsIf(
+                             this->engine()->OrdersOf(a, Get(q.InstrumentID)),
+                             [&](const simbroker::Order& o) {
+                               return (ex.empty() || o.exchange == ex) && (sys.empty() || o.orderSysId == sys);
+                             },
+                             kToCtp);
+                       });
   }
 
   int ReqQryTrade(CThostFtdcQryTradeField* f, int id) override {
-    return Query(Req::QryTrade, f, id, &SpiT::OnRspQryTrade, [&](const simbroker::Account& a, const CThostFtdcQryTradeField& q) {
-      std::vector<CThostFtdcTradeField> out;
-      std::string ex = Get(q.ExchangeID), tid = Get(q.TradeID);
-      for (auto& t : this->engine()->TradesOf(a, Get(q.InstrumentID)))
-        if ((ex.empty() || t.exchange == ex) && (tid.empty() || t.tradeId == tid)) out.push_back(ToCtp(t));
-      return out;
-    });
+    return this->Query(Req::QryTrade, f, id, &SpiT::OnRspQryTrade,
+                       [&](const simbroker::Account& a, const CThostFtdcQryTradeField& q) {
+                         std::string ex = Get(q.ExchangeID), tid = Get(q.TradeID);
+                         return simbroker::RecordsIf(
+                             this->engine()->TradesOf(a, Get(q.InstrumentID)),
+                             [&](const simbroker::Trade& t) {
+                               return (ex.empty() || t.exchange == ex) && (tid.empty() || t.tradeId == tid);
+                             },
+                             kToCtp);
+                       });
   }
 
   int ReqQryInvestorPosition(CThostFtdcQryInvestorPositionField* f, int id) override {
-    return Query(Req::QryPosition, f, id, &SpiT::OnRspQryInvestorPosition,
-                 [&](const simbroker::Account& a, const CThostFtdcQryInvestorPositionField& q) {
-                   std::vector<CThostFtdcInvestorPositionField> out;
-                   for (auto& p : this->engine()->PositionsOf(a, Get(q.InstrumentID)))
-                     out.push_back(ToCtp(p, a.brokerId, a.investorId));
-                   return out;
-                 });
+    return this->Query(Req::QryPosition, f, id, &SpiT::OnRspQryInvestorPosition,
+                       [&](const simbroker::Account& a, const CThostFtdcQryInvestorPositionField& q) {
+                         return simbroker::Records(this->engine()->PositionsOf(a, Get(q.InstrumentID)), OfAccount(a));
+                       });
   }
 
   int ReqQryTradingAccount(CThostFtdcQryTradingAccountField* f, int id) override {
-    return Query(Req::QryTradingAccount, f, id, &SpiT::OnRspQryTradingAccount,
-                 [&](const simbroker::Account& a, const CThostFtdcQryTradingAccountField&) {
-                   return std::vector<CThostFtdcTradingAccountField>{ToCtp(this->engine()->FundsOf(a))};
-                 });
+    return this->Query(Req::QryTradingAccount, f, id, &SpiT::OnRspQryTradingAccount,
+                       [&](const simbroker::Account& a, const CThostFtdcQryTradingAccountField&) {
+                         return std::vector<CThostFtdcTradingAccountField>{ToCtp(this->engine()->FundsOf(a))};
+                       });
   }
 
   int ReqQryInvestor(CThostFtdcQryInvestorField* f, int id) override {
-    return Query(Req::QryInvestor, f, id, &SpiT::OnRspQryInvestor,
-                 [&](const simbroker::Account& a, const CThostFtdcQryInvestorField&) {
-                   std::vector<CThostFtdcInvestorField> out;
-                   for (auto& i : this->engine()->InvestorsOf(a)) out.push_back(ToCtp(i));
-                   return out;
-                 });
+    return this->Query(Req::QryInvestor, f, id, &SpiT::OnRspQryInvestor,
+                       [&](const simbroker::Account& a, const CThostFtdcQryInvestorField&) {
+                         return simbroker::Records(this->engine()->InvestorsOf(a), kToCtp);
+                       });
   }
 
   int ReqQryTradingCode(CThostFtdcQryTradingCodeField* f, int id) override {
-    return Query(Req::QryTradingCode, f, id, &SpiT::OnRspQryTradingCode,
-                 [&](const simbroker::Account& a, const CThostFtdcQryTradingCodeField& q) {
-                   std::vector<CThostFtdcTradingCodeField> out;
-                   for (auto& c : this->engine()->TradingCodesOf(a, Get(q.ExchangeID))) out.push_back(ToCtp(c));
-                   return out;
-                 });
+    return this->Query(Req::QryTradingCode, f, id, &SpiT::OnRspQryTradingCode,
+                       [&](const simbroker::Account& a, const CThostFtdcQryTradingCodeField& q) {
+                         return simbroker::Records(this->engine()->TradingCodesOf(a, Get(q.ExchangeID)), kToCtp);
+                       });
   }
 
   int ReqQryInstrumentMarginRate(CThostFtdcQryInstrumentMarginRateField* f, int id) override {
-    return Query(Req::QryMarginRate, f, id, &SpiT::OnRspQryInstrumentMarginRate,
-                 [&](const simbroker::Account& a, const CThostFtdcQryInstrumentMarginRateField& q) {
-                   std::vector<CThostFtdcInstrumentMarginRateField> out;
-                   for (auto& r : this->engine()->MarginRatesOf(Get(q.InstrumentID), q.HedgeFlag))
-                     out.push_back(ToCtp(r, a.brokerId, a.investorId));
-                   return out;
-                 });
+    return this->Query(Req::QryMarginRate, f, id, &SpiT::OnRspQryInstrumentMarginRate,
+                       [&](const simbroker::Account& a, const CThostFtdcQryInstrumentMarginRateField& q) {
+                         return simbroker::Records(this->engine()->MarginRatesOf(Get(q.InstrumentID), q.HedgeFlag),
+                                                   OfAccount(a));
+                       });
   }
 
   int ReqQryInstrumentCommissionRate(CThostFtdcQryInstrumentCommissionRateField* f, int id) override {
-    return Query(Req::QryCommissionRate, f, id, &SpiT::OnRspQryInstrumentCommissionRate,
-                 [&](const simbroker::Account& a, const CThostFtdcQryInstrumentCommissionRateField& q) {
-                   std::vector<CThostFtdcInstrumentCommissionRateField> out;
-                   for (auto& r : this->engine()->CommissionRatesOf(Get(q.InstrumentID)))
-                     out.push_back(ToCtp(r, a.brokerId, a.investorId));
-                   return out;
-                 });
+    return this->Query(Req::QryCommissionRate, f, id, &SpiT::OnRspQryInstrumentCommissionRate,
+                       [&](const simbroker::Account& a, const CThostFtdcQryInstrumentCommissionRateField& q) {
+                         return simbroker::Records(this->engine()->CommissionRatesOf(Get(q.InstrumentID)),
+                                                   OfAccount(a));
+                       });
   }
 
   int ReqQryExchange(CThostFtdcQryExchangeField* f, int id) override {
-    return Query(Req::QryExchange, f, id, &SpiT::OnRspQryExchange,
-                 [&](const simbroker::Account&, const CThostFtdcQryExchangeField& q) {
-                   std::vector<CThostFtdcExchangeField> out;
-                   for (auto& e : this->engine()->Exchanges(Get(q.ExchangeID))) out.push_back(ToCtp(e));
-                   return out;
-                 });
+    return this->Query(Req::QryExchange, f, id, &SpiT::OnRspQryExchange,
+                       [&](const simbroker::Account&, const CThostFtdcQryExchangeField& q) {
+                         return simbroker::Records(this->engine()->Exchanges(Get(q.ExchangeID)), kToCtp);
+                       });
   }
 
   int ReqQryInstrument(CThostFtdcQryInstrumentField* f, int id) override {
-    return Query(Req::QryInstrument, f, id, &SpiT::OnRspQryInstrument,
-                 [&](const simbroker::Account&, const CThostFtdcQryInstrumentField& q) {
-                   std::vector<CThostFtdcInstrumentField> out;
-                   for (auto* i : this->engine()->FindInstruments(Get(q.InstrumentID), Get(q.ExchangeID), Get(q.ProductID)))
-                     out.push_back(ToCtp(*i));
-                   return out;
-                 });
+    return this->Query(Req::QryInstrument, f, id, &SpiT::OnRspQryInstrument,
+                       [&](const simbroker::Account&, const CThostFtdcQryInstrumentField& q) {
+                         return simbroker::Records(
+                             this->engine()->FindInstruments(Get(q.InstrumentID), Get(q.ExchangeID), Get(q.ProductID)),
+                             [](const simbroker::Instrument* i) { return ToCtp(*i); });
+                       });
   }
 
   int ReqQrySettlementInfo(CThostFtdcQrySettlementInfoField* f, int id) override {
-    return Query(Req::QrySettlementInfo, f, id, &SpiT::OnRspQrySettlementInfo,
-                 [&](const simbroker::Account& a, const CThostFtdcQrySettlementInfoField& q) {
-                   std::vector<CThostFtdcSettlementInfoField> out;
-                   for (auto& p : this->engine()->SettlementOf(a, Get(q.TradingDay))) out.push_back(ToCtp(p));
-                   return out;
-                 });
+    return this->Query(Req::QrySettlementInfo, f, id, &SpiT::OnRspQrySettlementInfo,
+                       [&](const simbroker::Account& a, const CThostFtdcQrySettlementInfoField& q) {
+                         return simbroker::Records(this->engine()->SettlementOf(a, Get(q.TradingDay)), kToCtp);
+                       });
   }
 
   int ReqQryInvestorPositionDetail(CThostFtdcQryInvestorPositionDetailField* f, int id) override {
-    return Query(Req::QryPositionDetail, f, id, &SpiT::OnRspQryInvestorPositionDetail,
-                 [&](const simbroker::Account& a, const CThostFtdcQryInvestorPositionDetailField& q) {
-                   std::vector<CThostFtdcInvestorPositionDetailField> out;
-                   for (auto& d : this->engine()->DetailsOf(a, Get(q.InstrumentID)))
-                     out.push_back(ToCtp(d, a.brokerId, a.investorId));
-                   return out;
-                 });
+    return this->Query(Req::QryPositionDetail, f, id, &SpiT::OnRspQryInvestorPositionDetail,
+                       [&](const simbroker::Account& a, const CThostFtdcQryInvestorPositionDetailField& q) {
+                         return simbroker::Records(this->engine()->DetailsOf(a, Get(q.InstrumentID)), OfAccount(a));
+                       });
   }
 
   int ReqQryNotice(CThostFtdcQryNoticeField* f, int id) override {
-    return Query(Req::QryNotice, f, id, &SpiT::OnRspQryNotice,
-                 [&](const simbroker::Account& a, const CThostFtdcQryNoticeField&) {
-                   std::vector<CThostFtdcNoticeField> out;
-                   for (auto& n : a.notices) out.push_back(ToCtp(n));
-                   return out;
-                 });
+    return this->Query(Req::QryNotice, f, id, &SpiT::OnRspQryNotice,
+                       [&](const simbroker::Account& a, const CThostFtdcQryNoticeField&) {
+                         return simbroker::Records(a.notices, kToCtp);
+                       });
   }
 
   int ReqQrySettlementInfoConfirm(CThostFtdcQrySettlementInfoConfirmField* f, int id) override {
-    return Query(Req::QrySettlementInfoConfirm, f, id, &SpiT::OnRspQrySettlementInfoConfirm,
-                 [&](const simbroker::Account& a, const CThostFtdcQrySettlementInfoConfirmField&) {
-                   std::vector<CThostFtdcSettlementInfoConfirmField> out;
-                   auto c = this->engine()->ConfirmationOf(a);
-                   if (!c.confirmDate.empty()) out.push_back(ToCtp(c));
-                   return out;
-                 });
+    return this->Query(Req::QrySettlementInfoConfirm, f, id, &SpiT::OnRspQrySettlementInfoConfirm,
+                       [&](const simbroker::Account& a, const CThostFtdcQrySettlementInfoConfirmField&) {
+                         std::vector<CThostFtdcSettlementInfoConfirmField> out;
+                         auto c = this->engine()->ConfirmationOf(a);
+                         if (!c.confirmDate.empty()) out.push_back(ToCtp(c));
+                         return out;
+                       });
   }
 
   int ReqQryInvestorPositionCombineDetail(CThostFtdcQryInvestorPositionCombineDetailField* f, int id) override {
-    return Query(Req::QryPositionCombineDetail, f, id, &SpiT::OnRspQryInvestorPositionCombineDetail,
-                 [&](const simbroker::Account&, const CThostFtdcQryInvestorPositionCombineDetailField&) {
-                   return std::vector<CThostFtdcInvestorPositionCombineDetailField>{};
-                 });
+    return this->Query(Req::QryPositionCombineDetail, f, id, &SpiT::OnRspQryInvestorPositionCombineDetail,
+                       [&](const simbroker::Account&, const CThostFtdcQryInvestorPositionCombineDetailField&) {
+                         return std::vector<CThostFtdcInvestorPositionCombineDetailField>{};
+                       });
   }
 
   int ReqQryBrokerTradingParams(CThostFtdcQryBrokerTradingParamsField* f, int id) override {
-    return Query(Req::QryBrokerTradingParams, f, id, &SpiT::OnRspQryBrokerTradingParams,
-                 [&](const simbroker::Account& a, const CThostFtdcQryBrokerTradingParamsField&) {
-                   std::vector<CThostFtdcBrokerTradingParamsField> out;
-                   if (a.tradingParams) out.push_back(ToCtp(*a.tradingParams, a.brokerId, a.investorId));
-                   return out;
-                 });
+    return this->Query(Req::QryBrokerTradingParams, f, id, &SpiT::OnRspQryBrokerTradingParams,
+                       [&](const simbroker::Account& a, const CThostFtdcQryBrokerTradingParamsField&) {
+                         std::vector<CThostFtdcBrokerTradingParamsField> out;
+                         if (a.tradingParams) out.push_back(ToCtp(*a.tradingParams, a.brokerId, a.investorId));
+                         return out;
+                       });
   }
 
   int ReqQryBrokerTradingAlgos(CThostFtdcQryBrokerTradingAlgosField* f, int id) override {
-    return Query(Req::QryBrokerTradingAlgos, f, id, &SpiT::OnRspQryBrokerTradingAlgos,
-                 [&](const simbroker::Account&, const CThostFtdcQryBrokerTradingAlgosField& q) {
-                   std::vector<CThostFtdcBrokerTradingAlgosField> out;
-                   for (auto& g : this->engine()->TradingAlgosOf(Get(q.ExchangeID), Get(q.InstrumentID)))
-                     out.push_back(ToCtp(g));
-                   return out;
-                 });
+    return this->Query(Req::QryBrokerTradingAlgos, f, id, &SpiT::OnRspQryBrokerTradingAlgos,
+                       [&](const simbroker::Account&, const CThostFtdcQryBrokerTradingAlgosField& q) {
+                         return simbroker::Records(
+                             this->engine()->TradingAlgosOf(Get(q.ExchangeID), Get(q.InstrumentID)), kToCtp);
+                       });
   }
 
   // ---- engine events (engine lock held; post only)
@@ -258,46 +206,21 @@ class TraderCore : public ApiBase, public simbroker::SessionFront<SpiT, CThostFt
   }
   void OnActionError(const simbroker::ActionInput& in, const simbroker::Order* o, const simbroker::Error& err,
                      int id) override {
-    this->PostRefusal(ToCtp(in), &SpiT::OnRspOrderAction, ToCtpAction(in, o, err), &SpiT::OnErrRtnOrderAction, err,
-                      id);
+    this->PostRefusal(ToCtp(in), &SpiT::OnRspOrderAction, ToCtpAction(in, o, err), &SpiT::OnErrRtnOrderAction, err, id);
   }
   void OnInstrumentStatus(const simbroker::InstrumentStatus& st) override {
     this->PostReturn(ToCtp(st), &SpiT::OnRtnInstrumentStatus);
   }
 
  private:
-  // A query: the checks and rules, then `body` under the engine lock makes
-  // the records, which are posted as one answer.
-  template <class Q, class Rec, class Body>
-  int Query(Req kind, Q* f, int id, void (SpiT::*cb)(Rec*, Info*, int, bool), Body body, bool info = false) {
-    if (!this->conn()) return -1;
-    Q q{};
-    if (f) q = *f;
-    std::string instrument;
-    if constexpr (requires { q.InstrumentID; }) instrument = Get(q.InstrumentID);
-    Held held;
-    auto v = this->engine()->Begin(held, *this->conn(), kind, id, &q, sizeof q, instrument);
-    if (v.code) return v.code;
-    auto deliver = [cb, id](SpiT* s, Rec* r, Info* i, bool last) { (s->*cb)(r, i, id, last); };
-    if (v.error) {
-      this->template PostErrorAnswer<Rec, Info>(v.error, deliver);
-    } else if (v.rule && v.rule->silent) {
-      simbroker::DecPending(this->conn()->pending());
-    } else {
-      held_ = &held;
-      std::vector<Rec> recs = body(*this->conn()->account(), q);
-      held_ = nullptr;
-      this->template PostRecords<Rec, Info>(std::move(recs), v, deliver, info);
-    }
-    held.unlock();
-    this->MaybeWait(v);
-    return 0;
+  // ToCtp of the account's records, with its broker and investor ids.
+  static auto OfAccount(const simbroker::Account& a) {
+    return [&a](const auto& src) { return ToCtp(src, a.brokerId, a.investorId); };
   }
 
   std::string flowPath_;
   THOST_TE_RESUME_TYPE privateTopic_ = THOST_TERT_RESTART;
   THOST_TE_RESUME_TYPE publicTopic_ = THOST_TERT_RESTART;
-  simbroker::Engine::Held* held_ = nullptr;  // the lock of the query being answered
 };
 
 }  // namespace ctpapi

@@ -303,6 +303,7 @@ class Engine : public std::enable_shared_from_this<Engine> {
   Market* MarketOf(const Instrument& inst);
   std::string KeyOf(const Instrument& inst) const { return inst.exchange + "." + inst.id; }
   void RejectInsert(Connection& conn, const OrderInput& input, const Error& err, ::simbroker::Reject style);
+  void StampNewOrder(Order& o, const Connection& conn);
   void SendOrderReturn(OrderRec& rec);
   void SendTradeReturn(const Account& acct, const Trade& trade);
   void ApplyFill(OrderRec& rec, int volume, double price, bool tradeFirst);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "simbroker/Engine.h"
@@ -46,6 +47,22 @@ inline void DecPending(std::atomic<int>& n) {
   int v = n.load();
   while (v > 0 && !n.compare_exchange_weak(v, v - 1)) {
   }
+}
+
+// The records `to(item)` of the items that `keep(item)` accepts, in order.
+template <class Items, class Keep, class To>
+auto RecordsIf(const Items& items, Keep keep, To to) {
+  std::vector<std::decay_t<decltype(to(*std::begin(items)))>> out;
+  for (const auto& x : items)
+    if (keep(x)) out.push_back(to(x));
+  return out;
+}
+
+// The records `to(item)` of all the items, in order.
+template <class Items, class To>
+auto Records(const Items& items, To to) {
+  return RecordsIf(
+      items, [](const auto&) { return true; }, to);
 }
 
 // The common part of an API object: fronts, spi, the connection.
@@ -160,29 +177,45 @@ class FrontBase : public ConnectionSink {
     });
   }
 
-  // A query: the checks and rules, then `body(account, query)` under the
-  // engine lock makes the records, which are posted as one answer through
-  // `deliver(spi, record or null, info or null, last)`.
-  template <class Info, class Rec, class Q, class Body, class Deliver>
-  int RunQuery(Req kind, const Q* f, int id, const std::string& instrument, Body body, Deliver deliver,
-               bool info = false) {
+  // A query: the checks and rules, then `body` under the engine lock makes
+  // the records, which are posted as one answer through the callback `cb`
+  // (record or null, response information or null, request id, is-last).
+  // `body` is called with (account, query), or with (lock, account, query)
+  // when it needs the engine lock itself. The request names the query's
+  // instrument where the query has one.
+  template <class Q, class C, class Rec, class Info, class Body>
+  int Query(Req kind, const Q* f, int id, void (C::*cb)(Rec*, Info*, int, bool), Body body, bool info = false) {
     if (!conn_) return -1;
     Q q{};
     if (f) q = *f;
     Engine::Held held;
-    Verdict v = engine_->Begin(held, *conn_, kind, id, &q, sizeof q, instrument);
+    Verdict v = engine_->Begin(held, *conn_, kind, id, &q, sizeof q, InstrumentOf(q));
     if (v.code) return v.code;
+    auto deliver = [cb, id](Spi* s, Rec* r, Info* i, bool last) { (s->*cb)(r, i, id, last); };
     if (v.error) {
       PostErrorAnswer<Rec, Info>(v.error, deliver);
     } else if (v.rule && v.rule->silent) {
       DecPending(conn_->pending());
     } else {
-      std::vector<Rec> recs = body(*conn_->account(), q);
+      std::vector<Rec> recs;
+      if constexpr (std::is_invocable_v<Body&, Engine::Held&, const Account&, const Q&>)
+        recs = body(held, *conn_->account(), q);
+      else
+        recs = body(*conn_->account(), q);
       PostRecords<Rec, Info>(std::move(recs), v, deliver, info);
     }
     held.unlock();
     MaybeWait(v);
     return 0;
+  }
+
+  // The instrument a request record names ("" when it has no such field).
+  template <class R>
+  static std::string InstrumentOf(const R& r) {
+    if constexpr (requires { r.InstrumentID; })
+      return Get(r.InstrumentID);
+    else
+      return std::string();
   }
 
   // After the lock is released: a rule may make the request wait until its

@@ -163,6 +163,56 @@ void Take(T& dst, const V& v) {
 
 #define SIMBROKER_EXCHANGE_FIELDS(X) X(ExchangeID, id) X(ExchangeName, name) X(ExchangeProperty, property)
 
+#define SIMBROKER_MARGIN_RATE_FIELDS(X)                                                                           \
+  X(InstrumentID, id) X(InvestorRange, investorRange) X(HedgeFlag, hedge) X(LongMarginRatioByMoney, longByMoney) \
+  X(LongMarginRate, longByMoney) X(LongMarginRatioByVolume, longByVolume) X(LongMarginAmt, longByVolume)         \
+  X(ShortMarginRatioByMoney, shortByMoney) X(ShortMarginRate, shortByMoney)                                      \
+  X(ShortMarginRatioByVolume, shortByVolume) X(ShortMarginAmt, shortByVolume) X(IsRelative, isRelative)
+
+#define SIMBROKER_COMMISSION_RATE_FIELDS(X)                                                                       \
+  X(InstrumentID, id) X(InvestorRange, investorRange) X(OpenRatioByMoney, openByMoney)                           \
+  X(OpenFeeRate, openByMoney) X(TradeFeeByMoney, openByMoney) X(OpenRatioByVolume, openByVolume)                 \
+  X(OpenFeeAmt, openByVolume) X(TradeFeeByVolume, openByVolume) X(CloseRatioByMoney, closeByMoney)               \
+  X(OffsetFeeRate, closeByMoney) X(CloseRatioByVolume, closeByVolume) X(OffsetFeeAmt, closeByVolume)             \
+  X(CloseTodayRatioByMoney, closeTodayByMoney) X(OTFeeRate, closeTodayByMoney)                                   \
+  X(CloseTodayRatioByVolume, closeTodayByVolume) X(OTFeeAmt, closeTodayByVolume)
+
+#define SIMBROKER_POSITION_DETAIL_FIELDS(X)                                                                       \
+  X(InstrumentID, instrument) X(HedgeFlag, hedge) X(Direction, direction) X(OpenDate, openDate)                  \
+  X(TradeID, tradeId) X(Volume, volume) X(OpenPrice, openPrice) X(TradingDay, tradingDay)                        \
+  X(TradeType, tradeType) X(ExchangeID, exchange) X(CloseProfitByDate, closeProfitByDate)                        \
+  X(CloseProfitByTrade, closeProfitByTrade) X(PositionProfitByDate, positionProfitByDate)                        \
+  X(PositionProfitByTrade, positionProfitByTrade) X(Margin, margin) X(ExchMargin, margin)                        \
+  X(MarginRateByMoney, marginRateByMoney) X(MarginRateByVolume, marginRateByVolume)                              \
+  X(LastSettlementPrice, lastSettlement) X(CloseVolume, closeVolume) X(CloseAmount, closeAmount)
+
+#define SIMBROKER_STATUS_FIELDS(X)                                                                                \
+  X(ExchangeID, exchange) X(ExchangeInstID, exchangeInstId) X(SettlementGroupID, settlementGroup)                \
+  X(InstrumentID, instrument) X(InstrumentStatus, status) X(TradingSegmentSN, segment) X(EnterTime, enterTime)   \
+  X(EnterReason, enterReason)
+
+#define SIMBROKER_SETTLEMENT_FIELDS(X)                                                                            \
+  X(TradingDay, tradingDay) X(SettlementID, settlementId) X(BrokerID, brokerId) X(InvestorID, investorId)        \
+  X(SequenceNo, sequenceNo) X(Content, content)
+
+#define SIMBROKER_CONFIRMATION_FIELDS(X) \
+  X(BrokerID, brokerId) X(InvestorID, investorId) X(ConfirmDate, confirmDate) X(ConfirmTime, confirmTime)
+
+#define SIMBROKER_TRADING_PARAMS_FIELDS(X)                                                                        \
+  X(MarginPriceType, marginPriceType) X(Algorithm, algorithm) X(AvailIncludeCloseProfit, availIncludeCloseProfit) \
+  X(CurrencyID, currency) X(OptionRoyaltyPriceType, optionRoyaltyPriceType)
+
+#define SIMBROKER_TRADING_ALGO_FIELDS(X)                                                                          \
+  X(BrokerID, brokerId) X(ExchangeID, exchange) X(InstrumentID, instrument)                                      \
+  X(HandlePositionAlgoID, handlePositionAlgo) X(FindMarginRateAlgoID, findMarginRateAlgo)                        \
+  X(HandleTradingAccountAlgoID, handleTradingAccountAlgo)
+
+#define SIMBROKER_NOTICE_FIELDS(X) X(BrokerID, brokerId) X(Content, content) X(SequenceLabel, sequenceLabel)
+
+#define SIMBROKER_MAX_ORDER_VOLUME_FIELDS(X)                                                                      \
+  X(BrokerID, brokerId) X(InvestorID, investorId) X(InstrumentID, instrument) X(Direction, direction)            \
+  X(OffsetFlag, offset) X(HedgeFlag, hedge) X(MaxVolume, maxVolume)
+
 // ---- filling and reading by table
 
 #define SIMBROKER_PUT_FIELD(Field, member) \
@@ -192,17 +242,56 @@ SIMBROKER_RECORD_KIND(Investor, SIMBROKER_INVESTOR_FIELDS)
 SIMBROKER_RECORD_KIND(TradingCode, SIMBROKER_TRADING_CODE_FIELDS)
 SIMBROKER_RECORD_KIND(LoginResult, SIMBROKER_LOGIN_FIELDS)
 SIMBROKER_RECORD_KIND(Exchange, SIMBROKER_EXCHANGE_FIELDS)
+SIMBROKER_RECORD_KIND(MarginRate, SIMBROKER_MARGIN_RATE_FIELDS)
+SIMBROKER_RECORD_KIND(CommissionRate, SIMBROKER_COMMISSION_RATE_FIELDS)
+SIMBROKER_RECORD_KIND(PositionDetail, SIMBROKER_POSITION_DETAIL_FIELDS)
+SIMBROKER_RECORD_KIND(InstrumentStatus, SIMBROKER_STATUS_FIELDS)
+SIMBROKER_RECORD_KIND(SettlementPiece, SIMBROKER_SETTLEMENT_FIELDS)
+SIMBROKER_RECORD_KIND(Confirmation, SIMBROKER_CONFIRMATION_FIELDS)
+SIMBROKER_RECORD_KIND(TradingParams, SIMBROKER_TRADING_PARAMS_FIELDS)
+SIMBROKER_RECORD_KIND(TradingAlgo, SIMBROKER_TRADING_ALGO_FIELDS)
+SIMBROKER_RECORD_KIND(Notice, SIMBROKER_NOTICE_FIELDS)
+SIMBROKER_RECORD_KIND(MaxOrderVolume, SIMBROKER_MAX_ORDER_VOLUME_FIELDS)
 
 #undef SIMBROKER_RECORD_KIND
 #undef SIMBROKER_TAKE_FIELD
 #undef SIMBROKER_PUT_FIELD
 
-// A record of kind Rec filled from `src` by its table.
+// The five price levels of a quote into a depth record's numbered fields.
+template <class Rec>
+void PutBook(Rec& f, const Quote& q) {
+  decltype(&f.BidPrice1) bids[] = {&f.BidPrice1, &f.BidPrice2, &f.BidPrice3, &f.BidPrice4, &f.BidPrice5};
+  decltype(&f.AskPrice1) asks[] = {&f.AskPrice1, &f.AskPrice2, &f.AskPrice3, &f.AskPrice4, &f.AskPrice5};
+  decltype(&f.BidVolume1) bidVs[] = {&f.BidVolume1, &f.BidVolume2, &f.BidVolume3, &f.BidVolume4, &f.BidVolume5};
+  decltype(&f.AskVolume1) askVs[] = {&f.AskVolume1, &f.AskVolume2, &f.AskVolume3, &f.AskVolume4, &f.AskVolume5};
+  for (int i = 0; i < 5; ++i) {
+    *bids[i] = q.bid[i];
+    *asks[i] = q.ask[i];
+    *bidVs[i] = q.bidVolume[i];
+    *askVs[i] = q.askVolume[i];
+  }
+}
+
+// A record of kind Rec filled from `src` by its table (a depth record also
+// takes the quote's five price levels).
 template <class Rec, class Source>
 Rec Filled(const Source& src) {
   Rec rec{};
   Fill(rec, src);
+  if constexpr (std::is_same_v<Source, Quote> && requires { rec.BidPrice1; }) PutBook(rec, src);
   return rec;
+}
+
+// Filled<Rec> as a callable, for lists of records.
+template <class Rec>
+constexpr auto FilledAs = [](const auto& src) { return Filled<Rec>(src); };
+
+// An engine record of kind Dst read from `rec` by its table.
+template <class Dst, class Rec>
+Dst ReadAs(const Rec& rec) {
+  Dst dst;
+  Read(rec, dst);
+  return dst;
 }
 
 // Empties fields a front leaves empty although its record has them.

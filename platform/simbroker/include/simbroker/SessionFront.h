@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "simbroker/Front.h"
+#include "simbroker/RecordFields.h"
 
 namespace simbroker {
 
@@ -20,21 +21,6 @@ Info MakeInfo(const Error& err) {
   i.ErrorID = err.id;
   Put(i.ErrorMsg, err.msg);
   return i;
-}
-
-// The five price levels of a quote into a depth record's numbered fields.
-template <class Rec>
-void PutBook(Rec& f, const Quote& q) {
-  decltype(&f.BidPrice1) bids[] = {&f.BidPrice1, &f.BidPrice2, &f.BidPrice3, &f.BidPrice4, &f.BidPrice5};
-  decltype(&f.AskPrice1) asks[] = {&f.AskPrice1, &f.AskPrice2, &f.AskPrice3, &f.AskPrice4, &f.AskPrice5};
-  decltype(&f.BidVolume1) bidVs[] = {&f.BidVolume1, &f.BidVolume2, &f.BidVolume3, &f.BidVolume4, &f.BidVolume5};
-  decltype(&f.AskVolume1) askVs[] = {&f.AskVolume1, &f.AskVolume2, &f.AskVolume3, &f.AskVolume4, &f.AskVolume5};
-  for (int i = 0; i < 5; ++i) {
-    *bids[i] = q.bid[i];
-    *asks[i] = q.ask[i];
-    *bidVs[i] = q.bidVolume[i];
-    *askVs[i] = q.askVolume[i];
-  }
 }
 
 // Where the brokers' fronts differ in manner.
@@ -80,8 +66,7 @@ class SessionFront : public FrontBase<Spi> {
     if (f) copy = *f;
     std::string password = Get(copy.Password);
     std::memset(copy.Password, 0, sizeof copy.Password);
-    if constexpr (requires { copy.OneTimePassword; })
-      std::memset(copy.OneTimePassword, 0, sizeof copy.OneTimePassword);
+    if constexpr (requires { copy.OneTimePassword; }) std::memset(copy.OneTimePassword, 0, sizeof copy.OneTimePassword);
     if constexpr (requires { copy.AuthCode; }) std::memset(copy.AuthCode, 0, sizeof copy.AuthCode);
     Engine::Held held;
     auto v = this->engine()->Begin(held, *this->conn(), Req::Login, id, &copy, sizeof copy, "", false);
@@ -107,6 +92,12 @@ class SessionFront : public FrontBase<Spi> {
     return 0;
   }
 
+  // The login answered with the login record filled by its field table.
+  template <class Rsp, class LoginReq>
+  int DoLogin(const LoginReq* f, int id) {
+    return DoLogin<Rsp>(f, id, [](const LoginResult& r) { return Filled<Rsp>(r); });
+  }
+
   template <class LogoutReq>
   int DoLogout(const LogoutReq* f, int id) {
     if (!this->conn()) return -1;
@@ -127,6 +118,19 @@ class SessionFront : public FrontBase<Spi> {
     held.unlock();
     this->MaybeWait(v);
     return 0;
+  }
+
+  // An order insert: the record is copied, logged and checked, read into
+  // the engine's input by `read(copy)` and inserted; the engine answers.
+  template <class Rec, class ReadFn>
+  int DoInsert(const Rec* f, int id, ReadFn read) {
+    return OrderRequest(Req::OrderInsert, f, id, read, &Engine::InsertOrder);
+  }
+
+  // An order action, the same way.
+  template <class Rec, class ReadFn>
+  int DoAction(const Rec* f, int id, ReadFn read) {
+    return OrderRequest(Req::OrderAction, f, id, read, &Engine::CancelOrder);
   }
 
   // A subscription or its end: one answer per id (is-last on the last),
@@ -153,8 +157,8 @@ class SessionFront : public FrontBase<Spi> {
       joined += '\0';
     }
     Engine::Held held;
-    auto v = this->engine()->Begin(held, *this->conn(), subscribe ? Req::Subscribe : Req::Unsubscribe, 0,
-                                   joined.data(), joined.size(), list.empty() ? "" : list.front());
+    auto v = this->engine()->Begin(held, *this->conn(), subscribe ? Req::Subscribe : Req::Unsubscribe, 0, joined.data(),
+                                   joined.size(), list.empty() ? "" : list.front());
     if (v.code) return v.code;
     for (std::size_t k = 0; k < list.size(); ++k) {
       Rec rec{};
@@ -185,8 +189,8 @@ class SessionFront : public FrontBase<Spi> {
 
   // A return (order, trade, quote, status): the record, overwritten after
   // its callback.
-  template <class Rec>
-  void PostReturn(Rec rec, void (Spi::*cb)(Rec*)) {
+  template <class Rec, class C>
+  void PostReturn(Rec rec, void (C::*cb)(Rec*)) {
     this->PostSpi([rec, cb](Spi* s) mutable {
       (s->*cb)(&rec);
       Scribble(rec);
@@ -195,9 +199,9 @@ class SessionFront : public FrontBase<Spi> {
 
   // A refused insert or action: the answer to the request with the echoed
   // record, then the error return with `errRec`.
-  template <class Rec, class ErrRec>
-  void PostRefusal(const Rec& rec, void (Spi::*rsp)(Rec*, Info*, int, bool), const ErrRec& errRec,
-                   void (Spi::*errRtn)(ErrRec*, Info*), const Error& err, int id) {
+  template <class Rec, class ErrRec, class C, class D>
+  void PostRefusal(const Rec& rec, void (C::*rsp)(Rec*, Info*, int, bool), const ErrRec& errRec,
+                   void (D::*errRtn)(ErrRec*, Info*), const Error& err, int id) {
     bool scribble = style_.scribbleEchoes;
     this->PostSpi([rec = Rec(rec), rsp, err, id, scribble](Spi* s) mutable {
       Info i = MakeInfo<Info>(err);
@@ -219,11 +223,47 @@ class SessionFront : public FrontBase<Spi> {
   }
 
  private:
+  template <class Rec, class ReadFn, class Input>
+  int OrderRequest(Req kind, const Rec* f, int id, ReadFn read,
+                   void (Engine::*send)(Engine::Held&, Connection&, const Input&, const Verdict&)) {
+    if (!this->conn() || !f) return -1;
+    Rec copy = *f;
+    Engine::Held held;
+    auto v = this->engine()->Begin(held, *this->conn(), kind, id, &copy, sizeof copy, Base::InstrumentOf(copy));
+    if (v.code) return v.code;
+    Input in = read(copy);
+    in.requestId = id;
+    (this->engine()->*send)(held, *this->conn(), in, v);
+    held.unlock();
+    this->MaybeWait(v);
+    return 0;
+  }
+
   bool Silenced(const Verdict& v) const { return style_.silentSessionAnswers && v.rule && v.rule->silent; }
 
   FrontStyle style_;
   std::mutex dayMu_;
   std::string day_;
+};
+
+// An API object over a session front: its life, fronts, callback object,
+// login and logout, as every broker's API declares them. `Session` names
+// the broker's records: Info, LoginReq, LoginRsp and LogoutReq.
+template <class ApiBase, class Spi, class Session>
+class ApiFront : public ApiBase, public SessionFront<Spi, typename Session::Info> {
+ public:
+  ApiFront(Api api, FrontStyle style) : SessionFront<Spi, typename Session::Info>(api, style) {}
+
+  void Release() override {
+    this->DoRelease([this] { delete this; });
+  }
+  void Init() override { this->DoInit(); }
+  void RegisterFront(char* address) override { this->DoRegisterFront(address); }
+  void RegisterSpi(Spi* spi) override { this->DoRegisterSpi(spi); }
+  int ReqUserLogin(typename Session::LoginReq* f, int id) override {
+    return this->template DoLogin<typename Session::LoginRsp>(f, id);
+  }
+  int ReqUserLogout(typename Session::LogoutReq* f, int id) override { return this->DoLogout(f, id); }
 };
 
 }  // namespace simbroker

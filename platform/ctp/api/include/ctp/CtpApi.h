@@ -17,16 +17,43 @@ enum THOST_TE_RESUME_TYPE {
   THOST_TERT_QUICK         // only what comes after the login
 };
 
-// Callbacks of the trader API; all do nothing unless overridden.
-class CThostFtdcTraderSpi {
+// The session part of every CTP-record callback interface: the front's
+// connection, the login answers and the error push. `Self` is the interface it serves, so
+// each interface keeps a base of its own.
+template <class Self>
+class CtpSessionCallbacks {
  public:
-  virtual ~CThostFtdcTraderSpi() = default;
+  virtual ~CtpSessionCallbacks() = default;
   virtual void OnFrontConnected() {}
   virtual void OnFrontDisconnected(int nReason) {}
   virtual void OnRspUserLogin(CThostFtdcRspUserLoginField* pRspUserLogin, CThostFtdcRspInfoField* pRspInfo,
                               int nRequestID, bool bIsLast) {}
   virtual void OnRspUserLogout(CThostFtdcUserLogoutField* pUserLogout, CThostFtdcRspInfoField* pRspInfo,
                                int nRequestID, bool bIsLast) {}
+  virtual void OnRspError(CThostFtdcRspInfoField* pRspInfo, int nRequestID, bool bIsLast) {}
+};
+
+// The session part of every CTP-record API: life, fronts, the callback
+// object and the login.
+template <class Spi>
+class CtpSessionRequests {
+ public:
+  virtual void Release() = 0;
+  virtual void Init() = 0;
+  virtual void RegisterFront(char* pszFrontAddress) = 0;
+  virtual void RegisterSpi(Spi* pSpi) = 0;
+  virtual int ReqUserLogin(CThostFtdcReqUserLoginField* pReqUserLoginField, int nRequestID) = 0;
+  virtual int ReqUserLogout(CThostFtdcUserLogoutField* pUserLogout, int nRequestID) = 0;
+
+ protected:
+  virtual ~CtpSessionRequests() = default;
+};
+
+// The callbacks of the CTP trader surface, which the trading proxy client
+// speaks too; all do nothing unless overridden.
+template <class Self>
+class CtpTraderCallbacks : public CtpSessionCallbacks<Self> {
+ public:
   virtual void OnRspOrderInsert(CThostFtdcInputOrderField* pInputOrder, CThostFtdcRspInfoField* pRspInfo,
                                 int nRequestID, bool bIsLast) {}
   virtual void OnRspOrderAction(CThostFtdcInputOrderActionField* pInputOrderAction,
@@ -70,7 +97,6 @@ class CThostFtdcTraderSpi {
                                            CThostFtdcRspInfoField* pRspInfo, int nRequestID, bool bIsLast) {}
   virtual void OnRspQryBrokerTradingAlgos(CThostFtdcBrokerTradingAlgosField* pBrokerTradingAlgos,
                                           CThostFtdcRspInfoField* pRspInfo, int nRequestID, bool bIsLast) {}
-  virtual void OnRspError(CThostFtdcRspInfoField* pRspInfo, int nRequestID, bool bIsLast) {}
   virtual void OnRtnOrder(CThostFtdcOrderField* pOrder) {}
   virtual void OnRtnTrade(CThostFtdcTradeField* pTrade) {}
   virtual void OnErrRtnOrderInsert(CThostFtdcInputOrderField* pInputOrder, CThostFtdcRspInfoField* pRspInfo) {}
@@ -78,25 +104,13 @@ class CThostFtdcTraderSpi {
   virtual void OnRtnInstrumentStatus(CThostFtdcInstrumentStatusField* pInstrumentStatus) {}
 };
 
-// The trader API. Objects are made by CreateFtdcTraderApi and end with
-// Release (which stops the callback thread and drops what it has not
-// delivered; no callback comes after it). Release from the object's own
-// callback returns at once and the object ends when that callback returns,
-// so the callback object must outlive that callback.
-class CThostFtdcTraderApi {
+// The requests of the CTP trader surface (the trading proxy client's too).
+template <class Spi>
+class CtpTraderRequests : public CtpSessionRequests<Spi> {
  public:
-  // `pszFlowPath`: the folder of the API's flow files.
-  static CThostFtdcTraderApi* CreateFtdcTraderApi(const char* pszFlowPath = "");
-
-  virtual void Release() = 0;
-  virtual void Init() = 0;
-  virtual void RegisterFront(char* pszFrontAddress) = 0;
-  virtual void RegisterSpi(CThostFtdcTraderSpi* pSpi) = 0;
   virtual void SubscribePrivateTopic(THOST_TE_RESUME_TYPE nResumeType) = 0;
   virtual void SubscribePublicTopic(THOST_TE_RESUME_TYPE nResumeType) = 0;
 
-  virtual int ReqUserLogin(CThostFtdcReqUserLoginField* pReqUserLoginField, int nRequestID) = 0;
-  virtual int ReqUserLogout(CThostFtdcUserLogoutField* pUserLogout, int nRequestID) = 0;
   virtual int ReqOrderInsert(CThostFtdcInputOrderField* pInputOrder, int nRequestID) = 0;
   virtual int ReqOrderAction(CThostFtdcInputOrderActionField* pInputOrderAction, int nRequestID) = 0;
   virtual int ReqQueryMaxOrderVolume(CThostFtdcQueryMaxOrderVolumeField* pQueryMaxOrderVolume, int nRequestID) = 0;
@@ -126,22 +140,28 @@ class CThostFtdcTraderApi {
                                         int nRequestID) = 0;
   virtual int ReqQryBrokerTradingAlgos(CThostFtdcQryBrokerTradingAlgosField* pQryBrokerTradingAlgos,
                                        int nRequestID) = 0;
+};
+
+// Callbacks of the trader API.
+class CThostFtdcTraderSpi : public CtpTraderCallbacks<CThostFtdcTraderSpi> {};
+
+// The trader API. Objects are made by CreateFtdcTraderApi and end with
+// Release (which stops the callback thread and drops what it has not
+// delivered; no callback comes after it). Release from the object's own
+// callback returns at once and the object ends when that callback returns,
+// so the callback object must outlive that callback.
+class CThostFtdcTraderApi : public CtpTraderRequests<CThostFtdcTraderSpi> {
+ public:
+  // `pszFlowPath`: the folder of the API's flow files.
+  static CThostFtdcTraderApi* CreateFtdcTraderApi(const char* pszFlowPath = "");
 
  protected:
-  virtual ~CThostFtdcTraderApi() = default;
+  ~CThostFtdcTraderApi() override = default;
 };
 
 // Callbacks of the market-data API; all do nothing unless overridden.
-class CThostFtdcMdSpi {
+class CThostFtdcMdSpi : public CtpSessionCallbacks<CThostFtdcMdSpi> {
  public:
-  virtual ~CThostFtdcMdSpi() = default;
-  virtual void OnFrontConnected() {}
-  virtual void OnFrontDisconnected(int nReason) {}
-  virtual void OnRspUserLogin(CThostFtdcRspUserLoginField* pRspUserLogin, CThostFtdcRspInfoField* pRspInfo,
-                              int nRequestID, bool bIsLast) {}
-  virtual void OnRspUserLogout(CThostFtdcUserLogoutField* pUserLogout, CThostFtdcRspInfoField* pRspInfo,
-                               int nRequestID, bool bIsLast) {}
-  virtual void OnRspError(CThostFtdcRspInfoField* pRspInfo, int nRequestID, bool bIsLast) {}
   virtual void OnRspSubMarketData(CThostFtdcSpecificInstrumentField* pSpecificInstrument,
                                   CThostFtdcRspInfoField* pRspInfo, int nRequestID, bool bIsLast) {}
   virtual void OnRspUnSubMarketData(CThostFtdcSpecificInstrumentField* pSpecificInstrument,
@@ -150,17 +170,11 @@ class CThostFtdcMdSpi {
 };
 
 // The market-data API. Subscriptions are forgotten on a disconnection.
-class CThostFtdcMdApi {
+class CThostFtdcMdApi : public CtpSessionRequests<CThostFtdcMdSpi> {
  public:
   static CThostFtdcMdApi* CreateFtdcMdApi(const char* pszFlowPath = "", const bool bIsUsingUdp = false,
                                           const bool bIsMulticast = false);
 
-  virtual void Release() = 0;
-  virtual void Init() = 0;
-  virtual void RegisterFront(char* pszFrontAddress) = 0;
-  virtual void RegisterSpi(CThostFtdcMdSpi* pSpi) = 0;
-  virtual int ReqUserLogin(CThostFtdcReqUserLoginField* pReqUserLoginField, int nRequestID) = 0;
-  virtual int ReqUserLogout(CThostFtdcUserLogoutField* pUserLogout, int nRequestID) = 0;
   // An array of instrument-id texts and its length. An unknown id is
   // answered without error and gets no data; a known one gets a snapshot
   // at once, then every change.
@@ -168,5 +182,5 @@ class CThostFtdcMdApi {
   virtual int UnSubscribeMarketData(char* ppInstrumentID[], int nCount) = 0;
 
  protected:
-  virtual ~CThostFtdcMdApi() = default;
+  ~CThostFtdcMdApi() override = default;
 };
