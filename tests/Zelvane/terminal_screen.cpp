@@ -83,6 +83,12 @@ bool Until(const std::function<bool()>& cond, int seconds = 30) {
 bool Shown(const std::string& name) {
   return Until([&] { return Run({"xwininfo", "-name", name}); });
 }
+// The core window's top-level is on the X server under the caption the
+// window has (its resource's text, read from the window itself).
+bool ShownWindow(HWND h) {
+  const std::string caption = TextX(h);
+  return !caption.empty() && Shown(wincompat::GbkToUtf8(caption));
+}
 RECT Center(const RECT& r, int* x, int* y) {
   *x = (r.left + r.right) / 2;
   *y = (r.top + r.bottom) / 2;
@@ -210,7 +216,7 @@ TEST_F(Terminal, StartsLogsInAfterAWrongPasswordShowsTheMainWindowAndTearsDownIn
   bool drove = false;
   std::thread driver([&] {
     if (!board.Wait([&] { return board.login != nullptr; })) return;
-    if (!Shown(wincompat::GbkToUtf8("登录"))) return;
+    if (!ShownWindow(board.login)) return;
     investor = TextX(board.investor);
     int x = 0, y = 0;
     Center(board.password, &x, &y);
@@ -222,12 +228,12 @@ TEST_F(Terminal, StartsLogsInAfterAWrongPasswordShowsTheMainWindowAndTearsDownIn
     ShotX("terminal_login");
     if (!X({"key", "Return"})) return;
     if (!board.Wait([&] { return board.main != nullptr; })) return;
-    if (!Shown(wincompat::GbkToUtf8("Zelvane 交易终端"))) return;
+    if (!ShownWindow(board.main)) return;
     ShotX("terminal_main");
     // Closing asks first; Yes on the question ends the window.
     ::PostMessage(board.main, WM_CLOSE, 0, 0);
     if (!board.Wait([&] { return board.box != nullptr; })) return;
-    if (!Shown(wincompat::GbkToUtf8(TextX(board.box)))) return;
+    if (!ShownWindow(board.box)) return;
     ShotX("terminal_close_question");
     int bx = 0, by = 0;
     Center(board.boxOk, &bx, &by);
@@ -235,6 +241,7 @@ TEST_F(Terminal, StartsLogsInAfterAWrongPasswordShowsTheMainWindowAndTearsDownIn
   });
   EXPECT_FALSE(app.InitInstance());
   driver.join();
+  EXPECT_NE(nullptr, app.m_hResourceDll) << "Localpack was not loaded (the terminal folder is on LD_LIBRARY_PATH)";
   EXPECT_TRUE(drove) << "the driver stopped early; status: " << wincompat::GbkToUtf8(error);
   EXPECT_EQ(std::vector<int>{IDYES}, app.answers);
   EXPECT_EQ("880001", investor);
@@ -258,13 +265,13 @@ TEST_F(Terminal, ABrokerListThatDoesNotParseIsNamedAndTheLoginOffersNoBroker) {
   std::thread driver([&] {
     // The box that names the broken list comes first; a click on OK closes it.
     if (!board.Wait([&] { return board.box != nullptr; })) return;
-    if (!Shown(wincompat::GbkToUtf8(TextX(board.box)))) return;
+    if (!ShownWindow(board.box)) return;
     ShotX("terminal_bad_broker_list_box");
     int bx = 0, by = 0;
     Center(board.boxOk, &bx, &by);
     boxClicked = ClickAtX(bx, by);
     if (!board.Wait([&] { return board.login != nullptr; })) return;
-    if (!Shown(wincompat::GbkToUtf8("登录"))) return;
+    if (!ShownWindow(board.login)) return;
     status = TextX(board.status);
     okEnabled = board.okEnabled;
     ShotX("terminal_bad_broker_list");
