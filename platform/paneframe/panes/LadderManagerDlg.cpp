@@ -1,5 +1,7 @@
 #include "paneframe/LadderManagerDlg.h"
 
+#include "hubdesk/DurozEvovarDocument.h"
+#include "hubdesk/DurozEvovarScenario.h"
 #include "mfc/afxctl.h"
 #include "paneframe/PaneViews.h"
 
@@ -39,6 +41,9 @@ BOOL CLadderManagerDlg::OpenLadder(const char* code) {
   auto* ladder = dynamic_cast<CLadderView*>(m_pManager->GetPaneView(CZlvDurozEvovarPaneManager::kLadder));
   if (!ladder) return FALSE;
   ladder->SetInstrument(code);
+  // Its quotes fill the ladder.
+  CDurozEvovarDocument* doc = m_pManager->GetDocument();
+  if (CDurozEvovarScenario* scenario = doc ? doc->m_pScenario : nullptr) scenario->SubscribeInstrument(code);
   Refresh();
   return TRUE;
 }

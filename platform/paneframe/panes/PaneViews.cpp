@@ -733,6 +733,10 @@ BOOL COrderTicketView::SendTicket() {
     ShowResult("未登录交易账户，委托未发送", true);
     return FALSE;
   }
+  // The instrument's quotes from now on (the ladder and the quotes pane
+  // show it, and its price fills the next ticket).
+  if (CDurozEvovarScenario* scenario = m_pDoc ? m_pDoc->m_pScenario : nullptr)
+    scenario->SubscribeInstrument(instrument, exchange);
   const int side = direction == 1 ? Zelv::Dealcore::sideSell : Zelv::Dealcore::sideBuy;
   const int oc = offset == 1   ? Zelv::Dealcore::ocClose
                  : offset == 2 ? Zelv::Dealcore::ocCloseToday

@@ -3,6 +3,8 @@
 // terminal needs after the login (subscribing the logged-in accounts'
 // instruments through the framework's message road) and returns at once.
 #pragma once
+#include <string>
+
 #include "Plotwork/Strategy/Scenario.h"
 #include "hubdesk/ServerData.h"
 
@@ -17,7 +19,8 @@ class CDurozEvovarScenario : public Zelv::Plotwork::CScenario {
   ~CDurozEvovarScenario() override;
 
   void Init() override;
-  // Never blocks: starts its work and returns.
+  // Never blocks: subscribes the instruments of the logged-in accounts'
+  // positions and open orders (SubscribeHoldings) and returns.
   void Run() override;
   bool IsRunning() const { return m_bRun; }
 
@@ -27,6 +30,15 @@ class CDurozEvovarScenario : public Zelv::Plotwork::CScenario {
   // The framework is gone: the scenario forgets it, so that nothing of it
   // is reached again (its destructor included).
   void ForgetFramework();
+
+  // Through the subscription manager, on the market-data provider logged in
+  // with each connected trade provider: the instruments of its positions and
+  // of its orders still open, each once. Returns how many were subscribed.
+  int SubscribeHoldings();
+  // The instrument on the market-data provider of every connected trade
+  // provider (the exchange, when not given, from that provider's
+  // instrument of the code). False when no provider took it. Any thread.
+  bool SubscribeInstrument(const std::string& symbol, const std::string& exchange = std::string());
 
   CServerData m_ServerData;
   CManualOrderProcess* m_pManualOrderProcess = nullptr;  // created and deleted by the owner

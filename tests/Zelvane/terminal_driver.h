@@ -1,0 +1,290 @@
+// The terminal on a real X server, shared by its screen tests: the driver
+// thread's tools (xdotool, xwininfo, screenshots, waits with bounds; no core
+// call but SendMessage/PostMessage), the board on which the dialogs tell the
+// driver where they are, and the application with its seams set for a run
+// on screen.
+#pragma once
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ZelvaneApp.h"
+#include "ZelvaneDlg.h"
+#include "ZelvaneDocument.h"
+#include "common/CommMessageBox.h"
+#include "hubdesk/DurozEvovarScenario.h"
+#include "paneframe/SingleLoginDlg.h"
+#include "screen_util.h"
+
+namespace terminalscreen {
+
+using namespace screentest;
+using Steps = std::vector<std::string>;
+
+// ---- the driver thread's tools (no core call but SendMessage/PostMessage) ----
+
+inline bool Run(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t quiet;
+  posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, argv[0], &quiet, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&quiet);
+  if (spawned != 0) return false;
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+inline bool X(const std::vector<std::string>& args) {
+  std::string line = "xdotool";
+  for (const auto& a : args) line += " " + a;
+  std::vector<std::string> all{"timeout", "30", "xdotool"};
+  all.insert(all.end(), args.begin(), args.end());
+  return Run(all);
+}
+inline bool ClickAtX(int x, int y) {
+  return X({"mousemove", "--sync", std::to_string(x), std::to_string(y)}) && X({"click", "1"});
+}
+inline bool TypeX(const std::string& ascii) {
+  for (char c : ascii)
+    if (!X({"type", std::string(1, c)})) return false;
+  return true;
+}
+inline bool ShotX(const std::string& name) { return Run({"import", "-window", "root", ShotPath(name)}); }
+inline std::string TextX(HWND h) {
+  char buf[512] = {};
+  ::SendMessage(h, WM_GETTEXT, sizeof buf, reinterpret_cast<LPARAM>(buf));
+  return buf;
+}
+// Waits on a condition with a bound (the driver thread only).
+inline bool Until(const std::function<bool()>& cond, int seconds = 30) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!cond()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+// A top-level window of that name (UTF-8) exists on the X server.
+inline bool Shown(const std::string& name) {
+  return Until([&] { return Run({"xwininfo", "-name", name}); });
+}
+// The core window's top-level is on the X server under the caption the
+// window has (its resource's text, read from the window itself).
+inline bool ShownWindow(HWND h) {
+  const std::string caption = TextX(h);
+  return !caption.empty() && Shown(wincompat::GbkToUtf8(caption));
+}
+inline RECT Center(const RECT& r, int* x, int* y) {
+  *x = (r.left + r.right) / 2;
+  *y = (r.top + r.bottom) / 2;
+  return r;
+}
+
+// What the dialogs tell the driver once they are up.
+struct Board {
+  std::mutex lock;
+  std::condition_variable cv;
+  HWND login = nullptr, status = nullptr, investor = nullptr, main = nullptr, box = nullptr;
+  bool okEnabled = true;
+  RECT password{}, cancel{}, boxOk{};
+  template <class F>
+  bool Wait(F ready) {
+    std::unique_lock<std::mutex> l(lock);
+    return cv.wait_for(l, std::chrono::seconds(60), [&] { return ready(); });
+  }
+};
+inline Board* g_board = nullptr;
+
+class LoginDlg : public CSingleLoginDlg {
+ public:
+  using CSingleLoginDlg::CSingleLoginDlg;
+  BOOL OnInitDialog() override {
+    const BOOL r = CSingleLoginDlg::OnInitDialog();
+    std::lock_guard<std::mutex> l(g_board->lock);
+    g_board->login = GetSafeHwnd();
+    g_board->status = GetDlgItem(IDC_LOGIN_STATUS)->GetSafeHwnd();
+    g_board->investor = GetDlgItem(IDC_LOGIN_INVESTOR)->GetSafeHwnd();
+    g_board->okEnabled = GetDlgItem(IDOK)->IsWindowEnabled() != FALSE;
+    GetDlgItem(IDC_LOGIN_PASSWORD)->GetWindowRect(&g_board->password);
+    GetDlgItem(IDCANCEL)->GetWindowRect(&g_board->cancel);
+    g_board->cv.notify_all();
+    return r;
+  }
+};
+// Runs a piece of the test on the user-interface thread, between two
+// messages of its loop: the driver sends it (SendMessage waits for it).
+constexpr UINT WM_RUN_ON_UI = WM_APP + 0x3F0;
+using OnUi = std::function<void(CZelvaneDlg&)>;
+
+class MainDlg : public CZelvaneDlg {
+ public:
+  using CZelvaneDlg::CZelvaneDlg;
+  BOOL OnInitDialog() override {
+    const BOOL r = CZelvaneDlg::OnInitDialog();
+    std::lock_guard<std::mutex> l(g_board->lock);
+    g_board->main = GetSafeHwnd();
+    g_board->cv.notify_all();
+    return r;
+  }
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_RUN_ON_UI) {
+      (*reinterpret_cast<OnUi*>(lParam))(*this);
+      return 1;
+    }
+    return CZelvaneDlg::WindowProc(message, wParam, lParam);
+  }
+};
+
+// The driver hands the main window a piece to run on its thread; true once
+// it ran.
+inline bool RunOnUi(HWND main, const OnUi& what) {
+  return ::SendMessage(main, WM_RUN_ON_UI, 0, reinterpret_cast<LPARAM>(&what)) == 1;
+}
+// Waits (driver thread) until a condition read on the user-interface thread
+// holds.
+inline bool UntilOnUi(HWND main, const std::function<bool(CZelvaneDlg&)>& cond, int seconds = 30) {
+  return Until(
+      [&] {
+        bool holds = false;
+        return RunOnUi(main, [&](CZelvaneDlg& dlg) { holds = cond(dlg); }) && holds;
+      },
+      seconds);
+}
+
+class ShownBox : public CCommMessageBox {
+ public:
+  using CCommMessageBox::CCommMessageBox;
+  BOOL OnInitDialog() override {
+    const BOOL r = CCommMessageBox::OnInitDialog();
+    std::lock_guard<std::mutex> l(g_board->lock);
+    g_board->box = GetSafeHwnd();
+    CWnd* ok = GetDlgItem(IDOK);  // OK, or Yes of a question
+    if (!ok) ok = GetDlgItem(IDYES);
+    if (ok) ok->GetWindowRect(&g_board->boxOk);
+    g_board->cv.notify_all();
+    return r;
+  }
+};
+
+class GuiApp : public CZelvaneApp {
+ public:
+  explicit GuiApp(const std::string& folder) {
+    Seams().folder = folder;
+    Seams().crashInstall = [](const CCrashInstall&) { return 0; };
+    Seams().login = [](CDurozEvovarScenario* s) {
+      LoginDlg dlg(s);
+      return dlg.DoModal();
+    };
+    Seams().mainWindow = [this](CDurozEvovarScenario* s) {
+      MainDlg dlg(s);
+      m_pMainWnd = &dlg;
+      const INT_PTR r = dlg.DoModal();
+      m_pMainWnd = nullptr;
+      return r;
+    };
+    Seams().exitProcess = [this](int code) { steps.push_back("exit " + std::to_string(code)); };
+    Seams().step = [this](const char* s) { steps.push_back(s); };
+  }
+  // The terminal's skinned box, as the terminal shows it, shown and answered
+  // on screen (its start-up tells the driver where it is); its prompt and
+  // answer are kept.
+  int DoMessageBox(LPCTSTR prompt, UINT type, UINT id) override {
+    boxes.push_back(prompt ? prompt : "");
+    if (m_pDocument == nullptr) return CZelvaneApp::DoMessageBox(prompt, type, id);
+    ShownBox box(m_pDocument->GetCfSetting(), type, id, prompt, nullptr);
+    const int answer = static_cast<int>(box.DoModal());
+    answers.push_back(answer);
+    return answer;
+  }
+  Steps steps;
+  std::vector<std::string> boxes;
+  std::vector<int> answers;
+};
+
+inline const Steps kTeardown = {"stop manual-order process", "stop strategy scenarios", "delete strategy scenarios", "delete framework",
+                         "delete runtime manager", "delete document", "delete manual-order process",
+                         "delete scenario"};
+
+// A terminal folder of its own with that broker list; a second start names
+// the first's folder through ZELV_SCREEN_FOLDER and finds it as it was left.
+inline std::string Folder(const std::string& brokers) {
+  if (const char* again = std::getenv("ZELV_SCREEN_FOLDER"); again && *again) {
+    const std::string f = again;
+    ::setenv("XDG_CONFIG_HOME", (f + "config").c_str(), 1);
+    return f;
+  }
+  char tmpl[] = "/tmp/zelvane_screen_XXXXXX";
+  if (::mkdtemp(tmpl) == nullptr) return "";
+  const std::string f = std::string(tmpl) + "/";
+  ::setenv("XDG_CONFIG_HOME", (f + "config").c_str(), 1);
+  std::ofstream(f + "broker.xml", std::ios::binary) << brokers;
+  return f;
+}
+
+inline std::string DefaultBrokers() {
+  std::ifstream in(ZELV_DEFAULT_BROKER_LIST, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace terminalscreen
+
+namespace terminalscreen {
+
+// The driver's login on the default account: the password typed into its
+// edit (the pointer over it, as keys go to the window under the pointer
+// without a window manager), then Return.
+inline bool LogInOnScreen(Board& board, const std::string& shot) {
+  if (!board.Wait([&] { return board.login != nullptr; })) return false;
+  if (!ShownWindow(board.login)) return false;
+  int x = 0, y = 0;
+  Center(board.password, &x, &y);
+  if (!ClickAtX(x, y) || !TypeX("zelv-sim-880001")) return false;
+  if (!shot.empty()) ShotX(shot);
+  if (!X({"key", "Return"})) return false;
+  return board.Wait([&] { return board.main != nullptr; }) && ShownWindow(board.main);
+}
+
+// A driver that stops early ends whatever modal window is open, so the
+// test fails instead of waiting for ever: the box with No, the main window
+// and the login dialog with their end.
+inline void EndWhatIsOpen(Board& board) {
+  HWND box, main, login;
+  {
+    std::lock_guard<std::mutex> l(board.lock);
+    box = board.box;
+    main = board.main;
+    login = board.login;
+  }
+  if (box != nullptr && ::IsWindow(box)) ::PostMessage(box, WM_COMMAND, IDNO, 0);
+  if (main != nullptr && ::IsWindow(main)) {
+    RunOnUi(main, [](CZelvaneDlg& dlg) { dlg.EndDialog(IDCANCEL); });
+  } else if (login != nullptr && ::IsWindow(login)) {
+    ::PostMessage(login, WM_COMMAND, IDCANCEL, 0);
+  }
+}
+
+// Closes the main window and answers its question with a click on Yes.
+inline bool CloseWithYes(Board& board, const std::string& shot) {
+  ::PostMessage(board.main, WM_CLOSE, 0, 0);
+  if (!board.Wait([&] { return board.box != nullptr; })) return false;
+  if (!ShownWindow(board.box)) return false;
+  if (!shot.empty()) ShotX(shot);
+  int bx = 0, by = 0;
+  Center(board.boxOk, &bx, &by);
+  return ClickAtX(bx, by);
+}
+
+}  // namespace terminalscreen

@@ -1,0 +1,334 @@
+// The terminal trading on a real X server (run by run_on_xvfb.sh) on the
+// simulated broker's default account: after the login typed on screen the
+// quotes pane shows the held instruments' quotes; a manual order typed into
+// the ticket and sent by a click appears in the orders pane, then in trades
+// and positions; the sample strategy, added from the module tree and
+// started from the host's button, trades; the colour scheme is switched and
+// the panes are painted anew; a pane floats; the pane layout is saved;
+// closing answers Yes. A second start (a process of its own) finds the
+// column layout, the floating pane and the window's place as they were
+// left. The driver thread types and clicks through xdotool and reads the
+// core only through messages (SendMessage/PostMessage); screenshots are
+// kept as artefacts.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+
+#include "Plotwork/RealTime/Framework.h"
+#include "Runboard/StrategyInstance.h"
+#include "Runboard/StrategyRuntimeManager.h"
+#include "Runboard/views/StrategyRunTimeGridCtrl.h"
+#include "Runboard/views/StrategyTreeCtrl.h"
+#include "mfc/resource.h"
+#include "paneframe/PaneViews.h"
+#include "paneframe/StrategyViewsHost.h"
+#include "paneframe/ZlvDurozEvovarPaneManager.h"
+#include "terminal_driver.h"
+
+namespace {
+
+using namespace terminalscreen;
+using PM = CZlvDurozEvovarPaneManager;
+namespace fs = std::filesystem;
+
+// What the first start leaves for the second to find.
+constexpr int kInstrumentColumn = 111;
+constexpr UINT kFloated = PM::kLog;
+const RECT kPlace = {40, 30, 1060, 710};
+
+template <class T>
+T* ViewOf(CZelvaneDlg& dlg, UINT id) {
+  PM* pm = dlg.GetPaneManager();
+  return pm ? dynamic_cast<T*>(pm->GetPaneView(id)) : nullptr;
+}
+
+// A grid view's rows whose first cell (or any cell) is that text.
+int RowsWith(const CZlvGridView* view, const char* text) {
+  if (view == nullptr) return 0;
+  int n = 0;
+  for (const CZlvGridView::Row& r : view->GetRows())
+    for (const CString& c : r.cells)
+      if (c == text) {
+        ++n;
+        break;
+      }
+  return n;
+}
+
+RECT WindowRectOf(HWND h) {
+  RECT r{};
+  ::GetWindowRect(h, &r);
+  return r;
+}
+
+// The pixel of a screenshot (0x00RRGGBB), or 0xFFFFFFFF when it cannot be read.
+std::uint32_t PixelOfShot(const std::string& name, int x, int y) {
+  if (!ShotX(name)) return 0xFFFFFFFF;
+  auto shot = mfc::ReadPng(ShotPath(name));
+  if (!shot || x < 0 || y < 0 || x >= shot->Width() || y >= shot->Height()) return 0xFFFFFFFF;
+  return At(*shot, x, y);
+}
+
+// The test folder's copy of the sample strategy module, where the terminal
+// looks for modules.
+bool PlaceSampleModule(const std::string& folder) {
+  std::error_code ec;
+  fs::create_directories(folder + "strategy", ec);
+  fs::copy_file(ZELV_SAMPLE_MODULE, folder + "strategy/sample.so", fs::copy_options::overwrite_existing, ec);
+  return !ec;
+}
+
+using Trading = Screen;
+
+TEST_F(Trading, OrdersAStrategyTradesSchemesAndLayoutAndASecondStartRestoresThem) {
+  if (std::getenv("ZELV_SCREEN_FOLDER") != nullptr) GTEST_SKIP() << "the second start's own run";
+  Board board;
+  g_board = &board;
+  const std::string folder = Folder(DefaultBrokers());
+  ASSERT_TRUE(PlaceSampleModule(folder));
+  GuiApp app(folder);
+  std::string stopped = "the start";  // the last step the driver reached
+  bool drove = false;
+  auto drive = [&]() -> bool {
+    auto step = [&](const char* what, bool ok) {
+      if (ok) stopped = what;
+      std::fprintf(stderr, "step %s: %s\n", what, ok ? "done" : "failed");
+      return ok;
+    };
+    if (!step("login", LogInOnScreen(board, "trading_login"))) return false;
+    const HWND main = board.main;
+    // The held instruments' quotes fill the quotes pane.
+    std::string ask;
+    if (!step("quotes", UntilOnUi(main, [&](CZelvaneDlg& dlg) {
+          auto* quotes = ViewOf<CQuotesView>(dlg, PM::kQuotes);
+          const auto* rb = quotes ? quotes->FindRow("rb2510") : nullptr;
+          if (!rb || !quotes->FindRow("m2509") || rb->cells.size() < 6) return false;
+          ask = static_cast<LPCTSTR>(rb->cells[5]);
+          return std::atof(ask.c_str()) > 0;
+        })))
+      return false;
+    // The ticket: its pane in front, then the price typed first (a quote
+    // of the instrument fills an empty price), then the instrument, whose
+    // quote fills the exchange; a click on the send button.
+    RECT instrument{}, price{}, send{};
+    HWND exchange = nullptr, result = nullptr;
+    if (!RunOnUi(main, [&](CZelvaneDlg& dlg) {
+          dlg.GetPaneManager()->ShowPane(PM::kOrderTicket);
+          auto* ticket = ViewOf<COrderTicketView>(dlg, PM::kOrderTicket);
+          if (!ticket) return;
+          instrument = WindowRectOf(::GetDlgItem(ticket->GetSafeHwnd(), COrderTicketView::IDC_INSTRUMENT));
+          price = WindowRectOf(::GetDlgItem(ticket->GetSafeHwnd(), COrderTicketView::IDC_PRICE));
+          send = WindowRectOf(::GetDlgItem(ticket->GetSafeHwnd(), COrderTicketView::IDC_SEND));
+          exchange = ::GetDlgItem(ticket->GetSafeHwnd(), COrderTicketView::IDC_EXCHANGE);
+          result = ::GetDlgItem(ticket->GetSafeHwnd(), COrderTicketView::IDC_RESULT);
+        }) ||
+        exchange == nullptr)
+      return false;
+    // A buy above the ask fills at once.
+    char limit[32];
+    std::snprintf(limit, sizeof limit, "%.0f", std::atof(ask.c_str()) + 5);
+    int x = 0, y = 0;
+    Center(price, &x, &y);
+    if (!ClickAtX(x, y) || !TypeX(limit)) return false;
+    Center(instrument, &x, &y);
+    if (!ClickAtX(x, y) || !TypeX("rb2510")) return false;
+    if (!step("ticket typed", Until([&] { return TextX(exchange) == "SHFE"; }))) return false;
+    Center(send, &x, &y);
+    if (!ClickAtX(x, y)) return false;
+    if (!step("order sent", Until([&] { return TextX(result).find("委托已发送") != std::string::npos; }))) return false;
+    // The positions pane in front (it reads the account's positions while shown).
+    RunOnUi(main, [](CZelvaneDlg& dlg) { dlg.GetPaneManager()->ShowPane(PM::kPositions); });
+    // Filled: the order's row says so and today's long lot is in the
+    // positions pane.
+    std::string orderText;
+    bool boughtToday = false;
+    if (!step("order filled in orders and positions", UntilOnUi(main, [&](CZelvaneDlg& dlg) {
+          orderText.clear();
+          auto* orders = ViewOf<COrdersView>(dlg, PM::kOrders);
+          if (orders)
+            for (const auto& r : orders->GetRows())
+              for (const CString& c : r.cells) orderText += std::string(static_cast<LPCTSTR>(c)) + " ";
+          auto* positions = ViewOf<CPositionsView>(dlg, PM::kPositions);
+          boughtToday = positions && std::any_of(positions->GetRows().begin(), positions->GetRows().end(),
+                                                 [](const CZlvGridView::Row& r) {
+                                                   return r.cells.size() > 3 && r.cells[0] == "rb2510" &&
+                                                          r.cells[1] == "多" && r.cells[3] == "1";
+                                                 });
+          return RowsWith(orders, "rb2510") == 1 && RowsWith(orders, "全部成交") == 1 && boughtToday;
+        }))) {
+      std::fprintf(stderr, "orders: %s; bought today: %d\n", wincompat::GbkToUtf8(orderText).c_str(),
+                   boughtToday ? 1 : 0);
+      return false;
+    }
+    RunOnUi(main, [](CZelvaneDlg& dlg) { dlg.GetPaneManager()->ShowPane(PM::kOrders); });
+    ShotX("trading_order_filled");
+
+    // The sample strategy: added from the module tree. The tree's context
+    // menu runs in the core's menu loop, which X input does not reach
+    // reliably: the item is remembered as a right click does and the menu's
+    // command is sent to the tree as the menu sends it.
+    HWND tree = nullptr;
+    if (!RunOnUi(main, [&](CZelvaneDlg& dlg) {
+          dlg.GetPaneManager()->ShowPane(PM::kStrategyTree);
+          CStrategyTreeCtrl* t = dlg.GetPaneManager()->GetStrategyHost()->GetTree();
+          if (!t) return;
+          HTREEITEM root = t->GetRootItem();
+          HTREEITEM group = root ? t->GetChildItem(root) : nullptr;
+          HTREEITEM leaf = group ? t->GetChildItem(group) : nullptr;
+          if (!leaf) return;
+          t->m_hRClickItem = leaf;
+          tree = t->GetSafeHwnd();
+        }) ||
+        tree == nullptr)
+      return false;
+    ::PostMessage(tree, WM_COMMAND, 32828, 0);
+    if (!step("strategy added", UntilOnUi(main, [](CZelvaneDlg& dlg) {
+          CDurozEvovarDocument* doc = dlg.GetDocument();
+          return doc && doc->m_pStrategyRuntimeManager && doc->m_pStrategyRuntimeManager->m_arrInstance.size() == 1;
+        })))
+      return false;
+    // Started by a click on the host's start button.
+    RECT start{};
+    if (!RunOnUi(main, [&](CZelvaneDlg& dlg) {
+          dlg.GetPaneManager()->ShowPane(PM::kStrategyRuntime);
+          CStrategyRunTimeGridCtrl* grid = dlg.GetPaneManager()->GetStrategyHost()->GetGrid();
+          if (grid && grid->GetParent())
+            start = WindowRectOf(::GetDlgItem(grid->GetParent()->GetSafeHwnd(), CStrategyViewsHost::IDC_START));
+        }) ||
+        start.right <= start.left)
+      return false;
+    Center(start, &x, &y);
+    if (!ClickAtX(x, y)) return false;
+    if (!step("strategy trading", UntilOnUi(
+                                       main,
+                                       [&](CZelvaneDlg& dlg) {
+                                         auto* orders = ViewOf<COrdersView>(dlg, PM::kOrders);
+                                         auto* trades = ViewOf<CTradesView>(dlg, PM::kTrades);
+                                         return orders && orders->GetRows().size() > 1 && trades &&
+                                                !trades->GetRows().empty();
+                                       },
+                                       60)))
+      return false;
+    RunOnUi(main, [](CZelvaneDlg& dlg) {
+      dlg.GetPaneManager()->ShowPane(PM::kTrades);
+      dlg.GetPaneManager()->ShowPane(PM::kStrategyRuntime);
+    });
+
+    // Another colour scheme: the panes are painted in it.
+    int scheme = 0;
+    RECT quotes{};
+    RunOnUi(main, [&](CZelvaneDlg& dlg) {
+      scheme = dlg.GetDocument()->GetCfSetting()->GetSchemeIndex();
+      if (auto* q = ViewOf<CQuotesView>(dlg, PM::kQuotes)) quotes = WindowRectOf(q->GetSafeHwnd());
+    });
+    // A spot of the quotes grid below its rows.
+    const int px = quotes.left + 20, py = quotes.top + (quotes.bottom - quotes.top) * 3 / 4;
+    const std::uint32_t before = PixelOfShot("trading_main_scheme_a", px, py);
+    ::PostMessage(main, WM_COMMAND, 4325 + (scheme == 0 ? 1 : 0), 0);
+    if (!step("scheme switched", UntilOnUi(main, [&](CZelvaneDlg& dlg) {
+          return dlg.GetDocument()->GetCfSetting()->GetSchemeIndex() != scheme;
+        })))
+      return false;
+    if (!step("panes repainted", Until([&] {
+          const std::uint32_t now = PixelOfShot("trading_main_scheme_b", px, py);
+          return now != 0xFFFFFFFF && now != before;
+        })))
+      return false;
+
+    // The column layout changed (the grid's header drag is not driven by X
+    // here), the log pane floated, the window moved: what the second start
+    // is to find.
+    HWND floating = nullptr;
+    if (!RunOnUi(main, [&](CZelvaneDlg& dlg) {
+          PM* pm = dlg.GetPaneManager();
+          if (auto* q = ViewOf<CQuotesView>(dlg, PM::kQuotes))
+            q->SetColumnWidths({{IDS_COL_INSTRUMENT, kInstrumentColumn}});
+          CXTPDockingPane* pane = pm->FindPane(kFloated);
+          if (!pane || !pm->FloatPane(pane, CRect(820, 420, 1200, 640))) return;
+          dlg.MoveWindow(&kPlace);
+          CXTPDockingPaneTabbedContainer* box = pane->GetContainer();
+          CWnd* frame = box ? box->GetFloatingFrame() : nullptr;
+          floating = frame ? frame->GetSafeHwnd() : nullptr;
+        }) ||
+        floating == nullptr)
+      return false;
+    if (!step("pane floated", ShownWindow(floating))) return false;
+    ShotX("trading_floating");
+    // The pane layout saved by its command.
+    const std::string layout = folder + "config/PaneLayout.txt";
+    ::unlink(layout.c_str());
+    ::PostMessage(main, WM_COMMAND, 32813, 0);
+    if (!step("layout saved", Until([&] {
+          struct stat st {};
+          return ::stat(layout.c_str(), &st) == 0 && st.st_size > 0;
+        })))
+      return false;
+    if (!step("closed", CloseWithYes(board, ""))) return false;
+    return true;
+  };
+  std::thread driver([&] {
+    drove = drive();
+    if (!drove) EndWhatIsOpen(board);
+  });
+  EXPECT_FALSE(app.InitInstance());
+  driver.join();
+  EXPECT_TRUE(drove) << "the driver stopped after: " << stopped;
+  EXPECT_NE(nullptr, app.m_hResourceDll) << "Localpack was not loaded (the terminal folder is on LD_LIBRARY_PATH)";
+  EXPECT_EQ(std::vector<int>{IDYES}, app.answers);
+  app.ExitInstance();
+  g_board = nullptr;
+  if (!drove) return;
+  // The second start: this program again, on the same folder.
+  ::setenv("ZELV_SCREEN_FOLDER", folder.c_str(), 1);
+  char self[4096] = {};
+  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  ASSERT_GT(n, 0);
+  EXPECT_TRUE(Reap(Spawn({self, "--gtest_filter=Trading.ASecondStart*"}))) << "the second start failed (its output is above)";
+  ::unsetenv("ZELV_SCREEN_FOLDER");
+}
+
+// Run only as the second start of the test above (it names the folder).
+TEST_F(Trading, ASecondStartRestoresTheColumnsThePanesAndThePlace) {
+  if (std::getenv("ZELV_SCREEN_FOLDER") == nullptr) GTEST_SKIP() << "started by the trading test";
+  Board board;
+  g_board = &board;
+  GuiApp app(Folder(""));
+  int column = 0;
+  bool floated = false, drove = false;
+  RECT place{};
+  auto drive = [&]() -> bool {
+    if (!LogInOnScreen(board, "")) return false;
+    const HWND main = board.main;
+    RunOnUi(main, [&](CZelvaneDlg& dlg) {
+      if (auto* q = ViewOf<CQuotesView>(dlg, PM::kQuotes)) column = q->GetColumnWidth(0);
+      CXTPDockingPane* pane = dlg.GetPaneManager()->FindPane(kFloated);
+      floated = pane && pane->IsFloating();
+      place = WindowRectOf(dlg.GetSafeHwnd());
+    });
+    ShotX("trading_restored");
+    return CloseWithYes(board, "");
+  };
+  std::thread driver([&] {
+    drove = drive();
+    if (!drove) EndWhatIsOpen(board);
+  });
+  EXPECT_FALSE(app.InitInstance());
+  driver.join();
+  EXPECT_TRUE(drove);
+  EXPECT_EQ(kInstrumentColumn, column);
+  EXPECT_TRUE(floated);
+  EXPECT_EQ(kPlace.left, place.left);
+  EXPECT_EQ(kPlace.top, place.top);
+  EXPECT_EQ(kPlace.right, place.right);
+  EXPECT_EQ(kPlace.bottom, place.bottom);
+  app.ExitInstance();
+  g_board = nullptr;
+}
+
+}  // namespace
+
+ZELV_SCREEN_TEST_MAIN
