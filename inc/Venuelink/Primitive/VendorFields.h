@@ -15,6 +15,7 @@
 #include <cstring>
 #include <string>
 #include <type_traits>
+#include "Venuelink/trade/ApiText.h"
 
 // The system's records the tables fill.
 namespace Zelv::Dealcore {
@@ -27,12 +28,6 @@ class CTradingAccount;
 }  // namespace Zelv::Dealcore
 
 namespace Zelv::Venuelink {
-
-// A fixed-width vendor text up to its NUL (the whole field when it has none).
-template <std::size_t N>
-std::string FieldText(const char (&field)[N]) {
-  return std::string(field, strnlen(field, N));
-}
 
 // A vendor character code as the int the records keep.
 inline int FieldCode(char c) { return static_cast<unsigned char>(c); }

@@ -161,8 +161,8 @@ R* RecordOf(Util::CMsg* msg) {
 
 // Passes a queued request's record to the broker's call with the request id
 // id() gives; a data area too short for the record is dropped unsent (0).
-template <class Vendor, class Rec, class Id>
-int SendQueued(Vendor* api, int (Vendor::*call)(Rec*, int), Util::CMsg* msg, Id&& id) {
+template <class Vendor, class Owner, class Rec, class Id>
+int SendQueued(Vendor* api, int (Owner::*call)(Rec*, int), Util::CMsg* msg, Id&& id) {
   char* data = msg->GetData();
   if (!data || msg->GetDataLen() < static_cast<int>(sizeof(Rec))) return 0;
   return (api->*call)(reinterpret_cast<Rec*>(data), id());
