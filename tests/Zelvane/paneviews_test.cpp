@@ -163,6 +163,43 @@ TEST_F(PaneViewsTest, OrdersNewestFirstAndTheirCancelAnswersInThePane) {
   view.DestroyWindow();
 }
 
+TEST_F(PaneViewsTest, AHugeInstrumentListUpdatesInPlaceAndTablesKeepTheirBound) {
+  CQuotesView quotes(&doc_);
+  ASSERT_TRUE(quotes.CreateView(&host_, 1));
+  quotes.MoveWindow(0, 0, 600, 120);
+  quotes.ShowWindow(SW_SHOW);
+  for (int i = 0; i < 200; ++i) quotes.OnQuote(Quote(("i" + std::to_string(i)).c_str(), 100 + i, 100));
+  // Updated while out of view: kept in its row for when it comes into view.
+  quotes.OnQuote(Quote("i150", 7, 100));
+  EXPECT_EQ(quotes.FindRow("i150")->cells[1], CString("7.00"));
+  // Updated while in view: the grid's cells at once.
+  quotes.OnQuote(Quote("i1", 8, 100));
+  EXPECT_STREQ(quotes.GetItemText(2, 1), "8.00");
+  // Past the bound: the quotes take no new instrument, the rows they hold
+  // still update; the orders (newest first) let the oldest go.
+  quotes.m_nMaxRows = 200;
+  quotes.OnQuote(Quote("new", 1, 1));
+  EXPECT_EQ(quotes.GetRows().size(), 200u);
+  EXPECT_EQ(quotes.FindRow("new"), nullptr);
+  quotes.OnQuote(Quote("i0", 9, 100));
+  EXPECT_EQ(quotes.FindRow("i0")->cells[1], CString("9.00"));
+  COrdersView orders(&doc_);
+  ASSERT_TRUE(orders.CreateView(&host_, 2));
+  orders.m_nMaxRows = 2;
+  COrder o(1, 0, "rb2601", "SHFE", 0, Zelv::Dealcore::sideBuy, Zelv::Dealcore::ocOpen, '1', 3500, 2, '2', "", 0, 0);
+  for (int id = 1; id <= 3; ++id) {
+    o.m_nID = id;
+    orders.OnOrder(o);
+  }
+  ASSERT_EQ(orders.GetRows().size(), 2u);
+  EXPECT_EQ(orders.GetRows()[0].key, "3");
+  EXPECT_EQ(orders.GetRows()[1].key, "2");
+  ASSERT_NE(orders.OrderOfRow(2), nullptr);
+  EXPECT_EQ(orders.OrderOfRow(2)->m_nID, 2);
+  orders.DestroyWindow();
+  quotes.DestroyWindow();
+}
+
 TEST_F(PaneViewsTest, TicketChecksItsFieldsAndShowsWhyNothingWasSent) {
   doc_.m_pScenario = &scenario_;
   COrderTicketView ticket(&doc_);

@@ -1,5 +1,6 @@
 #include "paneframe/PaneViews.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -212,8 +213,21 @@ void CZlvGridView::SetColumnWidths(const std::vector<std::pair<UINT, int>>& widt
 void CZlvGridView::SetRow(Row row, bool bTop) {
   auto it = m_index.find(row.key);
   if (it != m_index.end()) {
+    // In place: only that row's cells, when it is in view (a busy market
+    // updates one row per tick of thousands).
     m_rows[it->second] = std::move(row);
-  } else if (bTop) {
+    FillRow(it->second);
+    if (GetSafeHwnd()) Invalidate(FALSE);
+    return;
+  }
+  if (m_rows.size() >= m_nMaxRows) {
+    // Full: a newest-first table lets its oldest row go; the others take no
+    // new key.
+    if (!bTop || m_rows.empty()) return;
+    m_index.erase(m_rows.back().key);
+    m_rows.pop_back();
+  }
+  if (bTop) {
     m_rows.insert(m_rows.begin(), std::move(row));
     for (auto& [k, i] : m_index) ++i;
     m_index[m_rows.front().key] = 0;
@@ -237,22 +251,28 @@ void CZlvGridView::ClearRows() {
 
 void CZlvGridView::Changed() { RefreshData(); }
 
+void CZlvGridView::FillRow(std::size_t i) {
+  if (i < m_nFilledFirst || i >= m_nFilledLast || i >= m_rows.size()) return;
+  const Row& row = m_rows[i];
+  const int r = static_cast<int>(i) + 1;
+  for (int c = 0; c < GetGridColumnCount(); ++c) {
+    if (GetGridColumn(c)->GetID() == IDS_COL_ACTIONS) {
+      if (!dynamic_cast<CGridActionCell*>(GetCell(r, c))) SetCellType(r, c, RUNTIME_CLASS(CGridActionCell));
+      continue;
+    }
+    SetItemText(r, c, c < static_cast<int>(row.cells.size()) ? row.cells[static_cast<std::size_t>(c)] : "");
+    SetItemFgColour(r, c, row.text);
+  }
+}
+
 void CZlvGridView::RefreshData() {
   const int n = static_cast<int>(m_rows.size());
   SetRowCount(n + 1);
   int first = 0, last = 0;
   GetDisplayPosition(first, last, n);
-  for (int i = first; i < last && i < n; ++i) {
-    const Row& row = m_rows[static_cast<std::size_t>(i)];
-    for (int c = 0; c < GetGridColumnCount(); ++c) {
-      if (GetGridColumn(c)->GetID() == IDS_COL_ACTIONS) {
-        if (!dynamic_cast<CGridActionCell*>(GetCell(i + 1, c))) SetCellType(i + 1, c, RUNTIME_CLASS(CGridActionCell));
-        continue;
-      }
-      SetItemText(i + 1, c, c < static_cast<int>(row.cells.size()) ? row.cells[static_cast<std::size_t>(c)] : "");
-      SetItemFgColour(i + 1, c, row.text);
-    }
-  }
+  m_nFilledFirst = static_cast<std::size_t>(std::max(0, first));
+  m_nFilledLast = static_cast<std::size_t>(std::max(first, std::min(last, n)));
+  for (std::size_t i = m_nFilledFirst; i < m_nFilledLast; ++i) FillRow(i);
   if (GetSafeHwnd()) Invalidate(FALSE);
 }
 
@@ -327,6 +347,9 @@ void COrdersView::OnOrder(const COrder& order) {
   if (order.IsRejected()) row.text = RGB(160, 160, 160);
   m_orders[row.key] = order;
   SetRow(std::move(row), true);
+  // The copies of rows that went with the table's bound go too.
+  if (m_orders.size() > m_rows.size())
+    for (auto it = m_orders.begin(); it != m_orders.end();) it = m_index.count(it->first) ? std::next(it) : m_orders.erase(it);
 }
 
 const COrder* COrdersView::OrderOfRow(int nRow) const {

@@ -88,7 +88,9 @@ class CZlvGridView : public CCommGridCtrl, public CZlvPaneView, public CUIMsgSin
   void RefreshData() override;
 
   // Inserts or replaces the row of a key (new rows at the end, or at the
-  // top with bTop).
+  // top with bTop). A table that holds m_nMaxRows rows lets its oldest
+  // (bottom) row go for a new one at the top, and takes no new key at the
+  // end.
   void SetRow(Row row, bool bTop = false);
   const Row* FindRow(const std::string& key) const;
   const std::vector<Row>& GetRows() const { return m_rows; }
@@ -96,14 +98,22 @@ class CZlvGridView : public CCommGridCtrl, public CZlvPaneView, public CUIMsgSin
 
   CDurozEvovarDocument* GetViewDocument() const { return m_pDoc; }
 
+  static constexpr std::size_t kMaxRows = 50000;
+  std::size_t m_nMaxRows = kMaxRows;  // the bound of distinct keys (outside data cannot grow a table for ever)
+
  protected:
   void Changed();
+  // The grid's cells of one row, when it was in view at the last refresh.
+  void FillRow(std::size_t i);
   CDurozEvovarDocument* m_pDoc;
   std::vector<Column> m_columns;
   std::vector<int> m_types;
   std::vector<Row> m_rows;
   std::map<std::string, std::size_t> m_index;
   bool m_bSubscribed = false;
+
+ private:
+  std::size_t m_nFilledFirst = 0, m_nFilledLast = 0;  // the rows in view at the last refresh
 };
 
 // 60012: the latest quote of each instrument; rises red, falls green.
