@@ -7,6 +7,8 @@
 // driver thread types and clicks through xdotool while the user-interface
 // thread runs the modal loops; it reads the core only through the messages
 // any thread may send. Screenshots are kept as artefacts.
+#include <filesystem>
+
 #include "Plotwork/RealTime/Framework.h"
 #include "terminal_driver.h"
 
@@ -19,7 +21,8 @@ using Terminal = Screen;
 TEST_F(Terminal, StartsLogsInAfterAWrongPasswordShowsTheMainWindowAndTearsDownInOrder) {
   Board board;
   g_board = &board;
-  GuiApp app(Folder(DefaultBrokers()));
+  const std::string folder = Folder(DefaultBrokers());
+  GuiApp app(folder);
   std::string error, investor;
   bool drove = false;
   std::thread driver([&] {
@@ -55,12 +58,15 @@ TEST_F(Terminal, StartsLogsInAfterAWrongPasswordShowsTheMainWindowAndTearsDownIn
   app.ExitInstance();
   EXPECT_EQ(kTeardown, app.steps);
   g_board = nullptr;
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
 }
 
 TEST_F(Terminal, ABrokerListThatDoesNotParseIsNamedAndTheLoginOffersNoBroker) {
   Board board;
   g_board = &board;
-  GuiApp app(Folder("<brokers><broker name=\"x\" type=\"2\""));
+  const std::string folder = Folder("<brokers><broker name=\"x\" type=\"2\"");
+  GuiApp app(folder);
   std::string status;
   bool okEnabled = true, drove = false;
   bool boxClicked = false;
@@ -94,6 +100,8 @@ TEST_F(Terminal, ABrokerListThatDoesNotParseIsNamedAndTheLoginOffersNoBroker) {
   EXPECT_EQ("exit 0", app.steps.back());
   EXPECT_EQ(nullptr, app.m_pFramework);
   g_board = nullptr;
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
 }
 
 }  // namespace
