@@ -52,12 +52,8 @@ CUstpFtdcDepthMarketDataField ToFemas(const simbroker::Quote& q) {
 // ------------------------------------------------------------------ trader
 
 // The session records of both Femas APIs.
-struct FemasSession {
-  using Info = CUstpFtdcRspInfoField;
-  using LoginReq = CUstpFtdcReqUserLoginField;
-  using LoginRsp = CUstpFtdcRspUserLoginField;
-  using LogoutReq = CUstpFtdcReqUserLogoutField;
-};
+using FemasSession = simbroker::SessionRecords<CUstpFtdcRspInfoField, CUstpFtdcReqUserLoginField,
+                                               CUstpFtdcRspUserLoginField, CUstpFtdcReqUserLogoutField>;
 
 class FemasTrader final : public simbroker::ApiFront<CUstpFtdcTraderApi, CUstpFtdcTraderSpi, FemasSession> {
   using Spi = CUstpFtdcTraderSpi;

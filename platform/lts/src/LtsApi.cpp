@@ -50,12 +50,8 @@ CSecurityFtdcDepthMarketDataField ToLts(const simbroker::Quote& q) {
 }
 
 // The session records of both LTS APIs.
-struct LtsSession {
-  using Info = CSecurityFtdcRspInfoField;
-  using LoginReq = CSecurityFtdcReqUserLoginField;
-  using LoginRsp = CSecurityFtdcRspUserLoginField;
-  using LogoutReq = CSecurityFtdcUserLogoutField;
-};
+using LtsSession = simbroker::SessionRecords<CSecurityFtdcRspInfoField, CSecurityFtdcReqUserLoginField,
+                                             CSecurityFtdcRspUserLoginField, CSecurityFtdcUserLogoutField>;
 
 // ------------------------------------------------------------------ trader
 

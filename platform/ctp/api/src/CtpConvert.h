@@ -17,12 +17,8 @@ using simbroker::Put;
 constexpr simbroker::FrontStyle kStyle{true, true, 31};
 
 // The session records of the CTP APIs.
-struct CtpSession {
-  using Info = CThostFtdcRspInfoField;
-  using LoginReq = CThostFtdcReqUserLoginField;
-  using LoginRsp = CThostFtdcRspUserLoginField;
-  using LogoutReq = CThostFtdcUserLogoutField;
-};
+using CtpSession = simbroker::SessionRecords<CThostFtdcRspInfoField, CThostFtdcReqUserLoginField,
+                                             CThostFtdcRspUserLoginField, CThostFtdcUserLogoutField>;
 
 // A record of the account's: its broker and investor ids.
 template <class Rec>

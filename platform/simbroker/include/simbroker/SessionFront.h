@@ -246,9 +246,19 @@ class SessionFront : public FrontBase<Spi> {
   std::string day_;
 };
 
+// The records of a broker's session: the response information, the login
+// request and answer, the logout.
+template <class InfoRec, class LoginReqRec, class LoginRspRec, class LogoutReqRec>
+struct SessionRecords {
+  using Info = InfoRec;
+  using LoginReq = LoginReqRec;
+  using LoginRsp = LoginRspRec;
+  using LogoutReq = LogoutReqRec;
+};
+
 // An API object over a session front: its life, fronts, callback object,
 // login and logout, as every broker's API declares them. `Session` names
-// the broker's records: Info, LoginReq, LoginRsp and LogoutReq.
+// the broker's records (a SessionRecords).
 template <class ApiBase, class Spi, class Session>
 class ApiFront : public ApiBase, public SessionFront<Spi, typename Session::Info> {
  public:
