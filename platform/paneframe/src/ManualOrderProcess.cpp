@@ -82,19 +82,27 @@ void CManualOrderProcess::Thread() {
       r = m_queue.front();
       m_queue.pop_front();
     }
-    Handle(*r);
+    // The request is counted as handled before its answer is given, so a
+    // caller woken by the answer sees the count that includes it.
+    bool ok = false;
+    std::string why;
+    Handle(*r, ok, why);
     delete r->order;
+    Result done = std::move(r->done);
     delete r;
-    std::lock_guard<std::mutex> lock(m_lock);
-    ++m_nHandled;
+    {
+      std::lock_guard<std::mutex> lock(m_lock);
+      ++m_nHandled;
+    }
+    if (done) done(ok, why);
   }
 }
 
-void CManualOrderProcess::Handle(Request& r) {
+void CManualOrderProcess::Handle(Request& r, bool& ok, std::string& why) {
   Zelv::Plotwork::CFramework* framework = m_pScenario != nullptr ? m_pScenario->GetFramework() : nullptr;
   Zelv::Plotwork::COrderManager* manager = framework != nullptr ? framework->m_pOrderManager : nullptr;
-  bool ok = false;
-  std::string why;
+  ok = false;
+  why.clear();
   if (manager == nullptr) {
     why = "no order manager";
   } else if (r.cancel) {
@@ -110,5 +118,4 @@ void CManualOrderProcess::Handle(Request& r) {
     else
       why = reported ? "the broker refused the order" : "the order was not sent";
   }
-  if (r.done) r.done(ok, why);
 }

@@ -43,7 +43,7 @@ class CManualOrderProcess {
  private:
   struct Request;
   void Thread();
-  void Handle(Request& r);
+  void Handle(Request& r, bool& ok, std::string& why);
   bool Enqueue(bool cancel, Zelv::Dealcore::COrder* pOrder, Result done);
 
   CDurozEvovarScenario* m_pScenario;  // lent
