@@ -7,7 +7,10 @@
 // A per-broker writer derives from CDatabaseHelperBase, converts the vendor
 // record into a table record built inside a new message (object flag set,
 // 28-byte account stamp, see StampMsg), sets the record's provider id, calls
-// the base writer and deletes the message when the writer answers false.
+// the base writer and deletes the message when the writer answers false. The
+// shapes of those writers are written once here (WriteAnswerRow,
+// WriteAccountRow, WriteQuoteRow, WriteInsertErrorRow and the others): a
+// broker's writer passes its record, its converter and its own rules.
 //
 // Attachment: every writer runs inside an attachment of the calling thread.
 // The answer writers with bFirst/bLast attach at the first record of one
@@ -18,10 +21,10 @@
 // attachment on the thread that took it. A writer called with bFirst false
 // while no answer of its kind is open attaches for its own call only.
 //
-// Per-broker writers are created by the database singleton: register a
-// factory for the client type with CDataBase::RegisterHelperFactory (a
-// static registrar in the writer's source file does it) and reach the
-// instance with CDataBase::GetHelper(clientType).
+// Per-broker writers are created by the database singleton: a static
+// CWriterRegistrar in the writer's source file registers the factory of its
+// client type (CDataBase::RegisterHelperFactory), and the instance is reached
+// with CDataBase::GetHelper(clientType).
 #pragma once
 #include <cstdint>
 #include <functional>
