@@ -9,7 +9,6 @@
 #include "Venuelink/database/DataBase.h"
 #include "Venuelink/quote/MarketDataApiParts.h"
 #include "wincompat/Assert.h"
-#include "wincompat/SafeName.h"
 
 namespace Zelv::Venuelink {
 

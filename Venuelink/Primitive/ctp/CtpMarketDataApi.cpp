@@ -1,7 +1,6 @@
 #include "Venuelink/Primitive/ctp/CtpMarketDataApi.h"
 
 #include <cstring>
-#include <memory>
 
 #include "Dealcore/basedata/Account.h"
 #include "Dealcore/util/Common.h"
@@ -11,7 +10,6 @@
 #include "Venuelink/quote/MarketDataApiParts.h"
 #include "Venuelink/trade/ApiText.h"
 #include "wincompat/Assert.h"
-#include "wincompat/SafeName.h"
 
 namespace Zelv::Venuelink {
 

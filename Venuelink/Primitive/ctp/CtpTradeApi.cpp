@@ -16,7 +16,6 @@
 #include "Venuelink/trade/ApiText.h"
 #include "Venuelink/trade/TraderApiParts.h"
 #include "wincompat/Assert.h"
-#include "wincompat/SafeName.h"
 
 namespace Zelv::Venuelink {
 

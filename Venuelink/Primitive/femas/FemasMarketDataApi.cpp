@@ -10,7 +10,6 @@
 #include "Venuelink/quote/MarketDataApiParts.h"
 #include "Venuelink/trade/ApiText.h"
 #include "wincompat/Assert.h"
-#include "wincompat/SafeName.h"
 
 namespace Zelv::Venuelink {
 

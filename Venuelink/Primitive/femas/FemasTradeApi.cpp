@@ -1,7 +1,5 @@
 #include "Venuelink/Primitive/femas/FemasTradeApi.h"
 
-#include <cinttypes>
-#include <cstdio>
 #include <cstring>
 
 #include "Dealcore/basedata/Account.h"
@@ -14,7 +12,6 @@
 #include "Venuelink/trade/TraderApiParts.h"
 #include "ctp/CtpRecords.h"
 #include "wincompat/Assert.h"
-#include "wincompat/SafeName.h"
 
 namespace Zelv::Venuelink {
 

@@ -15,7 +15,6 @@
 #include "ctp/CtpRecords.h"
 #include "memdb/Memdb.h"
 #include "wincompat/Assert.h"
-#include "wincompat/SafeName.h"
 
 namespace Zelv::Venuelink {
 

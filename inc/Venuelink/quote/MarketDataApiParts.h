@@ -96,13 +96,11 @@ inline void WipeSecret(void* p, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) b[i] = 0;
 }
 
-// The market-data login, sent at once under `lock` with the next request
-// id: a record Rec with the broker id, the user id (the connection's first
-// text) and the password (its second), and what extra(record) adds for the
-// broker. -1 without the API object; the vendor's result otherwise. The
-// record is wiped once sent. The caller checks the connection.
-template <class Rec, class Api, class Extra>
-int SendMdLogin(CMarketDataApi* adapter, std::mutex& lock, Api* const& api, Extra&& extra) {
+// A login or logout record Rec with the broker id and the user id (the
+// connection's first text), handed to send(record, api, request id) under
+// `lock`; -1 without the API object. The caller checks the connection.
+template <class Rec, class Api, class Send>
+int SendMdRecord(CMarketDataApi* adapter, std::mutex& lock, Api* const& api, Send&& send) {
   Dealcore::CConnectionInfo* info = adapter->m_pConnectionInfo;
   std::lock_guard<std::mutex> lk(lock);
   if (!api) return -1;
@@ -110,24 +108,27 @@ int SendMdLogin(CMarketDataApi* adapter, std::mutex& lock, Api* const& api, Extr
   std::memset(&f, 0, sizeof f);
   PutText(f.BrokerID, info->GetBrokerID());
   PutText(f.UserID, info->m_strUserID);
-  PutText(f.Password, info->m_strPassword);
-  extra(f);
-  const int result = api->ReqUserLogin(&f, adapter->m_nRequestId.fetch_add(1));
-  WipeSecret(&f, sizeof f);
-  return result;
+  return send(f, api, adapter->m_nRequestId.fetch_add(1));
 }
 
-// The market-data logout (broker id, user id), sent at once as the login.
+// The market-data login, sent at once with the password (the connection's
+// second text) and what extra(record) adds for the broker; the record is
+// wiped once sent. The vendor's result.
+template <class Rec, class Api, class Extra>
+int SendMdLogin(CMarketDataApi* adapter, std::mutex& lock, Api* const& api, Extra&& extra) {
+  return SendMdRecord<Rec>(adapter, lock, api, [&](Rec& f, Api* vendor, int id) {
+    PutText(f.Password, adapter->m_pConnectionInfo->m_strPassword);
+    extra(f);
+    const int result = vendor->ReqUserLogin(&f, id);
+    WipeSecret(&f, sizeof f);
+    return result;
+  });
+}
+
+// The market-data logout, sent at once.
 template <class Rec, class Api>
 int SendMdLogout(CMarketDataApi* adapter, std::mutex& lock, Api* const& api) {
-  Dealcore::CConnectionInfo* info = adapter->m_pConnectionInfo;
-  std::lock_guard<std::mutex> lk(lock);
-  if (!api) return -1;
-  Rec f;
-  std::memset(&f, 0, sizeof f);
-  PutText(f.BrokerID, info->GetBrokerID());
-  PutText(f.UserID, info->m_strUserID);
-  return api->ReqUserLogout(&f, adapter->m_nRequestId.fetch_add(1));
+  return SendMdRecord<Rec>(adapter, lock, api, [](Rec& f, Api* vendor, int id) { return vendor->ReqUserLogout(&f, id); });
 }
 
 }  // namespace Zelv::Venuelink

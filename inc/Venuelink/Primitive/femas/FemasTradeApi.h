@@ -133,8 +133,6 @@ class CFemasTradeApi : public CTradeApi {
   // The order reference counter from the login answer's largest local
   // order id; a text that is not a number makes orders refused.
   void SetMaxOrderRef(const std::string& maxLocalId);
-  // The login was refused: final until the adapter is created again.
-  bool IsLoginFailed() const { return GetApiStatus() == Dealcore::tasLoginFailed; }
   const std::string& GetFlowPath() const { return m_strFlowPath; }
 
   CFemasTradeSpiImpl* m_pSpi;         // owned

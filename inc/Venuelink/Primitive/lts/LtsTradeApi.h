@@ -115,7 +115,6 @@ class CLtsTradeApi : public CTradeApi {
   // and 4 decimals without an instrument.
   static std::string PriceText(const Dealcore::CInstrument* pInstrument, double price);
   void SetMaxOrderRef(const std::string& maxOrderRef);
-  bool IsLoginFailed() const { return GetApiStatus() == Dealcore::tasLoginFailed; }
   const std::string& GetFlowPath() const { return m_strFlowPath; }
 
   CLtsTradeSpiImpl* m_pSpi;              // owned
