@@ -581,14 +581,7 @@ void CGridCtrl::RemoveColumns(int nFrom, int nCount) {
 // (delta +1 at and below nRow) or a deletion (nRow removed, below -1).
 static void ShiftRows(CMap<DWORD, DWORD, CCellID, const CCellID&>& map, int nRow, int delta) {
   if (map.IsEmpty()) return;
-  std::vector<CCellID> ids;
-  POSITION pos = map.GetStartPosition();
-  while (pos) {
-    DWORD key;
-    CCellID id;
-    map.GetNextAssoc(pos, key, id);
-    ids.push_back(id);
-  }
+  std::vector<CCellID> ids = gridkit_detail::CellsOf(map);
   map.RemoveAll();
   for (CCellID id : ids) {
     if (delta < 0 && id.row == nRow) continue;

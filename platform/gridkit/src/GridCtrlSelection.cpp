@@ -51,14 +51,7 @@ void CGridCtrl::SetSelectedRange(int nMinRow, int nMinCol, int nMaxRow, int nMax
   if (!m_bEnableSelection) return;
   const bool window = m_bAllowDraw && ::IsWindow(m_hWnd);
   // Cells leaving the selection lose the bit (their other bits stay).
-  std::vector<CCellID> old;
-  POSITION pos = m_SelectedCellMap.GetStartPosition();
-  while (pos) {
-    DWORD key;
-    CCellID id;
-    m_SelectedCellMap.GetNextAssoc(pos, key, id);
-    old.push_back(id);
-  }
+  const std::vector<CCellID> old = gridkit_detail::CellsOf(m_SelectedCellMap);
   const CCellRange range(nMinRow, nMinCol, nMaxRow, nMaxCol);
   m_SelectedCellMap.RemoveAll();
   for (const CCellID& id : old) {
@@ -67,7 +60,7 @@ void CGridCtrl::SetSelectedRange(int nMinRow, int nMinCol, int nMaxRow, int nMax
     if (window) RedrawCell(id.row, id.col);
   }
   // The map of cells selected before a Ctrl selection joins the range.
-  pos = m_PrevSelectedCellMap.GetStartPosition();
+  POSITION pos = m_PrevSelectedCellMap.GetStartPosition();
   while (pos) {
     DWORD key;
     CCellID id;
