@@ -18,6 +18,18 @@ namespace Zelv::Venuelink {
 
 // Not copyable (its data-API base is not). The queue pointer and the
 // subscription set may be used from several threads.
+// The calls every market-data adapter makes in its own way, declared once:
+// an adapter's class names ZELV_MARKET_DATA_API_CALLS() where it overrides
+// them.
+#define ZELV_MARKET_DATA_API_CALLS() \
+  int Init(MarketDataApiConnParam& param) override; \
+  void Destory() override; \
+  int ReqUserLogin() override; \
+  int ReqUserLogOut() override; \
+  bool SubscribeMarketData(std::vector<std::string>& ids) override; \
+  bool UnSubscribeMarketData(std::vector<std::string>& ids) override; \
+  bool Subscribe(Dealcore::CSubscribeInstrument* pSet) override;
+
 class CMarketDataApi : public Dealcore::CDataApi {
  public:
   explicit CMarketDataApi(int clientType);

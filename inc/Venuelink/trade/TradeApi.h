@@ -69,6 +69,41 @@ constexpr int kMsgTradeConnected = 49;  // the account row, connection ready
 constexpr int kMsgErrorLog = 92;        // 255 bytes of text
 constexpr int kErrorLogLen = 255;
 
+// The broker calls every trade adapter makes in its own way, declared once:
+// an adapter's class names ZELV_TRADE_API_CALLS() where it overrides them
+// (the adapters differ in how they make each call, never in which calls).
+#define ZELV_TRADE_API_CALLS() \
+  int Init(TradeApiConnParam& param) override; \
+  void Destory() override; \
+  int ReqUserLogin() override; \
+  int ReqUserLogOut() override; \
+  int ReqQryOrder() override; \
+  int ReqQryTrade() override; \
+  int ReqQryExchange(std::string exchangeId) override; \
+  int ReqQryDepthMarketData(std::string instrumentId) override; \
+  int ReqQrySettlementInfo(std::string tradingDay) override; \
+  int ReqSettlementInfoConfirm() override; \
+  int ReqQrySettlementInfoConfirm() override; \
+  int ReqQryInvestorPosition(std::string instrumentId) override; \
+  int ReqQryInvestorPositionDetail(std::string instrumentId) override; \
+  int ReqQryTradingAccount() override; \
+  int ReqQryInstrument(std::string instrumentId) override; \
+  int ReqQryNotice() override; \
+  int ReqQryInvestorPositionCombineDetail(std::string instrumentId) override; \
+  int ReqQryInstrumentMarginRate(std::string instrumentId, char hedgeFlag) override; \
+  int ReqQryInstrumentCommissionRate(std::string instrumentId) override; \
+  int ReqQueryMaxOrderVolume() override; \
+  int ReqQryBrokerTradingParams() override; \
+  int ReqQryBrokerTradingAlgos(std::string exchangeId, std::string instrumentId) override; \
+  int ReqQryInvestor() override; \
+  int ReqParkedOrderInsert(Dealcore::COrder* pOrder) override; \
+  int ReqParkedOrderAction() override; \
+  int ReqQryTradingCode() override; \
+  int ReqQryComplianceParam(std::string text) override; \
+  int ReqOrderInsert(Dealcore::COrder* pOrder) override; \
+  int ReqOrderAction(Dealcore::COrder& order) override; \
+  int ProcessRequestMsg(Util::CMsg* pMsg) override;
+
 class CTradeApi : public Dealcore::CDataApi {
  public:
   explicit CTradeApi(int clientType);

@@ -50,19 +50,13 @@ class CCtpMarketDataApi : public CMarketDataApi {
   CCtpMarketDataApi();
   ~CCtpMarketDataApi() override;
 
-  // -1 without a connection or broker, or when the flow folder
-  // "log/md/<investor id>" cannot be created; 0 once the vendor API runs.
-  int Init(MarketDataApiConnParam& param) override;
-  // Unregisters the callback object, releases the vendor API (no callback
-  // runs after it) and deletes the callback object.
-  void Destory() override;
-  int ReqUserLogin() override;
-  int ReqUserLogOut() override;
-  // False for an empty list (nothing is called). An id longer than 31
-  // characters is refused with a log line, the others are sent.
-  bool SubscribeMarketData(std::vector<std::string>& ids) override;
-  bool UnSubscribeMarketData(std::vector<std::string>& ids) override;
-  bool Subscribe(Dealcore::CSubscribeInstrument* pSet) override;
+  // Init: -1 without a connection or broker, or when the flow folder "log/md/<investor id>"
+  //   cannot be created; 0 once the vendor API runs.
+  // Destory: unregisters the callback object, releases the vendor API (no callback runs
+  //   after it) and deletes the callback object.
+  // SubscribeMarketData: false for an empty list (nothing is called). An id longer than 31
+  //   characters is refused with a log line, the others are sent.
+  ZELV_MARKET_DATA_API_CALLS()
 
   // Login refused: no further automatic login.
   bool IsLoginFailed() const { return m_bLoginFailed.load(); }

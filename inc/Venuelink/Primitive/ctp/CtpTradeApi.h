@@ -124,36 +124,7 @@ class CCtpTradeApi : public CTradeApi {
   CCtpTradeApi();
   ~CCtpTradeApi() override;
 
-  int Init(TradeApiConnParam& param) override;
-  void Destory() override;
-  int ReqUserLogin() override;
-  int ReqUserLogOut() override;
-  int ReqQryOrder() override;
-  int ReqQryTrade() override;
-  int ReqQryExchange(std::string exchangeId) override;
-  int ReqQryDepthMarketData(std::string instrumentId) override;
-  int ReqQrySettlementInfo(std::string tradingDay) override;
-  int ReqSettlementInfoConfirm() override;
-  int ReqQrySettlementInfoConfirm() override;
-  int ReqQryInvestorPosition(std::string instrumentId) override;
-  int ReqQryInvestorPositionDetail(std::string instrumentId) override;
-  int ReqQryTradingAccount() override;
-  int ReqQryInstrument(std::string instrumentId) override;
-  int ReqQryNotice() override;
-  int ReqQryInvestorPositionCombineDetail(std::string instrumentId) override;
-  int ReqQryInstrumentMarginRate(std::string instrumentId, char hedgeFlag) override;
-  int ReqQryInstrumentCommissionRate(std::string instrumentId) override;
-  int ReqQueryMaxOrderVolume() override;
-  int ReqQryBrokerTradingParams() override;
-  int ReqQryBrokerTradingAlgos(std::string exchangeId, std::string instrumentId) override;
-  int ReqQryInvestor() override;
-  int ReqParkedOrderInsert(Dealcore::COrder* pOrder) override;
-  int ReqParkedOrderAction() override;
-  int ReqQryTradingCode() override;
-  int ReqQryComplianceParam(std::string text) override;
-  int ReqOrderInsert(Dealcore::COrder* pOrder) override;
-  int ReqOrderAction(Dealcore::COrder& order) override;
-  int ProcessRequestMsg(Util::CMsg* pMsg) override;
+  ZELV_TRADE_API_CALLS()
 
   // The largest order reference of the login answer: the next reference is
   // that number itself; not a number: orders are refused.

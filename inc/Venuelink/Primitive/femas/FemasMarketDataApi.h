@@ -49,17 +49,11 @@ class CFemasMarketDataApi : public CMarketDataApi {
   CFemasMarketDataApi();
   ~CFemasMarketDataApi() override;
 
-  // -1 without a connection or broker, or when the flow folder
-  // "log/md/<user id>" cannot be created; 0 once the vendor API runs.
-  int Init(MarketDataApiConnParam& param) override;
-  void Destory() override;
-  int ReqUserLogin() override;
-  int ReqUserLogOut() override;
-  // False for an empty list. An id longer than 19 characters is refused
-  // with a log line; the others are sent.
-  bool SubscribeMarketData(std::vector<std::string>& ids) override;
-  bool UnSubscribeMarketData(std::vector<std::string>& ids) override;
-  bool Subscribe(Dealcore::CSubscribeInstrument* pSet) override;
+  // Init: -1 without a connection or broker, or when the flow folder "log/md/<user id>"
+  //   cannot be created; 0 once the vendor API runs.
+  // SubscribeMarketData: false for an empty list. An id longer than 19 characters is
+  //   refused with a log line; the others are sent.
+  ZELV_MARKET_DATA_API_CALLS()
 
   bool IsLoginFailed() const { return m_bLoginFailed.load(); }
   void SetLoginFailed() { m_bLoginFailed.store(true); }

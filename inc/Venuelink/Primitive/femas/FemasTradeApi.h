@@ -89,41 +89,12 @@ class CFemasTradeApi : public CTradeApi {
   CFemasTradeApi();
   ~CFemasTradeApi() override;
 
-  int Init(TradeApiConnParam& param) override;
-  void Destory() override;
-  int ReqUserLogin() override;
-  int ReqUserLogOut() override;
-  int ReqQryOrder() override;
-  int ReqQryTrade() override;
-  int ReqQryExchange(std::string exchangeId) override;
-  int ReqQryDepthMarketData(std::string instrumentId) override;
-  int ReqQrySettlementInfo(std::string tradingDay) override;
-  int ReqSettlementInfoConfirm() override;
-  int ReqQrySettlementInfoConfirm() override;
-  int ReqQryInvestorPosition(std::string instrumentId) override;
-  int ReqQryInvestorPositionDetail(std::string instrumentId) override;
-  int ReqQryTradingAccount() override;
-  int ReqQryInstrument(std::string instrumentId) override;
-  int ReqQryNotice() override;
-  int ReqQryInvestorPositionCombineDetail(std::string instrumentId) override;
-  // The hedge flag is not sent.
-  int ReqQryInstrumentMarginRate(std::string instrumentId, char hedgeFlag) override;
-  int ReqQryInstrumentCommissionRate(std::string instrumentId) override;
-  int ReqQueryMaxOrderVolume() override;
-  int ReqQryBrokerTradingParams() override;
-  int ReqQryBrokerTradingAlgos(std::string exchangeId, std::string instrumentId) override;
-  int ReqQryInvestor() override;
-  int ReqParkedOrderInsert(Dealcore::COrder* pOrder) override;
-  int ReqParkedOrderAction() override;
-  int ReqQryTradingCode() override;
-  int ReqQryComplianceParam(std::string text) override;
-  // Under the order mutex: the next order reference ("%012lld") becomes the
-  // order's local id; the order row is written, then the vendor is called.
-  // -1 (and a log line) when the order reference is unusable; a refused
-  // call removes the rows written for it.
-  int ReqOrderInsert(Dealcore::COrder* pOrder) override;
-  int ReqOrderAction(Dealcore::COrder& order) override;
-  int ProcessRequestMsg(Util::CMsg* pMsg) override;
+  // ReqQryInstrumentMarginRate: the hedge flag is not sent.
+  // ReqOrderInsert: under the order mutex: the next order reference ("%012lld") becomes the
+  //   order's local id; the order row is written, then the vendor is called. -1 (and a log
+  //   line) when the order reference is unusable; a refused call removes the rows written
+  //   for it.
+  ZELV_TRADE_API_CALLS()
 
   // The investor id the broker reported, else the connection's user id.
   std::string GetFemasInvestorID() const;

@@ -49,16 +49,10 @@ class CLtsMarketDataApi : public CMarketDataApi {
   CLtsMarketDataApi();
   ~CLtsMarketDataApi() override;
 
-  int Init(MarketDataApiConnParam& param) override;
-  void Destory() override;
-  int ReqUserLogin() override;
-  int ReqUserLogOut() override;
-  // Nothing is sent: false.
-  bool SubscribeMarketData(std::vector<std::string>& ids) override;
-  bool UnSubscribeMarketData(std::vector<std::string>& ids) override;
-  // One vendor call per exchange of the set; an id longer than 19
-  // characters is refused with a log line. False for a null set.
-  bool Subscribe(Dealcore::CSubscribeInstrument* pSet) override;
+  // SubscribeMarketData, UnSubscribeMarketData: nothing is sent (false).
+  // Subscribe: one vendor call per exchange of the set; an id longer than 19 characters is
+  //   refused with a log line. False for a null set.
+  ZELV_MARKET_DATA_API_CALLS()
 
   bool IsLoginFailed() const { return m_bLoginFailed.load(); }
   void SetLoginFailed() { m_bLoginFailed.store(true); }

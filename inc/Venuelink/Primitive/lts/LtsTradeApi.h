@@ -73,42 +73,13 @@ class CLtsTradeApi : public CTradeApi {
   CLtsTradeApi();
   ~CLtsTradeApi() override;
 
-  int Init(TradeApiConnParam& param) override;
-  void Destory() override;
-  int ReqUserLogin() override;
-  int ReqUserLogOut() override;
-  int ReqQryOrder() override;
-  int ReqQryTrade() override;
-  int ReqQryExchange(std::string exchangeId) override;
-  // Queued, then dropped by the request thread (the API has no such query).
-  int ReqQryDepthMarketData(std::string instrumentId) override;
-  int ReqQrySettlementInfo(std::string tradingDay) override;
-  int ReqSettlementInfoConfirm() override;
-  int ReqQrySettlementInfoConfirm() override;
-  int ReqQryInvestorPosition(std::string instrumentId) override;
-  int ReqQryInvestorPositionDetail(std::string instrumentId) override;
-  int ReqQryTradingAccount() override;
-  int ReqQryInstrument(std::string instrumentId) override;
-  int ReqQryNotice() override;
-  int ReqQryInvestorPositionCombineDetail(std::string instrumentId) override;
-  int ReqQryInstrumentMarginRate(std::string instrumentId, char hedgeFlag) override;
-  int ReqQryInstrumentCommissionRate(std::string instrumentId) override;
-  int ReqQueryMaxOrderVolume() override;
-  int ReqQryBrokerTradingParams() override;
-  int ReqQryBrokerTradingAlgos(std::string exchangeId, std::string instrumentId) override;
-  int ReqQryInvestor() override;
-  int ReqParkedOrderInsert(Dealcore::COrder* pOrder) override;
-  int ReqParkedOrderAction() override;
-  int ReqQryTradingCode() override;
-  int ReqQryComplianceParam(std::string text) override;
-  // Under the order mutex: the next order reference ("%012lld") becomes the
-  // order's reference, the order row is written, the vendor is called; -1
-  // with a log line when no reference can be given or the price has no
-  // text; a refused call removes the rows written for it.
-  int ReqOrderInsert(Dealcore::COrder* pOrder) override;
-  // The broker API sends no cancels: -1 and a log line.
-  int ReqOrderAction(Dealcore::COrder& order) override;
-  int ProcessRequestMsg(Util::CMsg* pMsg) override;
+  // ReqQryDepthMarketData: queued, then dropped by the request thread (the API has no such query).
+  // ReqOrderInsert: under the order mutex: the next order reference ("%012lld") becomes the
+  //   order's reference, the order row is written, the vendor is called; -1 with a log line
+  //   when no reference can be given or the price has no text; a refused call removes the
+  //   rows written for it.
+  // ReqOrderAction: the broker API sends no cancels: -1 and a log line.
+  ZELV_TRADE_API_CALLS()
 
   // The limit-price text of an order: the instrument's FormatPrice, with 4
   // decimals when the instrument's decimal count is 0 for a tick below 1,
