@@ -2,8 +2,8 @@
 // The trades pane on the simulated broker: a manual order sent through the
 // manual-order process fills and its trade shows once, in a view open
 // through the fill and in one created after it (read from the account's
-// trade table); a strategy's report of that same trade leaves it one row,
-// the table's.
+// trade table), also when the broker reports the fill before its order;
+// a strategy's report of that same trade leaves it one row, the table's.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -45,13 +45,17 @@ int RowsOfOrder(const CZlvGridView& view, const CString& orderId) {
   return n;
 }
 
-class TradesView : public ::testing::Test {
+// With the broker reporting fills before their orders, or after.
+class TradesView : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     mt::ResetThread();
     std::string error;
     setup_ = simbroker::LoadSetup(simbroker::DefaultSetupPath(), &error);
     ASSERT_TRUE(setup_.engine) << error;
+    simbroker::Engine::Options options = setup_.engine->GetOptions();
+    options.tradeBeforeOrder = GetParam();
+    setup_.engine->SetOptions(options);
     simbroker::RegisterFront(kFront, setup_.engine);
     framework_ = std::make_unique<pw::CFramework>("TradesView", 2);
     framework_->LoadDefaultSetting();
@@ -109,7 +113,7 @@ class TradesView : public ::testing::Test {
   CWnd host_;
 };
 
-TEST_F(TradesView, AManualFillShowsOnceAndAStrategysReportOfItStaysOneRow) {
+TEST_P(TradesView, AManualFillShowsOnceAndAStrategysReportOfItStaysOneRow) {
   ASSERT_NO_FATAL_FAILURE(LogIn());
   CQuotesView quotes(document_.get());
   COrdersView orders(document_.get());
@@ -138,12 +142,16 @@ TEST_F(TradesView, AManualFillShowsOnceAndAStrategysReportOfItStaysOneRow) {
   buy->m_InstrumentId = rb->m_nID;
   ASSERT_TRUE(process_->SendOrder(buy));
   ASSERT_TRUE(PumpUntil(Dispatcher(), [&] {
-    return !orders.GetRows().empty() && orders.GetRows()[0].cells[7] == CString("全部成交") &&
-           open.GetRows().size() > before;
+    // (The orders pane's state of an order filled before its return is
+    // not this test's.)
+    return !orders.GetRows().empty() && (GetParam() || orders.GetRows()[0].cells[7] == CString("全部成交")) &&
+           RowsOfOrder(open, orders.GetRows()[0].cells[0]) > 0;
   })) << orders.GetRows().size() << " orders, " << open.GetRows().size() << " trades, "
-     << (orders.GetRows().empty() ? "" : static_cast<LPCTSTR>(orders.GetRows()[0].cells[7]));
+     << (orders.GetRows().empty() ? "" : static_cast<LPCTSTR>(orders.GetRows()[0].cells[7])) << ", "
+     << (open.GetRows().empty() ? "" : open.GetRows()[0].key);
   const CString orderId = orders.GetRows()[0].cells[0];
   ASSERT_EQ(RowsOfOrder(open, orderId), 1);
+  ASSERT_EQ(open.GetRows().size(), before + 1);  // no row left without its order id
   const CZlvGridView::Row fill = open.GetRows()[0];  // newest on top
   EXPECT_EQ(fill.cells[1], orderId);
   EXPECT_EQ(fill.cells[2], CString("rb2510"));
@@ -182,5 +190,10 @@ TEST_F(TradesView, AManualFillShowsOnceAndAStrategysReportOfItStaysOneRow) {
 
   for (CZlvGridView* view : std::initializer_list<CZlvGridView*>{&quotes, &orders, &open, &late}) view->DestroyWindow();
 }
+
+INSTANTIATE_TEST_SUITE_P(FillReported, TradesView, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? std::string("BeforeItsOrder") : std::string("AfterItsOrder");
+                         });
 
 }  // namespace
