@@ -1,15 +1,15 @@
 // The terminal trading on a real X server (run by run_on_xvfb.sh) on the
 // simulated broker's default account: after the login typed on screen the
 // quotes pane shows the held instruments' quotes; a manual order typed into
-// the ticket and sent by a click appears in the orders pane, then in trades
-// and positions; the sample strategy, added from the module tree and
-// started from the host's button, trades; the colour scheme is switched and
-// the panes are painted anew; a pane floats; the pane layout is saved;
-// closing answers Yes. A second start (a process of its own) finds the
-// column layout, the floating pane and the window's place as they were
-// left. The driver thread types and clicks through xdotool and reads the
-// core only through messages (SendMessage/PostMessage); screenshots are
-// kept as artefacts.
+// the ticket and sent by a click appears in the orders pane, then in
+// positions and as one row in trades; the sample strategy, added from the
+// module tree and started from the host's button, trades; the colour scheme
+// is switched and the panes are painted anew; a pane floats; the pane
+// layout is saved; closing answers Yes. A second start (a process of its
+// own) finds the column layout, the floating pane and the window's place as
+// they were left. The driver thread types and clicks through xdotool and
+// reads the core only through messages (SendMessage/PostMessage);
+// screenshots are kept as artefacts.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -166,6 +166,32 @@ TEST_F(Trading, OrdersAStrategyTradesSchemesAndLayoutAndASecondStartRestoresThem
     }
     RunOnUi(main, [](CZelvaneDlg& dlg) { dlg.GetPaneManager()->ShowPane(PM::kOrders); });
     ShotX("trading_order_filled");
+    // Its fill in the trades pane: one row of the order's id, at a price and
+    // for the one lot; the pane's rows counted for the strategy's to come.
+    std::string tradeText;
+    std::size_t manualTrades = 0;
+    if (!step("order filled in trades", UntilOnUi(main, [&](CZelvaneDlg& dlg) {
+          tradeText.clear();
+          auto* orders = ViewOf<COrdersView>(dlg, PM::kOrders);
+          auto* trades = ViewOf<CTradesView>(dlg, PM::kTrades);
+          if (!orders || !trades || orders->GetRows().empty()) return false;
+          const CString& orderId = orders->GetRows()[0].cells[0];
+          int fills = 0;
+          for (const auto& r : trades->GetRows()) {
+            for (const CString& c : r.cells) tradeText += std::string(static_cast<LPCTSTR>(c)) + " ";
+            tradeText += "| ";
+            if (r.cells.size() > 6 && r.cells[1] == orderId && r.cells[2] == "rb2510" && r.cells[3] == "买" &&
+                std::atof(static_cast<LPCTSTR>(r.cells[5])) > 0 && r.cells[6] == "1")
+              ++fills;
+          }
+          manualTrades = trades->GetRows().size();
+          return fills == 1 && manualTrades == 1;
+        }))) {
+      std::fprintf(stderr, "trades: %s\n", wincompat::GbkToUtf8(tradeText).c_str());
+      return false;
+    }
+    RunOnUi(main, [](CZelvaneDlg& dlg) { dlg.GetPaneManager()->ShowPane(PM::kTrades); });
+    ShotX("trading_trade_shown");
 
     // The sample strategy: added from the module tree. The tree's context
     // menu runs in the core's menu loop, which X input does not reach
@@ -209,7 +235,7 @@ TEST_F(Trading, OrdersAStrategyTradesSchemesAndLayoutAndASecondStartRestoresThem
                                          auto* orders = ViewOf<COrdersView>(dlg, PM::kOrders);
                                          auto* trades = ViewOf<CTradesView>(dlg, PM::kTrades);
                                          return orders && orders->GetRows().size() > 1 && trades &&
-                                                !trades->GetRows().empty();
+                                                trades->GetRows().size() > manualTrades;
                                        },
                                        60)))
       return false;

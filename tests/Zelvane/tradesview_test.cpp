@@ -1,0 +1,199 @@
+// zelv-sanitize: asan tsan
+// The trades pane on the simulated broker: a manual order sent through the
+// manual-order process fills and its trade shows once, in a view open
+// through the fill and in one created after it (read from the account's
+// trade table), also when the broker reports the fill before its order;
+// a strategy's report of that same trade leaves it one row, the table's.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <initializer_list>
+#include <memory>
+#include <string>
+
+#include "Dealcore/basedata/Account.h"
+#include "Dealcore/basedata/ExecutionReport.h"
+#include "Dealcore/basedata/Instrument.h"
+#include "Dealcore/basedata/Order.h"
+#include "Dealcore/basedata/SubscribeInstrument.h"
+#include "Dealcore/provider/Provider.h"
+#include "Plotwork/Manager/InstrumentManager.h"
+#include "Plotwork/Manager/StrategySessionManager.h"
+#include "Plotwork/RealTime/Framework.h"
+#include "Plotwork/RealTime/MsgBuffer.h"
+#include "Plotwork/RealTime/MsgData.h"
+#include "hubdesk/DurozEvovarDocument.h"
+#include "hubdesk/DurozEvovarScenario.h"
+#include "hubdesk/UIMsgDispatch.h"
+#include "mfc/testing.h"
+#include "paneframe/ManualOrderProcess.h"
+#include "paneframe/PaneViews.h"
+#include "simbroker/Engine.h"
+#include "simbroker/Registry.h"
+#include "PumpUntil.h"
+
+namespace {
+
+namespace dc = Zelv::Dealcore;
+namespace pw = Zelv::Plotwork;
+namespace mt = mfc::testing;
+
+// The rows of a view that belong to an order.
+int RowsOfOrder(const CZlvGridView& view, const CString& orderId) {
+  int n = 0;
+  for (const CZlvGridView::Row& row : view.GetRows()) n += row.cells[1] == orderId ? 1 : 0;
+  return n;
+}
+
+// With the broker reporting fills before their orders, or after.
+class TradesView : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    mt::ResetThread();
+    std::string error;
+    setup_ = simbroker::LoadSetup(simbroker::DefaultSetupPath(), &error);
+    ASSERT_TRUE(setup_.engine) << error;
+    simbroker::Engine::Options options = setup_.engine->GetOptions();
+    options.tradeBeforeOrder = GetParam();
+    setup_.engine->SetOptions(options);
+    simbroker::RegisterFront(kFront, setup_.engine);
+    framework_ = std::make_unique<pw::CFramework>("TradesView", 2);
+    framework_->LoadDefaultSetting();
+    document_ = std::make_unique<CDurozEvovarDocument>(nullptr, framework_.get());
+    scenario_ = std::make_unique<CDurozEvovarScenario>(document_.get());
+    document_->m_pScenario = scenario_.get();
+    ASSERT_TRUE(host_.CreateEx(0, nullptr, "", WS_POPUP | WS_VISIBLE, 0, 0, 900, 600, nullptr, nullptr));
+  }
+  void TearDown() override {
+    if (process_) process_->Stop();
+    host_.DestroyWindow();
+    session_.reset();
+    process_.reset();
+    document_->DetachFramework();
+    framework_.reset();
+    scenario_->ForgetFramework();
+    document_->m_pScenario = nullptr;
+    scenario_.reset();
+    document_.reset();
+    simbroker::UnregisterFront(kFront);
+    mt::ResetThread();
+  }
+  void Show(CZlvGridView& view, int y) {
+    ASSERT_TRUE(view.CreateView(&host_, 100 + y));
+    view.MoveWindow(0, y, 900, 140);
+    view.ShowWindow(SW_SHOW);
+  }
+  // The default account logged in, rb2510's quotes subscribed.
+  void LogIn() {
+    session_ = std::make_unique<pw::CStrategySession>(framework_.get());
+    dc::CConnectionInfo info(dc::ctCtp);
+    info.SetUser("880001", "zelv-sim-880001", "");
+    info.SetBrokerInfo("8000", "SimBroker");
+    info.AddTradeFront(kFront);
+    info.AddQuoteFront(kFront);
+    info.m_nSyncConnect = 1;
+    trade_ = session_->ConnectDurozEvovar(&info);
+    ASSERT_NE(trade_, nullptr);
+    dc::CSubscribeInstrument subscribe;
+    subscribe.AddSubscribe(dc::CInstrumentLongCode("rb2510", "SHFE"));
+    ASSERT_NE(session_->ConnectMarketDataClient(&info, &subscribe), nullptr);
+    process_ = std::make_unique<CManualOrderProcess>(scenario_.get());
+    scenario_->m_pManualOrderProcess = process_.get();
+  }
+  CUIMsgDispatch* Dispatcher() { return document_->GetUIMsgDispatch(); }
+
+  static constexpr const char* kFront = "sim://tradesview";
+  simbroker::Setup setup_;
+  std::unique_ptr<pw::CFramework> framework_;
+  std::unique_ptr<CDurozEvovarDocument> document_;
+  std::unique_ptr<CDurozEvovarScenario> scenario_;
+  std::unique_ptr<pw::CStrategySession> session_;
+  std::unique_ptr<CManualOrderProcess> process_;
+  dc::CTradeProvider* trade_ = nullptr;
+  CWnd host_;
+};
+
+TEST_P(TradesView, AManualFillShowsOnceAndAStrategysReportOfItStaysOneRow) {
+  ASSERT_NO_FATAL_FAILURE(LogIn());
+  CQuotesView quotes(document_.get());
+  COrdersView orders(document_.get());
+  CTradesView open(document_.get());  // open through the fill
+  Show(quotes, 0);
+  Show(orders, 150);
+  Show(open, 300);
+  const std::size_t before = open.GetRows().size();  // the account's trades of the day, if any
+  // The market where the test wants it, shown: ticks are under way.
+  ASSERT_TRUE(PumpUntil(Dispatcher(), [&] {
+    if (!setup_.engine->SetMarket("rb2510", 3350, 3349, 3351)) return false;
+    return PumpUntil(
+        Dispatcher(),
+        [&] {
+          const CZlvGridView::Row* row = quotes.FindRow("rb2510");
+          return row != nullptr && row->cells[1] == CString("3350.00");
+        },
+        1);
+  }));
+
+  // Bought from the ticket's road at the ask: it fills.
+  auto* buy = new dc::COrder(trade_->GetProviderId(), 0, "rb2510", "SHFE", 0, dc::sideBuy, dc::ocOpen,
+                             dc::hfSpeculation, 3351, 1, dc::optLimitPrice, "", 0, 0);
+  dc::CInstrument* rb = framework_->m_pInstrumentManager->GetInstrumentBySymbol(trade_->GetProviderId(), "rb2510");
+  ASSERT_NE(rb, nullptr);
+  buy->m_InstrumentId = rb->m_nID;
+  ASSERT_TRUE(process_->SendOrder(buy));
+  ASSERT_TRUE(PumpUntil(Dispatcher(), [&] {
+    // (The orders pane's state of an order filled before its return is
+    // not this test's.)
+    return !orders.GetRows().empty() && (GetParam() || orders.GetRows()[0].cells[7] == CString("全部成交")) &&
+           RowsOfOrder(open, orders.GetRows()[0].cells[0]) > 0;
+  })) << orders.GetRows().size() << " orders, " << open.GetRows().size() << " trades, "
+     << (orders.GetRows().empty() ? "" : static_cast<LPCTSTR>(orders.GetRows()[0].cells[7])) << ", "
+     << (open.GetRows().empty() ? "" : open.GetRows()[0].key);
+  const CString orderId = orders.GetRows()[0].cells[0];
+  ASSERT_EQ(RowsOfOrder(open, orderId), 1);
+  ASSERT_EQ(open.GetRows().size(), before + 1);  // no row left without its order id
+  const CZlvGridView::Row fill = open.GetRows()[0];  // newest on top
+  EXPECT_EQ(fill.cells[1], orderId);
+  EXPECT_EQ(fill.cells[2], CString("rb2510"));
+  EXPECT_EQ(fill.cells[3], CString("买"));
+  EXPECT_EQ(fill.cells[4], CString("开仓"));
+  EXPECT_EQ(fill.cells[5], CString("3351.00"));
+  EXPECT_EQ(fill.cells[6], CString("1"));
+
+  // A view created after the fill reads it from the table: the same row.
+  CTradesView late(document_.get());
+  Show(late, 450);
+  ASSERT_EQ(late.GetRows().size(), open.GetRows().size());
+  ASSERT_NE(late.FindRow(fill.key), nullptr);
+  EXPECT_EQ(late.FindRow(fill.key)->cells, fill.cells);
+
+  // A strategy's report of that trade (its price as the report had it), then
+  // one of a trade the table does not hold: the first stays the table's row.
+  dc::CExecutionReport report(0);
+  report.m_order.m_nID = std::atoi(static_cast<LPCTSTR>(orderId));
+  report.m_order.m_strInstrumentID = "rb2510";
+  report.m_nTradeId = std::atoi(static_cast<LPCTSTR>(fill.cells[0]));
+  report.m_dTradePrice = 3999;
+  report.m_dTradeVolume = 1;
+  framework_->m_pMsgBuffer->Dispatch(pw::NewPointerMsg(pw::mtStrategyTrade, &report));
+  dc::CExecutionReport other = report;
+  other.m_nTradeId = 987654;
+  framework_->m_pMsgBuffer->Dispatch(pw::NewPointerMsg(pw::mtStrategyTrade, &other));
+  const std::string otherKey = "987654/" + std::string(static_cast<LPCTSTR>(orderId));
+  ASSERT_TRUE(PumpUntil(Dispatcher(), [&] { return open.FindRow(otherKey) && late.FindRow(otherKey); }));
+  for (CTradesView* view : {&open, &late}) {
+    EXPECT_EQ(RowsOfOrder(*view, orderId), 2);  // the fill and the other trade
+    ASSERT_NE(view->FindRow(fill.key), nullptr);
+    EXPECT_EQ(view->FindRow(fill.key)->cells[5], CString("3351.00"));
+    EXPECT_EQ(view->GetRows()[0].key, otherKey);
+  }
+
+  for (CZlvGridView* view : std::initializer_list<CZlvGridView*>{&quotes, &orders, &open, &late}) view->DestroyWindow();
+}
+
+INSTANTIATE_TEST_SUITE_P(FillReported, TradesView, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? std::string("BeforeItsOrder") : std::string("AfterItsOrder");
+                         });
+
+}  // namespace
