@@ -155,8 +155,10 @@ void CUIMsgDispatch::OnNewMsg(CMsg* pMsg) {
   }
   // Messages the dispatcher does not own (86, the kept command 68, a clear
   // auto-delete flag) go over as copies and are left to their owners.
+  // A constructed record it does not own cannot be copied byte for byte:
+  // the sinks get the event alone, blank.
   if (!Owns(pMsg) || type == pw::mtExecutionCommond) {
-    Post(new CMsg(*pMsg), Kind::kMsg, false);
+    Post(pMsg->m_bObject ? BlankEvent(type) : new CMsg(*pMsg), Kind::kMsg, false);
     return;
   }
   std::string key;

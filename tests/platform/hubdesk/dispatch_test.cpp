@@ -19,6 +19,7 @@
 #include "Plotwork/RealTime/MsgData.h"
 #include "hubdesk/UIMsgDispatch.h"
 #include "mfc/testing.h"
+#include "wincompat/AssertRecorder.h"
 
 namespace {
 
@@ -137,6 +138,31 @@ TEST_F(Dispatch, OwnedMessagesAreHandedOverAndFreedTheOthersCopiedAndLeft) {
     d.OnNewMsg(CMsg::Emplace<Counted>(1000, 0, 8));
     EXPECT_EQ(1, g_alive.load());
   }
+  EXPECT_EQ(0, g_alive.load());
+}
+
+TEST_F(Dispatch, AKeptCommandRecordIsNeverByteCopied) {
+  g_alive = 0;
+  Recorder r;
+  wincompat::AssertRecorder asserts;
+  {
+    CUIMsgDispatch d(nullptr);
+    d.Subscribe(&r);
+    std::vector<char> bytes;
+    r.onMsg = [&](CMsg* m) { bytes.assign(m->GetData(), m->GetData() + m->GetDataLen()); };
+    CMsg* command = CMsg::Emplace<Counted>(pw::mtExecutionCommond, 0, 9);
+    command->m_bAutoDelete = false;
+    d.OnNewMsg(command);
+    EXPECT_EQ(1, PumpTo(d));
+    ASSERT_EQ(1u, r.seen.size());
+    EXPECT_EQ(pw::mtExecutionCommond, r.seen[0].type);
+    // Blank: no bytes of the owner's record, nothing to destroy.
+    EXPECT_FALSE(r.seen[0].object);
+    EXPECT_EQ(std::vector<char>(pw::kEventDataLen, 0), bytes);
+    EXPECT_EQ(1, g_alive.load());   // the owner's record is left to its owner
+    pw::DeleteMsg(command);
+  }
+  EXPECT_EQ(0u, asserts.count());
   EXPECT_EQ(0, g_alive.load());
 }
 
