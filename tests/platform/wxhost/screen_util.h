@@ -11,9 +11,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -59,15 +61,46 @@ inline bool Xdo(const std::vector<std::string>& args) {
   return Reap(Spawn(all));
 }
 
-// Types UTF-8 text on the keyboard, one character per xdotool run: xdotool
-// maps each character outside the keymap onto a spare key, and a run of
-// several can outpace the toolkit's reading of the changed keymap.
+// Types UTF-8 text on the keyboard. A character outside the keymap is first
+// put on a spare key of its own (xmodmap), and the loop runs until the
+// toolkit has read the new keymap; then every character is one xdotool key
+// press on a key that keeps its meaning. (Left to itself, xdotool maps such a
+// character onto a scratch key and takes the mapping back at once, and the
+// toolkit could read the key after the mapping was gone: a lost character.)
+inline unsigned DecodeUtf8(const std::string& s) {
+  const auto b = [&](std::size_t k) { return static_cast<unsigned>(static_cast<unsigned char>(s[k])); };
+  if (s.size() == 1) return b(0);
+  if (s.size() == 2) return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
+  if (s.size() == 3) return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
+  return ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
+}
 inline bool Type(const std::string& utf8) {
+  std::vector<std::string> chars;
   for (std::size_t i = 0; i < utf8.size();) {
     std::size_t n = 1;
     while (i + n < utf8.size() && (static_cast<unsigned char>(utf8[i + n]) & 0xC0) == 0x80) ++n;
-    if (!Xdo({"type", utf8.substr(i, n)})) return false;
+    chars.push_back(utf8.substr(i, n));
     i += n;
+  }
+  std::vector<std::string> mapping{"xmodmap"};
+  std::map<std::string, std::string> keysym;  // character -> the name of its key's symbol
+  int spare = 255;
+  for (const std::string& c : chars) {
+    if (c.size() == 1 || keysym.count(c) != 0 || spare < 200) continue;
+    char name[16];
+    std::snprintf(name, sizeof name, "U%04X", DecodeUtf8(c));
+    keysym[c] = name;
+    mapping.push_back("-e");
+    mapping.push_back("keycode " + std::to_string(spare--) + " = " + name + " " + name);
+  }
+  if (mapping.size() > 1) {
+    if (!Reap(Spawn(mapping))) return false;
+    wxhost::RunFor(100);
+  }
+  for (const std::string& c : chars) {
+    auto it = keysym.find(c);
+    if (!Xdo(it != keysym.end() ? std::vector<std::string>{"key", it->second} : std::vector<std::string>{"type", c}))
+      return false;
   }
   return true;
 }
