@@ -378,8 +378,21 @@ void CPortfolioManager::Add(CPortfolio* pPortfolio) {
 }
 
 bool CPortfolioManager::Remove(int nId) {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  return m_mapPortfolio.erase(nId) > 0;
+  std::unique_lock<std::mutex> lock(m_mutex);
+  auto it = m_mapPortfolio.find(nId);
+  if (it == m_mapPortfolio.end()) return false;
+  CPortfolio* portfolio = it->second;
+  m_mapPortfolio.erase(it);
+  // A report of another thread still inside this portfolio finishes first
+  // (the caller frees the portfolio next); the processing thread itself
+  // does not wait for its own report.
+  const std::thread::id self = std::this_thread::get_id();
+  m_cvInUse.wait(lock, [&] {
+    for (const auto& [p, thread] : m_inUse)
+      if (p == portfolio && thread != self) return false;
+    return true;
+  });
+  return true;
 }
 
 CPortfolio* CPortfolioManager::GetPortfolioById(int nId) {
@@ -391,9 +404,36 @@ CPortfolio* CPortfolioManager::GetPortfolioById(int nId) {
 
 void CPortfolioManager::OnExecutionReport(CExecutionReport* pReport) {
   if (pReport == nullptr) return;
-  // Processed outside the lock: the report's events reach strategy code.
-  if (CPortfolio* portfolio = GetPortfolioById(pReport->m_nPortfolioId))
-    portfolio->ProcessExecutionReport(pReport, false);
+  // Processed outside the lock (the report's events reach strategy code),
+  // marked in use so that Remove on another thread waits for it.
+  if (pReport->m_nPortfolioId < 0) return;
+  CPortfolio* portfolio = nullptr;
+  const std::thread::id self = std::this_thread::get_id();
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_mapPortfolio.find(pReport->m_nPortfolioId);
+    if (it == m_mapPortfolio.end()) return;
+    portfolio = it->second;
+    m_inUse.emplace_back(portfolio, self);
+  }
+  struct Release {
+    CPortfolioManager* manager;
+    CPortfolio* portfolio;
+    std::thread::id self;
+    ~Release() {
+      {
+        std::lock_guard<std::mutex> lock(manager->m_mutex);
+        auto& v = manager->m_inUse;
+        for (auto it = v.begin(); it != v.end(); ++it)
+          if (it->first == portfolio && it->second == self) {
+            v.erase(it);
+            break;
+          }
+      }
+      manager->m_cvInUse.notify_all();
+    }
+  } release{this, portfolio, self};
+  portfolio->ProcessExecutionReport(pReport, false);
 }
 
 void CPortfolioManager::Clear() {

@@ -60,7 +60,9 @@ class RecordingRunLogger : public Zelv::Plotwork::CSampleLogger {
     zelvrun::CRun* run = run_.load();
     Zelv::Plotwork::CScenario* scenario = run != nullptr ? run->Scenario() : nullptr;
     Zelv::Plotwork::CStrategy* strategy = scenario != nullptr ? scenario->m_pStrategy : nullptr;
-    if (strategy == nullptr || strategy->GetPortfolio() == nullptr) return;
+    // At the end of the run the strategy may already be taking itself apart.
+    if (strategy == nullptr || strategy->GetPortfolio() == nullptr || strategy->GetStrategyInstrument() == nullptr)
+      return;
     const int id = InstrumentId(strategy);
     if (id >= 0) held_.store(strategy->GetPortfolio()->GetLongPosition(id));
   }

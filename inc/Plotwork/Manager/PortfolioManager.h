@@ -3,11 +3,14 @@
 // the portfolios and finds the portfolio of an execution report
 // (CPortfolioManager).
 #pragma once
+#include <condition_variable>
 #include <cstdint>
 #include <list>
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "Dealcore/basedata/Position.h"
@@ -161,6 +164,9 @@ class CPortfolioManager {
   // A portfolio without an id gets the next one (first 0) and is entered
   // under it; others are ignored.
   void Add(CPortfolio* pPortfolio);
+  // Takes the portfolio out of the map. When another thread is processing a
+  // report for it, Remove returns once that is done, so the caller may free
+  // the portfolio next.
   bool Remove(int nId);
   CPortfolio* GetPortfolioById(int nId);
   // The report's portfolio, when it names a known one:
@@ -185,6 +191,9 @@ class CPortfolioManager {
  private:
   std::mutex m_mutex;
   std::map<int, bool> m_mapInAnswer;  // provider id -> inside a position answer
+  // Portfolios a report is being processed for, with the processing thread.
+  std::vector<std::pair<CPortfolio*, std::thread::id>> m_inUse;
+  std::condition_variable m_cvInUse;
 };
 
 }  // namespace Zelv::Plotwork
