@@ -24,6 +24,7 @@
 #include "hubdesk/DurozEvovarDocument.h"
 #include "hubdesk/DurozEvovarScenario.h"
 #include "hubdesk/UIMsgDispatch.h"
+#include "PumpUntil.h"
 #include "mfc/testing.h"
 #include "paneframe/LadderManagerDlg.h"
 #include "paneframe/ManualOrderProcess.h"
@@ -51,23 +52,8 @@ class TickTally : public CUIMsgSink {
 
 CUIMsgDispatch* current = nullptr;
 
-// Pumps the thread, handing the framework's messages to the dispatcher as
-// the shell's PreTranslateMessage does, until cond holds (at most a minute).
-bool WaitPumping(const std::function<bool()>& cond) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!cond()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    MSG msg{};
-    while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (msg.message == WM_FRAMEWORK_MSG && current != nullptr)
-        current->ProcessMsg(reinterpret_cast<Zelv::Util::CMsg*>(msg.wParam));
-      else
-        ::DispatchMessage(&msg);
-    }
-    std::this_thread::yield();
-  }
-  return true;
-}
+// The shell's loop until cond holds (at most a minute).
+bool WaitPumping(const std::function<bool()>& cond) { return current != nullptr && PumpUntil(current, cond); }
 
 // The instruments in the quotes pane's grid (row 0 is the header).
 std::set<std::string> QuotedIn(CQuotesView& view) {
