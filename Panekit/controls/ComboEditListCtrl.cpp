@@ -129,8 +129,11 @@ LRESULT CListEditCtrl::OnPaste(WPARAM, LPARAM) {
   CString clip;
   if (::OpenClipboard(m_hWnd)) {
     if (HANDLE h = ::GetClipboardData(CF_TEXT)) {
+      // The text ends at its NUL or at the end of the block, whichever
+      // comes first: another program's block need not hold a NUL.
+      const SIZE_T size = ::GlobalSize(h);
       if (const char* p = static_cast<const char*>(::GlobalLock(h))) {
-        clip = p;
+        clip = CString(p, static_cast<int>(::strnlen(p, size)));
         ::GlobalUnlock(h);
       }
     }

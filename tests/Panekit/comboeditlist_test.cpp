@@ -1,6 +1,7 @@
 // zelv-sanitize: asan
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,18 @@
 using namespace paneltest;
 
 namespace {
+
+// CF_TEXT in a block exactly as long as the text, with no NUL after it.
+void PutUnterminatedClipboard(const std::string& s) {
+  ASSERT_TRUE(::OpenClipboard(nullptr));
+  ::EmptyClipboard();
+  HGLOBAL g = ::GlobalAlloc(GMEM_MOVEABLE, s.size());
+  char* p = static_cast<char*>(::GlobalLock(g));
+  std::memcpy(p, s.data(), s.size());
+  ::GlobalUnlock(g);
+  ::SetClipboardData(CF_TEXT, g);
+  ::CloseClipboard();
+}
 
 enum Col { kName = 0, kKind = 1, kQty = 2, kId = 3 };
 
@@ -262,14 +275,21 @@ TEST_F(WidgetInListEdit, NumberColumnsRefuseOtherCharactersOrdinaryColumnsPasteA
   e->GetWindowText(t);
   EXPECT_EQ(t, "");
 
+  // A block without a NUL (another program's) ends where the block does.
   struct Paste {
     const char* clip;
+    bool terminated;
     LRESULT result;
     const char* text;
-  } pastes[] = {{"1a", 0, ""}, {"12.5", 1, "12.5"}, {"", 0, "12.5"}};
+  } pastes[] = {{"1a", true, 0, ""},     {"12.5", true, 1, "12.5"}, {"", true, 0, "12.5"},
+                {"75", false, 1, "12.575"}, {"3x", false, 0, "12.575"}};
   for (const Paste& p : pastes) {
     SCOPED_TRACE(p.clip);
-    ctltest::PutClipboard(p.clip);
+    if (p.terminated) {
+      ctltest::PutClipboard(p.clip);
+    } else {
+      PutUnterminatedClipboard(p.clip);
+    }
     mfc::ResetBeeps();
     EXPECT_EQ(e->SendMessage(WM_PASTE), p.result);
     e->GetWindowText(t);
