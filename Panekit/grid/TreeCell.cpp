@@ -204,8 +204,11 @@ BOOL CTreeCell::OnDrawingTreeCell(CDC* pDC, int nRow, int nCol, CRect& rect, BOO
     CTreeNode* parent = m_pTreeItem->m_pParent;
     const int parentRow = grid->FindRowIndex(parent);
     if (CTreeCell* up = grid->GetTreeCell(parent)) {
+      // A parent above the view was not painted in this pass: what it holds
+      // is from an earlier pass (and an earlier scroll position), and its
+      // line comes down from above the view.
       int yTop = up->m_nLineStartY;
-      if (yTop == -1 && parentRow < topRow) yTop = 0;
+      if (parentRow < topRow) yTop = 0;
       if (x0 < rect.right) {
         pDC->MoveTo(x0, cy);
         pDC->LineTo(x0, yTop);

@@ -570,9 +570,29 @@ BOOL CTreeGridCtrl::DetachRows(CTreeNode* node, BOOL bChildrenOnly, CTypedPtrArr
     top = bottom = FindRowIndex(node);
   }
   if (top <= m_nFixedRows - 1 || top < 0 || bottom < top || bottom >= m_RowData.GetSize()) return FALSE;
-  // Every row of the range must carry a tree part before anything changes.
-  for (int r = top; r <= bottom; ++r)
-    if (!RowTreePart(r)) return FALSE;
+  // Before anything changes: every row of the range carries a tree part,
+  // and the range holds the subtree's rows and nothing else (a plain row
+  // sort can tear a subtree apart; taking out a torn range would lose rows
+  // of other nodes and put the subtree's stray rows into the grid twice).
+  auto inSubtree = [&](const CTreeNode* n) {
+    if (bChildrenOnly && n == node) return false;
+    for (; n; n = n->m_pParent)
+      if (n == node) return true;
+    return false;
+  };
+  int subtreeRows = 0;
+  std::vector<const CTreeNode*> todo{node};
+  while (!todo.empty()) {
+    const CTreeNode* n = todo.back();
+    todo.pop_back();
+    if (n->m_pRow && !(bChildrenOnly && n == node)) ++subtreeRows;
+    for (INT_PTR i = 0; i < n->m_arrChildren.GetSize(); ++i) todo.push_back(n->m_arrChildren[i]);
+  }
+  if (bottom - top + 1 != subtreeRows) return FALSE;
+  for (int r = top; r <= bottom; ++r) {
+    CTreeCell* part = RowTreePart(r);
+    if (!part || !inSubtree(part->GetTreeItem()) || part->GetTreeItem()->m_pRow != m_RowData[r]) return FALSE;
+  }
   if (rows) rows->RemoveAll();
   if (heights) heights->RemoveAll();
   for (int r = top; r <= bottom; ++r) {
@@ -676,26 +696,41 @@ BOOL CTreeGridCtrl::UpdateChildOrder(CTreeNode* node, int& row) {
     if (row == m_nFixedRows - 1) return TRUE;
   }
   const INT_PTR want = node->m_arrChildren.GetSize();
-  INT_PTR found = 0;
+  // Only the node's own children are put in order, and the scan ends where
+  // the node's rows end (a row no deeper than the node): a row layout that
+  // no longer follows the tree (after a plain row sort) can then neither
+  // give a node to two parents nor lose one. Children whose rows are not
+  // found there keep their earlier order after the found ones.
+  std::vector<CTreeNode*> order;
+  order.reserve(static_cast<std::size_t>(want));
+  std::unordered_set<CTreeNode*> placed;
   BOOL ok = TRUE;
-  CTreeNode* prev = nullptr;
   int r = (node == m_pRootNode ? m_nFixedRows - 1 : row) + 1;
-  while (found < want && r < m_nRows) {
+  while (static_cast<INT_PTR>(order.size()) < want && r < m_nRows) {
     CTreeCell* part = RowTreePart(r);
     if (!part || !part->GetTreeItem()) break;
-    if (part->GetTreeItemLevel() == node->m_nLevel + 1) {
-      CTreeNode* child = part->GetTreeItem();
-      node->m_arrChildren[found++] = child;
-      child->m_pPrevSibling = prev;
-      child->m_pNextSibling = nullptr;
-      if (prev) prev->m_pNextSibling = child;
-      prev = child;
+    CTreeNode* child = part->GetTreeItem();
+    if (part->GetTreeItemLevel() <= node->m_nLevel) break;
+    if (part->GetTreeItemLevel() == node->m_nLevel + 1 && child->m_pParent == node && child->m_pRow == m_RowData[r] &&
+        placed.insert(child).second) {
+      order.push_back(child);
       row = r;
       ok = UpdateChildOrder(child, row) && ok;
       r = row + 1;
     } else {
       ++r;
     }
+  }
+  for (INT_PTR i = 0; i < want; ++i)
+    if (!placed.count(node->m_arrChildren[i])) order.push_back(node->m_arrChildren[i]);
+  CTreeNode* prev = nullptr;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    CTreeNode* child = order[i];
+    node->m_arrChildren[static_cast<INT_PTR>(i)] = child;
+    child->m_pPrevSibling = prev;
+    child->m_pNextSibling = nullptr;
+    if (prev) prev->m_pNextSibling = child;
+    prev = child;
   }
   return ok;
 }
@@ -771,6 +806,22 @@ BOOL CTreeGridCtrl::SortTreeItems(CTreeNode* node, PFNLVCOMPARE pfnCompare, int 
   return result;
 }
 
+// Whole rows change places, so that every row keeps the cells that point at
+// its own node (the node is found through its row object, and freeing a
+// node frees the cells of that object); the cells learn their new rows.
+void CTreeGridCtrl::SwapRows(int a, int b) {
+  GRID_ROW* ra = m_RowData[a];
+  m_RowData[a] = m_RowData[b];
+  m_RowData[b] = ra;
+  const UINT h = m_arRowHeights[a];
+  m_arRowHeights[a] = m_arRowHeights[b];
+  m_arRowHeights[b] = h;
+  for (int r : {a, b})
+    if (GRID_ROW* row = m_RowData[r])
+      for (INT_PTR c = 0; c < row->GetSize(); ++c)
+        if (CGridCellBase* cell = row->GetAt(c)) cell->SetCoords(r, static_cast<int>(c));
+}
+
 BOOL CTreeGridCtrl::SortItems(PFNLVCOMPARE pfnCompare, int nCol, BOOL bAscending, LPARAM data, int low, int high) {
   if (nCol < 0 || nCol >= m_nCols) return FALSE;
   if (high == -1) high = m_nRows - 1;
@@ -800,17 +851,8 @@ BOOL CTreeGridCtrl::SortItems(PFNLVCOMPARE pfnCompare, int nCol, BOOL bAscending
       }
       if (lo <= hi) {
         if (pfnCompare(reinterpret_cast<LPARAM>(GetCell(lo, nCol)), reinterpret_cast<LPARAM>(GetCell(hi, nCol)),
-                       data) != 0) {
-          for (int c = 0; c < m_nCols; ++c) {
-            CGridCellBase* a = GetCell(lo, c);
-            CGridCellBase* b = GetCell(hi, c);
-            SetCell(lo, c, b);
-            SetCell(hi, c, a);
-          }
-          const UINT h = m_arRowHeights[lo];
-          m_arRowHeights[lo] = m_arRowHeights[hi];
-          m_arRowHeights[hi] = h;
-        }
+                       data) != 0)
+          SwapRows(lo, hi);
         ++lo;
         --hi;
       }

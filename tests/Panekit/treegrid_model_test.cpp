@@ -5,6 +5,7 @@
 // cell types, and who frees block nodes and single nodes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <random>
@@ -24,7 +25,9 @@ class CTree : public CTreeGridCtrl {
   using CTreeGridCtrl::GetUpperBound;
   using CTreeGridCtrl::IsEnabledFastRowLookup;
   using CTreeGridCtrl::m_arrNodeBlocks;
+  using CTreeGridCtrl::m_arRowHeights;
   using CTreeGridCtrl::m_RowData;
+  using CTreeGridCtrl::UpdateChildOrder;
   // Scan without the fast lookup.
   int ScanRow(CTreeNode* n) {
     const BOOL fast = IsEnabledFastRowLookup();
@@ -83,6 +86,9 @@ void CheckLayout(CTree& t, const char* step) {
       ASSERT_EQ(part->GetTreeItem(), n) << "row " << row << " col " << c;
     }
     ASSERT_EQ(t.GetTreeCell(n)->GetTreeItemLevel(), n->m_nLevel);
+    // The id the fast lookup starts from (a stale one is hidden by the
+    // lookup's fall-back scan, not here).
+    ASSERT_EQ(t.GetTreeCell(n)->GetItemID(), row) << "stale id";
     ASSERT_EQ(n->m_nLevel, n->m_pParent->m_nLevel + 1);
     // Sibling links agree with the parent's array.
     const auto& sib = n->m_pParent->m_arrChildren;
@@ -759,6 +765,119 @@ TEST(TreeGridModel, PlainRowSortOrdersRowsByAColumn) {
   EXPECT_EQ(got, "edcbba");
   EXPECT_FALSE(t.CTreeGridCtrl::SortItems(CGridCtrl::pfnCellTextCompare, 5, TRUE, 0, 1, -1));
   EXPECT_FALSE(t.CTreeGridCtrl::SortItems(CGridCtrl::pfnCellTextCompare, 1, TRUE, 0, 3, 3));
+}
+
+// Every node of the tree once, in the children arrays of exactly one parent
+// that its own link names.
+void CheckEachNodeOnce(CTree& t) {
+  std::vector<CTreeNode*> nodes;
+  Preorder(t.GetRootNode(), nodes);
+  std::vector<CTreeNode*> sorted = nodes;
+  std::sort(sorted.begin(), sorted.end());
+  ASSERT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "a node under two parents";
+  for (CTreeNode* n : nodes) {
+    const auto& sib = n->m_pParent->m_arrChildren;
+    ASSERT_EQ(std::count(sib.GetData(), sib.GetData() + sib.GetSize(), n), 1);
+  }
+  ASSERT_EQ(t.GetRowCount(), t.GetFixedRowCount() + static_cast<int>(nodes.size()));
+}
+
+TEST(TreeGridModel, APlainRowSortMovesWholeRowsWithTheirNodes) {
+  {
+    CTree t;
+    Shape(t);
+    CTreeNode* b = t.InsertItem("b");
+    CTreeNode* a = t.InsertItem("a");
+    ASSERT_TRUE(t.CTreeGridCtrl::SortItems(CGridCtrl::pfnCellTextCompare, 1, TRUE, 0, 1, -1));
+    for (int c = 0; c < t.GetColumnCount(); ++c) {
+      EXPECT_EQ(TreePartOf(t.GetCell(1, c))->GetTreeItem(), a) << c;
+      EXPECT_EQ(TreePartOf(t.GetCell(2, c))->GetTreeItem(), b) << c;
+    }
+    EXPECT_EQ(t.GetTreeCell(a)->GetItemID(), 1);
+    EXPECT_EQ(t.GetTreeCell(b)->GetItemID(), 2);
+    // Deleting b frees b's row with b's cells; a's row shows a.
+    ASSERT_TRUE(t.DeleteItem(b));
+    ASSERT_EQ(t.GetTreeNode(1), a);
+    EXPECT_EQ(Text(t, 1), "a");
+    EXPECT_TRUE(t.ExpandTreeNode(t.GetTreeNode(1)));
+    int row = -1;
+    t.UpdateChildOrder(t.GetRootNode(), row);
+    CheckLayout(t, "after the sort and the delete");
+  }
+  // A sort that tears subtrees apart: rows A, B, b1, a1 (A's child a1 is
+  // now under B's). Nothing may then lose a row, keep a row twice or give
+  // a node two parents.
+  CTree t;
+  Shape(t);
+  CTreeNode* a = t.InsertItem("m");
+  CTreeNode* a1 = t.InsertItem("z", a);
+  CTreeNode* b = t.InsertItem("n");
+  CTreeNode* b1 = t.InsertItem("n1", b);
+  ASSERT_TRUE(t.CTreeGridCtrl::SortItems(CGridCtrl::pfnCellTextCompare, 1, TRUE, 0, 1, -1));
+  ASSERT_EQ(Order(t), "m n n1 z ");
+  EXPECT_FALSE(t.MoveTreeNode(a, t.GetRootNode(), CTreeGridCtrl::GLVI_LAST));  // a's rows are not together
+  EXPECT_EQ(Order(t), "m n n1 z ");
+  int row = -1;
+  t.UpdateChildOrder(t.GetRootNode(), row);  // n1 is not a's child, z not b's
+  CheckEachNodeOnce(t);
+  EXPECT_EQ(t.GetChildNode(a), a1);
+  EXPECT_EQ(t.GetChildNode(b), b1);
+  EXPECT_TRUE(t.MoveTreeNode(b, t.GetRootNode(), CTreeGridCtrl::GLVI_FIRST));  // b's rows are together
+  EXPECT_EQ(Order(t), "n n1 m z ");
+  CheckLayout(t, "after the move");
+  ASSERT_TRUE(t.DeleteItem(a));
+  CheckEachNodeOnce(t);
+  EXPECT_EQ(t.FindRowIndex(b1), t.ScanRow(b1));
+  ASSERT_TRUE(t.DeleteAllItems());
+}
+
+// Rows put in another order behind the tree's back: the data rows in the
+// given order of their current indexes, the cells told their new rows.
+void PermuteRows(CTree& t, const std::vector<int>& order) {
+  const int fixed = t.GetFixedRowCount();
+  std::vector<GRID_ROW*> rows;
+  std::vector<UINT> heights;
+  for (int r : order) {
+    rows.push_back(t.m_RowData[r]);
+    heights.push_back(t.m_arRowHeights[r]);
+  }
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const int r = fixed + static_cast<int>(i);
+    t.m_RowData[r] = rows[i];
+    t.m_arRowHeights[r] = heights[i];
+    for (int c = 0; c < t.GetColumnCount(); ++c) t.GetCell(r, c)->SetCoords(r, c);
+  }
+}
+
+TEST(TreeGridModel, UpdateChildOrderTakesTheOrderOfTheRows) {
+  CTree t;
+  Shape(t);
+  CTreeNode* a = t.InsertItem("a");
+  CTreeNode* a1 = t.InsertItem("a1", a);
+  t.InsertItem("x", a1);
+  t.InsertItem("y", a1);
+  CTreeNode* a2 = t.InsertItem("a2", a);
+  CTreeNode* a3 = t.InsertItem("a3", a);
+  t.InsertItem("b");
+  ASSERT_EQ(Order(t), "a a1 x y a2 a3 b ");
+  // a's children become a3, a1 (with x and y, now y first), a2; b moves first.
+  PermuteRows(t, {7, 1, 6, 2, 4, 3, 5});
+  ASSERT_EQ(Order(t), "b a a3 a1 y x a2 ");
+  int row = 5;
+  EXPECT_TRUE(t.UpdateChildOrder(t.GetRootNode(), row));
+  CheckLayout(t, "rebuilt from the rows");
+  EXPECT_EQ(t.GetChildNode(a), a3);
+  EXPECT_EQ(t.GetNextSiblingNode(a1), a2);
+  EXPECT_EQ(t.GetPrevSiblingNode(a1), a3);
+  EXPECT_EQ(t.GetNextSiblingNode(a2), nullptr);
+  EXPECT_EQ(Text(t, t.FindRowIndex(t.GetChildNode(a1))), "y");
+  EXPECT_EQ(row, t.FindRowIndex(a2));  // the last child found, at any depth
+  // Only a node's own subtree: a1 alone, from its row on.
+  PermuteRows(t, {1, 2, 3, 4, 6, 5, 7});
+  row = -1;
+  EXPECT_TRUE(t.UpdateChildOrder(a1, row));
+  EXPECT_EQ(Text(t, t.FindRowIndex(t.GetChildNode(a1))), "x");
+  CheckLayout(t, "one subtree rebuilt");
 }
 
 TEST(TreeGridModel, CellTypesOfTheTreeColumn) {

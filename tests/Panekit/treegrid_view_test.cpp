@@ -121,6 +121,39 @@ TEST_F(TreeGridViewTest, IndentationButtonsAndLines) {
   mfc::WritePng(*mt::Screen(), "treegrid.png");
 }
 
+TEST_F(TreeGridViewTest, AParentScrolledOutOfViewStillHasItsLine) {
+  // P's first child C1 has more children than the window shows; its second
+  // child C2 comes into view only once P is scrolled out at the top. What
+  // P's part kept from the earlier paint is of no use then.
+  CTreeNode* p = grid_.InsertItem("P");
+  CTreeNode* c1 = grid_.InsertItem("C1", p);
+  for (int i = 0; i < 20; ++i) grid_.InsertItem("g", c1);
+  CTreeNode* c2 = grid_.InsertItem("C2", p);
+  for (int r = 0; r < grid_.GetRowCount(); ++r) grid_.SetRowHeight(r, kRowH);
+  const int cx = kCol0 + 2 + 4;  // P's button centre, the x of its line
+  EXPECT_EQ(At(cx, Cy(c1) - 5), kVert);  // painted once with P in view
+  const int rowC2 = grid_.FindRowIndex(c2);
+  grid_.EnsureVisible(rowC2, 1);
+  const int top = grid_.GetTopleftNonFixedCell().row;
+  ASSERT_GT(top, grid_.FindRowIndex(p) + 1);
+  ASSERT_LE(rowC2, grid_.GetVisibleNonFixedCellRange().GetMaxRow());
+  const int yC2 = kRowH + (rowC2 - top) * kRowH + kRowH / 2;
+  // The line runs from the top of the data rows down to C2, and no further.
+  for (int y = kRowH; y < yC2; y += 3) EXPECT_EQ(At(cx, y), kVert) << y;
+  EXPECT_EQ(At(cx, yC2 + 2), kBack);
+}
+
+TEST_F(TreeGridViewTest, APlainRowSortThenADeletePaintsOnlyLiveNodes) {
+  ASSERT_TRUE(grid_.CTreeGridCtrl::SortItems(CGridCtrl::pfnCellTextCompare, 1, FALSE, 0, 1, -1));
+  ASSERT_TRUE(grid_.DeleteItem(b_));
+  grid_.Invalidate();
+  const std::vector<CTreeNode*> rows{a11_, a2_, a1_, a_};
+  ASSERT_EQ(grid_.GetRowCount(), 1 + static_cast<int>(rows.size()));
+  for (int r = 1; r < grid_.GetRowCount(); ++r) EXPECT_EQ(grid_.GetTreeNode(r), rows[r - 1]) << r;
+  // A's button is painted in A's new row (the last).
+  EXPECT_EQ(At(kCol0 + 2, 4 * kRowH + kRowH / 2 - 4), RGB(0, 0, 0));
+}
+
 TEST_F(TreeGridViewTest, ANarrowTreeColumnShowsLinesButNoText) {
   grid_.SetColumnWidth(1, 25);  // less than the 33 pixels of level 2
   grid_.Invalidate();

@@ -89,7 +89,9 @@ class CTreeGridCtrl : public CGridCtrl {
   BOOL SortItems(CTreeNode* node, int nCol, BOOL bAscending, LPARAM data, BOOL bRecursive);
   BOOL SortItems(CTreeNode* node, PFNLVCOMPARE pfnCompare, int nCol, BOOL bAscending, LPARAM data, BOOL bRecursive);
   BOOL SortTextItems(int nCol, BOOL bAscending, LPARAM data = 0);
-  // Sorts grid rows low to high by column nCol without regard to the tree.
+  // Sorts grid rows low to high by column nCol without regard to the tree:
+  // whole rows move (each keeps its node), so the rows may no longer follow
+  // the tree's order.
   BOOL SortItems(PFNLVCOMPARE pfnCompare, int nCol, BOOL bAscending, LPARAM data, int low, int high) override;
   virtual BOOL SortTreeItems(CTreeNode* node, PFNLVCOMPARE pfnCompare, int nCol, BOOL bAscending, LPARAM data,
                              BOOL bRecursive);
@@ -196,6 +198,8 @@ class CTreeGridCtrl : public CGridCtrl {
   CTreeCell* RowTreePart(int nRow) const;
   // SetCoords on the tree-column cell of every row from nFrom down.
   void RefreshItemIds(int nFrom);
+  // Rows a and b change places with their cells and heights.
+  void SwapRows(int a, int b);
   // The height map entries of a node that leaves the tree.
   void ForgetNode(CTreeNode* node);
   // Frees a node made one by one, or counts a block node out (its block is
