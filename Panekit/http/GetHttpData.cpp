@@ -1,8 +1,19 @@
 #include "Panekit/http/GetHttpData.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <random>
 #include <vector>
 
 #include "fetch_internal.h"
@@ -15,6 +26,9 @@ std::atomic<DWORD> g_connectMs{30'000};
 std::atomic<DWORD> g_receiveMs{30'000};
 constexpr UINT kChunk = 262'144;
 constexpr DWORD kPauseMs = 10;
+// A body kept in memory without a known length grows by doubling up to
+// this size, then straight to the memory limit.
+constexpr std::size_t kSmallBody = std::size_t{1} << 20;
 const char kDefaultHeaders[] = "Accept:*/*\r\nConnection:Close\r\n";
 
 // Opens the URL in a session of its own and hands the answer to body() when
@@ -55,6 +69,145 @@ ULONGLONG AnnouncedLength(CHttpFile& f) {
   return std::strtoull(text, nullptr, 10);
 }
 
+// ---- room in the in-memory forms ----
+// The buffer of a body kept in memory never holds more than the limit, and
+// no growth copies a large buffer into a larger one (which would hold both
+// at once): a body with a length gets exactly that room at the start, one
+// without doubles while small and then takes the limit's room in one step.
+std::size_t NextRoom(std::size_t have, std::size_t need, std::size_t limit) {
+  std::size_t next = std::max(need, have * 2);
+  if (next > kSmallBody) next = limit;
+  return std::min(next, limit);
+}
+
+// A new block of exactly n bytes (a string's own growth would double).
+void ReserveExactly(std::string& s, std::size_t n) {
+  std::string fresh;
+  fresh.reserve(n);
+  fresh.append(s);
+  s.swap(fresh);
+}
+void ReserveExactly(CString& s, std::size_t n) {
+  CString fresh;
+  fresh.Preallocate(static_cast<int>(std::min<std::size_t>(n, INT_MAX)));
+  fresh.Append(s);
+  s = std::move(fresh);
+}
+
+// Room for n more bytes within the limit, or false.
+bool MakeRoom(std::string& s, std::size_t n, std::size_t limit) {
+  if (n > limit - s.size()) return false;
+  if (s.size() + n > s.capacity()) ReserveExactly(s, NextRoom(s.capacity(), s.size() + n, limit));
+  return true;
+}
+bool MakeRoom(CString& s, std::size_t n, std::size_t limit) {
+  const std::size_t size = static_cast<std::size_t>(s.GetLength());
+  const std::size_t cap = static_cast<std::size_t>(s.GetAllocLength());
+  if (n > limit - size) return false;
+  if (size + n > cap) ReserveExactly(s, NextRoom(cap, size + n, limit));
+  return true;
+}
+
+// ---- the file form's part file ----
+// The path as this system's files take it: '\\' separates folders (never
+// the second byte of a double-byte character).
+std::string NativePath(const CString& path) {
+  std::string p = path.str();
+  const char* b = p.data();
+  const char* end = b + p.size();
+  for (const char* q = b; q < end;) {
+    const int k = mfc::GbkCharSize(q, end);
+    if (k == 1 && *q == '\\') p[static_cast<std::size_t>(q - b)] = '/';
+    q += k;
+  }
+  return p;
+}
+
+// The download is written beside the target under a name of its own
+// (created exclusively, so never through a link or over another file) and
+// becomes the target by a rename only when it succeeded; otherwise it is
+// removed, and a file that was there before stays as it was.
+class PartFile {
+ public:
+  PartFile() = default;
+  PartFile(const PartFile&) = delete;
+  PartFile& operator=(const PartFile&) = delete;
+  ~PartFile() { Discard(); }
+
+  bool Create(const std::string& target) {
+    const std::size_t slash = target.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..") return false;
+    struct stat st {};
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) return false;
+    // Short enough for any file name, whatever the target's.
+    const std::string stem = "." + name.substr(0, 200) + ".";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      char tag[24];
+      std::snprintf(tag, sizeof tag, "%016llx.part", static_cast<unsigned long long>(Random()));
+      const std::string path = dir + stem + tag;
+      int fd;
+      do {
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      } while (fd < 0 && errno == EINTR);
+      if (fd < 0) {
+        if (errno == EEXIST) continue;
+        return false;
+      }
+      fd_ = fd;
+      path_ = path;
+      target_ = target;
+      // A file that is replaced keeps its permissions.
+      if (exists && S_ISREG(st.st_mode)) ::fchmod(fd_, st.st_mode & 07777);
+      return true;
+    }
+    return false;
+  }
+
+  bool Write(const char* p, std::size_t n) {
+    while (n > 0) {
+      const ssize_t w = ::write(fd_, p, n);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) return false;
+      p += w;
+      n -= static_cast<std::size_t>(w);
+    }
+    return true;
+  }
+
+  // The part file becomes the target; false (and the part file removed)
+  // when that fails.
+  bool Commit() {
+    const int fd = fd_;
+    fd_ = -1;
+    const bool ok = ::close(fd) == 0 && ::rename(path_.c_str(), target_.c_str()) == 0;
+    if (ok) path_.clear();
+    Discard();
+    return ok;
+  }
+
+  void Discard() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!path_.empty()) ::unlink(path_.c_str());
+    path_.clear();
+  }
+
+ private:
+  static std::uint64_t Random() {
+    static std::mutex mu;
+    static std::mt19937_64 gen{std::random_device{}() ^ (static_cast<std::uint64_t>(::getpid()) << 32)};
+    std::lock_guard<std::mutex> lock(mu);
+    return gen();
+  }
+
+  int fd_ = -1;
+  std::string path_;
+  std::string target_;
+};
+
 // The body in chunks to sink(bytes, n); a sink that answers false stops the
 // fetch with 2. Then 4 when a length was announced and another arrived.
 template <class Sink>
@@ -75,14 +228,13 @@ namespace panekit_http {
 unsigned FetchToFile(const CString& url, const CString& path, const char* headers, const std::atomic<bool>* cancel) {
   if (url.IsEmpty()) return 2;
   if (path.IsEmpty()) return 3;
-  CFile out;
-  if (!out.Open(path, CFile::modeCreate | CFile::modeReadWrite | CFile::typeBinary)) return 3;
-  return Fetch(url, headers, cancel, false, [&](CHttpFile& f) {
-    return ReadChunks(f, AnnouncedLength(f), [&](const char* p, UINT n) {
-      out.Write(p, n);
-      return true;
-    });
+  PartFile out;
+  if (!out.Create(NativePath(path))) return 3;
+  const unsigned rc = Fetch(url, headers, cancel, false, [&](CHttpFile& f) {
+    return ReadChunks(f, AnnouncedLength(f), [&](const char* p, UINT n) { return out.Write(p, n); });
   });
+  if (rc != 0) return rc;  // the part file goes with `out`
+  return out.Commit() ? 0u : 3u;
 }
 
 unsigned FetchBytes(const CString& url, std::string& data, const char* headers, const std::atomic<bool>* cancel) {
@@ -92,8 +244,9 @@ unsigned FetchBytes(const CString& url, std::string& data, const char* headers, 
   const unsigned rc = Fetch(url, headers, cancel, false, [&](CHttpFile& f) {
     const ULONGLONG announced = AnnouncedLength(f);
     if (announced > limit) return 2u;
+    if (announced > 0) ReserveExactly(data, static_cast<std::size_t>(announced));
     return ReadChunks(f, announced, [&](const char* p, UINT n) {
-      if (n > limit - data.size()) return false;
+      if (!MakeRoom(data, n, limit)) return false;
       data.append(p, n);
       return true;
     });
@@ -110,6 +263,9 @@ unsigned FetchText(const CString& url, CString& content, const char* headers, co
   if (url.IsEmpty()) return 2;
   const std::size_t limit = g_memoryLimit.load();
   const unsigned rc = Fetch(url, headers, cancel, true, [&](CHttpFile& f) {
+    // The text is never longer than the body.
+    const ULONGLONG announced = AnnouncedLength(f);
+    if (announced > 0 && announced <= limit) ReserveExactly(content, static_cast<std::size_t>(announced));
     // Lines are read in bounded pieces, so that no line can outgrow the
     // limit; a "\r\n" split between two pieces is still one line break.
     char piece[4096];
@@ -117,7 +273,10 @@ unsigned FetchText(const CString& url, CString& content, const char* headers, co
     while (LPTSTR s = f.ReadString(piece, sizeof piece)) {
       std::size_t n = std::strlen(s);
       const bool eol = n > 0 && s[n - 1] == '\n';
-      if (pendingCR && !(eol && n == 1)) content.AppendChar('\r');
+      if (pendingCR && !(eol && n == 1)) {
+        if (!MakeRoom(content, 1, limit)) return 2u;
+        content.AppendChar('\r');
+      }
       pendingCR = false;
       if (eol) {
         --n;
@@ -126,10 +285,13 @@ unsigned FetchText(const CString& url, CString& content, const char* headers, co
         --n;
         pendingCR = true;
       }
-      if (n > limit - static_cast<std::size_t>(content.GetLength())) return 2u;
+      if (!MakeRoom(content, n, limit)) return 2u;
       content.Append(s, static_cast<int>(n));
     }
-    if (pendingCR) content.AppendChar('\r');
+    if (pendingCR) {
+      if (!MakeRoom(content, 1, limit)) return 2u;
+      content.AppendChar('\r');
+    }
     return 0u;
   });
   if (rc != 0) {

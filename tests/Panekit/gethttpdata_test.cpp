@@ -1,13 +1,16 @@
 // zelv-sanitize: asan
 // One URL fetched into a file, bytes or text: the result codes against the
 // loopback server's scripted answers, the request headers, the memory limit.
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "HttpTestServer.h"
 #include "Panekit/http/GetHttpData.h"
@@ -24,6 +27,19 @@ std::string Slurp(const std::string& path) {
   return s.str();
 }
 
+// The names in a folder, "." and ".." left out.
+std::vector<std::string> Names(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = ::opendir(dir.c_str())) {
+    while (dirent* e = ::readdir(d)) {
+      const std::string n = e->d_name;
+      if (n != "." && n != "..") names.push_back(n);
+    }
+    ::closedir(d);
+  }
+  return names;
+}
+
 class GetHttpDataTest : public ::testing::Test {
  protected:
   void SetUp() override { CGetHttpData::SetTimeouts(5'000, 300); }
@@ -31,6 +47,16 @@ class GetHttpDataTest : public ::testing::Test {
     CGetHttpData::SetTimeouts(30'000, 30'000);
     CGetHttpData::SetMemoryLimit(std::size_t{64} << 20);
     if (!file_.empty()) ::unlink(file_.c_str());
+    if (!dir_.empty()) {
+      for (const std::string& n : Names(dir_)) ::unlink((dir_ + "/" + n).c_str());
+      ::rmdir(dir_.c_str());
+    }
+  }
+  // A folder of its own, removed with what it holds.
+  std::string TempDir() {
+    char path[] = "/tmp/zelv-gethttp-dir-XXXXXX";
+    if (::mkdtemp(path)) dir_ = path;
+    return dir_;
   }
   std::string TempFile() {
     char path[] = "/tmp/zelv-gethttp-XXXXXX";
@@ -42,6 +68,7 @@ class GetHttpDataTest : public ::testing::Test {
   HttpTestServer server_;
   CGetHttpData http_;
   std::string file_;
+  std::string dir_;
 };
 
 TEST_F(GetHttpDataTest, ResultCodesOfEveryForm) {
@@ -105,24 +132,50 @@ TEST_F(GetHttpDataTest, ResultCodesOfEveryForm) {
   }
 }
 
-TEST_F(GetHttpDataTest, TheFileFormWritesWhatArrives) {
+TEST_F(GetHttpDataTest, TheFileFormReplacesTheFileOnlyAfterASuccess) {
   const std::string big = inet_test::Pattern(300 * 1024);
   const std::string nine = inet_test::Pattern(900);
   server_.Route("/big", Reply::Ok(big));
   server_.Route("/short", Reply().Send("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + nine));
   server_.Route("/missing", Reply::Status(404, "none"));
-  const std::string path = TempFile();
-  { std::ofstream(path) << "old contents that are longer than nothing"; }
+  // A chunked body cut off after one chunk of 300 KiB.
+  server_.Route("/cut", Reply().Send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4b000\r\n" + big + "\r\n"));
+  const std::string dir = TempDir();
+  ASSERT_FALSE(dir.empty());
+  const std::string path = dir + "/quotes.bin";
+  const std::string old = "old contents that are longer than nothing";
+  { std::ofstream(path) << old; }
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  struct Case {
+    const char* target;
+    unsigned code;
+  } failures[] = {{"/short", 4}, {"/missing", 2}, {"/cut", 2}};
+  for (const Case& c : failures) {
+    SCOPED_TRACE(c.target);
+    EXPECT_EQ(http_.GetFile(server_.Url(c.target).c_str(), CString(path.c_str())), c.code);
+    EXPECT_EQ(Slurp(path), old);
+    EXPECT_EQ(Names(dir), std::vector<std::string>{"quotes.bin"});  // no part file left
+  }
   EXPECT_EQ(http_.GetFile(server_.Url("/big").c_str(), CString(path.c_str())), 0u);
   EXPECT_TRUE(Slurp(path) == big);
-  EXPECT_EQ(http_.GetFile(server_.Url("/short").c_str(), CString(path.c_str())), 4u);
-  EXPECT_EQ(Slurp(path), nine);  // keeps what was written
-  EXPECT_EQ(http_.GetFile(server_.Url("/missing").c_str(), CString(path.c_str())), 2u);
-  EXPECT_EQ(Slurp(path), "");  // created anew before asking
+  EXPECT_EQ(Names(dir), std::vector<std::string>{"quotes.bin"});
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);  // the replaced file's permissions
+  // A failure where there was no file leaves none; a Windows-style path
+  // names the same folder.
+  const std::string fresh = dir + "\\fresh.bin";
+  EXPECT_EQ(http_.GetFile(server_.Url("/cut").c_str(), CString(fresh.c_str())), 2u);
+  EXPECT_EQ(Names(dir), std::vector<std::string>{"quotes.bin"});
+  EXPECT_EQ(http_.GetFile(server_.Url("/big").c_str(), CString(fresh.c_str())), 0u);
+  EXPECT_TRUE(Slurp(dir + "/fresh.bin") == big);
+  // No file to write: 3 before anything is asked.
+  const std::size_t asked = server_.Requests().size();
   EXPECT_EQ(http_.GetFile(server_.Url("/big").c_str(), CString("")), 3u);
   EXPECT_EQ(http_.GetFile(server_.Url("/big").c_str(), CString("/nonexistent-folder/x/y.bin")), 3u);
+  EXPECT_EQ(http_.GetFile(server_.Url("/big").c_str(), CString(dir.c_str())), 3u);  // a folder
   EXPECT_EQ(http_.GetFile("", CString(path.c_str())), 2u);  // the URL is looked at first
-  EXPECT_EQ(server_.Requests().size(), 3u);
+  EXPECT_EQ(server_.Requests().size(), asked);
 }
 
 TEST_F(GetHttpDataTest, TextComesWithoutLineBreaks) {
@@ -173,6 +226,39 @@ TEST_F(GetHttpDataTest, BodiesKeptInMemoryHaveALimit) {
   const std::string path = TempFile();
   EXPECT_EQ(http_.GetFile(server_.Url("/len").c_str(), CString(path.c_str())), 0u);
   EXPECT_EQ(Slurp(path), body);
+}
+
+TEST_F(GetHttpDataTest, TheBufferNeverGrowsPastTheLimit) {
+  // Not a power of two, and past the size up to which a body without a
+  // length grows by doubling.
+  constexpr std::size_t kLimit = 3'000'000;
+  CGetHttpData::SetMemoryLimit(kLimit);
+  const std::string full = inet_test::Pattern(kLimit);
+  const std::string over = inet_test::Pattern(kLimit + 1);
+  server_.Route("/len", Reply::Ok(full));
+  server_.Route("/chunked", Reply::Chunked(full, 65'536));
+  server_.Route("/len-over", Reply::Ok(over));
+  server_.Route("/chunked-over", Reply::Chunked(over, 65'536));
+  for (const char* target : {"/len", "/chunked"}) {
+    SCOPED_TRACE(target);
+    std::string data;
+    ASSERT_EQ(http_.GetFile(server_.Url(target).c_str(), data), 0u);
+    EXPECT_TRUE(data == full);
+    EXPECT_LE(data.capacity(), kLimit);
+    CString text;
+    ASSERT_EQ(http_.GetContent(server_.Url(target).c_str(), text), 0u);
+    EXPECT_EQ(text.GetLength(), static_cast<int>(kLimit));
+    EXPECT_LE(static_cast<std::size_t>(text.GetAllocLength()), kLimit);
+  }
+  for (const char* target : {"/len-over", "/chunked-over"}) {
+    SCOPED_TRACE(target);
+    std::string data = "stale";
+    EXPECT_EQ(http_.GetFile(server_.Url(target).c_str(), data), 2u);
+    EXPECT_TRUE(data.empty());
+    CString text = "stale";
+    EXPECT_EQ(http_.GetContent(server_.Url(target).c_str(), text), 2u);
+    EXPECT_TRUE(text.IsEmpty());
+  }
 }
 
 TEST_F(GetHttpDataTest, CopiesAreIndependentFetchers) {

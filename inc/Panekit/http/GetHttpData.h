@@ -9,7 +9,8 @@
 //      the session (no connection, a timeout, a scheme other than http or
 //      https, ...), a file error while writing, or a body to be kept in
 //      memory that is larger than the memory limit (nothing is kept then)
-//   3  the target file name is empty or the file cannot be created
+//   3  the target file name is empty or the file cannot be created (or,
+//      after the transfer, cannot take the place of an earlier file)
 //   4  the body's length differs from the answer's non-zero Content-Length
 #pragma once
 #include <atomic>
@@ -35,8 +36,10 @@ class CGetHttpData {
   // is sent as the request's headers. The body is read in chunks of up to
   // 262,144 bytes with a pause of 10 ms after each.
   //
-  // Into the file (created, or truncated, for reading and writing; after a
-  // 4 it keeps what arrived).
+  // Into the file. The body is written to a new file beside it, which
+  // takes the file's place (and an existing file's permissions) only when
+  // the result is 0; after any other result no partial file remains and a
+  // file that was there before is unchanged.
   unsigned GetFile(CString url, CString filePath, const char* headers = nullptr);
   // Into the byte string (emptied first; empty again after a failure).
   unsigned GetFile(CString url, std::string& data, const char* headers = nullptr);
@@ -44,7 +47,9 @@ class CGetHttpData {
   unsigned GetContent(CString url, CString& content, const char* headers = nullptr);
 
   // The most body bytes the byte and text forms keep (64 MiB unless set);
-  // for every fetch of the process.
+  // for every fetch of the process. The string's storage never grows past
+  // it: a body with a length gets exactly that much at the start, one
+  // without grows by doubling up to 1 MiB and then to the limit at once.
   static void SetMemoryLimit(std::size_t bytes);
   static std::size_t GetMemoryLimit();
   // The connect and receive timeouts of every fetch, in milliseconds (30
