@@ -4,9 +4,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <arpa/inet.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -214,4 +218,135 @@ TEST_F(ConnectTest, ANameThatDidNotResolveIsResolvedAgain) {
   EXPECT_EQ(CConnectSocket::DomainTostrIP(bad), nullptr);
   char local[] = "127.0.0.1";
   EXPECT_STREQ(CConnectSocket::DomainTostrIP(local), "127.0.0.1");
+}
+
+TEST_F(ConnectTest, CloseTypesOfAWorkingConnection) {
+  struct Case {
+    unsigned short type;
+    int auto_reconnect;
+    std::vector<std::string> log;
+    E_WORK_STATE state;
+  } cases[] = {
+      {0, 1, {"dis(0,1)"}, E_WORK_STATE_WAITRECONNECT}, {0, 0, {"dis(0,0)"}, E_WORK_STATE_NOTCONNECT},
+      {1, 1, {"dis(1,0)"}, E_WORK_STATE_NOTCONNECT},    {2, 1, {}, E_WORK_STATE_NOTCONNECT},
+      {3, 1, {"dis(3,1)"}, E_WORK_STATE_NOTCONNECT},    {3, 0, {"dis(3,0)"}, E_WORK_STATE_NOTCONNECT},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(k.type) + " auto " + std::to_string(k.auto_reconnect));
+    Conn c;
+    Connected(c, k.auto_reconnect);
+    const int accepted = server_.Accepted();
+    c.log.clear();
+    c.Close(k.type);
+    EXPECT_EQ(c.log, k.log);
+    EXPECT_EQ(c.GetSocketWorkState(), k.state);
+    EXPECT_FALSE(c.IsOpen());
+    // Only a close of type 0 with auto-reconnect comes back.
+    Seconds(6);
+    if (k.state == E_WORK_STATE_WAITRECONNECT) {
+      ASSERT_TRUE(Pump([&] { return c.Saw("connected") && server_.Accepted() == accepted + 1; }));
+      c.Close(2);
+    } else {
+      EXPECT_EQ(c.Count("connecting"), 0);
+    }
+  }
+}
+
+TEST_F(ConnectTest, ASuccessStartsTheCountOfAttemptsAgain) {
+  Conn c;
+  Connected(c);  // the first of at most 3 attempts
+  EXPECT_EQ(c.GetAttempts(), 0);
+  c.log.clear();
+  server_.StopListening();
+  server_.Drop();
+  ASSERT_TRUE(Pump([&] { return c.Saw("dis(0,1)"); }));
+  for (int i = 0; i < 3; ++i) {
+    Seconds(5);
+    ASSERT_TRUE(Pump([&] { return c.Count("fail") == i + 1; })) << i;
+  }
+  Seconds(30);
+  // The outage gets all three attempts.
+  EXPECT_EQ(c.log, (std::vector<std::string>{"dis(0,1)", "connecting", "dis(1,0)", "fail(1)", "connecting", "dis(1,0)",
+                                             "fail(1)", "connecting", "dis(1,0)", "fail(0)"}));
+  EXPECT_EQ(c.GetSocketWorkState(), E_WORK_STATE_NOTCONNECT);
+}
+
+namespace {
+// A clock that moves on by half a second at every reading of the wall
+// clock on the thread that turns it on, so that a wait on the wall clock
+// passes without waiting.
+class TickingClock : public wincompat::FakeClock {
+ public:
+  using FakeClock::FakeClock;
+  std::int64_t NowTicks() override {
+    if (ticking_.load() && std::this_thread::get_id() == owner_) Advance(wincompat::kTicksPerSecond / 2);
+    return FakeClock::NowTicks();
+  }
+  void Tick(bool on) {
+    owner_ = std::this_thread::get_id();
+    ticking_.store(on);
+  }
+
+ private:
+  std::atomic<bool> ticking_{false};
+  std::thread::id owner_;
+};
+
+// A listener whose connections are never read: a send to them fills the
+// buffers and then waits.
+class DeafPeer {
+ public:
+  DeafPeer() {
+    listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int small = 4096;
+    ::setsockopt(listen_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(listen_, 4);
+    socklen_t len = sizeof a;
+    ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+  }
+  ~DeafPeer() { ::close(listen_); }
+  unsigned short Port() const { return port_; }
+
+ private:
+  int listen_ = -1;
+  unsigned short port_ = 0;
+};
+}  // namespace
+
+TEST_F(ConnectTest, ASendThatCannotDrainGivesUpAfterTwoSecondsAndCloses) {
+  DeafPeer peer;
+  for (int auto_reconnect : {1, 0}) {
+    SCOPED_TRACE(auto_reconnect);
+    Conn c;
+    ASSERT_EQ(c.ConnectHost("127.0.0.1", peer.Port(), auto_reconnect, 0, 3, 5), 1);
+    ASSERT_TRUE(Pump([&] { return c.Saw("connected"); }));
+    int small = 4096;
+    ::setsockopt(c.GetSocketHandle(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    c.GetSendBuffer()->assign(std::size_t{8} << 20, 'x');
+    c.log.clear();
+    TickingClock ticking(clock_.NowTicks());
+    int sent;
+    std::int64_t waited;
+    {
+      wincompat::ScopedClock scope(&ticking);
+      const std::int64_t before = ticking.NowTicks();
+      ticking.Tick(true);
+      sent = c.SSend();
+      ticking.Tick(false);
+      waited = ticking.NowTicks() - before;
+    }
+    EXPECT_EQ(sent, -1);
+    // More than 2 seconds on the clock, and not much more.
+    EXPECT_GT(waited, 2 * wincompat::kTicksPerSecond);
+    EXPECT_LT(waited, 4 * wincompat::kTicksPerSecond);
+    // The failed send ended the connection as a close of type 0 does.
+    EXPECT_EQ(c.log, std::vector<std::string>{"dis(0," + std::to_string(auto_reconnect) + ")"});
+    EXPECT_EQ(c.GetSocketWorkState(), auto_reconnect ? E_WORK_STATE_WAITRECONNECT : E_WORK_STATE_NOTCONNECT);
+    EXPECT_FALSE(c.IsOpen());
+  }
 }
