@@ -797,7 +797,7 @@ TEST(TreeGridModel, APlainRowSortMovesWholeRowsWithTheirNodes) {
     EXPECT_EQ(t.GetTreeCell(b)->GetItemID(), 2);
     // Deleting b frees b's row with b's cells; a's row shows a.
     ASSERT_TRUE(t.DeleteItem(b));
-    ASSERT_EQ(t.GetTreeNode(1), a);
+    EXPECT_EQ(t.GetTreeNode(1), a);
     EXPECT_EQ(Text(t, 1), "a");
     EXPECT_TRUE(t.ExpandTreeNode(t.GetTreeNode(1)));
     int row = -1;
