@@ -696,11 +696,10 @@ BOOL CTreeGridCtrl::UpdateChildOrder(CTreeNode* node, int& row) {
     if (row == m_nFixedRows - 1) return TRUE;
   }
   const INT_PTR want = node->m_arrChildren.GetSize();
-  // Only the node's own children are put in order, and the scan ends where
-  // the node's rows end (a row no deeper than the node): a row layout that
-  // no longer follows the tree (after a plain row sort) can then neither
-  // give a node to two parents nor lose one. Children whose rows are not
-  // found there keep their earlier order after the found ones.
+  // Only the node's own children are put in order: a row layout that no
+  // longer follows the tree (after a plain row sort) can then neither give
+  // a node to two parents nor lose one. Children whose rows are not found
+  // below the node keep their earlier order after the found ones.
   std::vector<CTreeNode*> order;
   order.reserve(static_cast<std::size_t>(want));
   std::unordered_set<CTreeNode*> placed;
@@ -710,7 +709,6 @@ BOOL CTreeGridCtrl::UpdateChildOrder(CTreeNode* node, int& row) {
     CTreeCell* part = RowTreePart(r);
     if (!part || !part->GetTreeItem()) break;
     CTreeNode* child = part->GetTreeItem();
-    if (part->GetTreeItemLevel() <= node->m_nLevel) break;
     if (part->GetTreeItemLevel() == node->m_nLevel + 1 && child->m_pParent == node && child->m_pRow == m_RowData[r] &&
         placed.insert(child).second) {
       order.push_back(child);

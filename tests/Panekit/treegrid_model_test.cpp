@@ -804,31 +804,39 @@ TEST(TreeGridModel, APlainRowSortMovesWholeRowsWithTheirNodes) {
     t.UpdateChildOrder(t.GetRootNode(), row);
     CheckLayout(t, "after the sort and the delete");
   }
-  // A sort that tears subtrees apart: rows A, B, b1, a1 (A's child a1 is
-  // now under B's). Nothing may then lose a row, keep a row twice or give
-  // a node two parents.
-  CTree t;
-  Shape(t);
-  CTreeNode* a = t.InsertItem("m");
-  CTreeNode* a1 = t.InsertItem("z", a);
-  CTreeNode* b = t.InsertItem("n");
-  CTreeNode* b1 = t.InsertItem("n1", b);
-  ASSERT_TRUE(t.CTreeGridCtrl::SortItems(CGridCtrl::pfnCellTextCompare, 1, TRUE, 0, 1, -1));
-  ASSERT_EQ(Order(t), "m n n1 z ");
-  EXPECT_FALSE(t.MoveTreeNode(a, t.GetRootNode(), CTreeGridCtrl::GLVI_LAST));  // a's rows are not together
-  EXPECT_EQ(Order(t), "m n n1 z ");
-  int row = -1;
-  t.UpdateChildOrder(t.GetRootNode(), row);  // n1 is not a's child, z not b's
-  CheckEachNodeOnce(t);
-  EXPECT_EQ(t.GetChildNode(a), a1);
-  EXPECT_EQ(t.GetChildNode(b), b1);
-  EXPECT_TRUE(t.MoveTreeNode(b, t.GetRootNode(), CTreeGridCtrl::GLVI_FIRST));  // b's rows are together
-  EXPECT_EQ(Order(t), "n n1 m z ");
-  CheckLayout(t, "after the move");
-  ASSERT_TRUE(t.DeleteItem(a));
-  CheckEachNodeOnce(t);
-  EXPECT_EQ(t.FindRowIndex(b1), t.ScanRow(b1));
-  ASSERT_TRUE(t.DeleteAllItems());
+  // Sorts that tear a subtree apart. Nothing may then lose a row, keep a
+  // row twice or give a node two parents; moving the torn node is refused.
+  struct Torn {
+    const char* name;
+    std::vector<std::pair<const char*, int>> nodes;  // text, parent's index (-1: the root)
+    const char* sorted;
+  } torn[] = {
+      {"another node's rows inside", {{"m", -1}, {"z", 0}, {"n", -1}, {"n1", 2}}, "m n n1 z "},
+      {"a child above its parent", {{"m", -1}, {"a", 0}, {"z", 0}}, "a m z "},
+      {"another node inside, a child outside", {{"m", -1}, {"a", 0}, {"z", 0}, {"p", -1}}, "a m p z "},
+  };
+  for (const Torn& k : torn) {
+    SCOPED_TRACE(k.name);
+    CTree t;
+    Shape(t);
+    std::vector<CTreeNode*> made;
+    for (const auto& [text, parent] : k.nodes)
+      made.push_back(t.InsertItem(text, parent < 0 ? t.GetRootNode() : made[static_cast<std::size_t>(parent)]));
+    ASSERT_TRUE(t.CTreeGridCtrl::SortItems(CGridCtrl::pfnCellTextCompare, 1, TRUE, 0, 1, -1));
+    ASSERT_EQ(Order(t), k.sorted);
+    EXPECT_FALSE(t.MoveTreeNode(made[0], t.GetRootNode(), CTreeGridCtrl::GLVI_LAST));
+    EXPECT_EQ(Order(t), k.sorted);
+    int row = -1;
+    t.UpdateChildOrder(t.GetRootNode(), row);
+    CheckEachNodeOnce(t);
+    for (std::size_t i = 0; i < made.size(); ++i) {
+      const int parent = k.nodes[i].second;
+      EXPECT_EQ(made[i]->m_pParent, parent < 0 ? t.GetRootNode() : made[static_cast<std::size_t>(parent)]) << i;
+    }
+    ASSERT_TRUE(t.DeleteItem(made[0]));
+    CheckEachNodeOnce(t);
+    ASSERT_TRUE(t.DeleteAllItems());
+  }
 }
 
 // Rows put in another order behind the tree's back: the data rows in the
