@@ -229,9 +229,9 @@ TEST_F(GetHttpDataTest, BodiesKeptInMemoryHaveALimit) {
 }
 
 TEST_F(GetHttpDataTest, TheBufferNeverGrowsPastTheLimit) {
-  // Not a power of two, and past the size up to which a body without a
-  // length grows by doubling.
-  constexpr std::size_t kLimit = 3'000'000;
+  // Not a power of two, past the 1 MiB up to which a body without a length
+  // grows by doubling, and less than twice that.
+  constexpr std::size_t kLimit = 1'500'000;
   CGetHttpData::SetMemoryLimit(kLimit);
   const std::string full = inet_test::Pattern(kLimit);
   const std::string over = inet_test::Pattern(kLimit + 1);
