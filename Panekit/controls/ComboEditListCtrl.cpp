@@ -1,6 +1,7 @@
 #include "Panekit/controls/ComboEditListCtrl.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -133,7 +134,7 @@ LRESULT CListEditCtrl::OnPaste(WPARAM, LPARAM) {
       // comes first: another program's block need not hold a NUL.
       const SIZE_T size = ::GlobalSize(h);
       if (const char* p = static_cast<const char*>(::GlobalLock(h))) {
-        clip = CString(p, static_cast<int>(::strnlen(p, size)));
+        clip = CString(p, static_cast<int>(std::min<std::size_t>(::strnlen(p, size), INT_MAX)));
         ::GlobalUnlock(h);
       }
     }
