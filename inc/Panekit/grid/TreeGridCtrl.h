@@ -66,6 +66,9 @@ class CTreeGridCtrl : public CGridCtrl {
   // new nodes made in one block; the row of the last, or -1.
   int SetChildItemCount(int nParentRow, int nCount);
   BOOL SetItemCount(int nCount) { return SetChildItemCount(-1, nCount) >= 0; }
+  // Moves the node with its subtree and their rows; FALSE, nothing changed,
+  // for a move into its own subtree or when the subtree's rows are not
+  // together any more (a plain row sort can part them).
   BOOL MoveTreeNode(CTreeNode* node, CTreeNode* newParent, CTreeNode* after);
   // TGN_TRAVERSE to the owner for every descendant, depth first; row starts
   // at the node's row and advances to each descendant's.
