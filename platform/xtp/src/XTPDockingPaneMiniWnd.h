@@ -31,6 +31,18 @@ class CXTPDockingPaneMiniWnd : public CWnd {
     const std::vector<CXTPDockingPane*> panes = m_pContainer->GetPanes();
     for (CXTPDockingPane* p : panes) m_pManager->ClosePane(p);
   }
+  // A right click on the caption is the panes' own, as on a docked caption:
+  // the site hears of the shown pane and its container (no system menu).
+  afx_msg void OnContextMenu(CWnd* pWnd, CPoint point) {
+    const bool mouse = point != CPoint(-1, -1);
+    CXTPDockingPane* shown = m_pContainer->GetSelected();
+    if (mouse && shown && SendMessage(WM_NCHITTEST, 0, MAKELPARAM(point.x, point.y)) == HTCAPTION) {
+      XTP_DOCKINGPANE_CLICK click{shown, m_pContainer, point};
+      m_pManager->Notify(XTP_DPN_CONTEXTMENU, reinterpret_cast<LPARAM>(&click));
+      return;
+    }
+    CWnd::OnContextMenu(pWnd, point);
+  }
   // A double click on the caption docks the panes back.
   afx_msg void OnNcLButtonDblClk(UINT nHitTest, CPoint point) {
     if (nHitTest != HTCAPTION) return CWnd::OnNcLButtonDblClk(nHitTest, point);

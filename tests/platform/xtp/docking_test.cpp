@@ -902,3 +902,27 @@ TEST_F(XtpDockingDropTest, ADragBegunOnADockedCaptionDocksWhereReleasedAndAClick
   EXPECT_EQ(b_->GetPaneWindowRect(), at);
   EXPECT_TRUE(site_.notes.empty());
 }
+
+// A right click on a floating frame's caption is the panes' own, as on a
+// docked caption: the site hears of the shown pane, its container and the
+// point, and the frame's system menu does not open (its modal loop would
+// find nothing scripted and fail the test).
+TEST_F(XtpDockingDropTest, ARightClickOnAFloatingFramesCaptionNamesItsShownPaneNotTheSystemMenu) {
+  ASSERT_TRUE(mgr_.AttachPane(c_, b_));  // two panes in the frame, c shown
+  mt::Pump();
+  site_.notes.clear();
+  CRect fr;
+  ::GetWindowRect(Frame(b_), &fr);
+  const CPoint at(fr.left + 40, fr.top + 8);
+  ASSERT_EQ(::SendMessage(Frame(b_), WM_NCHITTEST, 0, MAKELPARAM(at.x, at.y)), HTCAPTION);
+  mt::Advance(1000);
+  mt::Click(at.x, at.y, mt::Button::kRight);
+  mt::Pump();
+  ASSERT_EQ(site_.notes.size(), 1u);
+  EXPECT_EQ(site_.notes[0].code, XTP_DPN_CONTEXTMENU);
+  EXPECT_EQ(site_.notes[0].pane, static_cast<UINT>(kC));
+  EXPECT_EQ(site_.notes[0].container, b_->GetContainer());
+  EXPECT_EQ(site_.notes[0].pt, at);
+  EXPECT_TRUE(b_->IsFloating());
+  EXPECT_TRUE(c_->IsFloating());
+}

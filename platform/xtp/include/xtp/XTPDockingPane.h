@@ -11,7 +11,9 @@
 // - A floating container lives in a frame of its own: an owned popup of the
 //   desktop with a caption, owned by the site's top-level window. Dragging
 //   a docked caption floats its pane (an announced action) and goes on
-//   moving the new frame; a double click on a caption floats or docks back.
+//   moving the new frame; a double click on a caption floats or docks back,
+//   and a right click on a frame's caption is announced as one on a docked
+//   caption (the frame's system menu stays for the keyboard).
 // - A pane's content is a core window (Attach): it is moved into its
 //   container and shown while its pane is the container's selected one.
 // - Every action (floating, docking, attaching as a tab, closing) is
