@@ -211,8 +211,20 @@ void Destroy(Shown& s) {
   s.view = nullptr;
 }
 
-// Core layered attributes on the wx window: alpha as the window's
-// transparency (seen where the desktop composites), a colour key as its shape.
+void* PopupGdkWindow(wxPopupWindow* popup) {
+  using WidgetWindow = void* (*)(void*);
+  static auto windowOf = reinterpret_cast<WidgetWindow>(::dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
+  return windowOf && popup->GetHandle() ? windowOf(popup->GetHandle()) : nullptr;
+}
+// The window's shape (null: none, the whole rectangle).
+void ShapeGdkWindow(void* window, const wxRegion* shape) {
+  using Combine = void (*)(void*, const void*, int, int);
+  static auto combine = reinterpret_cast<Combine>(::dlsym(RTLD_DEFAULT, "gdk_window_shape_combine_region"));
+  if (combine && window) combine(window, shape ? static_cast<const void*>(shape->GetRegion()) : nullptr, 0, 0);
+}
+
+// Core layered attributes on the wx window: alpha as a frame's transparency
+// (seen where the desktop composites), a colour key as its shape.
 void ApplyLayer(Shown& s, const mt::TopLevel& t) {
   const bool layered = (t.exStyle & WS_EX_LAYERED) != 0;
   const BYTE alpha = layered && (t.layerFlags & LWA_ALPHA) ? t.alpha : 255;
@@ -225,11 +237,17 @@ void ApplyLayer(Shown& s, const mt::TopLevel& t) {
     s.key = key;
     s.shapeDirty = true;
   }
-  if (!s.shapeDirty || !s.frame) return;
+  if (!s.shapeDirty || (!s.frame && !s.popup)) return;
+  // A popup (the outline of a docking place, keyed out inside) is shaped on
+  // its own X window, which exists once it is shown: wx would shape only
+  // the inner window, which the view covers.
+  void* popupWindow = s.popup ? PopupGdkWindow(s.popup) : nullptr;
+  if (s.popup && !popupWindow) return;  // again once shown
   s.shapeDirty = false;
   auto surface = mt::SurfaceOf(t.hwnd);
   if (key == CLR_INVALID || !surface || surface->BitsPerPixel() != 32) {
-    s.frame->SetShape(wxRegion());
+    if (s.frame) s.frame->SetShape(wxRegion());
+    else ShapeGdkWindow(popupWindow, nullptr);
     return;
   }
   const std::uint32_t keyRgb = mfc::ColorRefToRgb(key);
@@ -244,7 +262,8 @@ void ApplyLayer(Shown& s, const mt::TopLevel& t) {
       if (x > start) shape.Union(start, y, x - start, 1);
     }
   }
-  s.frame->SetShape(shape);
+  if (s.frame) s.frame->SetShape(shape);
+  else ShapeGdkWindow(popupWindow, &shape);
 }
 
 int OnMapped(void*, void*, void*) {
@@ -276,6 +295,35 @@ void Restack(const std::vector<HWND>& visibleTopFirst) {
   }
   for (wxWindow* box : st.boxes)
     if (box->IsShown()) raiseOne(box);  // a box stays above every core window
+}
+
+// wx grabs the pointer for a capture with motion hints: X then reports one
+// move and no more until the program asks where the pointer is, which wx
+// 3.2 does not do, so a drag under capture (a window moved by its caption, a
+// floating pane carried over its docking places) would see nothing between
+// its press and its release. The same grab is made again without hints, so
+// every move is reported.
+void GrabEveryMove(wxWindow* view) {
+  using WidgetWindow = void* (*)(void*);
+  using DisplayOf = void* (*)(void*);
+  using DeviceManager = void* (*)(void*);
+  using ClientPointer = void* (*)(void*);
+  using Grab = int (*)(void*, void*, int, int, int, void*, unsigned);
+  static auto windowOf = reinterpret_cast<WidgetWindow>(::dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
+  static auto displayOf = reinterpret_cast<DisplayOf>(::dlsym(RTLD_DEFAULT, "gdk_window_get_display"));
+  static auto manager = reinterpret_cast<DeviceManager>(::dlsym(RTLD_DEFAULT, "gdk_display_get_device_manager"));
+  static auto pointer = reinterpret_cast<ClientPointer>(::dlsym(RTLD_DEFAULT, "gdk_device_manager_get_client_pointer"));
+  static auto grab = reinterpret_cast<Grab>(::dlsym(RTLD_DEFAULT, "gdk_device_grab"));
+  if (!windowOf || !displayOf || !manager || !pointer || !grab || !view->GetHandle()) return;
+  void* window = windowOf(view->GetHandle());
+  void* display = window ? displayOf(window) : nullptr;
+  void* devices = display ? manager(display) : nullptr;
+  void* device = devices ? pointer(devices) : nullptr;
+  if (!device) return;
+  // GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_SCROLL_MASK,
+  // GDK_OWNERSHIP_NONE, not owner events (as wx grabs), at GDK_CURRENT_TIME.
+  constexpr int kMask = (1 << 2) | (1 << 8) | (1 << 9) | (1 << 21);
+  grab(device, window, 0, 0, kMask, nullptr, 0);
 }
 
 // Brings the wx windows in line with the core's top-levels.
@@ -372,6 +420,7 @@ void Sync() {
     auto f = st.shown.find(capTop);
     if (f != st.shown.end() && f->second.view && f->second.visible) {
       f->second.view->CaptureMouse();
+      GrabEveryMove(f->second.view);
       st.capture = capTop;
     }
   }
@@ -719,6 +768,24 @@ void MouseToCore(wxWindow* w, wxMouseEvent& e) {
   if (dynamic_cast<CoreView*>(w)) inTop = wxPoint(0, 0);
   const int x = o.x + inTop.x + e.GetX(), y = o.y + inTop.y + e.GetY();
   const wxEventType t = e.GetEventType();
+  // GTK reports the second press of a double click twice over a native
+  // control (a press, then the double click, at the same time stamp); wx
+  // drops the first of them only over its own windows. The core counts
+  // presses to find double clicks, so the same press never reaches it twice.
+  static wxEventType lastPress = wxEVT_NULL;
+  static long lastPressTime = -1;
+  const bool press = t == wxEVT_LEFT_DOWN || t == wxEVT_RIGHT_DOWN || t == wxEVT_MIDDLE_DOWN;
+  const bool second = t == wxEVT_LEFT_DCLICK || t == wxEVT_RIGHT_DCLICK || t == wxEVT_MIDDLE_DCLICK;
+  if (press || second) {
+    wxEventType asPress = t;
+    if (t == wxEVT_LEFT_DCLICK) asPress = wxEVT_LEFT_DOWN;
+    if (t == wxEVT_RIGHT_DCLICK) asPress = wxEVT_RIGHT_DOWN;
+    if (t == wxEVT_MIDDLE_DCLICK) asPress = wxEVT_MIDDLE_DOWN;
+    const bool repeated = second && asPress == lastPress && e.GetTimestamp() == lastPressTime;
+    lastPress = asPress;
+    lastPressTime = e.GetTimestamp();
+    if (repeated) return;
+  }
   if (t == wxEVT_MOTION)
     mt::MouseMove(x, y);
   else if (t == wxEVT_LEFT_DOWN || t == wxEVT_LEFT_DCLICK)
