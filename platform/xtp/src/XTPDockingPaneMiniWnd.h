@@ -5,6 +5,8 @@
 #pragma once
 #include <vector>
 
+#include "mfc/afxctl_win.h"
+#include "mfc/afxdlg.h"
 #include "xtp/XTPDockingPane.h"
 
 class CXTPDockingPaneMiniWnd : public CWnd {
@@ -20,6 +22,24 @@ class CXTPDockingPaneMiniWnd : public CWnd {
   // The next move goes on with a drag begun on a docked caption: the place
   // under the pointer counts from its start.
   void GoOnDragging() { m_bCarried = true; }
+
+  // Tab and Shift+Tab in a pane's fields move among them as they do while
+  // the pane is docked in a dialog (no dialog sees the keys of a frame of
+  // its own): the next field takes the focus, selected whole when it is an
+  // edit. A control that wants Tab keeps it.
+  BOOL PreTranslateMessage(MSG* pMsg) override {
+    if (pMsg->message != WM_KEYDOWN || pMsg->wParam != VK_TAB || !pMsg->hwnd || !::IsChild(m_hWnd, pMsg->hwnd))
+      return CWnd::PreTranslateMessage(pMsg);
+    const UINT code = static_cast<UINT>(::SendMessage(pMsg->hwnd, WM_GETDLGCODE, VK_TAB, reinterpret_cast<LPARAM>(pMsg)));
+    if (code & (DLGC_WANTTAB | DLGC_WANTMESSAGE)) return CWnd::PreTranslateMessage(pMsg);
+    HWND focus = ::GetFocus();
+    HWND next = ::GetNextDlgTabItem(m_hWnd, focus, ::GetKeyState(VK_SHIFT) < 0 ? TRUE : FALSE);
+    if (next && ::IsWindow(next)) {
+      if (::SendMessage(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) ::SendMessage(next, EM_SETSEL, 0, -1);
+      if (::IsWindow(next)) ::SetFocus(next);
+    }
+    return TRUE;
+  }
 
  protected:
   afx_msg void OnSize(UINT nType, int cx, int cy) {
