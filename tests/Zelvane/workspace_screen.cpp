@@ -316,6 +316,16 @@ TEST_F(Workspace, TicketTabSchemeRepaintAndAFloatingPaneDockedBackBothWays) {
                                                       {outline.left + 20, outline.top + 100}});
       return drawn[0] == mfc::ColorRefToRgb(edge) && drawn[1] != 0xFF00FF && drawn[1] != mfc::ColorRefToRgb(edge);
     }, 10);
+    if (!outlined) {
+      ShotX("workspace_drag_no_outline");
+      RunOnUi(main, [&](CZelvaneDlg&) {
+        const RECT now = ::IsWindow(frame) ? WindowRectOf(frame) : RECT{};
+        POINT cursor{};
+        ::GetCursorPos(&cursor);
+        std::fprintf(stderr, "frame at %d,%d, cursor %d,%d, capture %p, target %d,%d\n", static_cast<int>(now.left), static_cast<int>(now.top),
+                     static_cast<int>(cursor.x), static_cast<int>(cursor.y), static_cast<void*>(::GetCapture()), tx, ty);
+      });
+    }
     if (!Xdotool({"mouseup", "1"})) return false;
     if (!step("a docking place shown while dragging", outlined)) return false;
     if (!framed) {

@@ -17,6 +17,7 @@
 #include <wx/weakref.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -128,6 +129,11 @@ struct State {
   int syncDepth = 0;
   std::vector<wxWindow*> boxes;  // message boxes up now, innermost last
   bool restack = false;
+  // The pointer as the core was told of it: the last point before a core
+  // capture began (core and screen coordinates), and under the capture the
+  // screen point it was last told.
+  bool anchored = false;
+  POINT lastCore{0, 0}, lastRoot{0, 0}, anchorCore{0, 0}, anchorRoot{0, 0}, toldRoot{0, 0};
 };
 State& S() {
   static State* s = new State;  // outlives wx's clean-up at exit
@@ -326,6 +332,55 @@ void GrabEveryMove(wxWindow* view) {
   grab(device, window, 0, 0, kMask, nullptr, 0);
 }
 
+// The core's point of a screen point: under a core capture the screen moves
+// from the last point before it, else the point given (the window-relative
+// one). Kept as what the core was told.
+POINT CorePointer(POINT root, POINT given) {
+  State& st = S();
+  if (::GetCapture() == nullptr) {
+    st.anchored = false;
+    st.lastCore = given;
+    st.lastRoot = root;
+    return given;
+  }
+  if (!st.anchored) {
+    st.anchored = true;
+    st.anchorCore = st.lastCore;
+    st.anchorRoot = st.lastRoot;
+  }
+  st.toldRoot = root;
+  return POINT{st.anchorCore.x + root.x - st.anchorRoot.x, st.anchorCore.y + root.y - st.anchorRoot.y};
+}
+
+// Under a capture the core is told where the pointer is now when that is
+// not where it was last told: moves GTK dropped before the grab was in place
+// (it passes moves that were already queued when more were asked for only
+// as the hint it gave) would otherwise leave a drag standing still until the
+// pointer moves again.
+void CatchUpPointer() {
+  using DisplayDefault = void* (*)();
+  using DeviceManager = void* (*)(void*);
+  using ClientPointer = void* (*)(void*);
+  using Position = void (*)(void*, void**, int*, int*);
+  static auto display = reinterpret_cast<DisplayDefault>(::dlsym(RTLD_DEFAULT, "gdk_display_get_default"));
+  static auto manager = reinterpret_cast<DeviceManager>(::dlsym(RTLD_DEFAULT, "gdk_display_get_device_manager"));
+  static auto pointer = reinterpret_cast<ClientPointer>(::dlsym(RTLD_DEFAULT, "gdk_device_manager_get_client_pointer"));
+  static auto position = reinterpret_cast<Position>(::dlsym(RTLD_DEFAULT, "gdk_device_get_position"));
+  State& st = S();
+  if (!display || !manager || !pointer || !position || ::GetCapture() == nullptr) return;
+  void* d = display();
+  void* devices = d ? manager(d) : nullptr;
+  void* device = devices ? pointer(devices) : nullptr;
+  if (!device) return;
+  int x = 0, y = 0;
+  position(device, nullptr, &x, &y);
+  const POINT root{x, y};
+  if (st.anchored && root.x == st.toldRoot.x && root.y == st.toldRoot.y) return;
+  if (!st.anchored && root.x == st.lastRoot.x && root.y == st.lastRoot.y) return;
+  const POINT at = CorePointer(root, root);
+  mt::MouseMove(at.x, at.y);
+}
+
 // Brings the wx windows in line with the core's top-levels.
 void Sync() {
   State& st = S();
@@ -424,6 +479,7 @@ void Sync() {
       st.capture = capTop;
     }
   }
+  if (st.capture) CatchUpPointer();
   detail::SyncEdits();
   --st.syncDepth;
 }
@@ -476,6 +532,7 @@ void WaitOnce(int timeoutMs) {
 
 // The core's loops wait here: wx's loop runs until something may be ready
 // (a wx event, the socket loop's descriptor, or the core's next timer).
+constexpr int kCapturePollMs = 20;
 void Waiter(int timeoutMs) {
   State& st = S();
   Sync();
@@ -483,6 +540,8 @@ void Waiter(int timeoutMs) {
     DispatchReady(1000);
   } else {
     wxTheApp->ProcessIdle();
+    // Under a capture the pointer is looked at again soon (CatchUpPointer).
+    if (st.capture && (timeoutMs < 0 || timeoutMs > kCapturePollMs)) timeoutMs = kCapturePollMs;
     if (timeoutMs != 0) WaitOnce(timeoutMs);
   }
   wxTheApp->ProcessPendingEvents();
@@ -756,6 +815,24 @@ void CharToCore(wxKeyEvent& e) {
   mt::Compose(ToGbk(wxString(c)));
 }
 
+// The screen point of the GTK event being handled now (false without one).
+static bool RootOfCurrentEvent(POINT* root) {
+  using Current = void* (*)();
+  using RootCoords = int (*)(const void*, double*, double*);
+  using Free = void (*)(void*);
+  static auto current = reinterpret_cast<Current>(::dlsym(RTLD_DEFAULT, "gtk_get_current_event"));
+  static auto coords = reinterpret_cast<RootCoords>(::dlsym(RTLD_DEFAULT, "gdk_event_get_root_coords"));
+  static auto release = reinterpret_cast<Free>(::dlsym(RTLD_DEFAULT, "gdk_event_free"));
+  if (!current || !coords || !release) return false;
+  void* event = current();
+  if (!event) return false;
+  double rx = 0, ry = 0;
+  const bool ok = coords(event, &rx, &ry) != 0;
+  release(event);
+  if (ok) *root = POINT{static_cast<LONG>(std::lround(rx)), static_cast<LONG>(std::lround(ry))};
+  return ok;
+}
+
 void MouseToCore(wxWindow* w, wxMouseEvent& e) {
   HWND top = nullptr;
   for (wxWindow* p = w; p && !top; p = p->GetParent())
@@ -766,7 +843,18 @@ void MouseToCore(wxWindow* w, wxMouseEvent& e) {
   const POINT o = OriginOf(top);
   wxPoint inTop = w->GetPosition();
   if (dynamic_cast<CoreView*>(w)) inTop = wxPoint(0, 0);
-  const int x = o.x + inTop.x + e.GetX(), y = o.y + inTop.y + e.GetY();
+  int x = o.x + inTop.x + e.GetX(), y = o.y + inTop.y + e.GetY();
+  // Under a core capture (a drag) the window under the pointer may be moving
+  // with it: the core moves it at once, the X server a little later, and an
+  // event relative to the window's old place would be taken at its new one,
+  // pushing it further on. There the pointer's moves on the screen count,
+  // from the last point before the capture began.
+  POINT root{0, 0};
+  if (RootOfCurrentEvent(&root)) {
+    const POINT at = CorePointer(root, POINT{x, y});
+    x = at.x;
+    y = at.y;
+  }
   const wxEventType t = e.GetEventType();
   // GTK reports the second press of a double click twice over a native
   // control (a press, then the double click, at the same time stamp); wx
