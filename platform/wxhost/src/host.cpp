@@ -303,6 +303,16 @@ void Restack(const std::vector<HWND>& visibleTopFirst) {
     if (box->IsShown()) raiseOne(box);  // a box stays above every core window
 }
 
+// The pointer device of a GDK display (null without one).
+void* PointerOf(void* display) {
+  using DeviceManager = void* (*)(void*);
+  using ClientPointer = void* (*)(void*);
+  static auto manager = reinterpret_cast<DeviceManager>(::dlsym(RTLD_DEFAULT, "gdk_display_get_device_manager"));
+  static auto pointer = reinterpret_cast<ClientPointer>(::dlsym(RTLD_DEFAULT, "gdk_device_manager_get_client_pointer"));
+  void* devices = display && manager ? manager(display) : nullptr;
+  return devices && pointer ? pointer(devices) : nullptr;
+}
+
 // wx grabs the pointer for a capture with motion hints: X then reports one
 // move and no more until the program asks where the pointer is, which wx
 // 3.2 does not do, so a drag under capture (a window moved by its caption, a
@@ -312,19 +322,13 @@ void Restack(const std::vector<HWND>& visibleTopFirst) {
 void GrabEveryMove(wxWindow* view) {
   using WidgetWindow = void* (*)(void*);
   using DisplayOf = void* (*)(void*);
-  using DeviceManager = void* (*)(void*);
-  using ClientPointer = void* (*)(void*);
   using Grab = int (*)(void*, void*, int, int, int, void*, unsigned);
   static auto windowOf = reinterpret_cast<WidgetWindow>(::dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
   static auto displayOf = reinterpret_cast<DisplayOf>(::dlsym(RTLD_DEFAULT, "gdk_window_get_display"));
-  static auto manager = reinterpret_cast<DeviceManager>(::dlsym(RTLD_DEFAULT, "gdk_display_get_device_manager"));
-  static auto pointer = reinterpret_cast<ClientPointer>(::dlsym(RTLD_DEFAULT, "gdk_device_manager_get_client_pointer"));
   static auto grab = reinterpret_cast<Grab>(::dlsym(RTLD_DEFAULT, "gdk_device_grab"));
-  if (!windowOf || !displayOf || !manager || !pointer || !grab || !view->GetHandle()) return;
+  if (!windowOf || !displayOf || !grab || !view->GetHandle()) return;
   void* window = windowOf(view->GetHandle());
-  void* display = window ? displayOf(window) : nullptr;
-  void* devices = display ? manager(display) : nullptr;
-  void* device = devices ? pointer(devices) : nullptr;
+  void* device = window ? PointerOf(displayOf(window)) : nullptr;
   if (!device) return;
   // GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_SCROLL_MASK,
   // GDK_OWNERSHIP_NONE, not owner events (as wx grabs), at GDK_CURRENT_TIME.
@@ -359,24 +363,18 @@ POINT CorePointer(POINT root, POINT given) {
 // pointer moves again.
 void CatchUpPointer() {
   using DisplayDefault = void* (*)();
-  using DeviceManager = void* (*)(void*);
-  using ClientPointer = void* (*)(void*);
   using Position = void (*)(void*, void**, int*, int*);
   static auto display = reinterpret_cast<DisplayDefault>(::dlsym(RTLD_DEFAULT, "gdk_display_get_default"));
-  static auto manager = reinterpret_cast<DeviceManager>(::dlsym(RTLD_DEFAULT, "gdk_display_get_device_manager"));
-  static auto pointer = reinterpret_cast<ClientPointer>(::dlsym(RTLD_DEFAULT, "gdk_device_manager_get_client_pointer"));
   static auto position = reinterpret_cast<Position>(::dlsym(RTLD_DEFAULT, "gdk_device_get_position"));
   State& st = S();
-  if (!display || !manager || !pointer || !position || ::GetCapture() == nullptr) return;
-  void* d = display();
-  void* devices = d ? manager(d) : nullptr;
-  void* device = devices ? pointer(devices) : nullptr;
+  if (!display || !position || ::GetCapture() == nullptr) return;
+  void* device = PointerOf(display());
   if (!device) return;
   int x = 0, y = 0;
   position(device, nullptr, &x, &y);
   const POINT root{x, y};
-  if (st.anchored && root.x == st.toldRoot.x && root.y == st.toldRoot.y) return;
-  if (!st.anchored && root.x == st.lastRoot.x && root.y == st.lastRoot.y) return;
+  const POINT& told = st.anchored ? st.toldRoot : st.lastRoot;
+  if (root.x == told.x && root.y == told.y) return;
   const POINT at = CorePointer(root, root);
   mt::MouseMove(at.x, at.y);
 }
