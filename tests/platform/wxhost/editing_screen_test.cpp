@@ -126,8 +126,7 @@ TEST_F(Screen, TabShiftTabCtrlAAndDoubleClickInADialogsNativeEdits) {
     const HWND self = dlg.GetSafeHwnd();
     auto focus = [self] { return reinterpret_cast<HWND>(::SendMessage(self, kAskFocus, 0, 0)); };
     RECT r = dlg.rect[0];
-    if (!RunX({"xdotool", "mousemove", "--sync", std::to_string(r.left + 20), std::to_string(r.top + 8), "click",
-                     "1"}))
+    if (!RunX({"xdotool", "mousemove", "--sync", std::to_string(r.left + 20), std::to_string(r.top + 8), "click", "1"}))
       return fail("click");
     if (!Until([&] { return focus() == first; })) return fail("focus on the first field");
     if (!RunX({"xdotool", "type", "--delay", "12", "abc def"})) return fail("type");
@@ -150,7 +149,7 @@ TEST_F(Screen, TabShiftTabCtrlAAndDoubleClickInADialogsNativeEdits) {
     ::SendMessage(third, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("rb2510 buy 3"));
     r = dlg.rect[2];
     if (!RunX({"xdotool", "mousemove", "--sync", std::to_string(r.left + 6), std::to_string(r.top + 8), "click",
-                     "--repeat", "2", "--delay", "80", "1"}))
+               "--repeat", "2", "--delay", "80", "1"}))
       return fail("double click");
     if (!Until([&] { return focus() == third && Sel(third) == std::make_pair(0, 6); }))
       return fail("the double click selected " + std::to_string(Sel(third).first) + "-" +
