@@ -467,7 +467,14 @@ void CZelvaneDlg::OnColorScheme(UINT nID) {
   const int index = static_cast<int>(nID - kFirstSchemeCommand);
   if (index == setting->GetSchemeIndex()) return;
   setting->SetColorScheme(index);
-  RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_FRAME | RDW_ALLCHILDREN);
+  const UINT redraw = RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_FRAME | RDW_ALLCHILDREN;
+  RedrawWindow(nullptr, nullptr, redraw);
+  // Floating panes are windows of their own, not children: they are
+  // painted anew at once as well.
+  if (m_pPaneManager && m_pPaneManager->GetSafeHwnd())
+    for (CXTPDockingPaneTabbedContainer* c : m_pPaneManager->GetContainers())
+      if (CWnd* frame = c->GetFloatingFrame(); frame && frame->GetSafeHwnd())
+        frame->RedrawWindow(nullptr, nullptr, redraw);
 }
 
 LRESULT CZelvaneDlg::OnCaptionButtonMsg(WPARAM, LPARAM) { return 1; }

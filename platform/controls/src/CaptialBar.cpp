@@ -45,6 +45,15 @@ void CCaptialBar::LayoutMenuBar() {
 }
 
 LRESULT CCaptialBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_CTLCOLORSTATIC && m_pColorFontSetting) {
+    // The template's texts are fields of the scheme's panel colour.
+    HDC dc = reinterpret_cast<HDC>(wParam);
+    const COLORREF back = SchemeColor(common::kClrPanel, ::GetSysColor(COLOR_BTNFACE));
+    ::SetTextColor(dc, SchemeColor(common::kClrText, ::GetSysColor(COLOR_BTNTEXT)));
+    ::SetBkColor(dc, back);
+    ::SetDCBrushColor(dc, back);
+    return reinterpret_cast<LRESULT>(::GetStockObject(DC_BRUSH));
+  }
   const LRESULT r = CDialogBar::WindowProc(message, wParam, lParam);
   if (message == WM_WINDOWPOSCHANGED || message == WM_SIZE) LayoutMenuBar();
   return r;
@@ -71,4 +80,8 @@ void CCaptialBar::DoPaint(CDC* pDC) {
   if (old) pDC->SelectObject(old);
 }
 
-void CCaptialBar::OnSetColorFontSeting(CColorFontSetting* pSetting) { CCommControl::OnSetColorFontSeting(pSetting); }
+void CCaptialBar::OnSetColorFontSeting(CColorFontSetting* pSetting) {
+  CCommControl::OnSetColorFontSeting(pSetting);
+  // The fields are windows of their own: they are painted anew with the bar.
+  if (GetSafeHwnd()) RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}

@@ -118,6 +118,14 @@ void CCommGridCtrl::OnSetColorFontSeting(CColorFontSetting* pSetting) {
   ApplyScheme();
 }
 
+void CCommGridCtrl::OnColorSchemeChanged(CColorFontSetting* pSetting) {
+  CCommControl::OnColorSchemeChanged(pSetting);
+  if (m_bRefreshing || !GetSafeHwnd()) return;
+  m_bRefreshing = TRUE;
+  RefreshData();
+  m_bRefreshing = FALSE;
+}
+
 void CCommGridCtrl::ApplyScheme() {
   if (!m_pColorFontSetting) return;
   CColorFontSetting* s = m_pColorFontSetting;

@@ -436,6 +436,7 @@ class Edit : public Control {
       return 0;
     }
     switch (ch) {
+      case 1: Select(0, Len(), true); return 0;  // ctrl+A: the whole text, the caret at its end
       case 3: Copy(); return 0;
       case 22: Paste(); return 0;
       case 24:

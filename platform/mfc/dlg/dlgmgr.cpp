@@ -25,6 +25,18 @@ DWORD StyleOf(HWND h) { return static_cast<DWORD>(::GetWindowLong(h, GWL_STYLE))
 // Visible and enabled by its own style: a dialog not yet shown has an order too.
 bool Usable(HWND h) { return (StyleOf(h) & (WS_VISIBLE | WS_DISABLED)) == WS_VISIBLE; }
 
+// The window whose controls a control moves among: the dialog for its own
+// controls (those of control parents inside it included), else the control's
+// parent, a plain child window of the dialog with fields of its own (a
+// pane's content), up through the control parents inside that.
+HWND NavigationScope(HWND dlg, HWND ctl) {
+  if (!ctl || ctl == dlg || !::IsChild(dlg, ctl)) return dlg;
+  HWND p = ::GetParent(ctl);
+  while (p && p != dlg && (static_cast<DWORD>(::GetWindowLong(p, GWL_EXSTYLE)) & WS_EX_CONTROLPARENT))
+    p = ::GetParent(p);
+  return p ? p : dlg;
+}
+
 HWND FocusIn(HWND dlg) {
   HWND f = ::GetFocus();
   return (f && ::IsChild(dlg, f)) ? f : nullptr;
@@ -142,7 +154,7 @@ void mfc::CheckDefPushButton(HWND dlg, HWND oldFocus, HWND newFocus) {
 }
 
 HWND GetNextDlgTabItem(HWND dlg, HWND ctl, BOOL previous) {
-  const std::vector<HWND> list = Controls(dlg);
+  const std::vector<HWND> list = Controls(NavigationScope(dlg, ctl));
   const std::size_t n = list.size();
   if (!n) return nullptr;
   std::size_t at = n;  // none: start before the first (or after the last)
@@ -159,7 +171,7 @@ HWND GetNextDlgTabItem(HWND dlg, HWND ctl, BOOL previous) {
 }
 
 HWND GetNextDlgGroupItem(HWND dlg, HWND ctl, BOOL previous) {
-  const std::vector<HWND> list = Controls(dlg);
+  const std::vector<HWND> list = Controls(NavigationScope(dlg, ctl));
   const std::size_t n = list.size();
   if (!n) return nullptr;
   std::size_t at = 0;

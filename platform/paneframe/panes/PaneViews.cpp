@@ -749,6 +749,8 @@ BOOL COrderTicketView::CreateView(CWnd* pParent, UINT nID) {
                               10, GetSafeHwnd(), reinterpret_cast<HMENU>(static_cast<UINT_PTR>(f.id)), nullptr,
                               nullptr);
     if (!h) return FALSE;
+    // Creation order is the fields' tab order: each goes below the ones before it.
+    ::SetWindowPos(h, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW);
   }
   for (const char* s : {"买", "卖"}) ::SendMessage(::GetDlgItem(GetSafeHwnd(), IDC_DIRECTION), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
   for (const char* s : {"开仓", "平仓", "平今"}) ::SendMessage(::GetDlgItem(GetSafeHwnd(), IDC_OFFSET), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
@@ -891,6 +893,16 @@ LRESULT COrderTicketView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
       const char* labels[] = {"合约", "交易所", "方向", "开平", "价格", "数量"};
       for (int i = 0; i < 6; ++i) dc.TextOut(6, 8 + i * 26, labels[i]);
       return 0;
+    }
+    case WM_CTLCOLORSTATIC: {
+      // The result box in the scheme's panel colour, as the scheme is now.
+      CColorFontSetting* s = m_pDoc ? m_pDoc->GetCfSetting() : nullptr;
+      if (!s || reinterpret_cast<HWND>(lParam) != ::GetDlgItem(GetSafeHwnd(), IDC_RESULT)) break;
+      HDC dc = reinterpret_cast<HDC>(wParam);
+      ::SetTextColor(dc, s->GetColor(14));
+      ::SetBkColor(dc, s->GetColor(30));
+      ::SetDCBrushColor(dc, s->GetColor(30));
+      return reinterpret_cast<LRESULT>(::GetStockObject(DC_BRUSH));
     }
     case WM_DESTROY:
       DropAnswers(GetSafeHwnd());

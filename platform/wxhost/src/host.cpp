@@ -17,6 +17,7 @@
 #include <wx/weakref.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -128,6 +129,11 @@ struct State {
   int syncDepth = 0;
   std::vector<wxWindow*> boxes;  // message boxes up now, innermost last
   bool restack = false;
+  // The pointer as the core was told of it: the last point before a core
+  // capture began (core and screen coordinates), and under the capture the
+  // screen point it was last told.
+  bool anchored = false;
+  POINT lastCore{0, 0}, lastRoot{0, 0}, anchorCore{0, 0}, anchorRoot{0, 0}, toldRoot{0, 0};
 };
 State& S() {
   static State* s = new State;  // outlives wx's clean-up at exit
@@ -211,8 +217,20 @@ void Destroy(Shown& s) {
   s.view = nullptr;
 }
 
-// Core layered attributes on the wx window: alpha as the window's
-// transparency (seen where the desktop composites), a colour key as its shape.
+void* PopupGdkWindow(wxPopupWindow* popup) {
+  using WidgetWindow = void* (*)(void*);
+  static auto windowOf = reinterpret_cast<WidgetWindow>(::dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
+  return windowOf && popup->GetHandle() ? windowOf(popup->GetHandle()) : nullptr;
+}
+// The window's shape (null: none, the whole rectangle).
+void ShapeGdkWindow(void* window, const wxRegion* shape) {
+  using Combine = void (*)(void*, const void*, int, int);
+  static auto combine = reinterpret_cast<Combine>(::dlsym(RTLD_DEFAULT, "gdk_window_shape_combine_region"));
+  if (combine && window) combine(window, shape ? static_cast<const void*>(shape->GetRegion()) : nullptr, 0, 0);
+}
+
+// Core layered attributes on the wx window: alpha as a frame's transparency
+// (seen where the desktop composites), a colour key as its shape.
 void ApplyLayer(Shown& s, const mt::TopLevel& t) {
   const bool layered = (t.exStyle & WS_EX_LAYERED) != 0;
   const BYTE alpha = layered && (t.layerFlags & LWA_ALPHA) ? t.alpha : 255;
@@ -225,11 +243,17 @@ void ApplyLayer(Shown& s, const mt::TopLevel& t) {
     s.key = key;
     s.shapeDirty = true;
   }
-  if (!s.shapeDirty || !s.frame) return;
+  if (!s.shapeDirty || (!s.frame && !s.popup)) return;
+  // A popup (the outline of a docking place, keyed out inside) is shaped on
+  // its own X window, which exists once it is shown: wx would shape only
+  // the inner window, which the view covers.
+  void* popupWindow = s.popup ? PopupGdkWindow(s.popup) : nullptr;
+  if (s.popup && !popupWindow) return;  // again once shown
   s.shapeDirty = false;
   auto surface = mt::SurfaceOf(t.hwnd);
   if (key == CLR_INVALID || !surface || surface->BitsPerPixel() != 32) {
-    s.frame->SetShape(wxRegion());
+    if (s.frame) s.frame->SetShape(wxRegion());
+    else ShapeGdkWindow(popupWindow, nullptr);
     return;
   }
   const std::uint32_t keyRgb = mfc::ColorRefToRgb(key);
@@ -244,7 +268,8 @@ void ApplyLayer(Shown& s, const mt::TopLevel& t) {
       if (x > start) shape.Union(start, y, x - start, 1);
     }
   }
-  s.frame->SetShape(shape);
+  if (s.frame) s.frame->SetShape(shape);
+  else ShapeGdkWindow(popupWindow, &shape);
 }
 
 int OnMapped(void*, void*, void*) {
@@ -276,6 +301,82 @@ void Restack(const std::vector<HWND>& visibleTopFirst) {
   }
   for (wxWindow* box : st.boxes)
     if (box->IsShown()) raiseOne(box);  // a box stays above every core window
+}
+
+// The pointer device of a GDK display (null without one).
+void* PointerOf(void* display) {
+  using DeviceManager = void* (*)(void*);
+  using ClientPointer = void* (*)(void*);
+  static auto manager = reinterpret_cast<DeviceManager>(::dlsym(RTLD_DEFAULT, "gdk_display_get_device_manager"));
+  static auto pointer = reinterpret_cast<ClientPointer>(::dlsym(RTLD_DEFAULT, "gdk_device_manager_get_client_pointer"));
+  void* devices = display && manager ? manager(display) : nullptr;
+  return devices && pointer ? pointer(devices) : nullptr;
+}
+
+// wx grabs the pointer for a capture with motion hints: X then reports one
+// move and no more until the program asks where the pointer is, which wx
+// 3.2 does not do, so a drag under capture (a window moved by its caption, a
+// floating pane carried over its docking places) would see nothing between
+// its press and its release. The same grab is made again without hints, so
+// every move is reported.
+void GrabEveryMove(wxWindow* view) {
+  using WidgetWindow = void* (*)(void*);
+  using DisplayOf = void* (*)(void*);
+  using Grab = int (*)(void*, void*, int, int, int, void*, unsigned);
+  static auto windowOf = reinterpret_cast<WidgetWindow>(::dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
+  static auto displayOf = reinterpret_cast<DisplayOf>(::dlsym(RTLD_DEFAULT, "gdk_window_get_display"));
+  static auto grab = reinterpret_cast<Grab>(::dlsym(RTLD_DEFAULT, "gdk_device_grab"));
+  if (!windowOf || !displayOf || !grab || !view->GetHandle()) return;
+  void* window = windowOf(view->GetHandle());
+  void* device = window ? PointerOf(displayOf(window)) : nullptr;
+  if (!device) return;
+  // GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_SCROLL_MASK,
+  // GDK_OWNERSHIP_NONE, not owner events (as wx grabs), at GDK_CURRENT_TIME.
+  constexpr int kMask = (1 << 2) | (1 << 8) | (1 << 9) | (1 << 21);
+  grab(device, window, 0, 0, kMask, nullptr, 0);
+}
+
+// The core's point of a screen point: under a core capture the screen moves
+// from the last point before it, else the point given (the window-relative
+// one). Kept as what the core was told.
+POINT CorePointer(POINT root, POINT given) {
+  State& st = S();
+  if (::GetCapture() == nullptr) {
+    st.anchored = false;
+    st.lastCore = given;
+    st.lastRoot = root;
+    return given;
+  }
+  if (!st.anchored) {
+    st.anchored = true;
+    st.anchorCore = st.lastCore;
+    st.anchorRoot = st.lastRoot;
+  }
+  st.toldRoot = root;
+  return POINT{st.anchorCore.x + root.x - st.anchorRoot.x, st.anchorCore.y + root.y - st.anchorRoot.y};
+}
+
+// Under a capture the core is told where the pointer is now when that is
+// not where it was last told: moves GTK dropped before the grab was in place
+// (it passes moves that were already queued when more were asked for only
+// as the hint it gave) would otherwise leave a drag standing still until the
+// pointer moves again.
+void CatchUpPointer() {
+  using DisplayDefault = void* (*)();
+  using Position = void (*)(void*, void**, int*, int*);
+  static auto display = reinterpret_cast<DisplayDefault>(::dlsym(RTLD_DEFAULT, "gdk_display_get_default"));
+  static auto position = reinterpret_cast<Position>(::dlsym(RTLD_DEFAULT, "gdk_device_get_position"));
+  State& st = S();
+  if (!display || !position || ::GetCapture() == nullptr) return;
+  void* device = PointerOf(display());
+  if (!device) return;
+  int x = 0, y = 0;
+  position(device, nullptr, &x, &y);
+  const POINT root{x, y};
+  const POINT& told = st.anchored ? st.toldRoot : st.lastRoot;
+  if (root.x == told.x && root.y == told.y) return;
+  const POINT at = CorePointer(root, root);
+  mt::MouseMove(at.x, at.y);
 }
 
 // Brings the wx windows in line with the core's top-levels.
@@ -372,9 +473,11 @@ void Sync() {
     auto f = st.shown.find(capTop);
     if (f != st.shown.end() && f->second.view && f->second.visible) {
       f->second.view->CaptureMouse();
+      GrabEveryMove(f->second.view);
       st.capture = capTop;
     }
   }
+  if (st.capture) CatchUpPointer();
   detail::SyncEdits();
   --st.syncDepth;
 }
@@ -427,6 +530,7 @@ void WaitOnce(int timeoutMs) {
 
 // The core's loops wait here: wx's loop runs until something may be ready
 // (a wx event, the socket loop's descriptor, or the core's next timer).
+constexpr int kCapturePollMs = 20;
 void Waiter(int timeoutMs) {
   State& st = S();
   Sync();
@@ -434,6 +538,8 @@ void Waiter(int timeoutMs) {
     DispatchReady(1000);
   } else {
     wxTheApp->ProcessIdle();
+    // Under a capture the pointer is looked at again soon (CatchUpPointer).
+    if (st.capture && (timeoutMs < 0 || timeoutMs > kCapturePollMs)) timeoutMs = kCapturePollMs;
     if (timeoutMs != 0) WaitOnce(timeoutMs);
   }
   wxTheApp->ProcessPendingEvents();
@@ -707,6 +813,24 @@ void CharToCore(wxKeyEvent& e) {
   mt::Compose(ToGbk(wxString(c)));
 }
 
+// The screen point of the GTK event being handled now (false without one).
+static bool RootOfCurrentEvent(POINT* root) {
+  using Current = void* (*)();
+  using RootCoords = int (*)(const void*, double*, double*);
+  using Free = void (*)(void*);
+  static auto current = reinterpret_cast<Current>(::dlsym(RTLD_DEFAULT, "gtk_get_current_event"));
+  static auto coords = reinterpret_cast<RootCoords>(::dlsym(RTLD_DEFAULT, "gdk_event_get_root_coords"));
+  static auto release = reinterpret_cast<Free>(::dlsym(RTLD_DEFAULT, "gdk_event_free"));
+  if (!current || !coords || !release) return false;
+  void* event = current();
+  if (!event) return false;
+  double rx = 0, ry = 0;
+  const bool ok = coords(event, &rx, &ry) != 0;
+  release(event);
+  if (ok) *root = POINT{static_cast<LONG>(std::lround(rx)), static_cast<LONG>(std::lround(ry))};
+  return ok;
+}
+
 void MouseToCore(wxWindow* w, wxMouseEvent& e) {
   HWND top = nullptr;
   for (wxWindow* p = w; p && !top; p = p->GetParent())
@@ -717,8 +841,37 @@ void MouseToCore(wxWindow* w, wxMouseEvent& e) {
   const POINT o = OriginOf(top);
   wxPoint inTop = w->GetPosition();
   if (dynamic_cast<CoreView*>(w)) inTop = wxPoint(0, 0);
-  const int x = o.x + inTop.x + e.GetX(), y = o.y + inTop.y + e.GetY();
+  int x = o.x + inTop.x + e.GetX(), y = o.y + inTop.y + e.GetY();
+  // Under a core capture (a drag) the window under the pointer may be moving
+  // with it: the core moves it at once, the X server a little later, and an
+  // event relative to the window's old place would be taken at its new one,
+  // pushing it further on. There the pointer's moves on the screen count,
+  // from the last point before the capture began.
+  POINT root{0, 0};
+  if (RootOfCurrentEvent(&root)) {
+    const POINT at = CorePointer(root, POINT{x, y});
+    x = at.x;
+    y = at.y;
+  }
   const wxEventType t = e.GetEventType();
+  // GTK reports the second press of a double click twice over a native
+  // control (a press, then the double click, at the same time stamp); wx
+  // drops the first of them only over its own windows. The core counts
+  // presses to find double clicks, so the same press never reaches it twice.
+  static wxEventType lastPress = wxEVT_NULL;
+  static long lastPressTime = -1;
+  const bool press = t == wxEVT_LEFT_DOWN || t == wxEVT_RIGHT_DOWN || t == wxEVT_MIDDLE_DOWN;
+  const bool second = t == wxEVT_LEFT_DCLICK || t == wxEVT_RIGHT_DCLICK || t == wxEVT_MIDDLE_DCLICK;
+  if (press || second) {
+    wxEventType asPress = t;
+    if (t == wxEVT_LEFT_DCLICK) asPress = wxEVT_LEFT_DOWN;
+    if (t == wxEVT_RIGHT_DCLICK) asPress = wxEVT_RIGHT_DOWN;
+    if (t == wxEVT_MIDDLE_DCLICK) asPress = wxEVT_MIDDLE_DOWN;
+    const bool repeated = second && asPress == lastPress && e.GetTimestamp() == lastPressTime;
+    lastPress = asPress;
+    lastPressTime = e.GetTimestamp();
+    if (repeated) return;
+  }
   if (t == wxEVT_MOTION)
     mt::MouseMove(x, y);
   else if (t == wxEVT_LEFT_DOWN || t == wxEVT_LEFT_DCLICK)

@@ -5,6 +5,8 @@
 #pragma once
 #include <vector>
 
+#include "mfc/afxctl_win.h"
+#include "mfc/afxdlg.h"
 #include "xtp/XTPDockingPane.h"
 
 class CXTPDockingPaneMiniWnd : public CWnd {
@@ -21,6 +23,24 @@ class CXTPDockingPaneMiniWnd : public CWnd {
   // under the pointer counts from its start.
   void GoOnDragging() { m_bCarried = true; }
 
+  // Tab and Shift+Tab in a pane's fields move among them as they do while
+  // the pane is docked in a dialog (no dialog sees the keys of a frame of
+  // its own): the next field takes the focus, selected whole when it is an
+  // edit. A control that wants Tab keeps it.
+  BOOL PreTranslateMessage(MSG* pMsg) override {
+    if (pMsg->message != WM_KEYDOWN || pMsg->wParam != VK_TAB || !pMsg->hwnd || !::IsChild(m_hWnd, pMsg->hwnd))
+      return CWnd::PreTranslateMessage(pMsg);
+    const UINT code = static_cast<UINT>(::SendMessage(pMsg->hwnd, WM_GETDLGCODE, VK_TAB, reinterpret_cast<LPARAM>(pMsg)));
+    if (code & (DLGC_WANTTAB | DLGC_WANTMESSAGE)) return CWnd::PreTranslateMessage(pMsg);
+    HWND focus = ::GetFocus();
+    HWND next = ::GetNextDlgTabItem(m_hWnd, focus, ::GetKeyState(VK_SHIFT) < 0 ? TRUE : FALSE);
+    if (next && ::IsWindow(next)) {
+      if (::SendMessage(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) ::SendMessage(next, EM_SETSEL, 0, -1);
+      if (::IsWindow(next)) ::SetFocus(next);
+    }
+    return TRUE;
+  }
+
  protected:
   afx_msg void OnSize(UINT nType, int cx, int cy) {
     CWnd::OnSize(nType, cx, cy);
@@ -30,6 +50,18 @@ class CXTPDockingPaneMiniWnd : public CWnd {
   afx_msg void OnClose() {
     const std::vector<CXTPDockingPane*> panes = m_pContainer->GetPanes();
     for (CXTPDockingPane* p : panes) m_pManager->ClosePane(p);
+  }
+  // A right click on the caption is the panes' own, as on a docked caption:
+  // the site hears of the shown pane and its container (no system menu).
+  afx_msg void OnContextMenu(CWnd* pWnd, CPoint point) {
+    const bool mouse = point != CPoint(-1, -1);
+    CXTPDockingPane* shown = m_pContainer->GetSelected();
+    if (mouse && shown && SendMessage(WM_NCHITTEST, 0, MAKELPARAM(point.x, point.y)) == HTCAPTION) {
+      XTP_DOCKINGPANE_CLICK click{shown, m_pContainer, point};
+      m_pManager->Notify(XTP_DPN_CONTEXTMENU, reinterpret_cast<LPARAM>(&click));
+      return;
+    }
+    CWnd::OnContextMenu(pWnd, point);
   }
   // A double click on the caption docks the panes back.
   afx_msg void OnNcLButtonDblClk(UINT nHitTest, CPoint point) {

@@ -34,6 +34,7 @@ class CTestGrid : public CCommGridCtrl {
   std::vector<UINT> keys;
   int refreshes = 0;
   int first = -1, last = -1;
+  bool colourCells = false;  // each filled cell given the grid's colours, as the strategy grid does
   std::vector<std::string> calls;
 
   void OnCreateCtrl() override {
@@ -59,6 +60,7 @@ class CTestGrid : public CCommGridCtrl {
         if (id == kColActions && !dynamic_cast<CGridActionCell*>(GetCell(i + 1, c)))
           SetCellType(i + 1, c, RUNTIME_CLASS(CGridActionCell));
         SetItemText(i + 1, c, id == kColName ? names[static_cast<std::size_t>(i)].c_str() : "");
+        if (colourCells) SetItemBkColour(i + 1, c, GetGridBkColor());
       }
     }
     if (GetSafeHwnd()) Invalidate(TRUE);
@@ -335,6 +337,25 @@ TEST_F(CommGridTest, TheSchemeColoursCellsHeaderAndLinesAndFollowsSwitches) {
     EXPECT_EQ(grid_.GetGridLineColor(), s.colors[kClrGridLine]);
     EXPECT_EQ(grid_.GetTextColor(), s.colors[kClrWindowText]);
   }
+}
+
+// Cells a view coloured with the grid's colours when it filled them take the
+// new scheme's at a switch: the rows in view are filled again.
+TEST_F(CommGridTest, CellsFilledInTheGridsColoursTakeTheNewSchemeAtASwitch) {
+  grid_.colourCells = true;
+  CColorFontSetting cfs(0);
+  grid_.SetColorFontSeting(&cfs);
+  CreateGrid(2);
+  CRect data;
+  grid_.GetCellRect(1, 0, &data);
+  const CPoint inData(data.right - 4, data.CenterPoint().y);
+  ASSERT_EQ(grid_.GetCell(1, 0)->GetBackClr(), BuiltInScheme(0).colors[kClrWindowBk]);
+  cfs.SetColorScheme(1);
+  mt::Pump();
+  const COLORREF now = BuiltInScheme(1).colors[kClrWindowBk];
+  EXPECT_EQ(grid_.GetCell(1, 0)->GetBackClr(), now);
+  EXPECT_EQ(grid_.GetCell(2, 1)->GetBackClr(), now);
+  EXPECT_EQ(At(inData), now);
 }
 
 TEST_F(CommGridTest, KeysReachTheViewBeforeTheGridMoves) {

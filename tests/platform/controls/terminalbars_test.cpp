@@ -99,4 +99,30 @@ TEST_F(TerminalBarsTest, TopBarShowsAccountsAndStateAtItsRight) {
   bar.DestroyWindow();
 }
 
+// The template's texts are fields in the scheme's colours, and a switch of
+// schemes paints them anew with the bar.
+TEST_F(TerminalBarsTest, TopBarFieldsTakeTheSchemeAndFollowASwitch) {
+  static const char kBar[] =
+      "DIALOG 0, 0, 600, 24\nSTYLE WS_CHILD | WS_CLIPCHILDREN\nUNITS PIXELS\nBEGIN\n  LTEXT \"\", 1661, 300, 4, 180, 16\n"
+      "  RTEXT \"\", 1662, 490, 4, 100, 16\nEND\n";
+  ASSERT_TRUE(mfc::AddResource(AfxGetInstanceHandle(), RT_DIALOG, MAKEINTRESOURCE(167), kBar,
+                               static_cast<DWORD>(sizeof kBar - 1)));
+  CColorFontSetting setting(0);
+  CCaptialBar bar;
+  bar.SetColorFontSeting(&setting);
+  ASSERT_TRUE(bar.Create(&site_, 167, 0x2800, 166));
+  bar.SetAccounts("8001");
+  mt::Pump();
+  CRect field;
+  bar.GetDlgItem(1661)->GetWindowRect(&field);
+  const CPoint probe(field.right - 3, field.CenterPoint().y);  // right of the text, inside the field
+  auto at = [&] { return mt::SurfaceOf(site_.GetSafeHwnd())->GetPixel(probe.x, probe.y) & 0xFFFFFF; };
+  EXPECT_EQ(at(), setting.GetColor(common::kClrPanel) & 0xFFFFFF);
+  setting.SetColorScheme(1);
+  mt::Pump();
+  EXPECT_EQ(at(), common::BuiltInScheme(1).colors[common::kClrPanel] & 0xFFFFFF);
+  EXPECT_NE(common::BuiltInScheme(0).colors[common::kClrPanel], common::BuiltInScheme(1).colors[common::kClrPanel]);
+  bar.DestroyWindow();
+}
+
 }  // namespace

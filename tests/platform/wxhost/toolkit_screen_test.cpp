@@ -9,6 +9,7 @@
 
 #include "common/ColorFontSetting.h"
 #include "common/CommMessageBox.h"
+#include "mfc/afxmenu.h"
 #include "screen_util.h"
 #include "xtp/XTPDockingPane.h"
 #include "xtp/XTPPropertyGrid.h"
@@ -42,17 +43,41 @@ class Site : public CWnd {
       }
     } else if (code == XTP_DPN_CLOSEPANE) {
       closed.push_back(reinterpret_cast<CXTPDockingPane*>(l)->GetID());
+    } else if (code == XTP_DPN_CONTEXTMENU) {
+      auto* c = reinterpret_cast<XTP_DOCKINGPANE_CLICK*>(l);
+      clicks.push_back({c->pPane ? c->pPane->GetID() : 0, c->pContainer, c->pt});
     }
     return TRUE;
   }
+  afx_msg void OnTimer(UINT_PTR id) {
+    if (id == kWatchMenu) {
+      // A menu that opened instead of the notification ends, so the test
+      // fails instead of waiting in its loop.
+      if (mfc::IsMenuLoopActive() && ::EndMenu()) ++menusEnded;
+      return;
+    }
+    CWnd* o = manager ? manager->GetDropOutline() : nullptr;
+    if (o && o->GetSafeHwnd() && o->IsWindowVisible()) outlineSeen = true;
+  }
+  static constexpr UINT_PTR kWatchOutline = 7, kWatchMenu = 8;
+  struct Click {
+    UINT pane;
+    CXTPDockingPaneTabbedContainer* container;
+    CPoint pt;
+  };
   std::vector<int> codes;
   std::vector<UINT> closed;
+  std::vector<Click> clicks;
   UINT vetoFloatOf = 0;
   int vetoed = 0;
+  CXTPDockingPaneManager* manager = nullptr;
+  bool outlineSeen = false;
+  int menusEnded = 0;
   DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(Site, CWnd)
   ON_MESSAGE(XTPWM_DOCKINGPANE_NOTIFY, &Site::OnDockingNotify)
+  ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 // A pane's content: a window of one colour.
@@ -150,6 +175,86 @@ TEST_F(Screen, DockingPanesDockedTabbedFloatingClosedVetoedAndTheirLayoutReloade
   wxhost::Flush();
   check("docking_reloaded");
   std::remove(path.c_str());
+}
+
+// A floating pane docks back by a drag of its frame's caption over the site
+// (the outline shows where, a release docks it there), and a right click on
+// that caption names the pane to the site as a docked caption does, instead
+// of opening the frame's system menu.
+TEST_F(Screen, AFloatingPaneDocksByADragAndItsCaptionRightClickNamesThePane) {
+  Site site;
+  ASSERT_TRUE(site.CreateEx(0, AfxRegisterWndClass(0, nullptr, ::CreateSolidBrush(RGB(90, 90, 90))), "Docking site",
+                            WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE | WS_CLIPCHILDREN, 60, 40, 900, 600,
+                            nullptr, nullptr));
+  wxhost::Flush();
+  CXTPDockingPaneManager manager;
+  ASSERT_TRUE(manager.InstallDockingPanes(&site));
+  Content a(&site, RGB(200, 40, 40)), b(&site, RGB(40, 160, 40));
+  CXTPDockingPane* pa = manager.CreatePane(kPaneA, CRect(0, 0, 200, 0), xtpPaneDockLeft);
+  CXTPDockingPane* pb = manager.CreatePane(kPaneB, CRect(0, 0, 180, 0), xtpPaneDockRight);
+  ASSERT_TRUE(pa && pb);
+  pa->SetTitle("Quotes");
+  pb->SetTitle("Log");
+  pa->Attach(&a.wnd);
+  pb->Attach(&b.wnd);
+  ASSERT_TRUE(manager.FloatPane(pb, CRect(560, 240, 800, 420)));
+  CWnd* frame = pb->GetContainer()->GetFloatingFrame();
+  ASSERT_NE(nullptr, frame);
+  wxhost::Flush();
+  // The frame is on screen: its content's colour shows.
+  ASSERT_TRUE(WaitFor([&] {
+    RECT r{};
+    ::GetWindowRect(b.wnd.m_hWnd, &r);
+    auto shot = Shot("floating_pane_before_drag");
+    return shot && At(*shot, (r.left + r.right) / 2, (r.top + r.bottom) / 2) == Rgb(b.color);
+  }));
+  const RECT fr = ScreenRect(frame->m_hWnd);
+  const int cx = fr.left + 60, cy = fr.top + 8;  // on the frame's caption
+  ASSERT_EQ(HTCAPTION, ::SendMessage(frame->m_hWnd, WM_NCHITTEST, 0, MAKELPARAM(cx, cy)));
+
+  // The right click.
+  site.codes.clear();
+  site.clicks.clear();
+  site.SetTimer(Site::kWatchMenu, 2000, nullptr);
+  ASSERT_TRUE(Xdo({"mousemove", "--sync", std::to_string(cx), std::to_string(cy)}));
+  ASSERT_TRUE(Xdo({"click", "3"}));
+  const bool heard = WaitFor([&] { return !site.clicks.empty() || site.menusEnded > 0; });
+  site.KillTimer(Site::kWatchMenu);
+  EXPECT_EQ(0, site.menusEnded) << "a menu opened on the caption";
+  ASSERT_TRUE(heard && !site.clicks.empty()) << "no context notification from the caption";
+  EXPECT_EQ(kPaneB, site.clicks[0].pane);
+  EXPECT_EQ(pb->GetContainer(), site.clicks[0].container);
+  EXPECT_EQ(CPoint(cx, cy), site.clicks[0].pt);
+  EXPECT_TRUE(pb->IsFloating());
+
+  // The drag: over the site's client area near its left edge (beside the
+  // docked pane), in one xdotool run; the core's move loop runs from the
+  // press to the release. The outline is seen while the button is held.
+  RECT client{};
+  ::GetWindowRect(manager.m_hWnd, &client);
+  const int tx = client.left + 200 + 12, ty = client.top + 250;
+  std::vector<std::string> drag{"xdotool", "mousedown", "1"};
+  for (int step = 1; step <= 8; ++step)
+    for (const std::string& arg : {std::string("mousemove"), std::string("--sync"),
+                                   std::to_string(cx + (tx - cx) * step / 8), std::to_string(cy + (ty - cy) * step / 8)})
+      drag.push_back(arg);
+  drag.insert(drag.end(), {"sleep", "0.3", "mouseup", "1"});
+  site.outlineSeen = false;
+  site.manager = &manager;
+  site.SetTimer(Site::kWatchOutline, 20, nullptr);  // looks for the outline while the move loop runs
+  const pid_t dragger = Spawn(drag);
+  ASSERT_TRUE(WaitFor([&] { return !pb->IsFloating() && ::GetCapture() == nullptr; }))
+      << "the frame stayed floating at " << ScreenRect(frame->m_hWnd).left << "," << ScreenRect(frame->m_hWnd).top;
+  EXPECT_TRUE(Reap(dragger));
+  site.KillTimer(Site::kWatchOutline);
+  EXPECT_TRUE(site.outlineSeen) << "no docking place was shown while dragging";
+  EXPECT_EQ(xtpPaneDockLeft, pb->GetDockDirection());
+  EXPECT_NE(pa->GetContainer(), pb->GetContainer());
+  wxhost::Flush();
+  auto shot = Shot("floating_pane_docked_by_drag");
+  ASSERT_NE(nullptr, shot);
+  ExpectContentShown(*shot, a);
+  ExpectContentShown(*shot, b);
 }
 
 // ---- the property grid ----

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "mfc/afxctl_bars.h"
+#include "mfc/afxctl_win.h"
 #include "mfc/afxwin.h"
 #include "mfc/png.h"
 #include "mfc/testing.h"
@@ -901,4 +902,60 @@ TEST_F(XtpDockingDropTest, ADragBegunOnADockedCaptionDocksWhereReleasedAndAClick
   EXPECT_TRUE(b_->IsFloating());
   EXPECT_EQ(b_->GetPaneWindowRect(), at);
   EXPECT_TRUE(site_.notes.empty());
+}
+
+// A right click on a floating frame's caption is the panes' own, as on a
+// docked caption: the site hears of the shown pane, its container and the
+// point, and the frame's system menu does not open (its modal loop would
+// find nothing scripted and fail the test).
+TEST_F(XtpDockingDropTest, ARightClickOnAFloatingFramesCaptionNamesItsShownPaneNotTheSystemMenu) {
+  ASSERT_TRUE(mgr_.AttachPane(c_, b_));  // two panes in the frame, c shown
+  mt::Pump();
+  site_.notes.clear();
+  CRect fr;
+  ::GetWindowRect(Frame(b_), &fr);
+  const CPoint at(fr.left + 40, fr.top + 8);
+  ASSERT_EQ(::SendMessage(Frame(b_), WM_NCHITTEST, 0, MAKELPARAM(at.x, at.y)), HTCAPTION);
+  mt::Advance(1000);
+  mt::Click(at.x, at.y, mt::Button::kRight);
+  mt::Pump();
+  ASSERT_EQ(site_.notes.size(), 1u);
+  EXPECT_EQ(site_.notes[0].code, XTP_DPN_CONTEXTMENU);
+  EXPECT_EQ(site_.notes[0].pane, static_cast<UINT>(kC));
+  EXPECT_EQ(site_.notes[0].container, b_->GetContainer());
+  EXPECT_EQ(site_.notes[0].pt, at);
+  EXPECT_TRUE(b_->IsFloating());
+  EXPECT_TRUE(c_->IsFloating());
+}
+
+// A floating frame is no dialog, yet Tab and Shift+Tab move along the
+// fields of its pane as they do while the pane is docked in one; the field
+// reached is selected whole.
+TEST_F(XtpDockingDropTest, TabMovesAmongTheFieldsOfAFloatingPane) {
+  CWnd content;
+  ASSERT_TRUE(content.CreateEx(0, nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 150, 100), &site_, 0));
+  HWND price = ::CreateWindowEx(0, WC_EDIT, "3350", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 4, 4, 100, 20,
+                                content.m_hWnd, reinterpret_cast<HMENU>(1), nullptr, nullptr);
+  HWND volume = ::CreateWindowEx(0, WC_EDIT, "12", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 4, 30, 100, 20,
+                                 content.m_hWnd, reinterpret_cast<HMENU>(2), nullptr, nullptr);
+  ASSERT_TRUE(price && volume);
+  b_->Attach(&content);
+  mt::Pump();
+  ASSERT_TRUE(::IsChild(Frame(b_), price));
+  ::SetFocus(price);
+  mt::Key(VK_TAB);
+  mt::Pump();
+  EXPECT_EQ(::GetFocus(), volume);
+  DWORD from = 1, to = 0;
+  ::SendMessage(volume, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+  EXPECT_EQ(from, 0u);
+  EXPECT_EQ(to, 2u);
+  char text[16] = {};
+  ::GetWindowText(price, text, sizeof text);
+  EXPECT_STREQ(text, "3350");
+  mt::KeyDown(VK_SHIFT);
+  mt::Key(VK_TAB);
+  mt::KeyUp(VK_SHIFT);
+  mt::Pump();
+  EXPECT_EQ(::GetFocus(), price);
 }

@@ -87,6 +87,9 @@ class CCommGridCtrl : public CGridCtrl, public CCommControl {
 
   // Takes the colours and font of the scheme and repaints.
   void OnSetColorFontSeting(CColorFontSetting* pSetting) override;
+  // The scheme switched: its colours are taken, then the rows in view are
+  // filled again, so cells given the grid's colours take the new ones too.
+  void OnColorSchemeChanged(CColorFontSetting* pSetting) override;
 
  protected:
   void ApplyScheme();

@@ -11,7 +11,11 @@
 // - A floating container lives in a frame of its own: an owned popup of the
 //   desktop with a caption, owned by the site's top-level window. Dragging
 //   a docked caption floats its pane (an announced action) and goes on
-//   moving the new frame; a double click on a caption floats or docks back.
+//   moving the new frame; a double click on a caption floats or docks back,
+//   and a right click on a frame's caption is announced as one on a docked
+//   caption (the frame's system menu stays for the keyboard). Tab and
+//   Shift+Tab move among a floating pane's fields as a dialog's navigation
+//   moves among them while the pane is docked in one.
 // - A pane's content is a core window (Attach): it is moved into its
 //   container and shown while its pane is the container's selected one.
 // - Every action (floating, docking, attaching as a tab, closing) is

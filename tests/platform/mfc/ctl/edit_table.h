@@ -177,6 +177,14 @@ inline std::vector<EditRow> EditRows() {
          E::WithKey(VK_CONTROL, {'V'});
        },
        "adefbc", 6, 6},
+      {"ctrl+A selects the whole text, so the next character replaces it", "ab" ZH "c", ES_AUTOHSCROLL,
+       [](HWND e) {
+         E::Keys({VK_HOME});
+         E::WithKey(VK_CONTROL, {'A'});
+         EXPECT_EQ(E::Sel(e), std::make_pair(0, 5));
+         E::Type("x");
+       },
+       "x", 1, 1},
       {"a password edit keeps its text but copies nothing", "", ES_AUTOHSCROLL | ES_PASSWORD,
        [](HWND e) {
          PutClipboard("keep");

@@ -492,6 +492,66 @@ TEST_F(Dialog, ChildDialogsJoinTheirParentsNavigation) {
 }
 
 
+TEST_F(Dialog, TabInsideAPlainChildWindowMovesAmongItsOwnControls) {
+  // A pane's content: a plain child window (no WS_EX_CONTROLPARENT) holding
+  // fields of its own, inside a dialog that has tab stops of its own too.
+  // Tab, Shift+Tab and the arrows move among the window's own controls and
+  // wrap there; the field left behind is not selected again.
+  AddDialog(122,
+            "DIALOG 0, 0, 300, 200 STYLE WS_POPUP | WS_VISIBLE UNITS PIXELS\n"
+            "BEGIN\n"
+            "  CONTROL \"\", 1, \"Probe\", WS_TABSTOP, 0, 0, 10, 10\n"
+            "  CONTROL \"\", 2, \"Probe\", WS_TABSTOP, 10, 0, 10, 10\n"
+            "END\n");
+  HWND dlg = CreateDialog(module_, MAKEINTRESOURCE(122), nullptr, nullptr);
+  ASSERT_TRUE(dlg);
+  HWND pane = ::CreateWindowEx(0, "Probe", "", WS_CHILD | WS_VISIBLE, 0, 40, 200, 100, dlg,
+                               reinterpret_cast<HMENU>(static_cast<UINT_PTR>(30)), nullptr, nullptr);
+  ASSERT_TRUE(pane);
+  auto field = [&](int id, DWORD style) {
+    return ::CreateWindowEx(0, "Probe", "", WS_CHILD | WS_VISIBLE | style, 0, 20 * (id - 10), 50, 16, pane,
+                            reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), nullptr, nullptr);
+  };
+  HWND price = field(11, WS_TABSTOP), volume = field(12, WS_TABSTOP), label = field(13, 0);
+  ASSERT_TRUE(price && volume && label);
+  ProbeCodes()[11] = ProbeCodes()[12] = DLGC_HASSETSEL;
+  struct Case {
+    HWND from;
+    int modifier;  // 0, VK_SHIFT
+    int key;
+    HWND to;
+  };
+  const Case cases[] = {
+      {price, 0, VK_TAB, volume},         // the next field of the pane
+      {volume, 0, VK_TAB, price},         // wraps inside the pane
+      {price, VK_SHIFT, VK_TAB, volume},  // and back
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(::GetDlgCtrlID(c.from)) + " key " + std::to_string(c.key));
+    ::SetFocus(c.from);
+    ProbeCalls().clear();
+    if (c.modifier) KeyWith(c.modifier, c.key);
+    else mt::Key(c.key);
+    PumpDialog(dlg);
+    EXPECT_EQ(c.to, ::GetFocus());
+    const auto sel = CallsOf(EM_SETSEL);
+    ASSERT_EQ(1u, sel.size());
+    EXPECT_EQ(::GetDlgCtrlID(c.to), sel[0].id);  // only the field moved to is selected
+  }
+  // An arrow moves along the pane's group, never out of the pane.
+  for (int key : {VK_DOWN, VK_UP}) {
+    ::SetFocus(price);
+    mt::Key(key);
+    PumpDialog(dlg);
+    EXPECT_NE(price, ::GetFocus());
+    EXPECT_TRUE(::IsChild(pane, ::GetFocus())) << key;
+  }
+  EXPECT_EQ(volume, ::GetNextDlgTabItem(dlg, price, FALSE));
+  // The dialog's own controls keep their order, without the pane's fields.
+  EXPECT_EQ(::GetDlgItem(dlg, 2), ::GetNextDlgTabItem(dlg, ::GetDlgItem(dlg, 1), FALSE));
+  EXPECT_EQ(::GetDlgItem(dlg, 1), ::GetNextDlgTabItem(dlg, ::GetDlgItem(dlg, 2), FALSE));
+}
+
 // A template's ICON statement and a bitmap static name their image by id:
 // the static shows that resource of the dialog's module, sized to it; a name
 // that the module lacks, or a malformed "#" id, leaves the static empty.
