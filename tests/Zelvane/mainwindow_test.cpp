@@ -439,7 +439,7 @@ TEST_F(MainWindowTest, MinimisedItPaintsItsIconCentred) {
   Open();
   dlg_->ShowWindow(SW_MINIMIZE);
   ASSERT_TRUE(dlg_->IsIconic());
-  dlg_->SetWindowPos(nullptr, 0, 0, 300, 200, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  dlg_->SetWindowPos(nullptr, 0, 0, 301, 202, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   Panes()->ShowWindow(SW_HIDE);
   ASSERT_TRUE(dlg_->IsIconic());
   dlg_->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
@@ -449,6 +449,8 @@ TEST_F(MainWindowTest, MinimisedItPaintsItsIconCentred) {
   CRect cr;
   dlg_->GetClientRect(&cr);
   ASSERT_GT(cr.Height(), 80);
+  ASSERT_EQ(cr.Width() % 2, 1);  // odd: the half pixel of the centring shows
+  ASSERT_EQ(cr.Height() % 2, 1);
   const int cx = ::GetSystemMetrics(SM_CXICON), cy = ::GetSystemMetrics(SM_CYICON);
   const CRect icon(CPoint((cr.Width() - cx + 1) / 2, (cr.Height() - cy + 1) / 2), CSize(cx, cy));
   auto at = [&](int x, int y) {
