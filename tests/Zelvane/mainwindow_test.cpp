@@ -469,9 +469,8 @@ TEST_F(MainWindowTest, MinimisedItPaintsItsIconCentred) {
 
 // 32816 on a pane in a tabbed container flips the display flag of those of
 // its container's panes that are not tabbed: as every pane of a tabbed
-// container is, none; the quotes, alone in their container, are left as
-// they are too.
-// Either way every pane is redrawn.
+// container is tabbed, none; the quotes, alone in their container, are left
+// as they are too. Either way every pane is redrawn.
 TEST_F(MainWindowTest, TheTabsCommandRedrawsEveryPane) {
   Open();
   for (UINT id : {PM::kOrders, PM::kQuotes}) {
