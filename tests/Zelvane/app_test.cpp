@@ -344,9 +344,11 @@ TEST_F(App, MessageBoxesWithADocumentAreSkinnedAndAnswerWithThePressedButton) {
     HWND owner = nullptr;
   };
   std::vector<Box> shown;
-  // Looks at the box on top and clicks its button `answer`.
+  // Looks at the box on top and clicks its button `answer` (once what the
+  // box has queued for itself is done).
   auto press = [&](int answer) {
     return [&shown, &app, answer] {
+      mt::Pump();
       const HWND h = ::GetActiveWindow();
       Box b;
       auto* box = dynamic_cast<CCommMessageBox*>(CWnd::FromHandlePermanent(h));
