@@ -111,6 +111,11 @@ class Runtime : public ::testing::Test {
     if (s != nullptr && std::find(scenarios_.begin(), scenarios_.end(), s) == scenarios_.end()) scenarios_.push_back(s);
     return s;
   }
+  // Handed to instances: kept by the test (a provider without connection
+  // information stays out of the framework's registries), past the
+  // scenarios and the frameworks.
+  ReadyTrade trade_;
+  ReadyMarketData marketData_;
   CFramework framework_{"RunboardTest", 2};
   CFramework other_{"Other", 2};
   std::vector<CScenario*> scenarios_;  // deleted before the frameworks
@@ -281,9 +286,9 @@ TEST_F(Runtime, ProvidersAndInstrumentsNeedAScenarioAndStrategy) {
   EXPECT_EQ("rb2510", pending.begin()->second.m_strInstrumentID);
   EXPECT_EQ("SHFE", pending.begin()->second.m_strExchangeID);
   // The providers become the strategy's own and enter the scenario's
-  // session (the framework's registries own them from then on).
-  auto* trade = new ReadyTrade;
-  auto* marketData = new ReadyMarketData;
+  // session.
+  ReadyTrade* trade = &trade_;
+  ReadyMarketData* marketData = &marketData_;
   instance.AddTradeProvider(trade);
   instance.AddMarketDataProvider(marketData);
   EXPECT_EQ(trade, full->m_pStrategy->GetTradeProvider());
