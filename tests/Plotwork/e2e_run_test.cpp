@@ -47,22 +47,33 @@ using Zelv::Plotwork::CFramework;
 
 namespace {
 
+// The run as the logger may read it: lent by the test once the run has
+// started and taken back before the run stops, under the lock the logger
+// holds while it reads. A strategy that is being stopped and freed is thus
+// never read, and what the run's start writes is never read while written.
+struct RunLease {
+  void Lend(zelvrun::CRun* run) {
+    std::lock_guard<std::mutex> lock(mutex);
+    lent = run;
+  }
+  std::mutex mutex;
+  zelvrun::CRun* lent = nullptr;  // guarded by mutex
+};
+
 // The program's logger, with its lines kept instead of printed, and on the
 // message-manager thread (where the portfolio lives) the strategy's long
 // position of rb2510 at each trade event.
 class RecordingRunLogger : public Zelv::Plotwork::CSampleLogger {
  public:
-  RecordingRunLogger(CFramework* fw, Journal& lines, std::atomic<zelvrun::CRun*>& run, std::atomic<double>& held)
-      : CSampleLogger(fw), lines_(lines), run_(run), held_(held) {}
+  RecordingRunLogger(CFramework* fw, Journal& lines, RunLease& lease, std::atomic<double>& held)
+      : CSampleLogger(fw), lines_(lines), lease_(lease), held_(held) {}
   void OnMsg(Zelv::Util::CMsg* m) override {
     CSampleLogger::OnMsg(m);
     if (m->GetType() != Zelv::Plotwork::mtStrategyTrade && m->GetType() != Zelv::Plotwork::mtPositionOpened) return;
-    zelvrun::CRun* run = run_.load();
-    Zelv::Plotwork::CScenario* scenario = run != nullptr ? run->Scenario() : nullptr;
+    std::lock_guard<std::mutex> lock(lease_.mutex);
+    Zelv::Plotwork::CScenario* scenario = lease_.lent != nullptr ? lease_.lent->Scenario() : nullptr;
     Zelv::Plotwork::CStrategy* strategy = scenario != nullptr ? scenario->m_pStrategy : nullptr;
-    // At the end of the run the strategy may already be taking itself apart.
-    if (strategy == nullptr || strategy->GetPortfolio() == nullptr || strategy->GetStrategyInstrument() == nullptr)
-      return;
+    if (strategy == nullptr || strategy->GetPortfolio() == nullptr) return;
     const int id = InstrumentId(strategy);
     if (id >= 0) held_.store(strategy->GetPortfolio()->GetLongPosition(id));
   }
@@ -75,7 +86,7 @@ class RecordingRunLogger : public Zelv::Plotwork::CSampleLogger {
     return id;
   }
   Journal& lines_;
-  std::atomic<zelvrun::CRun*>& run_;
+  RunLease& lease_;
   std::atomic<double>& held_;
 };
 
@@ -104,7 +115,7 @@ bool HasLine(const std::vector<Seen>& lines, const std::string& part) {
 class RunEndToEnd : public ::testing::Test {
  protected:
   void TearDown() override {
-    runPtr_.store(nullptr);
+    lease_.Lend(nullptr);
     run_.reset();
   }
   // The module on the simulated broker, its prices moved by the test only;
@@ -117,12 +128,17 @@ class RunEndToEnd : public ::testing::Test {
     options.movePrices = false;
     if (!positions) options.setupPath = SetupWithoutPositions();
     run_ = std::make_unique<zelvrun::CRun>();
-    runPtr_.store(run_.get());
     std::string error;
     const bool ok = run_->Start(
-        options, [this](CFramework* fw) { return new RecordingRunLogger(fw, lines_, runPtr_, held_); }, &error);
+        options, [this](CFramework* fw) { return new RecordingRunLogger(fw, lines_, lease_, held_); }, &error);
     EXPECT_TRUE(ok) << error;
+    if (ok) lease_.Lend(run_.get());
     return ok;
+  }
+  // The run's orderly shut-down, once the logger has given the run back.
+  void Stop() {
+    lease_.Lend(nullptr);
+    run_->Stop();
   }
   // The broker accepted the strategy's subscription of rb2510.
   bool Subscribed() {
@@ -159,7 +175,7 @@ class RunEndToEnd : public ::testing::Test {
 
   Journal lines_;
   std::atomic<double> held_{0};
-  std::atomic<zelvrun::CRun*> runPtr_{nullptr};
+  RunLease lease_;
   std::unique_ptr<zelvrun::CRun> run_;
 };
 
@@ -215,7 +231,7 @@ TEST_F(RunEndToEnd, TheSampleStrategyTradesOnTheSimulatedBrokerAndShutsDownInOrd
   }
 
   // Orderly shut-down: the strategy stops, both connections leave the broker.
-  run_->Stop();
+  Stop();
   EXPECT_TRUE(HasLine(lines_.Get(), "SampleStrategy stopped"));
   EXPECT_EQ(run_->Framework(), nullptr);
   EXPECT_TRUE(WaitUntil([&] { return broker->ConnectionCount() == 0; }));
@@ -267,7 +283,7 @@ TEST_F(RunEndToEnd, TheMovingAverageCrossModuleTradesOnItsBars) {
     if (p.instrument == "rb2510" && p.posiDirection == '2') longLots += p.position;
   EXPECT_EQ(longLots, 5) << "the account's earlier rb2510 lots are not the strategy's";
 
-  run_->Stop();
+  Stop();
   EXPECT_TRUE(HasLine(lines_.Get(), "MaCross stopped"));
 }
 

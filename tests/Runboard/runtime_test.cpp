@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "Dealcore/basedata/InstrumentLongCode.h"
+#include "Dealcore/provider/Provider.h"
+#include "Plotwork/Manager/StrategySessionManager.h"
 #include "Plotwork/RealTime/Framework.h"
 #include "Plotwork/Strategy/Scenario.h"
 #include "Plotwork/Strategy/Strategy.h"
@@ -61,6 +63,35 @@ CScenario* OnLoadFn(CFramework* f, CScenario* s) {
 }
 void Info(CStrategyInfo* info) { info->m_strName = "Named"; }
 
+// Providers that only report a ready connection.
+class ReadyTrade : public Zelv::Dealcore::CTradeProvider {
+ public:
+  ReadyTrade() : CConnectionProvider(Zelv::Dealcore::ctCtp), CTradeProvider(Zelv::Dealcore::ctCtp) {
+    m_nConnStatus = Zelv::Dealcore::csReady;
+  }
+  int Connect(Zelv::Dealcore::CConnectionInfo*) override { return 0; }
+  void DisConnect() override { m_nConnStatus = 0; }
+  bool Send(Zelv::Dealcore::CExecutionCommond*) override { return false; }
+  bool Replace(Zelv::Dealcore::COrder*, Zelv::Dealcore::COrder*, Zelv::Dealcore::ReplaceOrderMethod*) override {
+    return false;
+  }
+  int GetMaxHand(int, bool) override { return 0; }
+  bool Request(int, char*) override { return false; }
+};
+class ReadyMarketData : public Zelv::Dealcore::CMarketDataProvider {
+ public:
+  ReadyMarketData() : CConnectionProvider(Zelv::Dealcore::ctCtp), CMarketDataProvider(Zelv::Dealcore::ctCtp) {
+    m_nConnStatus = Zelv::Dealcore::csReady;
+  }
+  int Connect(Zelv::Dealcore::CConnectionInfo*) override { return 0; }
+  void DisConnect() override { m_nConnStatus = 0; }
+  void Subscribe(Zelv::Dealcore::CSubscribeInstrument*) override {}
+  void Subscribe(Zelv::Dealcore::CInstrumentLongCode&) override {}
+  void Subscribe(Zelv::Dealcore::CInstrument*) override {}
+  void UnSubscribe(std::vector<std::string>&) override {}
+  void UnSubscribe(std::string) override {}
+};
+
 std::unique_ptr<CCPPStrategyModule> Module(bool withMain, bool withOnLoad, bool withInfo = true) {
   auto m = std::make_unique<CCPPStrategyModule>();
   if (withMain) m->m_pfnStrategyMain = &Main;
@@ -80,6 +111,11 @@ class Runtime : public ::testing::Test {
     if (s != nullptr && std::find(scenarios_.begin(), scenarios_.end(), s) == scenarios_.end()) scenarios_.push_back(s);
     return s;
   }
+  // Handed to instances: kept by the test (a provider without connection
+  // information stays out of the framework's registries), past the
+  // scenarios and the frameworks.
+  ReadyTrade trade_;
+  ReadyMarketData marketData_;
   CFramework framework_{"RunboardTest", 2};
   CFramework other_{"Other", 2};
   std::vector<CScenario*> scenarios_;  // deleted before the frameworks
@@ -106,6 +142,32 @@ TEST_F(Runtime, AddInstanceAnswersByModuleAndKind) {
   EXPECT_EQ(1, instance->m_nStrategyType);
   EXPECT_EQ(CString("Named"), instance->m_strName);
   EXPECT_EQ(native.get(), instance->m_pStrategyModule);
+}
+
+// OnLoad runs only for an instance without a scenario: one that has one
+// (from an earlier Load or from StrategyMain) keeps it.
+TEST_F(Runtime, LoadKeepsAScenarioTheInstanceHasAlready) {
+  struct Case {
+    const char* what;
+    bool startFirst;
+  };
+  for (const Case c : {Case{"loaded before", false}, Case{"started before", true}}) {
+    SCOPED_TRACE(c.what);
+    g_calls = {};
+    auto m = Module(true, true);
+    CCPPStrategyInstance instance(&framework_, m.get());
+    if (c.startFirst)
+      Keep(instance.StartScenario(&framework_));
+    else
+      instance.Load();
+    CScenario* held = Keep(instance.m_pScenario);
+    ASSERT_NE(nullptr, held);
+    const std::size_t calls = g_calls.log.size();
+    instance.Load();
+    EXPECT_EQ(held, instance.m_pScenario);
+    EXPECT_EQ(calls, g_calls.log.size());  // OnLoad was not called again
+    instance.StopScenario();
+  }
 }
 
 TEST_F(Runtime, LoadWithoutOnLoadKeepsNoScenario) {
@@ -215,7 +277,7 @@ TEST_F(Runtime, ProvidersAndInstrumentsNeedAScenarioAndStrategy) {
   instance.AddInstrument(code);
   EXPECT_EQ(nullptr, bare->m_pStrategy);
   // With its strategy: the instrument reaches it (unknown yet, so pending
-  // under its long code), the provider too.
+  // under its long code), the providers too.
   CScenario* full = Keep(MakeScenario(&framework_));
   instance.m_pScenario = full;
   instance.AddInstrument(code);
@@ -223,6 +285,16 @@ TEST_F(Runtime, ProvidersAndInstrumentsNeedAScenarioAndStrategy) {
   ASSERT_EQ(1u, pending.size());
   EXPECT_EQ("rb2510", pending.begin()->second.m_strInstrumentID);
   EXPECT_EQ("SHFE", pending.begin()->second.m_strExchangeID);
+  // The providers become the strategy's own and enter the scenario's
+  // session.
+  ReadyTrade* trade = &trade_;
+  ReadyMarketData* marketData = &marketData_;
+  instance.AddTradeProvider(trade);
+  instance.AddMarketDataProvider(marketData);
+  EXPECT_EQ(trade, full->m_pStrategy->GetTradeProvider());
+  EXPECT_EQ(marketData, full->m_pStrategy->GetMarketDataProvider());
+  EXPECT_EQ(trade, full->m_pStrategySession->GetTradeProvider(trade->GetProviderId()));
+  EXPECT_EQ(marketData, full->m_pStrategySession->GetMarketDataProvider(marketData->GetProviderId()));
 }
 
 TEST_F(Runtime, EqualityNeedsModuleKindAndName) {

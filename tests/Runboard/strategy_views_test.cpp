@@ -333,9 +333,28 @@ TEST_F(StrategyViewsTest, PropertyGridShowsOneEmptyCategoryInTheScheme) {
   grid.OnSetColorFontSeting(nullptr);  // nothing for null
   EXPECT_EQ(grid.GetColorFontSeting(), nullptr);
 
+  // A font of the grid's own, which the toolkit's refresh passes to the
+  // item metrics.
+  LOGFONT lf{};
+  lf.lfHeight = -17;
+  std::strcpy(lf.lfFaceName, "SimSun");
+  CFont font;
+  ASSERT_TRUE(font.CreateFontIndirect(&lf));
+  grid.SetFont(&font, FALSE);
+  LOGFONT made{};
+  ASSERT_NE(font.GetLogFont(&made), 0);
+
   CColorFontSetting setting;
   grid.OnSetColorFontSeting(&setting);
   CStrategyPropertyGridTheme* t = grid.GetTheme();
+  // The toolkit's standard metrics were refreshed first: the fonts are the
+  // grid's, normal and bold.
+  for (CFont* f : {&t->GetItemMetrics()->m_fontNormal, &t->GetItemMetrics()->m_fontBold}) {
+    LOGFONT got{};
+    ASSERT_NE(f->GetLogFont(&got), 0);
+    EXPECT_EQ(got.lfHeight, -17);
+    EXPECT_EQ(got.lfWeight, f == &t->GetItemMetrics()->m_fontBold ? FW_BOLD : made.lfWeight);
+  }
   EXPECT_EQ(t->GetColorFontSeting(), &setting);
   const COLORREF four[] = {t->m_clrFace, t->m_clrShadow, t->m_clrHighlight, t->m_clrHighlightText};
   const int fourIdx[] = {16, 30, 23, 15};
@@ -355,6 +374,27 @@ TEST_F(StrategyViewsTest, PropertyGridShowsOneEmptyCategoryInTheScheme) {
   CPoint p(view.left + 5, view.bottom - 3);  // below the category row
   grid.ClientToScreen(&p);
   EXPECT_EQ(mt::SurfaceOf(host_.GetSafeHwnd())->GetPixel(p.x, p.y) & 0xFFFFFF, setting.GetColor(16) & 0xFFFFFF);
+  grid.DestroyWindow();
+}
+
+TEST_F(StrategyViewsTest, PropertyGridWithoutASchemePaintsNothing) {
+  CStrategyPropertyGrid grid;
+  ASSERT_TRUE(grid.Create(CRect(0, 0, 200, 150), &host_, 11));
+  grid.SetStrategy(nullptr);
+  ASSERT_EQ(grid.GetTheme()->GetColorFontSeting(), nullptr);
+  // Whatever the drawing context held stays: no face, no rows, no help.
+  CClientDC screen(&host_);
+  CDC dc;
+  ASSERT_TRUE(dc.CreateCompatibleDC(&screen));
+  CBitmap bitmap;
+  ASSERT_TRUE(bitmap.CreateCompatibleBitmap(&screen, 200, 150));
+  CBitmap* old = dc.SelectObject(&bitmap);
+  const COLORREF before = RGB(1, 2, 3);
+  dc.FillSolidRect(CRect(0, 0, 200, 150), before);
+  grid.GetTheme()->FillPropertyGrid(&dc);
+  for (CPoint p : {CPoint(2, 2), grid.GetViewRect().CenterPoint(), CPoint(100, 148)})
+    EXPECT_EQ(dc.GetPixel(p) & 0xFFFFFF, before) << p.x << "," << p.y;
+  dc.SelectObject(old);
   grid.DestroyWindow();
 }
 

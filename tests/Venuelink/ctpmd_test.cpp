@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "CtpKit.h"
 #include "Venuelink/Primitive/ctp/CtpMarketDataApi.h"
@@ -89,11 +92,35 @@ TEST_F(CtpMarketData, LoginSubscribeAndQuotesReachQueueAndTable) {
   EXPECT_EQ(simtest::kUser, accounts[0].m_strInvestorID);
 }
 
+// The instruments quoted at or after position `from` of what was seen.
+std::set<std::string> QuotedFrom(const std::vector<Seen>& seen, std::size_t from) {
+  std::set<std::string> ids;
+  for (std::size_t i = from; i < seen.size(); ++i)
+    if (seen[i].type == kMsgDepthMarketData) ids.insert(seen[i].text);
+  return ids;
+}
+
+// Where the n-th message of that type (from 1) stands in what was seen.
+std::size_t PositionOf(const std::vector<Seen>& seen, int type, std::size_t n) {
+  for (std::size_t i = 0; i < seen.size(); ++i)
+    if (seen[i].type == type && --n == 0) return i;
+  return seen.size();
+}
+
 TEST_F(CtpMarketData, ReconnectionSubscribesTheWholeSetAgain) {
+  const std::set<std::string> set = {"m2509", "rb2510"};
+  // Every instrument of the set quoted at or after `from` (a quote may come
+  // more than once).
+  auto everyQuotedFrom = [&set](std::size_t from) {
+    return [&set, from](const std::vector<Seen>& seen) {
+      const std::set<std::string> quoted = QuotedFrom(seen, from);
+      return std::includes(quoted.begin(), quoted.end(), set.begin(), set.end());
+    };
+  };
   ASSERT_TRUE(Connect());
   ASSERT_TRUE(reader.WaitType(kMsgMarketDataLogin));
   Subscribe({{"rb2510", "SHFE"}, {"m2509", "DCE"}});
-  ASSERT_TRUE(reader.WaitType(kMsgDepthMarketData, 2));
+  ASSERT_TRUE(reader.WaitFor(everyQuotedFrom(0)));
   EXPECT_EQ(2, proxy.GetSubscribeCount());
 
   world.engine->Disconnect();
@@ -104,14 +131,12 @@ TEST_F(CtpMarketData, ReconnectionSubscribesTheWholeSetAgain) {
   world.clock.AdvanceMs(1500);
   world.engine->Poll();
   ASSERT_TRUE(reader.WaitType(kMsgMarketDataLogin, 2));
-  // The broker forgot the subscriptions; the login sent both again.
-  ASSERT_TRUE(reader.WaitType(kMsgDepthMarketData, 4));
-  std::vector<std::string> after;
-  for (std::size_t i = 0; i < reader.seen.size(); ++i)
-    if (reader.seen[i].type == kMsgDepthMarketData) after.push_back(reader.seen[i].text);
-  std::sort(after.begin(), after.begin() + 2);
-  std::sort(after.begin() + 2, after.end());
-  EXPECT_EQ((std::vector<std::string>{"m2509", "rb2510", "m2509", "rb2510"}), after);
+  // The broker forgot the subscriptions; the login sent the whole set again:
+  // each of its instruments is quoted after the second login, and nothing
+  // else is.
+  const std::size_t relogin = PositionOf(reader.seen, kMsgMarketDataLogin, 2);
+  ASSERT_TRUE(reader.WaitFor(everyQuotedFrom(relogin)));
+  EXPECT_EQ(set, QuotedFrom(reader.seen, relogin));
   EXPECT_EQ(2u, fresh.Rows<CDepthMarketDataTable>(7).size());
   EXPECT_EQ(1u, fresh.Rows<CAccountDataTable>(7).size());
 }

@@ -1,9 +1,11 @@
 // zelv-sanitize: asan tsan
 // The terminal's start and end without a display: the order in which the
-// application builds and tears down its objects, a failed crash-reporter
-// install, a cancelled login, a broken broker list, a real login on the
-// embedded simulated broker (a wrong password first), framework messages
-// reaching the dispatcher inside both modal loops, and the message boxes.
+// application builds and tears down its objects (the framework's default
+// settings and the document's resource handle with them), a failed
+// crash-reporter install, a cancelled login, a broken broker list, a real
+// login on the embedded simulated broker (a wrong password first),
+// framework messages reaching the dispatcher inside both modal loops, and
+// the message boxes, plain and skinned.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -23,12 +25,14 @@
 #include "ZelvaneApp.h"
 #include "ZelvaneDlg.h"
 #include "ZelvaneDocument.h"
+#include "common/CommMessageBox.h"
 #include "hubdesk/DurozEvovarScenario.h"
 #include "hubdesk/UIMsgDispatch.h"
 #include "mfc/afxwin.h"
 #include "mfc/testing.h"
 #include "paneframe/ManualOrderProcess.h"
 #include "paneframe/SingleLoginDlg.h"
+#include "prefstore/GlobalSetting.h"
 
 namespace {
 
@@ -119,9 +123,11 @@ class TestApp : public CZelvaneApp {
   int DoMessageBox(LPCTSTR prompt, UINT type, UINT id) override {
     boxes.push_back(prompt != nullptr ? prompt : "");
     boxDocument.push_back(m_pDocument != nullptr);
+    if (realBoxes) return CZelvaneApp::DoMessageBox(prompt, type, id);
     // A question (the main window's before it closes) is answered Yes.
     return (type & 0xF) == MB_YESNO ? IDYES : IDOK;
   }
+  bool realBoxes = false;  // the application's own boxes are shown
   Steps log;
   std::vector<std::string> boxes;
   std::vector<bool> boxDocument;
@@ -274,6 +280,127 @@ TEST_F(App, ABrokenBrokerListIsNamedAndStartUpGoesOnWithNoBroker) {
     EXPECT_EQ("exit 0", app.log.back());
     EXPECT_NE(app.log.end(), std::find(app.log.begin(), app.log.end(), "login"));
   }
+}
+
+// The framework's defaults are in place once it is made, before the
+// document: what it held before they were loaded is overwritten.
+TEST_F(App, TheFrameworksDefaultSettingsAreLoadedRightAfterItIsMade) {
+  TestApp app;
+  app.Seams().folder = folder_;
+  app.loginResult = IDCANCEL;
+  bool fix = true, limit = true, known = false;
+  double tick = 0;
+  app.Seams().step = [&](const char* what) {
+    app.log.push_back(what);
+    Zelv::Config::CGlobalSetting* s = app.m_pFramework != nullptr ? app.m_pFramework->m_pSetting : nullptr;
+    if (s == nullptr) return;
+    if (std::string(what) == "new framework") {
+      s->SetBoolSetting("FixPriceDirection", true);
+      s->SetBoolSetting("UseLimitPrice", true);
+      s->SetNumberSetting("MarketOrderTick", 3.0);
+    }
+    if (std::string(what) == "new document")
+      known = s->GetBoolSetting("FixPriceDirection", fix) && s->GetBoolSetting("UseLimitPrice", limit) &&
+              s->GetNumberSetting("MarketOrderTick", tick);
+  };
+  app.InitInstance();
+  EXPECT_TRUE(known);
+  EXPECT_FALSE(fix);
+  EXPECT_FALSE(limit);
+  EXPECT_DOUBLE_EQ(10.0, tick);
+}
+
+TEST_F(App, TheDocumentGetsTheResourceLibrarysHandle) {
+  TestApp app;
+  app.Seams().folder = folder_;
+  const HINSTANCE library = mfc::CreateResourceModule("zelv_app_test_library");
+  ASSERT_NE(nullptr, library);
+  app.m_hResourceDll = library;  // as start-up left it after loading the library
+  app.CreateTradeObjects();
+  ASSERT_NE(nullptr, app.m_pDocument);
+  EXPECT_EQ(library, app.m_pDocument->m_hResourceDll);
+  app.DestroyTradeObjects();
+  app.m_hResourceDll = nullptr;
+}
+
+// With a document every box of the application is the skinned one, in the
+// document's colours, modal and without owner, and answers with the button
+// pressed: the broken broker list at start-up, the close question after it.
+// The boxes' loops are driven with the pointer.
+TEST_F(App, MessageBoxesWithADocumentAreSkinnedAndAnswerWithThePressedButton) {
+  mfc::AddStringResource(AfxGetInstanceHandle(), 60397, "Quit?");
+  std::remove((folder_ + "broker.xml").c_str());
+  BoxSink plain;
+  TestApp app;
+  app.realBoxes = true;
+  app.Seams().folder = folder_;
+  struct Box {
+    bool skinned = false;
+    CColorFontSetting* setting = nullptr;
+    bool documentSetting = false;
+    std::string prompt;
+    UINT type = 0;
+    std::vector<int> buttons;
+    HWND owner = nullptr;
+  };
+  std::vector<Box> shown;
+  // Looks at the box on top and clicks its button `answer` (once what the
+  // box has queued for itself is done).
+  auto press = [&](int answer) {
+    return [&shown, &app, answer] {
+      mt::Pump();
+      const HWND h = ::GetActiveWindow();
+      Box b;
+      auto* box = dynamic_cast<CCommMessageBox*>(CWnd::FromHandlePermanent(h));
+      b.skinned = box != nullptr;
+      if (box != nullptr) {
+        b.setting = box->GetColorFontSeting();
+        b.documentSetting = app.m_pDocument != nullptr && b.setting == app.m_pDocument->GetCfSetting();
+        b.prompt = static_cast<LPCTSTR>(box->GetPrompt());
+        b.type = box->GetType();
+        b.buttons = box->GetButtonIds();
+      }
+      b.owner = ::GetWindow(h, GW_OWNER);
+      shown.push_back(b);
+      CRect r;
+      ::GetWindowRect(::GetDlgItem(h, answer), &r);
+      mt::Click(r.CenterPoint().x, r.CenterPoint().y);
+    };
+  };
+  std::vector<int> answers;
+  app.Seams().mainWindow = [&](CDurozEvovarScenario*) {
+    for (int i = 0; i < 2; ++i) answers.push_back(AfxMessageBox(60397, MB_YESNO | MB_ICONQUESTION));
+    return INT_PTR{IDOK};
+  };
+  mt::ModalScript script;
+  script.Then(press(IDOK)).Then(press(IDNO)).Then(press(IDYES));
+  app.InitInstance();
+  EXPECT_EQ(0u, script.StepsLeft());
+  EXPECT_EQ(0, script.Failures());
+  EXPECT_TRUE(plain.shown.empty());
+  ASSERT_EQ(3u, shown.size());
+  const struct {
+    const char* what;
+    std::string prompt;
+    UINT type;
+    std::vector<int> buttons;
+  } want[] = {
+      {"broker list", folder_ + "broker.xml", MB_OK | MB_ICONEXCLAMATION, {IDOK}},
+      {"close question, No", "Quit?", MB_YESNO | MB_ICONQUESTION, {IDYES, IDNO}},
+      {"close question, Yes", "Quit?", MB_YESNO | MB_ICONQUESTION, {IDYES, IDNO}},
+  };
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(want[i].what);
+    EXPECT_TRUE(shown[i].skinned);
+    EXPECT_NE(nullptr, shown[i].setting);
+    EXPECT_TRUE(shown[i].documentSetting);
+    EXPECT_NE(std::string::npos, shown[i].prompt.find(want[i].prompt)) << shown[i].prompt;
+    EXPECT_EQ(want[i].type, shown[i].type);
+    EXPECT_EQ(want[i].buttons, shown[i].buttons);
+    EXPECT_EQ(nullptr, shown[i].owner);
+  }
+  EXPECT_EQ((std::vector<int>{IDNO, IDYES}), answers);
+  app.ExitInstance();
 }
 
 TEST_F(App, BrokerFilePathAppendsTheNameToTheFolderText) {

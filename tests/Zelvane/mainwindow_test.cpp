@@ -1,10 +1,12 @@
 // zelv-sanitize: asan
 // The main window, headless: its menu bar, the colour and pane-view
 // commands, the docking-pane notifications and the pane context commands,
-// the caption buttons, the stored placement, the close question, the start
-// without its bars and the teardown.
+// the caption buttons, the frame it paints (also minimised), the stored
+// placement, the close question, the start without its bars and the
+// teardown.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -86,10 +88,44 @@ void AddText(HINSTANCE m, LPCTSTR type, UINT id, const char* text) {
   mfc::AddResource(m, type, MAKEINTRESOURCE(id), text, static_cast<DWORD>(std::strlen(text)));
 }
 
+// The colour of the window's icon (group icon 104): one colour over all
+// of its 32 x 32 pixels.
+constexpr COLORREF kIconColour = RGB(200, 40, 160);
+
+void AddSolidIcon(HINSTANCE m, UINT group, UINT image) {
+  const int n = 32;
+  std::vector<unsigned char> icon, dir;
+  auto put16 = [](std::vector<unsigned char>& v, unsigned x) {
+    v.push_back(static_cast<unsigned char>(x));
+    v.push_back(static_cast<unsigned char>(x >> 8));
+  };
+  auto put32 = [&](std::vector<unsigned char>& v, unsigned x) {
+    put16(v, x & 0xFFFF);
+    put16(v, x >> 16);
+  };
+  // A 32-bit DIB (height doubled for the mask), its pixels, an empty mask.
+  for (unsigned x : {40u, static_cast<unsigned>(n), static_cast<unsigned>(2 * n)}) put32(icon, x);
+  put16(icon, 1);
+  put16(icon, 32);
+  for (int i = 0; i < 6; ++i) put32(icon, 0);
+  const unsigned argb = 0xFF000000u | (GetRValue(kIconColour) << 16) | (GetGValue(kIconColour) << 8) |
+                        GetBValue(kIconColour);
+  for (int i = 0; i < n * n; ++i) put32(icon, argb);
+  icon.insert(icon.end(), static_cast<std::size_t>(n * 4), 0);
+  dir = {0, 0, 1, 0, 1, 0, static_cast<unsigned char>(n), static_cast<unsigned char>(n), 0, 0};
+  put16(dir, 1);
+  put16(dir, 32);
+  put32(dir, static_cast<unsigned>(icon.size()));
+  put16(dir, image);
+  mfc::AddResource(m, RT_ICON, MAKEINTRESOURCE(image), icon.data(), static_cast<DWORD>(icon.size()));
+  mfc::AddResource(m, RT_GROUP_ICON, MAKEINTRESOURCE(group), dir.data(), static_cast<DWORD>(dir.size()));
+}
+
 // The resources as a resource library holds them.
 HINSTANCE Pack(bool = true) {
   auto make = [](bool bar) {
     HINSTANCE m = mfc::CreateResourceModule("pack");
+    AddSolidIcon(m, 104, 1);
     AddText(m, RT_DIALOG, 161, kMain);
     AddText(m, RT_DIALOG, 100, kAbout);
     AddText(m, RT_MENU, 104, kMenu104);
@@ -238,25 +274,82 @@ TEST_F(MainWindowTest, StartsWithBarsPanesHookAndAboutItem) {
   EXPECT_EQ(dlg_->SendMessage(0x78A, 0, 0), 1);
 }
 
-TEST_F(MainWindowTest, WithoutItsTopBarItRunsWithoutPanesAndHook) {
-  AddText(Pack(true), RT_DIALOG, 166, "not a template");
-  WINDOWPLACEMENT wp{};
-  wp.length = sizeof wp;
-  wp.showCmd = SW_SHOWNORMAL;
-  wp.rcNormalPosition = CRect(40, 30, 1040, 730);
-  App().WriteProfileBinary("ZelvaneDlg", "WindowPlacement", reinterpret_cast<LPBYTE>(&wp), sizeof wp);
-  Open();
-  EXPECT_NE(dlg_->GetStatusBar().GetSafeHwnd(), nullptr);
-  EXPECT_EQ(dlg_->GetCaptialBar().GetSafeHwnd(), nullptr);
-  EXPECT_EQ(Panes()->GetSafeHwnd(), nullptr);
-  EXPECT_EQ(dlg_->GetMouseHook(), nullptr);
-  CRect wr;
-  dlg_->GetWindowRect(&wr);
-  EXPECT_NE(wr, CRect(40, 30, 1040, 730));  // the placement was skipped too
-  // The hook procedure passes events on without a pane manager's window.
-  EXPECT_EQ(CZelvaneDlg::MouseHookProc(0, WM_MOUSEMOVE, 0), 0);
-  dlg_->DestroyWindow();
-  EXPECT_EQ(dlg_->GetPaneManager(), nullptr);
+// While alive the status bar's window class is unknown, so that no status
+// bar can be made.
+class NoStatusBarClass {
+ public:
+  NoStatusBarClass() {
+    // The class is registered when the first bar is made.
+    CWnd site;
+    site.CreateEx(0, nullptr, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr);
+    {
+      CStatusBar bar;
+      bar.Create(&site);
+    }
+    site.DestroyWindow();
+    known_ = ::GetClassInfo(AfxGetInstanceHandle(), kName, &wc_) != FALSE;
+    ::UnregisterClass(kName, AfxGetInstanceHandle());
+  }
+  ~NoStatusBarClass() {
+    wc_.lpszClassName = kName;
+    if (known_) AfxRegisterClass(&wc_);
+  }
+  bool Known() const { return known_; }
+
+ private:
+  static constexpr const char* kName = "AfxControlBar";
+  WNDCLASS wc_{};
+  bool known_ = false;
+};
+
+// A status bar or a top bar that cannot be made: the window runs without
+// the placement, the panes, the caption buttons and the mouse hook.
+TEST_F(MainWindowTest, WithoutItsStatusBarOrTopBarItRunsWithoutPlacementPanesButtonsAndHook) {
+  struct Case {
+    const char* what;
+    bool statusBar;  // false: the status bar fails, else the top bar
+  };
+  for (const Case c : {Case{"no top bar", true}, Case{"no status bar", false}}) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<NoStatusBarClass> noStatus;
+    if (c.statusBar) {
+      AddText(Pack(true), RT_DIALOG, 166, "not a template");
+    } else {
+      noStatus = std::make_unique<NoStatusBarClass>();
+      ASSERT_TRUE(noStatus->Known());
+    }
+    WINDOWPLACEMENT wp{};
+    wp.length = sizeof wp;
+    wp.showCmd = SW_SHOWNORMAL;
+    wp.rcNormalPosition = CRect(40, 30, 1040, 730);
+    App().WriteProfileBinary("ZelvaneDlg", "WindowPlacement", reinterpret_cast<LPBYTE>(&wp), sizeof wp);
+    Open();
+    AddText(Pack(true), RT_DIALOG, 166, kTopBar);
+    noStatus.reset();
+    if (c.statusBar) {
+      EXPECT_NE(dlg_->GetStatusBar().GetSafeHwnd(), nullptr);
+      EXPECT_EQ(dlg_->GetCaptialBar().GetSafeHwnd(), nullptr);
+    } else {
+      EXPECT_EQ(dlg_->GetStatusBar().GetSafeHwnd(), nullptr);
+    }
+    EXPECT_EQ(Panes()->GetSafeHwnd(), nullptr);
+    EXPECT_EQ(dlg_->GetMouseHook(), nullptr);
+    CRect wr;
+    dlg_->GetWindowRect(&wr);
+    EXPECT_NE(wr, CRect(40, 30, 1040, 730));  // the placement was skipped too
+    // The caption buttons were not given their messages: a click sends none.
+    mt::MessageLog log;
+    log.Only({0x789u, 0x78Au});
+    dlg_->DoNcLButtonDown(30, CPoint(0, 0));
+    dlg_->DoNcLbuttonUp(30, CPoint(0, 0));
+    mt::Pump();
+    EXPECT_TRUE(log.Entries().empty());
+    // The hook procedure passes events on without a pane manager's window.
+    EXPECT_EQ(CZelvaneDlg::MouseHookProc(0, WM_MOUSEMOVE, 0), 0);
+    dlg_->DestroyWindow();
+    EXPECT_EQ(dlg_->GetPaneManager(), nullptr);
+    dlg_.reset();
+  }
 }
 
 TEST_F(MainWindowTest, ColourCommandsSwitchOnlyToAnotherScheme) {
@@ -278,6 +371,134 @@ TEST_F(MainWindowTest, ColourCommandsSwitchOnlyToAnotherScheme) {
   dlg_->SendMessage(WM_COMMAND, 4325 + 3, 0);
   EXPECT_EQ(s->GetSchemeIndex(), 3);
   EXPECT_FALSE(log.Entries().empty());  // repainted at once, inside the command
+}
+
+// The window's own frame: a one-pixel line round it, the side and bottom
+// strips, the caption band with the icon and the title, and the separator
+// left of the system buttons, each in its scheme colour.
+TEST_F(MainWindowTest, PaintsItsFrameAndCaptionInTheScheme) {
+  Open();
+  CColorFontSetting* s = doc_.GetCfSetting();
+  ASSERT_NE(s, nullptr);
+  // Colours the probes can tell apart.
+  for (int a : {14, 16, 17, 19, 29})
+    for (int b : {14, 16, 17, 19, 29})
+      if (a < b) {
+        ASSERT_NE(s->GetColor(a) & 0xFFFFFF, s->GetColor(b) & 0xFFFFFF) << a << " " << b;
+      }
+  dlg_->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW);
+  mt::Pump();
+  auto surface = mt::SurfaceOf(dlg_->GetSafeHwnd());
+  ASSERT_NE(surface, nullptr);
+  CRect wr, cr;
+  dlg_->GetWindowRect(&wr);
+  dlg_->GetClientRect(&cr);
+  const int w = wr.Width(), h = wr.Height();
+  const int side = (w - cr.Width()) / 2, bottom = (h - cr.Height()) / 2;
+  const int caption = dlg_->GetCaptionHeight(), t = dlg_->GetCaptionBtnTop(), margin = dlg_->GetCaptionMargin();
+  ASSERT_GE(side, 2);
+  ASSERT_GE(bottom, 2);
+  const int sx = ::GetSystemMetrics(SM_CXSMICON), sy = ::GetSystemMetrics(SM_CYSMICON);
+  auto at = [&](CPoint p) { return surface->GetPixel(p.x, p.y) & 0xFFFFFF; };
+  struct Probe {
+    const char* what;
+    CPoint at;
+    COLORREF colour;
+  };
+  const Probe probes[] = {
+      {"frame, top", {w / 2, 0}, s->GetColor(29)},
+      {"frame, left", {0, h / 2}, s->GetColor(29)},
+      {"frame, right", {w - 1, h / 2}, s->GetColor(29)},
+      {"frame, bottom", {w / 2, h - 1}, s->GetColor(29)},
+      {"left strip", {side / 2 + 1, h / 2}, s->GetColor(16)},
+      {"right strip", {w - 1 - side / 2 - 1, h / 2}, s->GetColor(16)},
+      {"bottom strip", {w / 2, h - 2}, s->GetColor(16)},
+      {"caption band", {w / 2, 1 + caption / 2}, s->GetColor(17)},
+      {"icon", {margin + 20 + sx / 2, (caption - sy) / 2 + 1 + sy / 2}, kIconColour},
+      {"separator", {dlg_->GetSeparatorRect().left, t + 16}, s->GetColor(19)},
+  };
+  for (const Probe& p : probes) EXPECT_EQ(at(p.at), p.colour & 0xFFFFFF) << p.what;
+  // The title's letters right of the icon: their darkest pixel is colour
+  // 14 (the edges of the letters are blended into the band).
+  const COLORREF text = s->GetColor(14) & 0xFFFFFF;
+  int nearest = 255;
+  for (int y = 1; y < 1 + caption; ++y)
+    for (int x = margin + 25 + sx; x < margin + 25 + sx + 80; ++x) {
+      const COLORREF c = at(CPoint(x, y));
+      nearest = std::min(nearest, std::max({std::abs(GetRValue(c) - GetRValue(text)),
+                                            std::abs(GetGValue(c) - GetGValue(text)),
+                                            std::abs(GetBValue(c) - GetBValue(text))}));
+    }
+  EXPECT_LE(nearest, 8);
+}
+
+// Minimised, the window's client area shows its icon, centred. (A
+// minimised window has no client height: it is given some, and the panes,
+// which would cover the middle, are hidden, so that the icon can be seen.)
+TEST_F(MainWindowTest, MinimisedItPaintsItsIconCentred) {
+  Open();
+  dlg_->ShowWindow(SW_MINIMIZE);
+  ASSERT_TRUE(dlg_->IsIconic());
+  dlg_->SetWindowPos(nullptr, 0, 0, 301, 202, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  Panes()->ShowWindow(SW_HIDE);
+  ASSERT_TRUE(dlg_->IsIconic());
+  dlg_->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+  mt::Pump();
+  auto surface = mt::SurfaceOf(dlg_->GetSafeHwnd());
+  ASSERT_NE(surface, nullptr);
+  CRect cr;
+  dlg_->GetClientRect(&cr);
+  ASSERT_GT(cr.Height(), 80);
+  ASSERT_EQ(cr.Width() % 2, 1);  // odd: the half pixel of the centring shows
+  ASSERT_EQ(cr.Height() % 2, 1);
+  const int cx = ::GetSystemMetrics(SM_CXICON), cy = ::GetSystemMetrics(SM_CYICON);
+  const CRect icon(CPoint((cr.Width() - cx + 1) / 2, (cr.Height() - cy + 1) / 2), CSize(cx, cy));
+  auto at = [&](int x, int y) {
+    CPoint p(x, y);
+    dlg_->ClientToScreen(&p);
+    CRect wr;
+    dlg_->GetWindowRect(&wr);
+    return surface->GetPixel(p.x - wr.left, p.y - wr.top) & 0xFFFFFF;
+  };
+  EXPECT_EQ(at(icon.left, icon.top), kIconColour);
+  EXPECT_EQ(at(icon.right - 1, icon.bottom - 1), kIconColour);
+  EXPECT_EQ(at(icon.CenterPoint().x, icon.CenterPoint().y), kIconColour);
+  EXPECT_NE(at(icon.left - 1, icon.top), kIconColour);
+  EXPECT_NE(at(icon.right, icon.bottom - 1), kIconColour);
+}
+
+// 32816 on a pane in a tabbed container flips the display flag of those of
+// its container's panes that are not tabbed: as every pane of a tabbed
+// container is tabbed, none; the quotes, alone in their container, are left
+// as they are too. Either way every pane is redrawn.
+TEST_F(MainWindowTest, TheTabsCommandRedrawsEveryPane) {
+  Open();
+  for (UINT id : {PM::kOrders, PM::kQuotes}) {
+    SCOPED_TRACE(id);
+    CXTPDockingPane* pane = Panes()->FindPane(id);
+    ASSERT_NE(pane, nullptr);
+    ASSERT_EQ(pane->IsTabbed(), id == PM::kOrders);  // the quotes are alone in their container
+    mt::ModalScript script([](const char*) {});
+    script.Then([] { EndMenu(); });
+    dlg_->ShowPaneContextMenu(pane, pane->GetContainer(), 5, 5);
+    ASSERT_EQ(dlg_->GetContextPane(), pane);
+    std::vector<BOOL> flags;
+    const auto& panes = pane->GetContainer()->GetPanes();
+    for (std::size_t i = 0; i < panes.size(); ++i) {
+      panes[i]->SetDisplayFlag(i % 2 == 0);
+      flags.push_back(panes[i]->GetDisplayFlag());
+    }
+    mt::Pump();
+    mt::MessageLog log;
+    log.Only({WM_PAINT});
+    dlg_->SendMessage(WM_COMMAND, 32816, 0);
+    mt::Pump();
+    for (std::size_t i = 0; i < panes.size(); ++i) EXPECT_EQ(panes[i]->GetDisplayFlag(), flags[i]) << i;
+    for (CXTPDockingPaneTabbedContainer* c : Panes()->GetContainers()) {
+      const std::vector<UINT> got = log.MessagesOf(c->GetSafeHwnd());
+      EXPECT_NE(std::find(got.begin(), got.end(), static_cast<UINT>(WM_PAINT)), got.end()) << c->GetSafeHwnd();
+    }
+  }
 }
 
 TEST_F(MainWindowTest, PaneViewCommandsAskForTheirPanes) {
