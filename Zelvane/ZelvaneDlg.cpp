@@ -148,13 +148,18 @@ BOOL CZelvaneDlg::OnInitDialog() {
   }
   CreateMenuBar();
 
-  if (!m_wndStatusBar.Create(this, 0x56008200, 0xE801)) return TRUE;
-  m_wndStatusBar.SetColorFontSeting(setting);
-  m_wndStatusBar.Initialize(doc);
+  // A bar that cannot be made skips the placement, the panes, the caption
+  // buttons and the hook; the other bar is still made.
+  const bool statusBar = m_wndStatusBar.Create(this, 0x56008200, 0xE801) != FALSE;
+  if (statusBar) {
+    m_wndStatusBar.SetColorFontSeting(setting);
+    m_wndStatusBar.Initialize(doc);
+  }
   m_wndCaptialBar.m_pDocument = doc;
   m_wndCaptialBar.m_pFramework = m_pScenario ? m_pScenario->GetFramework() : nullptr;
   m_wndCaptialBar.SetColorFontSeting(setting);
-  if (!m_wndCaptialBar.Create(this, 166, 0x2800, 166)) return TRUE;
+  const bool topBar = m_wndCaptialBar.Create(this, 166, 0x2800, 166) != FALSE;
+  if (!statusBar || !topBar) return TRUE;
 
   LPBYTE data = nullptr;
   UINT bytes = 0;

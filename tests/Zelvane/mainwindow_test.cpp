@@ -331,6 +331,7 @@ TEST_F(MainWindowTest, WithoutItsStatusBarOrTopBarItRunsWithoutPlacementPanesBut
       EXPECT_EQ(dlg_->GetCaptialBar().GetSafeHwnd(), nullptr);
     } else {
       EXPECT_EQ(dlg_->GetStatusBar().GetSafeHwnd(), nullptr);
+      EXPECT_NE(dlg_->GetCaptialBar().GetSafeHwnd(), nullptr);  // the top bar is still made
     }
     EXPECT_EQ(Panes()->GetSafeHwnd(), nullptr);
     EXPECT_EQ(dlg_->GetMouseHook(), nullptr);
