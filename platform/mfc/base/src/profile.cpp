@@ -338,7 +338,7 @@ std::size_t FitLength(std::string_view s, std::size_t room) {
 DWORD CopyValue(std::string_view s, LPSTR buf, DWORD nSize) {
   if (!buf || nSize == 0) return 0;
   std::size_t n = FitLength(s, nSize - 1);
-  std::memcpy(buf, s.data(), n);
+  if (n) std::memcpy(buf, s.data(), n);  // an empty view may have no data
   buf[n] = '\0';
   return static_cast<DWORD>(n);
 }
@@ -368,11 +368,11 @@ class ListOut {
         return false;
       }
       std::size_t n = FitLength(item, size_ - 2 - pos_);
-      std::memcpy(buf_ + pos_, item.data(), n);
+      if (n) std::memcpy(buf_ + pos_, item.data(), n);
       std::memset(buf_ + pos_ + n, 0, size_ - pos_ - n);
       return false;
     }
-    std::memcpy(buf_ + pos_, item.data(), item.size());
+    if (!item.empty()) std::memcpy(buf_ + pos_, item.data(), item.size());
     buf_[pos_ + item.size()] = '\0';
     pos_ += item.size() + 1;
     return true;

@@ -237,10 +237,16 @@ TEST_F(Profile, AFileTooLargeToBeAProfileIsNeitherReadNorReplaced) {
   EXPECT_EQ(st.st_size, (16 << 20) + 1);
 }
 
+// The sanitizers reserve their shadow memory up front and allocate inside
+// it: there an address-space limit bounds nothing and is not set.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kRoomIsLimited = false;
+#else
+constexpr bool kRoomIsLimited = true;
+#endif
+
 // Runs fn and ends the process: 0 when fn returned true. The address space
-// may grow by at most `room` bytes beyond what the process holds now. The
-// sanitizers reserve their shadow memory up front and allocate inside it, so
-// there no limit is set.
+// may grow by at most `room` bytes beyond what the process holds now.
 [[noreturn]] void RunWithRoom(std::size_t room, const std::function<bool()>& fn) {
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
   long pages = 0;
@@ -286,6 +292,7 @@ TEST_F(Profile, AFileOfLineEndsNearTheCapIsReadInOnePass) {
 }
 
 TEST_F(Profile, NoMemoryForTheFileAnswersAsTheCallsDoWithoutThrowing) {
+  if (!kRoomIsLimited) GTEST_SKIP() << "memory cannot be made to run out under a sanitizer";
   std::string text = "[S]\nk=v\nn=5\n";
   while (text.size() < (8u << 20)) text += "; a comment line of the profile\n";
   Put(text);
