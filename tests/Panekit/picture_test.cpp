@@ -340,6 +340,8 @@ TEST_F(Picture, WhatItCannotReadIsRefusedQuietly) {
   cutBmp.pop_back();
   PutLe32(cutBmp, 2, static_cast<std::uint32_t>(cutBmp.size()));
   const Pixels four = Halves(4, 4), clear = MakePixels(4, 4, [](int, int) { return 0u; });
+  Bytes icoAfterEnd = Ico(four, 24, clear);
+  PutLe32(icoAfterEnd, 18, static_cast<std::uint32_t>(icoAfterEnd.size()) + 1);  // the image starts past the end
   const std::vector<RGBQUAD> table8(256, RGBQUAD{1, 2, 3, 0});
   // Nothing larger than 4096 on a side, however small the file.
   Bytes tinyHugeGif = Gif(dir_.File("t.gif"), MakePixels(2, 2, [](int, int) { return 0u; }), -1);
@@ -351,6 +353,7 @@ TEST_F(Picture, WhatItCannotReadIsRefusedQuietly) {
       {"huge BMP", hugeBmp},       {"cut GIF", cutGif},          {"cursor", Bytes{0, 0, 2, 0, 1, 0}},
       {"BMP with its pixels cut", cutBmp},
       {"icon entry running past the file", CutIco(Ico(four, 24, clear), MaskBytes(4, 4), true)},
+      {"icon entry starting just past the file", icoAfterEnd},
       {"8-bit icon without its mask", CutIco(Ico(four, 8, clear, table8), MaskBytes(4, 4))},
       {"32-bit icon cut in its colours", CutIco(Ico(four, 32, clear), MaskBytes(4, 4) + 4)},
       {"8192 x 8192 GIF screen in a tiny file", tinyHugeGif},
