@@ -66,6 +66,8 @@ bool SameName(std::string_view a, const char* b) {
 
 // The byte index of the first c that is a character of its own, or npos.
 std::size_t FindChar(std::string_view s, char c, std::size_t from = 0) {
+  // A byte below 0x40 is never part of a double-byte character.
+  if (static_cast<unsigned char>(c) < 0x40) return s.find(c, from);
   const char* b = s.data();
   const char* e = b + s.size();
   for (const char* q = b; q < e;) {
@@ -77,14 +79,22 @@ std::size_t FindChar(std::string_view s, char c, std::size_t from = 0) {
 }
 
 void Classify(std::string_view text, Line* l) {
-  std::string_view t = Trim(text);
   l->name = {};
   l->value = {};
-  if (t.empty()) {
+  // Blank lines and comments are told by their first character that is no
+  // space; only the others are trimmed.
+  std::size_t first = 0;
+  while (first < text.size() && IsBlank(text[first])) ++first;
+  if (first == text.size()) {
     l->kind = Kind::kBlank;
-  } else if (t[0] == ';') {
+    return;
+  }
+  if (text[first] == ';') {
     l->kind = Kind::kComment;
-  } else if (t[0] == '[') {
+    return;
+  }
+  std::string_view t = Trim(text.substr(first));
+  if (t[0] == '[') {
     std::size_t close = FindChar(t, ']', 1);
     if (close == std::string_view::npos) {
       l->kind = Kind::kOther;
@@ -104,23 +114,61 @@ void Classify(std::string_view text, Line* l) {
   }
 }
 
+// The first '\n' from p on, or e. Most lines are short: their first bytes
+// are looked at before memchr is called for the rest.
+const char* LineEnd(const char* p, const char* e) {
+  const char* quick = e - p > 16 ? p + 16 : e;
+  const char* nl = p;
+  while (nl < quick && *nl != '\n') ++nl;
+  if (nl == quick && quick < e) {
+    const void* found = std::memchr(quick, '\n', static_cast<std::size_t>(e - quick));
+    nl = found ? static_cast<const char*>(found) : e;
+  }
+  return nl;
+}
+
 // The lines of a file's bytes in order, from a byte that starts a line.
 class Lines {
  public:
   explicit Lines(std::string_view bytes, std::size_t from = 0) : bytes_(bytes), pos_(from) {}
   bool Next(Line* l) {
     if (pos_ >= bytes_.size()) return false;
-    std::size_t nl = bytes_.find('\n', pos_);
+    const char* b = bytes_.data();
+    const char* e = b + bytes_.size();
+    const char* nl = LineEnd(b + pos_, e);
     l->begin = pos_;
-    if (nl == std::string_view::npos) {
+    if (nl == e) {
       l->textEnd = l->end = bytes_.size();
     } else {
-      l->end = nl + 1;
-      l->textEnd = nl > pos_ && bytes_[nl - 1] == '\r' ? nl - 1 : nl;
+      const std::size_t at = static_cast<std::size_t>(nl - b);
+      l->end = at + 1;
+      l->textEnd = at > pos_ && b[at - 1] == '\r' ? at - 1 : at;
     }
     pos_ = l->end;
     Classify(bytes_.substr(l->begin, l->textEnd - l->begin), l);
     return true;
+  }
+  // Passes over the lines that cannot be a header (their first character
+  // that is no space is not '['); false at the end.
+  bool SkipToHeader() {
+    const char* b = bytes_.data();
+    const char* e = b + bytes_.size();
+    while (pos_ < bytes_.size()) {
+      if (b[pos_] == '\n') {  // an empty line
+        ++pos_;
+        continue;
+      }
+      if (b[pos_] == '\r' && pos_ + 1 < bytes_.size() && b[pos_ + 1] == '\n') {
+        pos_ += 2;
+        continue;
+      }
+      const char* p = b + pos_;
+      while (p < e && IsBlank(*p)) ++p;
+      if (p < e && *p == '[') return true;
+      const char* nl = LineEnd(p, e);
+      pos_ = nl == e ? bytes_.size() : static_cast<std::size_t>(nl - b) + 1;
+    }
+    return false;
   }
 
  private:
@@ -143,7 +191,7 @@ Section WalkSection(std::string_view bytes, const char* name, Each&& each) {
   Section s;
   Lines lines(bytes);
   Line l;
-  while (!s.found && lines.Next(&l)) s.found = l.kind == Kind::kHeader && SameName(l.name, name);
+  while (!s.found && lines.SkipToHeader() && lines.Next(&l)) s.found = l.kind == Kind::kHeader && SameName(l.name, name);
   if (!s.found) return s;
   s.header = l;
   s.end = bytes.size();
@@ -434,7 +482,7 @@ DWORD GetPrivateProfileString(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefau
       ListOut list(lpReturnedString, nSize);
       Lines lines(bytes);
       Line l;
-      while (lines.Next(&l))
+      while (lines.SkipToHeader() && lines.Next(&l))
         if (l.kind == Kind::kHeader && !list.Add(l.name)) break;
       return list.Finish();
     }
