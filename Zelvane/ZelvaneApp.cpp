@@ -1,7 +1,9 @@
 #include "ZelvaneApp.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "Plotwork/RealTime/Framework.h"
 #include "Runboard/StrategyInstance.h"
@@ -14,6 +16,7 @@
 #include "mfc/resource.h"
 #include "paneframe/ManualOrderProcess.h"
 #include "paneframe/SingleLoginDlg.h"
+#include "wincompat/Sys.h"
 
 // The crash reporter's seam (CrashSeam.cpp).
 int ZelvaneInstallCrashReporter(const CCrashInstall& record);
@@ -64,6 +67,18 @@ CCrashInstall CZelvaneApp::CrashInstallRecord() {
 }
 
 BOOL CZelvaneApp::InitInstance() {
+  // 0. The program's folder: the resource library, the strategy modules and
+  //    the broker list are read from it. When it is unknown the terminal
+  //    stops before anything else, rather than take them from the working
+  //    folder.
+  std::string why;
+  if (!wincompat::FindProgramDir(nullptr, &why)) {
+    const std::string text = why + "; Zelvane stops rather than load its resource library, strategy modules and "
+                                   "broker list from the working folder";
+    std::fprintf(stderr, "zelvane: %s\n", text.c_str());
+    ::MessageBox(nullptr, text.c_str(), "Zelvane", MB_OK | MB_ICONERROR);
+    return FALSE;
+  }
   // 1. The crash reporter.
   if (m_seams.crashInstall && m_seams.crashInstall(CrashInstallRecord()) != 0) {
     char buffer[256] = {};

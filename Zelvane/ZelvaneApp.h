@@ -1,7 +1,9 @@
-// The terminal's application: it installs the crash reporter, switches to
-// the resource library, builds the trading objects in their fixed order,
-// runs the login and then the main window modally, hands framework messages
-// to the document's dispatcher and tears everything down in order.
+// The terminal's application: it stops at once, with a box saying why, when
+// the program's folder is unknown; otherwise it installs the crash reporter,
+// switches to the resource library, builds the trading objects in their
+// fixed order, runs the login and then the main window modally, hands
+// framework messages to the document's dispatcher and tears everything down
+// in order.
 #pragma once
 #include <functional>
 #include <string>

@@ -21,6 +21,7 @@
 #include "Plotwork/Component/SampleLogger.h"
 #include "Plotwork/RealTime/Framework.h"
 #include "RunSupport.h"
+#include "wincompat/Sys.h"
 
 namespace {
 
@@ -52,6 +53,12 @@ int main(int argc, char** argv) {
     return 0;
   }
   const int seconds = args.seconds;
+  // The module, the simulated broker's set-up and the program's files are
+  // beside the program: without its folder the run stops here.
+  if (!wincompat::FindProgramDir(nullptr, &error)) {
+    std::fprintf(stderr, "zelvane-run: %s\n", error.c_str());
+    return 1;
+  }
 
   struct sigaction sa;
   std::memset(&sa, 0, sizeof sa);

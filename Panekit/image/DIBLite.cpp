@@ -375,7 +375,8 @@ BOOL CDIBLite::Load(LPCSTR lpszFileName) {
   DeleteObject();
   if (!lpszFileName) return FALSE;
   CFile file;
-  if (!file.Open(lpszFileName, CFile::modeRead | CFile::typeBinary | CFile::shareDenyWrite)) return FALSE;
+  if (!file.Open(lpszFileName, CFile::modeRead | CFile::typeBinary | CFile::shareDenyWrite | CFile::osRegularOnly))
+    return FALSE;
   try {
     std::uint8_t head[panekit::image::kBmpHeadBytes];
     ULONGLONG length = file.GetLength();

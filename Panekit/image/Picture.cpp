@@ -9,9 +9,10 @@
 namespace {
 
 constexpr int kHimetricPerInch = 2540;
-// The largest picture file read: the largest image a BMP can hold, and its
-// headers.
-constexpr ULONGLONG kMaxPictureFile = CDIBLite::kMaxImageBytes + panekit::image::kBmpHeadBytes;
+// The largest picture file read: the largest picture as a 32-bit BMP, and a
+// megabyte for headers (or what a compressed format adds to pixels it cannot
+// compress).
+constexpr ULONGLONG kMaxPictureFile = ULONGLONG{kMaxPictureSide} * kMaxPictureSide * 4 + (ULONGLONG{1} << 20);
 
 void ShowPictureError(LPCSTR text) {
   CWnd* main = AfxGetMainWnd();
@@ -111,7 +112,9 @@ BOOL CPicture::Load(CString sFilePathName) {
   FreePictureData();
   CFile file;
   CFileException error;
-  if (!file.Open(sFilePathName, CFile::modeRead | CFile::typeBinary | CFile::shareDenyWrite, &error)) {
+  // A FIFO or a device is refused at once, not waited for.
+  if (!file.Open(sFilePathName, CFile::modeRead | CFile::typeBinary | CFile::shareDenyWrite | CFile::osRegularOnly,
+                 &error)) {
     ShowFileError(error);
     return FALSE;
   }

@@ -1,6 +1,7 @@
 // Decoders of the picture object: BMP through the DIB class, JPEG through
 // libjpeg-turbo, GIF through giflib, PNG through the drawing core's reader,
-// ICO by hand. Every size is checked before anything is allocated for it.
+// ICO by hand. Every size is checked against kMaxPictureSide before
+// anything is allocated for it.
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <gif_lib.h>
 #include <jpeglib.h>
 
+#include "Panekit/image/OlePicture.h"
 #include "dib_internal.h"
 #include "mfc/png.h"
 #include "picture_internal.h"
@@ -18,10 +20,7 @@
 namespace panekit::image {
 namespace {
 
-bool CanvasFits(long long w, long long h) {
-  return w > 0 && h > 0 && w <= CDIBLite::kMaxSide && h <= CDIBLite::kMaxSide &&
-         static_cast<unsigned long long>(w * h * 4) <= CDIBLite::kMaxImageBytes;
-}
+bool CanvasFits(long long w, long long h) { return w > 0 && h > 0 && w <= kMaxPictureSide && h <= kMaxPictureSide; }
 
 // 32-bit pixels (0xAARRGGBB) stored bottom-up, as the DIB wants them.
 class ArgbCanvas {
@@ -80,6 +79,7 @@ std::uint32_t U32(const std::uint8_t* p) {
 bool DecodeBmp(const std::uint8_t* data, std::size_t size, CDIBLite* out, bool* alpha) {
   BmpLayout lay;
   if (!ReadBmpLayout(data, std::min(size, kBmpHeadBytes), size, &lay)) return false;
+  if (!CanvasFits(lay.info.biWidth, lay.info.biHeight)) return false;
   if (!out->SetBitmap(lay.info, data + lay.pixelOffset)) return false;
   *alpha = false;
   return true;
@@ -94,8 +94,9 @@ struct JpegError {
 void OnJpegMessage(j_common_ptr, int) {}  // warnings (a cut file ...) stay quiet
 
 // libjpeg's own memory for one decoding (progressive files keep every
-// coefficient); beyond it the decoding fails.
-constexpr long kJpegWorkMemory = 768L << 20;
+// coefficient: about 100 MB for the largest picture); beyond it the decoding
+// fails.
+constexpr long kJpegWorkMemory = 256L << 20;
 
 // Only plain data lives across the setjmp; the canvas belongs to the caller.
 bool DecodeJpegInto(const std::uint8_t* data, std::size_t size, ArgbCanvas* canvas) {
@@ -112,8 +113,8 @@ bool DecodeJpegInto(const std::uint8_t* data, std::size_t size, ArgbCanvas* canv
   cinfo.mem->max_memory_to_use = kJpegWorkMemory;
   jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
   jpeg_read_header(&cinfo, TRUE);
-  if (!canvas->Reset(static_cast<int>(std::min<JDIMENSION>(cinfo.image_width, CDIBLite::kMaxSide + 1)),
-                     static_cast<int>(std::min<JDIMENSION>(cinfo.image_height, CDIBLite::kMaxSide + 1)))) {
+  if (!CanvasFits(cinfo.image_width, cinfo.image_height) ||
+      !canvas->Reset(static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height))) {
     jpeg_destroy_decompress(&cinfo);
     return false;
   }
@@ -217,7 +218,19 @@ bool DecodeGif(const std::uint8_t* data, std::size_t size, CDIBLite* out, bool* 
 }
 
 // ---- PNG ----
+// The size in the header chunk, which comes first, read before the decoder
+// allocates the image.
+bool PngSizeFits(const std::uint8_t* data, std::size_t size) {
+  if (size < 24 || std::memcmp(data + 12, "IHDR", 4) != 0) return false;
+  auto be32 = [](const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
+           static_cast<std::uint32_t>(p[2]) << 8 | p[3];
+  };
+  return CanvasFits(be32(data + 16), be32(data + 20));
+}
+
 bool DecodePng(const std::uint8_t* data, std::size_t size, CDIBLite* out, bool* alpha) {
+  if (!PngSizeFits(data, size)) return false;
   std::shared_ptr<mfc::Surface> s = mfc::ReadPngBytes(data, size);
   if (!s) return false;
   ArgbCanvas canvas;
@@ -237,6 +250,7 @@ bool DecodeIconDib(const std::uint8_t* data, std::size_t size, CDIBLite* out, bo
   colour.biHeight = h.biHeight / 2;
   colour.biSizeImage = 0;
   if (h.biSize > size || !AcceptableDibHeader(colour) || colour.biBitCount == 16) return false;
+  if (!CanvasFits(colour.biWidth, colour.biHeight)) return false;
   const int w = colour.biWidth, ih = colour.biHeight, bpp = colour.biBitCount;
   const std::size_t entries = bpp <= 8 ? (colour.biClrUsed ? colour.biClrUsed : std::size_t{1} << bpp) : 0;
   const std::size_t xorStride = static_cast<std::size_t>(CDIBLite::BytesPerLine(w, bpp));

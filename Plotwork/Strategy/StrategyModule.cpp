@@ -57,7 +57,12 @@ CCPPStrategyModule* CStrategyModuleManager::LoadCPPStrategy(const std::string& p
   // By absolute path only: a bare name would make the loader search the
   // library path. A relative path is taken from the program folder, where
   // the Windows loader looks first.
-  const std::string full = path.front() == '/' ? path : wincompat::ProgramDir() + path;
+  std::string folder, why;
+  if (path.front() != '/' && !wincompat::FindProgramDir(&folder, &why)) {
+    Fail("strategy module " + path + " cannot be loaded: " + why);
+    return nullptr;
+  }
+  const std::string full = path.front() == '/' ? path : folder + path;
   void* handle = wincompat::LoadLibraryKeep(full.c_str());
   if (handle == nullptr) {
     Fail("strategy module " + full + " cannot be loaded: " + wincompat::LastDynLibError());

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../platform/mfc/base/fifo_test_util.h"
 #include "Panekit/image/DIBLite.h"
 #include "image_test_util.h"
 #include "mfc/afxapp.h"
@@ -99,6 +100,16 @@ TEST_F(DIBLite, LoadRefusesHostileHeadersAndLeavesTheObjectEmpty) {
   EXPECT_TRUE(dib.Load(dir_.File("good.bmp").c_str()));
   EXPECT_FALSE(dib.Load(dir_.File("missing.bmp").c_str()));
   EXPECT_FALSE(dib.Load(nullptr));
+}
+
+TEST_F(DIBLite, LoadRefusesAPathThatIsNoRegularFileWithoutBlocking) {
+  fifo_test::Fifo fifo(dir_.File("fifo.bmp"));
+  ASSERT_TRUE(fifo.made());
+  CDIBLite dib;
+  BOOL loaded = TRUE;
+  EXPECT_TRUE(fifo_test::ReturnsWithoutBlocking(fifo, [&] { loaded = dib.Load(fifo.path().c_str()); }));
+  EXPECT_FALSE(loaded);
+  EXPECT_EQ(dib.GetSafeHandle(), nullptr);
 }
 
 TEST_F(DIBLite, LoadAcceptsWhatWritersLeave) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../platform/mfc/base/fifo_test_util.h"
 #include "Panekit/image/Picture.h"
 #include "image_test_util.h"
 #include "mfc/afxapp.h"
@@ -163,6 +164,34 @@ Bytes Png(const Pixels& argb) {
 
 Bytes Bmp24(const Pixels& p) { return BmpFile(p, 24); }
 
+void PutLe32(Bytes& b, std::size_t at, std::uint32_t v) {
+  for (int k = 0; k < 4; ++k) b[at + k] = static_cast<BYTE>(v >> (8 * k));
+}
+
+// The icon file without the last `cut` bytes of its image, its directory
+// entry's size made to match (or, with keepEntry, still the old size: an
+// entry that runs past the file).
+Bytes CutIco(Bytes ico, std::size_t cut, bool keepEntry = false) {
+  ico.resize(ico.size() - cut);
+  if (!keepEntry) PutLe32(ico, 14, Le32(ico, 14) - static_cast<std::uint32_t>(cut));
+  return ico;
+}
+// The mask of a w x h icon image: its bytes at the end of the image.
+std::size_t MaskBytes(int w, int h) { return static_cast<std::size_t>(Stride(w, 1)) * h; }
+
+// The size fields of a JPEG's frame header: height, then width.
+Bytes JpegSized(Bytes jpeg, std::uint16_t w, std::uint16_t h) {
+  for (std::size_t i = 0; i + 8 < jpeg.size(); ++i)
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+      jpeg[i + 5] = static_cast<BYTE>(h >> 8);
+      jpeg[i + 6] = static_cast<BYTE>(h);
+      jpeg[i + 7] = static_cast<BYTE>(w >> 8);
+      jpeg[i + 8] = static_cast<BYTE>(w);
+      break;
+    }
+  return jpeg;
+}
+
 TEST_F(Picture, EveryFormatLoadsAndRendersScaled) {
   const Pixels halves = Halves(16, 8);
   const Pixels idx = MakePixels(16, 8, [](int x, int) { return x < 8 ? 0u : 1u; });
@@ -182,6 +211,8 @@ TEST_F(Picture, EveryFormatLoadsAndRendersScaled) {
       {"JPEG", Jpeg(halves), 24},
       {"GIF", Gif(dir_.File("t.gif"), idx, -1), 0},
       {"ICO", Ico(halves, 24, MakePixels(16, 8, [](int, int) { return 0u; })), 0},
+      {"ICO 32 bits without its mask (opaque)",
+       CutIco(Ico(halves, 32, MakePixels(16, 8, [](int, int) { return 0u; })), MaskBytes(16, 8)), 0},
       {"PNG", Png(MakePixels(16, 8, [](int x, int) { return 0xFF000000u | (x < 8 ? kLeft : kRight); })), 0},
   };
   for (const Case& c : cases) {
@@ -230,6 +261,7 @@ TEST_F(Picture, TransparentPixelsLeaveTheDestination) {
       {"ICO 32 bits with alpha",
        Ico(MakePixels(4, 4, [](int x, int) { return x == 0 ? 0u : 0xFF000000u | kRight; }), 32,
            MakePixels(4, 4, [](int, int) { return 0u; }))},
+
       {"PNG", Png(MakePixels(4, 4, [](int x, int) { return x == 0 ? 0x00FFFFFFu : 0xFF000000u | kRight; }))},
   };
   for (const Case& c : cases) {
@@ -248,6 +280,38 @@ TEST_F(Picture, TransparentPixelsLeaveTheDestination) {
   MemDc dc(2, 2, 32, RGB(0, 0, 0));
   ASSERT_TRUE(pic.Show(CDC::FromHandle(dc), CRect(0, 0, 2, 2)));
   EXPECT_TRUE(Near(dc.At(1, 1), 0x808080, 2));
+}
+
+TEST_F(Picture, PicturesOf4096OnASideLoad) {
+  const Pixels row = MakePixels(4096, 1, [](int x, int) { return x < 2048 ? 0u : 1u; });
+  const std::pair<const char*, Bytes> cases[] = {
+      {"BMP", Bmp24(Halves(4096, 1))},
+      {"JPEG", Jpeg(Halves(4096, 8))},
+      {"GIF", Gif(dir_.File("w.gif"), row, -1)},
+      {"ICO", Ico(Halves(4096, 1), 24, MakePixels(4096, 1, [](int, int) { return 0u; }))},
+      {"PNG", Png(MakePixels(4096, 1, [](int x, int) { return 0xFF000000u | (x < 2048 ? kLeft : kRight); }))},
+  };
+  for (const auto& [what, data] : cases) {
+    CPicture pic;
+    ASSERT_TRUE(pic.Load(CString(Put("wide", data).c_str()))) << what;
+    EXPECT_EQ(pic.m_Width, 4096) << what;
+    MemDc dc(8, 2, 32, kGrey);
+    ASSERT_TRUE(pic.Show(CDC::FromHandle(dc), CRect(0, 0, 8, 1))) << what;
+    EXPECT_TRUE(Near(dc.At(1, 0), kLeft, 24)) << what;
+    EXPECT_TRUE(Near(dc.At(6, 0), kRight, 24)) << what;
+  }
+}
+
+TEST_F(Picture, APathThatIsNoRegularFileIsRefusedWithoutBlocking) {
+  fifo_test::Fifo fifo(dir_.File("fifo.jpg"));
+  ASSERT_TRUE(fifo.made());
+  CPicture pic;
+  BOOL loaded = TRUE;
+  EXPECT_TRUE(fifo_test::ReturnsWithoutBlocking(fifo, [&] { loaded = pic.Load(CString(fifo.path().c_str())); }));
+  EXPECT_FALSE(loaded);
+  EXPECT_EQ(pic.m_IPicture, nullptr);
+  ASSERT_EQ(sink_.boxes.size(), 1u);
+  EXPECT_EQ(sink_.boxes[0].text, "Invalid file: " + fifo.path());
 }
 
 TEST_F(Picture, WhatItCannotReadIsRefusedQuietly) {
@@ -271,10 +335,34 @@ TEST_F(Picture, WhatItCannotReadIsRefusedQuietly) {
   hugeBmp[18 + 3] = 0x40;  // width 1 << 30
   Bytes cutGif = Gif(dir_.File("c.gif"), MakePixels(40, 40, [](int x, int y) { return static_cast<std::uint32_t>((x ^ y) & 3); }), -1);
   cutGif.resize(cutGif.size() / 2);
+  // Pixels inside the file: one byte short, the file-size field matching.
+  Bytes cutBmp = Bmp24(Halves(4, 4));
+  cutBmp.pop_back();
+  PutLe32(cutBmp, 2, static_cast<std::uint32_t>(cutBmp.size()));
+  const Pixels four = Halves(4, 4), clear = MakePixels(4, 4, [](int, int) { return 0u; });
+  Bytes icoAfterEnd = Ico(four, 24, clear);
+  PutLe32(icoAfterEnd, 18, static_cast<std::uint32_t>(icoAfterEnd.size()) + 1);  // the image starts past the end
+  const std::vector<RGBQUAD> table8(256, RGBQUAD{1, 2, 3, 0});
+  // Nothing larger than 4096 on a side, however small the file.
+  Bytes tinyHugeGif = Gif(dir_.File("t.gif"), MakePixels(2, 2, [](int, int) { return 0u; }), -1);
+  tinyHugeGif[6] = tinyHugeGif[8] = 0x00;  // an 8192 x 8192 screen
+  tinyHugeGif[7] = tinyHugeGif[9] = 0x20;
   const std::pair<const char*, Bytes> cases[] = {
       {"metafile", wmf},           {"garbage", Bytes(64, 0x5A)}, {"huge GIF screen", hugeGif},
       {"huge JPEG frame", hugeJpeg}, {"cut JPEG", cutJpeg},       {"icon past its end", badIco},
       {"huge BMP", hugeBmp},       {"cut GIF", cutGif},          {"cursor", Bytes{0, 0, 2, 0, 1, 0}},
+      {"BMP with its pixels cut", cutBmp},
+      {"icon entry running past the file", CutIco(Ico(four, 24, clear), MaskBytes(4, 4), true)},
+      {"icon entry starting just past the file", icoAfterEnd},
+      {"8-bit icon without its mask", CutIco(Ico(four, 8, clear, table8), MaskBytes(4, 4))},
+      {"32-bit icon cut in its colours", CutIco(Ico(four, 32, clear), MaskBytes(4, 4) + 4)},
+      {"8192 x 8192 GIF screen in a tiny file", tinyHugeGif},
+      {"8192 x 8192 JPEG frame", JpegSized(Jpeg(Halves(16, 8)), 8192, 8192)},
+      {"GIF 4097 wide", Gif(dir_.File("w.gif"), MakePixels(4097, 1, [](int, int) { return 0u; }), -1)},
+      {"JPEG 4097 wide", Jpeg(Halves(4097, 8))},
+      {"BMP 4097 wide", Bmp24(Halves(4097, 1))},
+      {"ICO 4097 wide", Ico(Halves(4097, 1), 24, MakePixels(4097, 1, [](int, int) { return 0u; }))},
+      {"PNG 4097 wide", Png(MakePixels(4097, 1, [](int, int) { return 0xFF000000u; }))},
   };
   for (const auto& [what, data] : cases) {
     CPicture pic;
@@ -422,6 +510,14 @@ TEST_F(Picture, ShowBitmapResourceDrawsAtItsSize) {
   EXPECT_TRUE(Near(dc.At(7, 4), kRight));
   EXPECT_FALSE(pic.ShowBitmapResource(CDC::FromHandle(dc), 521, CPoint(0, 0)));
   EXPECT_FALSE(pic.ShowBitmapResource(nullptr, 520, CPoint(0, 0)));
+  // A small run-length resource whose 32-bit copy would pass the drawing
+  // core's limit: no bitmap, nothing drawn.
+  const Bytes huge = gdi_test::PackedRle8(9000, 9000);
+  ASSERT_TRUE(mfc::AddResource(AfxGetInstanceHandle(), RT_BITMAP, MAKEINTRESOURCE(522), huge.data(),
+                               static_cast<DWORD>(huge.size())));
+  EXPECT_FALSE(pic.ShowBitmapResource(CDC::FromHandle(dc), 522, CPoint(0, 0)));
+  ink = dc.InkBox(kGrey);
+  EXPECT_TRUE(EqualRect(&ink, &want));
 }
 
 // A 200 x 30 strip of four 50-pixel slices of colours C0..C3, each with a

@@ -3,6 +3,7 @@
 // points, files that are no module, the module list, and scenarios made by a
 // module's entry points outliving the module.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -144,6 +145,21 @@ TEST_F(ModuleLoaderTest, RelativePathsAreTakenFromTheProgramFolder) {
 
   EXPECT_EQ(Load("libPlotwork.so"), nullptr);
   EXPECT_TRUE(Has(manager_.GetLastError(), dir + "libPlotwork.so cannot be loaded")) << manager_.GetLastError();
+
+  // Without the program's folder a relative path is not loaded at all (the
+  // working folder, here the program's, must not supply it).
+  char old[4096];
+  ASSERT_NE(getcwd(old, sizeof old), nullptr);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  wincompat::SetProgramLinkForTesting("/nonexistent/zelv-program-link");
+  CCPPStrategyModule* unknown = Load(full.substr(dir.size()));
+  const std::string error = manager_.GetLastError();
+  wincompat::SetProgramLinkForTesting("");
+  ASSERT_EQ(chdir(old), 0);
+  EXPECT_EQ(unknown, nullptr);
+  EXPECT_EQ(error, "strategy module " + full.substr(dir.size()) +
+                       " cannot be loaded: the program's folder is unknown: /nonexistent/zelv-program-link cannot be "
+                       "read: No such file or directory");
 }
 
 TEST_F(ModuleLoaderTest, DescriptionsAndModuleKinds) {

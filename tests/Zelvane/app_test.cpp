@@ -33,6 +33,7 @@
 #include "paneframe/ManualOrderProcess.h"
 #include "paneframe/SingleLoginDlg.h"
 #include "prefstore/GlobalSetting.h"
+#include "wincompat/Sys.h"
 
 namespace {
 
@@ -250,6 +251,27 @@ TEST_F(App, AFailedCrashInstallShowsItsBoxAndBuildsNothing) {
   EXPECT_TRUE(app.boxes.empty());  // a plain box, not the application's
   app.ExitInstance();
   EXPECT_EQ(Steps{"crash install"}, app.log);
+}
+
+TEST_F(App, AnUnknownProgramFolderStopsStartUpWithItsBoxBeforeAnything) {
+  BoxSink boxes;
+  TestApp app;
+  wincompat::SetProgramLinkForTesting("/nonexistent/zelv-program-link");
+  const BOOL result = app.InitInstance();
+  wincompat::SetProgramLinkForTesting("");
+  EXPECT_FALSE(result);
+  ASSERT_EQ(1u, boxes.shown.size());
+  EXPECT_EQ("Zelvane", boxes.shown[0].caption);
+  EXPECT_EQ(0u, boxes.shown[0].text.find("the program's folder is unknown: /nonexistent/zelv-program-link cannot be "
+                                        "read: No such file or directory; Zelvane stops"))
+      << boxes.shown[0].text;
+  EXPECT_EQ(nullptr, boxes.shown[0].owner);
+  EXPECT_EQ(static_cast<UINT>(MB_OK | MB_ICONERROR), boxes.shown[0].type);
+  EXPECT_TRUE(app.log.empty());  // not even the crash reporter
+  EXPECT_EQ(nullptr, app.m_pFramework);
+  EXPECT_EQ(nullptr, app.m_hResourceDll);
+  app.ExitInstance();
+  EXPECT_TRUE(app.log.empty());
 }
 
 TEST_F(App, ACancelledLoginTearsDownAndEndsWithZeroWithoutTheMainWindow) {

@@ -8,7 +8,8 @@
 // Every filling operation empties the object first, so a failed one leaves
 // it empty. Rows are always bottom-up: a top-down header is refused. Files
 // are trusted in nothing: sizes, offsets and counts are checked against the
-// file's real length and the limits below before anything is allocated.
+// file's real length and the limits below before anything is allocated, and
+// a path that is not a regular file (a FIFO) is refused without waiting.
 #pragma once
 #include <cstddef>
 #include <cstdint>

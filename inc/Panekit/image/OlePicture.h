@@ -4,9 +4,10 @@
 // (pixels x 2540 / 96), rendered scaled into a DC (transparent pixels of
 // GIF, ICO and PNG pictures leave the destination as it is) and saved as the
 // bytes it was loaded from. Metafiles and unknown data are refused.
-// Decoded images are capped as BMP files are (CDIBLite::kMaxSide on a side,
-// CDIBLite::kMaxImageBytes of pixels), so no data can force a huge
-// allocation.
+// Pictures are at most kMaxPictureSide (4096) pixels on a side, whatever
+// their format: a larger declared size is refused before anything is
+// allocated for it, so no data can force a huge allocation (a decoded
+// picture takes at most 64 MiB).
 #pragma once
 #include "mfc/afxfile.h"
 #include "mfc/wingdi.h"
@@ -29,6 +30,9 @@
 #define SUCCEEDED(hr) (static_cast<HRESULT>(hr) >= 0)
 #define FAILED(hr) (static_cast<HRESULT>(hr) < 0)
 #endif
+
+// The largest width and height of a picture, in pixels.
+constexpr int kMaxPictureSide = 4096;
 
 typedef LONG OLE_XPOS_HIMETRIC;
 typedef LONG OLE_YPOS_HIMETRIC;

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -35,6 +36,10 @@ struct State {
   char appVersion[kText];
   char subject[kText];
   char folder[kPath];
+  // The report folder, opened and checked at install; -1 when reports are
+  // off, and then why they are.
+  int folderFd = -1;
+  char noReports[kPath + kText];
   struct sigaction previous[kSignalCount];
 };
 State g_state;
@@ -72,11 +77,15 @@ std::string HomeFolder() {
 }
 
 // Makes every missing folder of path (mode 0700); errno set on failure.
-bool MakeFolders(const std::string& path) {
+// *made tells whether the last one was made here.
+bool MakeFolders(const std::string& path, bool* made) {
+  *made = false;
   for (std::size_t i = 1; i <= path.size(); ++i) {
     if (i != path.size() && path[i] != '/') continue;
     const std::string part = path.substr(0, i);
-    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    const bool ok = ::mkdir(part.c_str(), 0700) == 0;
+    if (!ok && errno != EEXIST) return false;
+    if (i == path.size()) *made = ok;
   }
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return false;
@@ -87,15 +96,62 @@ bool MakeFolders(const std::string& path) {
   return true;
 }
 
+// Whether a folder's status is that of a report folder: a folder owned by
+// this user that only this user can use (mode 0700); else why not.
+bool OwnFolder(const struct stat& st, const std::string& folder, std::string* why) {
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+  if (!S_ISDIR(st.st_mode))
+    *why = "the crash report folder " + folder + " is not a folder";
+  else if (st.st_uid != ::geteuid())
+    *why = "the crash report folder " + folder + " belongs to user " + std::to_string(st.st_uid) + ", not to this user (" +
+           std::to_string(::geteuid()) + ")";
+  else if ((st.st_mode & 07777) != 0700)
+    *why = "the crash report folder " + folder + " has mode " + mode + ", not 0700";
+  else
+    return true;
+  return false;
+}
+
+// Opens the report folder (not through a symbolic link) and checks it; -1
+// with the reason in why when it is not one to use. A folder made here is
+// given mode 0700 whatever the umask took away.
+int OpenReportFolder(const std::string& folder, bool made, std::string* why) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    struct stat st {};
+    if (errno == ELOOP || (::lstat(folder.c_str(), &st) == 0 && S_ISLNK(st.st_mode)))
+      *why = "the crash report folder " + folder + " is a symbolic link";
+    else
+      *why = "the crash report folder " + folder + " cannot be opened: " + std::strerror(errno);
+    return -1;
+  }
+  struct stat st {};
+  if (made && ::fstat(fd, &st) == 0 && st.st_uid == ::geteuid()) ::fchmod(fd, 0700);
+  if (::fstat(fd, &st) != 0) {
+    *why = "the crash report folder " + folder + " cannot be examined: " + std::strerror(errno);
+  } else if (OwnFolder(st, folder, why)) {
+    return fd;
+  }
+  ::close(fd);
+  return -1;
+}
+
 // A file can be made in the folder (root passes every access() check, so
 // this tries it).
-bool Writable(const std::string& folder) {
-  std::string probe = folder + "/.probe-XXXXXX";
-  const int fd = ::mkstemp(probe.data());
-  if (fd < 0) return false;
-  ::close(fd);
-  ::unlink(probe.c_str());
-  return true;
+bool Writable(int folderFd) {
+  char name[32];
+  for (int i = 0; i < 100; ++i) {
+    std::snprintf(name, sizeof name, ".probe-%ld-%d", static_cast<long>(::getpid()), i);
+    const int fd = ::openat(folderFd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      ::close(fd);
+      ::unlinkat(folderFd, name, 0);
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
 }
 
 // ---- the handler: async-signal-safe pieces only ----
@@ -162,8 +218,8 @@ const char* SignalName(int sig) {
   return "signal";
 }
 
-// "<folder>/crash-<seconds>-<pid>-<tid>.txt" into out (cut to size - 1).
-void ReportPath(char* out, std::size_t size, long long seconds, long pid, long tid) {
+// "crash-<seconds>-<pid>-<tid>.txt" into out (cut to size - 1).
+void ReportName(char* out, std::size_t size, long long seconds, long pid, long tid) {
   std::size_t n = 0;
   auto put = [&](const char* s) {
     while (*s && n + 1 < size) out[n++] = *s++;
@@ -178,8 +234,7 @@ void ReportPath(char* out, std::size_t size, long long seconds, long pid, long t
     } while (u);
     while (k > 0 && n + 1 < size) out[n++] = t[--k];
   };
-  put(g_state.folder);
-  put("/crash-");
+  put("crash-");
   num(seconds);
   put("-");
   num(pid);
@@ -233,20 +288,32 @@ void Handler(int sig, siginfo_t* info, void*) {
   const long pid = static_cast<long>(::getpid());
   timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
-  char path[kPath + 64];
-  ReportPath(path, sizeof path, now.tv_sec, pid, tid);
-  const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd >= 0) {
-    WriteReport(fd, sig, info, pid, tid, now.tv_sec);
-    ::close(fd);
-    Out e(2);
-    e.S("Zelvane: fatal ").S(SignalName(sig)).S("; crash report written to ").S(path).S("\n");
-    e.Flush();
+  char name[64];
+  ReportName(name, sizeof name, now.tv_sec, pid, tid);
+  // The folder is checked again: it is used only while it is still this
+  // user's own with mode 0700.
+  const int folderFd = g_state.folderFd;
+  struct stat st {};
+  const bool own = folderFd >= 0 && ::fstat(folderFd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+                   (st.st_mode & 07777) == 0700;
+  Out e(2);
+  if (folderFd < 0) {
+    e.S("Zelvane: fatal ").S(SignalName(sig)).S("; no crash report was written: ").S(g_state.noReports).S("\n");
+  } else if (!own) {
+    e.S("Zelvane: fatal ").S(SignalName(sig)).S("; no crash report was written: the crash report folder ");
+    e.S(g_state.folder).S(" is no longer this user's own with mode 0700\n");
   } else {
-    Out e(2);
-    e.S("Zelvane: fatal ").S(SignalName(sig)).S("; the crash report could not be written to ").S(path).S("\n");
-    e.Flush();
+    const int fd = ::openat(folderFd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      WriteReport(fd, sig, info, pid, tid, now.tv_sec);
+      ::close(fd);
+      e.S("Zelvane: fatal ").S(SignalName(sig)).S("; crash report written to ").S(g_state.folder).S("/").S(name).S("\n");
+    } else {
+      e.S("Zelvane: fatal ").S(SignalName(sig)).S("; the crash report could not be written to ").S(g_state.folder);
+      e.S("/").S(name).S("\n");
+    }
   }
+  e.Flush();
   // End the process with this signal: the default action, raised again on
   // this thread; it is delivered as the handler returns (a fault repeats).
   struct sigaction dfl {};
@@ -296,19 +363,29 @@ int install(const InstallRecord* record) {
     SetError("the crash report folder's path is too long");
     return 3;
   }
-  if (!MakeFolders(folder)) {
+  bool made = false;
+  if (!MakeFolders(folder, &made)) {
     SetError("cannot make the crash report folder " + folder + ": " + std::strerror(errno));
     return 3;
   }
-  if (!Writable(folder)) {
-    SetError("cannot write in the crash report folder " + folder + ": " + std::strerror(errno));
+  // A folder that is not this user's own is not used: the handlers still go
+  // in, no report is written, and stderr says why (now and at a crash).
+  std::string refused;
+  const int folderFd = OpenReportFolder(folder, made, &refused);
+  if (folderFd >= 0 && !Writable(folderFd)) {
+    const int err = errno;
+    ::close(folderFd);
+    SetError("cannot write in the crash report folder " + folder + ": " + std::strerror(err));
     return 3;
   }
+  if (folderFd < 0) std::fprintf(stderr, "Zelvane: no crash reports will be written: %s\n", refused.c_str());
   auto text = [](const char* gbk) { return gbk ? wincompat::GbkToUtf8(gbk) : std::string(); };
   CopyText(g_state.appName, kText, text(record->appName));
   CopyText(g_state.appVersion, kText, text(record->appVersion));
   CopyText(g_state.subject, kText, text(record->subject));
   CopyText(g_state.folder, kPath, folder);
+  CopyText(g_state.noReports, sizeof g_state.noReports, refused);
+  g_state.folderFd = folderFd;
 
   // Load backtrace()'s unwinder now, so the handler does not.
   void* warm[2];
@@ -327,6 +404,8 @@ int install(const InstallRecord* record) {
     if (::sigaction(kSignals[i], &sa, &g_state.previous[i]) != 0) {
       const int err = errno;
       for (int k = 0; k < i; ++k) ::sigaction(kSignals[k], &g_state.previous[k], nullptr);
+      if (g_state.folderFd >= 0) ::close(g_state.folderFd);
+      g_state.folderFd = -1;
       SetError(std::string("cannot install the signal handlers: ") + std::strerror(err));
       return 4;
     }
@@ -343,6 +422,8 @@ int uninstall() {
     return 1;
   }
   for (int i = 0; i < kSignalCount; ++i) ::sigaction(kSignals[i], &g_state.previous[i], nullptr);
+  if (g_state.folderFd >= 0) ::close(g_state.folderFd);
+  g_state.folderFd = -1;
   SetError("");
   return 0;
 }

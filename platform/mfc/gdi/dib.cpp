@@ -642,13 +642,17 @@ std::shared_ptr<BitmapObj> DecodeBmp(const std::uint8_t* data, std::size_t size,
     return b;
   }
   // A device bitmap: monochrome images stay monochrome, others are colour.
+  // Its copy can pass the surface limit where the file's own depth did not
+  // (a run-length 8-bit image four times over): then there is no bitmap.
   if (info.bpp == 1) {
     auto m = Surface::Make(info.width, info.height, 1);
+    if (!m) return nullptr;
     for (int y = 0; y < info.height; ++y)
       for (int x = 0; x < info.width; ++x) m->SetNative(x, y, m->NearestNative(s->NativeToRgb(s->Native(x, y))));
     b->surface = m;
   } else {
     auto c = Surface::Make(info.width, info.height, 32);
+    if (!c) return nullptr;
     for (int y = 0; y < info.height; ++y)
       for (int x = 0; x < info.width; ++x) c->Row32(y)[x] = s->NativeToRgb(s->Native(x, y));
     b->surface = c;

@@ -42,6 +42,7 @@ std::shared_ptr<IconObj> DecodeIconImage(const std::uint8_t* data, std::size_t s
     ic->img.width = s->Width();
     ic->img.height = s->Height();
     ic->img.mask = Surface::Make(s->Width(), s->Height(), 1);  // alpha decides; the mask stays opaque
+    if (!ic->img.mask) return nullptr;
     return ic;
   }
   DWORD hs = U32(data);
@@ -71,10 +72,11 @@ std::shared_ptr<IconObj> DecodeIconImage(const std::uint8_t* data, std::size_t s
                                xorStride * ih);
   if (!colour) return nullptr;
   auto c32 = Surface::Make(w, ih, 32);
+  auto mask = Surface::Make(w, ih, 1);
+  if (!c32 || !mask) return nullptr;
   for (int y = 0; y < ih; ++y)
     for (int x = 0; x < w; ++x)
       c32->Row32(y)[x] = bpp == 32 ? colour->Row32(y)[x] : colour->NativeToRgb(colour->Native(x, y));
-  auto mask = Surface::Make(w, ih, 1);
   const std::uint8_t* andBits = data + hs + table + xorStride * ih;
   for (int y = 0; y < ih; ++y) {
     const std::uint8_t* row = andBits + andStride * static_cast<std::size_t>(ih - 1 - y);
@@ -306,7 +308,7 @@ void SetCursorHook(void (*hook)(HCURSOR)) { gdi::gCursorHook.store(hook); }
 bool ReadFileBytes(LPCSTR path, std::size_t limit, std::vector<std::uint8_t>* out) {
   if (!path || !out) return false;
   CFile f;
-  if (!f.Open(path, CFile::modeRead | CFile::typeBinary | CFile::shareDenyNone)) return false;
+  if (!f.Open(path, CFile::modeRead | CFile::typeBinary | CFile::shareDenyNone | CFile::osRegularOnly)) return false;
   ULONGLONG len = f.GetLength();
   if (len > limit) return false;
   out->resize(static_cast<std::size_t>(len));
@@ -329,7 +331,9 @@ HICON CreateIconIndirect(PICONINFO info) {
     const Surface& cs = *colour->surface;
     ic->img.width = cs.Width();
     ic->img.height = cs.Height();
+    // A 32-bit copy of a large monochrome bitmap can pass the surface limit.
     ic->img.color = Surface::Make(cs.Width(), cs.Height(), 32);
+    if (!ic->img.color) return nullptr;
     for (int y = 0; y < cs.Height(); ++y)
       for (int x = 0; x < cs.Width(); ++x)
         ic->img.color->Row32(y)[x] = cs.BitsPerPixel() == 32 ? cs.Row32(y)[x] : cs.NativeToRgb(cs.Native(x, y));
@@ -339,6 +343,7 @@ HICON CreateIconIndirect(PICONINFO info) {
   }
   // The mask copied as a monochrome surface (pixels equal to white are 1).
   ic->img.mask = Surface::Make(ms.Width(), ms.Height(), 1);
+  if (!ic->img.mask) return nullptr;
   for (int y = 0; y < ms.Height(); ++y)
     for (int x = 0; x < ms.Width(); ++x)
       ic->img.mask->SetNative(x, y, ms.BitsPerPixel() == 1 ? ms.Native(x, y) : (ms.NativeToRgb(ms.Native(x, y)) == 0xFFFFFF));

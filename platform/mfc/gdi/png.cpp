@@ -179,6 +179,7 @@ HBITMAP LoadPngBitmap(const std::uint8_t* data, std::size_t size) {
   auto b = std::make_shared<gdi::BitmapObj>();
   // A top-down 32-bit DIB section of the same pixels.
   auto dib = Surface::MakeDib(s->Width(), s->Height(), 32, false);
+  if (!dib) return nullptr;
   std::memcpy(dib->Bits(), s->Bits(), s->SizeBytes());
   dib->SetDeviceMono(false);
   b->surface = dib;

@@ -497,6 +497,12 @@ BOOL MaskBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, HBITM
   BitBlt(tmp, 0, 0, w, h, src, sx, sy, ((rop >> 8) & 0x00FF0000) | 0x00000000);
   SelectObject(tmp, old);
   auto fs = mfc::SurfaceOfBitmap(fore), bs = mfc::SurfaceOfBitmap(back);
+  if (!fs || !bs) {  // no room for the copies (a size past the surface limit)
+    DeleteDC(tmp);
+    if (fore) DeleteObject(fore);
+    if (back) DeleteObject(back);
+    return FALSE;
+  }
   mfc::Surface& ds = *d->surface;
   int dx0 = d->Dx(x), dy0 = d->Dy(y);
   for (const RECT& c : d->Reach().Rects())

@@ -7,18 +7,53 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace wincompat {
 
-std::string ProgramDir() {
+namespace {
+std::mutex g_linkMutex;
+std::string g_link;  // empty: /proc/self/exe
+
+std::string ProgramLink() {
+  std::lock_guard<std::mutex> lock(g_linkMutex);
+  return g_link.empty() ? "/proc/self/exe" : g_link;
+}
+}  // namespace
+
+void SetProgramLinkForTesting(const std::string& link) {
+  std::lock_guard<std::mutex> lock(g_linkMutex);
+  g_link = link;
+}
+
+bool FindProgramDir(std::string* dir, std::string* why) {
+  const std::string link = ProgramLink();
+  auto unknown = [&](const std::string& reason) {
+    if (why) *why = "the program's folder is unknown: " + link + " " + reason;
+    return false;
+  };
   std::vector<char> buf(4096);
-  ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
-  if (n <= 0) return "./";
-  std::string path(buf.data(), static_cast<std::size_t>(n));
-  auto slash = path.rfind('/');
-  if (slash == std::string::npos) return "./";
-  return path.substr(0, slash + 1);
+  for (;;) {
+    ssize_t n = ::readlink(link.c_str(), buf.data(), buf.size());
+    if (n < 0) return unknown(std::string("cannot be read: ") + std::strerror(errno));
+    if (static_cast<std::size_t>(n) < buf.size()) {
+      std::string path(buf.data(), static_cast<std::size_t>(n));
+      auto slash = path.rfind('/');
+      if (path.empty() || path[0] != '/' || slash == std::string::npos)
+        return unknown("does not name an absolute path: \"" + path + "\"");
+      if (dir) *dir = path.substr(0, slash + 1);
+      return true;
+    }
+    if (buf.size() >= (1u << 20)) return unknown("names a path too long to be read");
+    buf.resize(buf.size() * 2);
+  }
+}
+
+std::string ProgramDir() {
+  std::string dir, why;
+  if (!FindProgramDir(&dir, &why)) throw ProgramDirUnknown(why);
+  return dir;
 }
 
 bool CreateDirectories(const std::string& path) {

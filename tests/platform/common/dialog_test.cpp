@@ -4,6 +4,7 @@
 // the skinned message box (buttons by type, answers by click, Enter and
 // Escape, the prompt from a string id).
 #include <cstring>
+#include <type_traits>
 
 #include "common/CommCommandBars.h"
 #include "common/CommMessageBox.h"
@@ -34,7 +35,10 @@ class CTestDlg : public CCommResizeDialog {
  public:
   explicit CTestDlg(CColorFontSetting* s) : CCommResizeDialog(161, s) {}
   int initUI = 0, shown = 0;
+  Zelv::Util::CMsg* received = nullptr;
   void InitUI() override { ++initUI; }
+  // The framework's messages, as the data views take them.
+  void ProcessMsg(Zelv::Util::CMsg* pMsg) override { received = pMsg; }
   void OnInitShowWindow() override { ++shown; }
   BOOL OnInitDialog() override {
     CCommResizeDialog::OnInitDialog();
@@ -99,6 +103,17 @@ TEST_F(CommDialogTest, SkinnedFrameTemplateClientAndLayout) {
   ::SendMessage(h, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
   EXPECT_EQ(mmi.ptMinTrackSize.x, wr.Width());
   dlg.DestroyWindow();
+}
+
+TEST_F(CommDialogTest, ADialogTakesTheFrameworksMessagesThroughItsHook) {
+  static_assert(std::is_same_v<decltype(&CCommResizeDialog::ProcessMsg), void (CCommResizeDialog::*)(Zelv::Util::CMsg*)>,
+                "the hook takes the framework's message");
+  CTestDlg dlg(&cfs_);
+  CCommResizeDialog& view = dlg;
+  alignas(16) unsigned char entry[64] = {};  // the hook only passes the message on
+  auto* msg = reinterpret_cast<Zelv::Util::CMsg*>(entry);
+  view.ProcessMsg(msg);
+  EXPECT_EQ(dlg.received, msg);
 }
 
 TEST_F(CommDialogTest, DraggingTheGripResizesAndLaysOut) {

@@ -121,17 +121,6 @@ TEST(CrashReporter, InstallRefusesWhatItCannotUseAndSaysWhy) {
     EXPECT_STREQ(small, "cannot ma");
     EXPECT_EQ(crashrpt::lastError(nullptr, 10), 0);
   }
-  if (::geteuid() != 0) {
-    // A folder that exists but takes no file (root writes anywhere, so this
-    // case holds only for other users).
-    const std::string locked = dir.path() + "/locked";
-    ASSERT_EQ(::system(("mkdir -p '" + locked + "/Zelvane/CrashRptDmp' && chmod 0500 '" + locked + "/Zelvane/CrashRptDmp'").c_str()), 0);
-    Env xdg("XDG_STATE_HOME", locked.c_str());
-    crashrpt::InstallRecord r = Record();
-    EXPECT_NE(crashrpt::install(&r), 0);
-    EXPECT_EQ(LastError(), "cannot write in the crash report folder " + locked + "/Zelvane/CrashRptDmp: Permission denied");
-    ::chmod((locked + "/Zelvane/CrashRptDmp").c_str(), 0700);
-  }
   Env xdg("XDG_STATE_HOME", (dir.path() + "/state").c_str());
   EXPECT_NE(crashrpt::install(nullptr), 0);
   EXPECT_EQ(LastError(), "no install record");
@@ -159,6 +148,41 @@ TEST(CrashReporter, InstallRefusesWhatItCannotUseAndSaysWhy) {
   EXPECT_EQ(crashrpt::uninstall(), 0);
 }
 
+TEST(CrashReporter, AFolderItMakesIsModeSevenHundredWhateverTheUmask) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a umask without write bits stops other users making the parents";
+  TempDir dir;
+  Env xdg("XDG_STATE_HOME", (dir.path() + "/state").c_str());
+  const mode_t old = ::umask(0277);
+  crashrpt::InstallRecord r = Record();
+  const int result = crashrpt::install(&r);
+  ::umask(old);
+  ASSERT_EQ(result, 0) << LastError();
+  EXPECT_EQ(crashrpt::uninstall(), 0);
+  struct stat st {};
+  ASSERT_EQ(::stat((dir.path() + "/state/Zelvane/CrashRptDmp").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+}
+
+// Runs the crasher in `mode` with that state folder and home, its stderr
+// into `log`; its pid goes to *pid and its wait status is the result.
+int RunCrasher(const char* mode, const std::string& state, const std::string& home, const std::string& log, pid_t* pid) {
+  std::vector<std::string> env = {"XDG_STATE_HOME=" + state, "HOME=" + home, "PATH=/usr/bin:/bin"};
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string program = ZELV_CRASHER, m = mode;
+  char* argv[] = {program.data(), m.data(), nullptr};
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  *pid = 0;
+  const int spawned = posix_spawn(pid, program.c_str(), &fa, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&fa);
+  int status = 0;
+  if (spawned != 0 || ::waitpid(*pid, &status, 0) != *pid) return -1;
+  return status;
+}
+
 struct Crash {
   const char* mode;
   int signal;
@@ -173,20 +197,9 @@ TEST_P(CrashReports, ACrashingProgramLeavesAReportAndDiesOfItsSignal) {
   const Crash& c = GetParam();
   TempDir dir;
   const std::string state = dir.path() + "/state", log = dir.path() + "/stderr.txt";
-  std::vector<std::string> env = {"XDG_STATE_HOME=" + state, "HOME=" + dir.path(), "PATH=/usr/bin:/bin"};
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string program = ZELV_CRASHER, mode = c.mode;
-  char* argv[] = {program.data(), mode.data(), nullptr};
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, program.c_str(), &fa, nullptr, argv, envp.data()), 0);
-  posix_spawn_file_actions_destroy(&fa);
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  const int status = RunCrasher(c.mode, state, dir.path(), log, &pid);
+  ASSERT_NE(status, -1);
   ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << status << ": " << Read(log);
   EXPECT_EQ(WTERMSIG(status), c.signal);
 
@@ -232,5 +245,51 @@ INSTANTIATE_TEST_SUITE_P(
         if (ch == '-') ch = '_';
       return n;
     });
+
+TEST(CrashReporter, AFolderThatIsNotThisUsersOwnTakesNoReportAndStderrSaysWhy) {
+  struct Case {
+    const char* what;
+    const char* setUp;  // shell commands, run in the test's folder
+    const char* reason;
+    bool rootOnly;
+  } cases[] = {
+      {"a folder others can read", "mkdir -p state/Zelvane/CrashRptDmp && chmod 0755 state/Zelvane/CrashRptDmp",
+       "has mode 0755, not 0700", false},
+      {"a folder only readable", "mkdir -p state/Zelvane/CrashRptDmp && chmod 0500 state/Zelvane/CrashRptDmp",
+       "has mode 0500, not 0700", false},
+      {"a link to a folder of mode 0700",
+       "mkdir -p state/Zelvane elsewhere && chmod 0700 elsewhere && ln -s ../../elsewhere state/Zelvane/CrashRptDmp",
+       "is a symbolic link", false},
+      {"a folder of another user",
+       "mkdir -p state/Zelvane/CrashRptDmp && chmod 0700 state/Zelvane/CrashRptDmp && chown 65534 "
+       "state/Zelvane/CrashRptDmp",
+       "belongs to user 65534, not to this user", true},
+  };
+  for (const Case& c : cases) {
+    if (c.rootOnly && ::geteuid() != 0) continue;  // only root gives a folder away
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    ASSERT_EQ(::system(("cd '" + dir.path() + "' && " + c.setUp).c_str()), 0);
+    const std::string log = dir.path() + "/stderr.txt";
+    pid_t pid = 0;
+    const int status = RunCrasher("segv", dir.path() + "/state", dir.path(), log, &pid);
+    ASSERT_NE(status, -1);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << status << ": " << Read(log);
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+    EXPECT_TRUE(Files(dir.path() + "/state/Zelvane/CrashRptDmp").empty()) << Read(log);
+    EXPECT_TRUE(Files(dir.path() + "/elsewhere").empty());
+    const std::string text = Read(log);
+    const std::string folder = dir.path() + "/state/Zelvane/CrashRptDmp";
+    EXPECT_NE(text.find("no crash reports will be written: the crash report folder " + folder + " " + c.reason),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Zelvane: fatal SIGSEGV (segmentation fault); no crash report was written: the crash report "
+                        "folder " +
+                        folder + " " + c.reason),
+              std::string::npos)
+        << text;
+    ::system(("chmod -R u+rwx '" + dir.path() + "' 2>/dev/null").c_str());
+  }
+}
 
 }  // namespace

@@ -95,6 +95,46 @@ TEST(Sys, ProgramDirIsTheTestFolder) {
   EXPECT_EQ(::stat((dir + "wincompat_tests").c_str(), &st), 0);
 }
 
+TEST(Sys, AnUnreadableProgramLinkLeavesTheFolderUnknown) {
+  char tmpl[] = "/tmp/wincompatXXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  const std::string base = tmpl;
+  ASSERT_EQ(::symlink("relative/prog", (base + "/relative").c_str()), 0);
+  ASSERT_EQ(::symlink("/opt/zelvane/bin/zelvane", (base + "/absolute").c_str()), 0);
+  struct Case {
+    std::string link;
+    bool known;
+    std::string dirOrWhy;
+  } cases[] = {
+      {base + "/none", false,
+       "the program's folder is unknown: " + base + "/none cannot be read: No such file or directory"},
+      {base, false, "the program's folder is unknown: " + base + " cannot be read: Invalid argument"},  // no link
+      {base + "/relative", false,
+       "the program's folder is unknown: " + base + "/relative does not name an absolute path: \"relative/prog\""},
+      {base + "/absolute", true, "/opt/zelvane/bin/"},
+  };
+  for (const Case& c : cases) {
+    SetProgramLinkForTesting(c.link);
+    std::string dir = "untouched", why;
+    EXPECT_EQ(FindProgramDir(&dir, &why), c.known) << c.link;
+    EXPECT_EQ(c.known ? dir : why, c.dirOrWhy) << c.link;
+    if (c.known) {
+      EXPECT_EQ(ProgramDir(), c.dirOrWhy);
+      continue;
+    }
+    EXPECT_EQ(dir, "untouched");  // no folder at all, not "./"
+    try {
+      ProgramDir();
+      ADD_FAILURE() << "no throw for " << c.link;
+    } catch (const ProgramDirUnknown& e) {
+      EXPECT_EQ(e.what(), c.dirOrWhy);
+    }
+  }
+  SetProgramLinkForTesting("");
+  EXPECT_TRUE(FindProgramDir(nullptr, nullptr));
+  std::system(("rm -rf " + base).c_str());
+}
+
 TEST(Sys, CreateDirectoriesMakesParents) {
   char tmpl[] = "/tmp/wincompatXXXXXX";
   ASSERT_NE(::mkdtemp(tmpl), nullptr);

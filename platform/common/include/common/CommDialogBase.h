@@ -24,8 +24,6 @@
 
 #include "common/CommControl.h"
 
-class CMsg;
-
 class CCommDialogBase : public CCommControl {
  public:
   static constexpr int kSysButtonWidth = 30;

@@ -17,7 +17,10 @@
 #include "common/CommDialogBase.h"
 #include "xtp/XTPResizeDialog.h"
 
+// The framework's message (the layers above hand it to the data views).
+namespace Zelv::Util {
 class CMsg;
+}
 
 class CCommResizeDialog : public CXTPDialogBase<CXTPResizeDialog>, public CCommDialogBase {
   DECLARE_DYNAMIC(CCommResizeDialog)
@@ -29,7 +32,7 @@ class CCommResizeDialog : public CXTPDialogBase<CXTPResizeDialog>, public CCommD
   // ---- the hooks of a data view, in their slot order (the base does nothing) ----
   virtual void RefreshData() {}
   virtual void RequestData() {}
-  virtual void ProcessMsg(CMsg* pMsg) {}
+  virtual void ProcessMsg(Zelv::Util::CMsg* pMsg) {}
   virtual void ProcessLog(std::string strLog) {}
   virtual void InitUI() {}
   virtual void OnInitShowWindow() {}

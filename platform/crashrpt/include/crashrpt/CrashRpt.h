@@ -12,7 +12,11 @@
 //
 // Where reports go: $XDG_STATE_HOME/Zelvane/CrashRptDmp when XDG_STATE_HOME
 // is an absolute path, else ~/.local/state/Zelvane/CrashRptDmp (the folder
-// is made, mode 0700). The record's folder, memory-image kind and restart
+// is made, mode 0700). A folder that is there already is used only when it
+// is a folder (not a symbolic link) owned by this user with mode 0700, as
+// install() finds it and again at the crash; otherwise install() still puts
+// the handlers in, no report is written, and stderr says why (at install and
+// at a crash). The record's folder, memory-image kind and restart
 // flag are read but not followed: no memory image is written (it would hold
 // every account's password in the clear), the program is never restarted
 // (a crash loop of a trading terminal is worse than a stop), and reports
@@ -45,9 +49,10 @@ inline constexpr unsigned kNoSend = 0x8000;      // keep reports, send none
 inline constexpr unsigned kRestart = 0x10000;    // asked-for restart (not done)
 inline constexpr unsigned kFullMemoryDump = 2;   // asked-for memory image (not written)
 
-// Installs the handlers; 0 on success. Non-zero, with a text for
-// lastError(), for a null record, a record of another size, a second
-// install, or a report folder that cannot be made or written.
+// Installs the handlers; 0 on success (also when the report folder is not
+// one to use, see above). Non-zero, with a text for lastError(), for a null
+// record, a record of another size, a second install, or a report folder
+// that cannot be made, or that is this user's own and takes no file.
 int install(const InstallRecord* record);
 // Puts the handlers that were there before install() back; 0 when it did,
 // non-zero when nothing was installed.

@@ -1,6 +1,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -34,19 +35,34 @@ AppProfile::AppProfile(LPCTSTR registryKey, LPCTSTR profileName) {
   path_ = dir + "/" + wincompat::SafeFileName(profileName ? profileName : "") + ".ini";
 }
 
+// No exception leaves the profile's calls: a failure answers as the
+// framework's profile does (the default, 0 or FALSE).
+
 CString AppProfile::GetProfileString(LPCTSTR section, LPCTSTR entry, LPCTSTR def) const {
-  // Read whole values, however long: grow the buffer until the value fits.
-  std::string buf(256, '\0');
-  for (;;) {
-    DWORD n = GetPrivateProfileString(section, entry, def, buf.data(), static_cast<DWORD>(buf.size()), path_.c_str());
-    if (n + 1 < buf.size() || buf.size() >= (16u << 20)) return CString(buf.data(), static_cast<int>(n));
-    buf.assign(buf.size() * 4, '\0');
+  try {
+    // Read whole values, however long: grow the buffer until the value fits.
+    std::string buf(256, '\0');
+    for (;;) {
+      DWORD n = GetPrivateProfileString(section, entry, def, buf.data(), static_cast<DWORD>(buf.size()), path_.c_str());
+      if (n + 1 < buf.size() || buf.size() >= (16u << 20)) return CString(buf.data(), static_cast<int>(n));
+      buf.assign(buf.size() * 4, '\0');
+    }
+  } catch (...) {
+    try {
+      return CString(def);
+    } catch (...) {
+      return CString();
+    }
   }
 }
 
 BOOL AppProfile::WriteProfileString(LPCTSTR section, LPCTSTR entry, LPCTSTR value) {
-  std::string dir = path_.substr(0, path_.rfind('/'));
-  if (!wincompat::CreateDirectories(dir)) return FALSE;
+  try {
+    std::string dir = path_.substr(0, path_.rfind('/'));
+    if (!wincompat::CreateDirectories(dir)) return FALSE;
+  } catch (...) {
+    return FALSE;
+  }
   return WritePrivateProfileString(section, entry, value, path_.c_str());
 }
 
@@ -55,8 +71,8 @@ UINT AppProfile::GetProfileInt(LPCTSTR section, LPCTSTR entry, int def) const {
 }
 
 BOOL AppProfile::WriteProfileInt(LPCTSTR section, LPCTSTR entry, int value) {
-  CString text;
-  text.Format("%d", value);
+  char text[16];
+  std::snprintf(text, sizeof text, "%d", value);
   return WriteProfileString(section, entry, text);
 }
 
@@ -64,34 +80,42 @@ BOOL AppProfile::GetProfileBinary(LPCTSTR section, LPCTSTR entry, BYTE** ppData,
   if (ppData) *ppData = nullptr;
   if (pBytes) *pBytes = 0;
   if (!ppData || !pBytes) return FALSE;
-  CString text = GetProfileString(section, entry, nullptr);
-  const std::string& s = text.str();
-  if (s.empty() || s.size() % 2) return FALSE;
-  auto nibble = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-  };
-  std::unique_ptr<BYTE[]> data(new BYTE[s.size() / 2]);
-  for (std::size_t i = 0; i < s.size(); i += 2) {
-    int hi = nibble(s[i]), lo = nibble(s[i + 1]);
-    if (hi < 0 || lo < 0) return FALSE;
-    data[i / 2] = static_cast<BYTE>(hi << 4 | lo);
+  try {
+    CString text = GetProfileString(section, entry, nullptr);
+    const std::string& s = text.str();
+    if (s.empty() || s.size() % 2) return FALSE;
+    auto nibble = [](char c) -> int {
+      if (c >= '0' && c <= '9') return c - '0';
+      if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+      if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+      return -1;
+    };
+    std::unique_ptr<BYTE[]> data(new BYTE[s.size() / 2]);
+    for (std::size_t i = 0; i < s.size(); i += 2) {
+      int hi = nibble(s[i]), lo = nibble(s[i + 1]);
+      if (hi < 0 || lo < 0) return FALSE;
+      data[i / 2] = static_cast<BYTE>(hi << 4 | lo);
+    }
+    *pBytes = static_cast<UINT>(s.size() / 2);
+    *ppData = data.release();
+    return TRUE;
+  } catch (...) {
+    return FALSE;
   }
-  *pBytes = static_cast<UINT>(s.size() / 2);
-  *ppData = data.release();
-  return TRUE;
 }
 
 BOOL AppProfile::WriteProfileBinary(LPCTSTR section, LPCTSTR entry, const BYTE* pData, UINT nBytes) {
   if (!pData && nBytes) return FALSE;
   static const char kHex[] = "0123456789ABCDEF";
   std::string s;
-  s.reserve(static_cast<std::size_t>(nBytes) * 2);
-  for (UINT i = 0; i < nBytes; ++i) {
-    s += kHex[pData[i] >> 4];
-    s += kHex[pData[i] & 15];
+  try {
+    s.reserve(static_cast<std::size_t>(nBytes) * 2);
+    for (UINT i = 0; i < nBytes; ++i) {
+      s += kHex[pData[i] >> 4];
+      s += kHex[pData[i] & 15];
+    }
+  } catch (...) {
+    return FALSE;
   }
   return WriteProfileString(section, entry, s.c_str());
 }

@@ -202,6 +202,10 @@ BOOL CFile::Open(LPCTSTR lpszFileName, UINT nOpenFlags, CFileException* pError) 
     flags |= O_CREAT;
     if (!(nOpenFlags & modeNoTruncate)) flags |= O_TRUNC;
   }
+  // Opened without blocking (a FIFO waits for its writer otherwise) and
+  // checked before it is used.
+  const bool regularOnly = (nOpenFlags & osRegularOnly) != 0;
+  if (regularOnly) flags |= O_NONBLOCK | O_NOCTTY;
   std::string path = Native(lpszFileName);
   int fd;
   do {
@@ -212,9 +216,17 @@ BOOL CFile::Open(LPCTSTR lpszFileName, UINT nOpenFlags, CFileException* pError) 
     return fail(CFileException::OsErrorToException(err), err);
   }
   struct stat st{};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  const bool known = ::fstat(fd, &st) == 0;
+  if (known && S_ISDIR(st.st_mode)) {
     ::close(fd);
     return fail(CFileException::accessDenied, EISDIR);
+  }
+  if (regularOnly) {
+    if (!known || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      return fail(CFileException::invalidFile, EINVAL);
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   }
   m_hFile = reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(fd));
   m_strFileName = lpszFileName;

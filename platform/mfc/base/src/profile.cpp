@@ -10,7 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "base_internal.h"
 #include "mfc/afxfile.h"
@@ -21,29 +21,53 @@ namespace {
 // one of ours, and reading it whole would take unbounded memory.
 constexpr off_t kMaxFileBytes = 16 << 20;
 
+// A call is one pass over the file's bytes: no structure is built per line,
+// so the time and memory of a call are a small multiple of the file's size
+// (the bytes read, and for a write the bytes written).
 enum class Kind { kBlank, kComment, kHeader, kEntry, kOther };
 
 struct Line {
-  std::string text;  // without its line end
-  std::string eol;   // "\r\n", "\n" or "" (the last line)
+  std::size_t begin = 0;    // its first byte
+  std::size_t textEnd = 0;  // the end of its text (before "\r\n" or "\n")
+  std::size_t end = 0;      // after its line end ("" for an unended last line)
   Kind kind = Kind::kOther;
-  std::string name;   // section or key, trimmed
-  std::string value;  // entries: the value, trimmed
+  std::string_view name;   // section or key, trimmed
+  std::string_view value;  // entries: the value, trimmed
 };
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-std::string Trim(const std::string& s) {
+std::string_view Trim(std::string_view s) {
   std::size_t b = 0, e = s.size();
   while (b < e && IsBlank(s[b])) ++b;
   while (e > b && IsBlank(s[e - 1])) --e;
   return s.substr(b, e - b);
 }
 
-bool SameName(const std::string& a, const char* b) { return CString(a.c_str()).CompareNoCase(b) == 0; }
+// Names compare as CString::CompareNoCase compares them (a name read from
+// the file ends at a NUL, as a C string would).
+bool SameName(std::string_view a, const char* b) {
+  std::size_t nul = a.find('\0');
+  if (nul != std::string_view::npos) a = a.substr(0, nul);
+  const char* p = a.data();
+  const char* pe = p + a.size();
+  const char* q = b;
+  const char* qe = b + std::strlen(b);
+  auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+  while (p < pe && q < qe) {
+    int kp = mfc::GbkCharSize(p, pe), kq = mfc::GbkCharSize(q, qe);
+    if (kp != kq) return false;
+    if (kp == 1 ? fold(*p) != fold(*q) : (p[0] != q[0] || p[1] != q[1])) return false;
+    p += kp;
+    q += kq;
+  }
+  return p == pe && q == qe;
+}
 
 // The byte index of the first c that is a character of its own, or npos.
-std::size_t FindChar(const std::string& s, char c, std::size_t from = 0) {
+std::size_t FindChar(std::string_view s, char c, std::size_t from = 0) {
+  // A byte below 0x40 is never part of a double-byte character.
+  if (static_cast<unsigned char>(c) < 0x40) return s.find(c, from);
   const char* b = s.data();
   const char* e = b + s.size();
   for (const char* q = b; q < e;) {
@@ -51,131 +75,174 @@ std::size_t FindChar(const std::string& s, char c, std::size_t from = 0) {
     if (k == 1 && *q == c && static_cast<std::size_t>(q - b) >= from) return static_cast<std::size_t>(q - b);
     q += k;
   }
-  return std::string::npos;
+  return std::string_view::npos;
 }
 
-void Classify(Line& l) {
-  std::string t = Trim(l.text);
-  l.name.clear();
-  l.value.clear();
-  if (t.empty()) {
-    l.kind = Kind::kBlank;
-  } else if (t[0] == ';') {
-    l.kind = Kind::kComment;
-  } else if (t[0] == '[') {
+void Classify(std::string_view text, Line* l) {
+  l->name = {};
+  l->value = {};
+  // Blank lines and comments are told by their first character that is no
+  // space; only the others are trimmed.
+  std::size_t first = 0;
+  while (first < text.size() && IsBlank(text[first])) ++first;
+  if (first == text.size()) {
+    l->kind = Kind::kBlank;
+    return;
+  }
+  if (text[first] == ';') {
+    l->kind = Kind::kComment;
+    return;
+  }
+  std::string_view t = Trim(text.substr(first));
+  if (t[0] == '[') {
     std::size_t close = FindChar(t, ']', 1);
-    if (close == std::string::npos) {
-      l.kind = Kind::kOther;
+    if (close == std::string_view::npos) {
+      l->kind = Kind::kOther;
     } else {
-      l.kind = Kind::kHeader;
-      l.name = Trim(t.substr(1, close - 1));
+      l->kind = Kind::kHeader;
+      l->name = Trim(t.substr(1, close - 1));
     }
   } else {
     std::size_t eq = FindChar(t, '=');
-    if (eq == std::string::npos) {
-      l.kind = Kind::kOther;
+    if (eq == std::string_view::npos) {
+      l->kind = Kind::kOther;
     } else {
-      l.kind = Kind::kEntry;
-      l.name = Trim(t.substr(0, eq));
-      l.value = Trim(t.substr(eq + 1));
+      l->kind = Kind::kEntry;
+      l->name = Trim(t.substr(0, eq));
+      l->value = Trim(t.substr(eq + 1));
     }
   }
 }
 
-Line MakeLine(std::string text, const std::string& eol) {
-  Line l;
-  l.text = std::move(text);
-  l.eol = eol;
-  Classify(l);
-  return l;
+// The first '\n' from p on, or e. Most lines are short: their first bytes
+// are looked at before memchr is called for the rest.
+const char* LineEnd(const char* p, const char* e) {
+  const char* quick = e - p > 16 ? p + 16 : e;
+  const char* nl = p;
+  while (nl < quick && *nl != '\n') ++nl;
+  if (nl == quick && quick < e) {
+    const void* found = std::memchr(quick, '\n', static_cast<std::size_t>(e - quick));
+    nl = found ? static_cast<const char*>(found) : e;
+  }
+  return nl;
 }
 
-struct Document {
-  std::vector<Line> lines;
-
-  static Document Parse(const std::string& bytes) {
-    Document d;
-    std::size_t start = 0;
-    while (start < bytes.size()) {
-      std::size_t nl = bytes.find('\n', start);
-      Line l;
-      if (nl == std::string::npos) {
-        l.text = bytes.substr(start);
-        start = bytes.size();
-      } else {
-        std::size_t end = nl;
-        l.eol = "\n";
-        if (end > start && bytes[end - 1] == '\r') {
-          --end;
-          l.eol = "\r\n";
-        }
-        l.text = bytes.substr(start, end - start);
-        start = nl + 1;
+// The lines of a file's bytes in order, from a byte that starts a line.
+class Lines {
+ public:
+  explicit Lines(std::string_view bytes, std::size_t from = 0) : bytes_(bytes), pos_(from) {}
+  bool Next(Line* l) {
+    if (pos_ >= bytes_.size()) return false;
+    const char* b = bytes_.data();
+    const char* e = b + bytes_.size();
+    const char* nl = LineEnd(b + pos_, e);
+    l->begin = pos_;
+    if (nl == e) {
+      l->textEnd = l->end = bytes_.size();
+    } else {
+      const std::size_t at = static_cast<std::size_t>(nl - b);
+      l->end = at + 1;
+      l->textEnd = at > pos_ && b[at - 1] == '\r' ? at - 1 : at;
+    }
+    pos_ = l->end;
+    Classify(bytes_.substr(l->begin, l->textEnd - l->begin), l);
+    return true;
+  }
+  // Passes over the lines that cannot be a header (their first character
+  // that is no space is not '['); false at the end.
+  bool SkipToHeader() {
+    const char* b = bytes_.data();
+    const char* e = b + bytes_.size();
+    while (pos_ < bytes_.size()) {
+      if (b[pos_] == '\n') {  // an empty line
+        ++pos_;
+        continue;
       }
-      Classify(l);
-      d.lines.push_back(std::move(l));
+      if (b[pos_] == '\r' && pos_ + 1 < bytes_.size() && b[pos_ + 1] == '\n') {
+        pos_ += 2;
+        continue;
+      }
+      const char* p = b + pos_;
+      while (p < e && IsBlank(*p)) ++p;
+      if (p < e && *p == '[') return true;
+      const char* nl = LineEnd(p, e);
+      pos_ = nl == e ? bytes_.size() : static_cast<std::size_t>(nl - b) + 1;
     }
-    return d;
+    return false;
   }
 
-  std::string Serialize() const {
-    std::string out;
-    for (const Line& l : lines) out += l.text + l.eol;
-    return out;
-  }
-
-  int Size() const { return static_cast<int>(lines.size()); }
-
-  int FindSection(const char* name) const {
-    for (int i = 0; i < Size(); ++i)
-      if (lines[i].kind == Kind::kHeader && SameName(lines[i].name, name)) return i;
-    return -1;
-  }
-  int SectionEnd(int header) const {
-    for (int i = header + 1; i < Size(); ++i)
-      if (lines[i].kind == Kind::kHeader) return i;
-    return Size();
-  }
-  int FindKey(int header, const char* key) const {
-    for (int i = header + 1, end = SectionEnd(header); i < end; ++i)
-      if (lines[i].kind == Kind::kEntry && SameName(lines[i].name, key)) return i;
-    return -1;
-  }
-  int LastEntry(int header) const {
-    int last = header;
-    for (int i = header + 1, end = SectionEnd(header); i < end; ++i)
-      if (lines[i].kind == Kind::kEntry) last = i;
-    return last;
-  }
-
-  // New lines end as the file's lines do ("\r\n" in a new file); the last
-  // line gets its end before anything is added after it.
-  std::string Eol() const {
-    for (const Line& l : lines)
-      if (!l.eol.empty()) return l.eol;
-    return "\r\n";
-  }
-  void EndLastLine(const std::string& eol) {
-    if (!lines.empty() && lines.back().eol.empty()) lines.back().eol = eol;
-  }
-  void Insert(int at, std::string text) {
-    std::string eol = Eol();
-    EndLastLine(eol);
-    lines.insert(lines.begin() + at, MakeLine(std::move(text), eol));
-  }
-  void AppendSection(const char* name) {
-    std::string eol = Eol();
-    EndLastLine(eol);
-    if (!lines.empty() && lines.back().kind != Kind::kBlank) lines.push_back(MakeLine("", eol));
-    lines.push_back(MakeLine(std::string("[") + name + "]", eol));
-  }
+ private:
+  std::string_view bytes_;
+  std::size_t pos_;
 };
 
+// The first section of a name: its header and where it ends.
+struct Section {
+  bool found = false;
+  Line header;
+  std::size_t end = 0;  // the next header's first byte, or the file's end
+};
+
+// Finds the section and calls each(line) for every line inside it (after
+// the header, up to the next header); each returns false to stop early, in
+// which case the section's end is not known.
+template <class Each>
+Section WalkSection(std::string_view bytes, const char* name, Each&& each) {
+  Section s;
+  Lines lines(bytes);
+  Line l;
+  while (!s.found && lines.SkipToHeader() && lines.Next(&l)) s.found = l.kind == Kind::kHeader && SameName(l.name, name);
+  if (!s.found) return s;
+  s.header = l;
+  s.end = bytes.size();
+  while (lines.Next(&l)) {
+    if (l.kind == Kind::kHeader) {
+      s.end = l.begin;
+      break;
+    }
+    if (!each(l)) break;
+  }
+  return s;
+}
+
+// The line end that new lines take: the first line's ("\r\n" in a file
+// without one).
+std::string_view FileEol(std::string_view bytes) {
+  std::size_t nl = bytes.find('\n');
+  if (nl == std::string_view::npos) return "\r\n";
+  return nl > 0 && bytes[nl - 1] == '\r' ? "\r\n" : "\n";
+}
+
+// Whether the last line has no line end (it gets one before anything is
+// added after it).
+bool Unended(std::string_view bytes) { return !bytes.empty() && bytes.back() != '\n'; }
+
+// The kind of the file's last line.
+Kind LastLineKind(std::string_view bytes) {
+  std::size_t start = bytes.size() >= 2 ? bytes.rfind('\n', bytes.size() - 2) : std::string_view::npos;
+  start = start == std::string_view::npos ? 0 : start + 1;
+  Line l;
+  Lines(bytes, start).Next(&l);
+  return l.kind;
+}
+
+// The file with a new section at its end: a blank line before it unless
+// the last line is blank.
+void AppendSection(std::string_view bytes, const char* name, std::string_view eol, std::string* out) {
+  out->assign(bytes);
+  if (Unended(bytes)) out->append(eol);
+  if (!bytes.empty() && LastLineKind(bytes) != Kind::kBlank) out->append(eol);
+  out->append("[").append(name).append("]").append(eol);
+}
+
 // ---- reading and writing whole files ----
+// A path that is not a regular file (a FIFO, a device, a folder) is refused
+// without waiting: it is opened without blocking and checked before a byte
+// is read.
 bool ReadFile(const std::string& path, std::string* out, bool* exists) {
   out->clear();
   if (exists) *exists = false;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return errno == ENOENT;  // a missing file reads as empty
   if (exists) *exists = true;
   struct stat st{};
@@ -196,10 +263,10 @@ bool ReadFile(const std::string& path, std::string* out, bool* exists) {
   return ok;
 }
 
-Document Load(const char* file) {
+std::string Load(const char* file) {
   std::string bytes;
   if (file && *file) ReadFile(mfc::base::NativePath(file), &bytes, nullptr);
-  return Document::Parse(bytes);
+  return bytes;
 }
 
 class WriterLock {
@@ -251,9 +318,11 @@ bool ReplaceFile(const std::string& path, const std::string& bytes) {
   return ok;
 }
 
-// Reads, changes and replaces the file under the writers' lock. change
-// returns false when it refuses; an unchanged document is not rewritten.
-BOOL Modify(const char* file, const std::function<bool(Document&)>& change) {
+// Reads the file, makes its new bytes and replaces it, under the writers'
+// lock. change(bytes, out) returns false when it refuses; an unchanged file
+// is not rewritten.
+using Change = std::function<bool(std::string_view, std::string*)>;
+BOOL Modify(const char* file, const Change& change) {
   if (!file || !*file) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -270,12 +339,12 @@ BOOL Modify(const char* file, const std::function<bool(Document&)>& change) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
-  Document d = Document::Parse(bytes);
-  if (!change(d)) {
+  std::string out;
+  out.reserve(bytes.size() + 1024);  // the new bytes in one block
+  if (!change(bytes, &out)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  std::string out = d.Serialize();
   if (exists && out == bytes) return TRUE;
   if (!ReplaceFile(path, out)) {
     SetLastError(ERROR_ACCESS_DENIED);
@@ -285,16 +354,23 @@ BOOL Modify(const char* file, const std::function<bool(Document&)>& change) {
   return TRUE;
 }
 
+// The file without the first section of that name.
+void DeleteSection(std::string_view bytes, const char* name, std::string* out) {
+  Section s = WalkSection(bytes, name, [](const Line&) { return true; });
+  out->assign(bytes.substr(0, s.found ? s.header.begin : bytes.size()));
+  if (s.found) out->append(bytes.substr(s.end));
+}
+
 // Names and values that would change the file's structure are refused: a
 // line break would start a line of its own, an '=' in a key or a ']' in a
 // section name would read back as something else.
 bool HasBreak(const char* s) { return s && (std::strchr(s, '\r') || std::strchr(s, '\n')); }
-bool SafeSection(const char* s) { return !HasBreak(s) && FindChar(s, ']') == std::string::npos; }
-bool SafeKey(const char* s) { return !HasBreak(s) && FindChar(s, '=') == std::string::npos; }
+bool SafeSection(const char* s) { return !HasBreak(s) && FindChar(s, ']') == std::string_view::npos; }
+bool SafeKey(const char* s) { return !HasBreak(s) && FindChar(s, '=') == std::string_view::npos; }
 
 // The longest prefix of s that fits in room bytes without cutting a
 // double-byte character.
-std::size_t FitLength(const std::string& s, std::size_t room) {
+std::size_t FitLength(std::string_view s, std::size_t room) {
   if (s.size() <= room) return s.size();
   std::size_t n = 0;
   const char* b = s.data();
@@ -307,43 +383,66 @@ std::size_t FitLength(const std::string& s, std::size_t room) {
   return n;
 }
 
-DWORD CopyValue(const std::string& s, LPSTR buf, DWORD nSize) {
+DWORD CopyValue(std::string_view s, LPSTR buf, DWORD nSize) {
   if (!buf || nSize == 0) return 0;
   std::size_t n = FitLength(s, nSize - 1);
-  std::memcpy(buf, s.data(), n);
+  if (n) std::memcpy(buf, s.data(), n);  // an empty view may have no data
   buf[n] = '\0';
   return static_cast<DWORD>(n);
 }
 
-DWORD CopyList(const std::vector<std::string>& items, LPSTR buf, DWORD nSize) {
-  if (!buf || nSize == 0) return 0;
-  if (nSize == 1) {
-    buf[0] = '\0';
-    return 0;
-  }
-  std::size_t pos = 0;
-  for (const std::string& item : items) {
-    if (pos + item.size() + 2 > nSize) {
-      // The last string is cut and the buffer ends in two NULs (when the
-      // strings so far fill it, the last of their NULs is the first of them).
-      if (pos + 2 > nSize) {
-        buf[nSize - 1] = '\0';
-        return nSize - 2;
-      }
-      std::size_t n = FitLength(item, nSize - 2 - pos);
-      std::memcpy(buf + pos, item.data(), n);
-      std::memset(buf + pos + n, 0, nSize - pos - n);
-      return nSize - 2;
+// A list of strings written into the caller's buffer as they come: a run of
+// NUL-ended strings and one more NUL. When one does not fit it is cut, the
+// buffer ends in two NULs (when the strings so far fill it, the last of their
+// NULs is the first of them) and the rest is not wanted.
+class ListOut {
+ public:
+  ListOut(LPSTR buf, DWORD size) : buf_(buf), size_(size) {
+    if (!buf_ || size_ == 0) {
+      full_ = true;
+    } else if (size_ == 1) {
+      buf_[0] = '\0';
+      full_ = true;
     }
-    std::memcpy(buf + pos, item.c_str(), item.size() + 1);
-    pos += item.size() + 1;
   }
-  buf[pos] = '\0';
-  if (pos == 0 && nSize > 1) buf[1] = '\0';
-  return static_cast<DWORD>(pos);
-}
+  // False once the buffer is full.
+  bool Add(std::string_view item) {
+    if (full_) return false;
+    if (pos_ + item.size() + 2 > size_) {
+      full_ = true;
+      result_ = size_ - 2;
+      if (pos_ + 2 > size_) {
+        buf_[size_ - 1] = '\0';
+        return false;
+      }
+      std::size_t n = FitLength(item, size_ - 2 - pos_);
+      if (n) std::memcpy(buf_ + pos_, item.data(), n);
+      std::memset(buf_ + pos_ + n, 0, size_ - pos_ - n);
+      return false;
+    }
+    if (!item.empty()) std::memcpy(buf_ + pos_, item.data(), item.size());
+    buf_[pos_ + item.size()] = '\0';
+    pos_ += item.size() + 1;
+    return true;
+  }
+  DWORD Finish() {
+    if (full_) return static_cast<DWORD>(result_);
+    buf_[pos_] = '\0';
+    if (pos_ == 0) buf_[1] = '\0';
+    return static_cast<DWORD>(pos_);
+  }
+  // An empty list (what a failed read answers).
+  static DWORD Empty(LPSTR buf, DWORD size) { return ListOut(buf, size).Finish(); }
 
-std::string Unquote(const std::string& v) {
+ private:
+  LPSTR buf_;
+  std::size_t size_;
+  std::size_t pos_ = 0;
+  std::size_t result_ = 0;
+  bool full_ = false;
+};
+
+std::string_view Unquote(std::string_view v) {
   if (v.size() >= 2 && (v[0] == '"' || v[0] == '\'') && v.back() == v[0]) return v.substr(1, v.size() - 2);
   return v;
 }
@@ -351,40 +450,55 @@ std::string Unquote(const std::string& v) {
 // The value of a key, false when the section or the key is missing.
 bool ReadValue(const char* section, const char* key, const char* file, std::string* value) {
   if (!section || !key || !file) return false;
-  Document d = Load(file);
-  int h = d.FindSection(section);
-  if (h < 0) return false;
-  int k = d.FindKey(h, key);
-  if (k < 0) return false;
-  *value = Unquote(d.lines[k].value);
-  return true;
+  std::string bytes = Load(file);
+  bool found = false;
+  WalkSection(bytes, section, [&](const Line& l) {
+    if (l.kind != Kind::kEntry || !SameName(l.name, key)) return true;
+    value->assign(Unquote(l.value));
+    found = true;
+    return false;
+  });
+  return found;
+}
+
+// The default without its trailing spaces, cut like a value.
+DWORD CopyDefault(LPCSTR def, LPSTR buf, DWORD nSize) {
+  std::string_view d = def ? std::string_view(def) : std::string_view();
+  while (!d.empty() && d.back() == ' ') d.remove_suffix(1);
+  return CopyValue(d, buf, nSize);
 }
 
 }  // namespace
 
+// No exception leaves these calls: a failure (memory for the file's bytes)
+// answers as a missing file does for a read, and FALSE with
+// ERROR_NOT_ENOUGH_MEMORY for a write.
+
 DWORD GetPrivateProfileString(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault, LPSTR lpReturnedString,
                               DWORD nSize, LPCSTR lpFileName) {
-  if (!lpAppName) {
-    Document d = Load(lpFileName);
-    std::vector<std::string> names;
-    for (const Line& l : d.lines)
-      if (l.kind == Kind::kHeader) names.push_back(l.name);
-    return CopyList(names, lpReturnedString, nSize);
+  try {
+    if (!lpAppName) {
+      std::string bytes = Load(lpFileName);
+      ListOut list(lpReturnedString, nSize);
+      Lines lines(bytes);
+      Line l;
+      while (lines.SkipToHeader() && lines.Next(&l))
+        if (l.kind == Kind::kHeader && !list.Add(l.name)) break;
+      return list.Finish();
+    }
+    if (!lpKeyName) {
+      std::string bytes = Load(lpFileName);
+      ListOut list(lpReturnedString, nSize);
+      WalkSection(bytes, lpAppName, [&](const Line& l) { return l.kind != Kind::kEntry || list.Add(l.name); });
+      return list.Finish();
+    }
+    std::string value;
+    if (ReadValue(lpAppName, lpKeyName, lpFileName, &value)) return CopyValue(value, lpReturnedString, nSize);
+  } catch (...) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    if (!lpAppName || !lpKeyName) return ListOut::Empty(lpReturnedString, nSize);
   }
-  if (!lpKeyName) {
-    Document d = Load(lpFileName);
-    std::vector<std::string> keys;
-    int h = d.FindSection(lpAppName);
-    if (h >= 0)
-      for (int i = h + 1, end = d.SectionEnd(h); i < end; ++i)
-        if (d.lines[i].kind == Kind::kEntry) keys.push_back(d.lines[i].name);
-    return CopyList(keys, lpReturnedString, nSize);
-  }
-  std::string value;
-  if (ReadValue(lpAppName, lpKeyName, lpFileName, &value)) return CopyValue(value, lpReturnedString, nSize);
-  std::string def = lpDefault ? lpDefault : "";
-  while (!def.empty() && def.back() == ' ') def.pop_back();
-  return CopyValue(def, lpReturnedString, nSize);
+  return CopyDefault(lpDefault, lpReturnedString, nSize);
 }
 
 DWORD GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault, LPSTR lpReturnedString,
@@ -394,7 +508,12 @@ DWORD GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefa
 
 UINT GetPrivateProfileInt(LPCSTR lpAppName, LPCSTR lpKeyName, INT nDefault, LPCSTR lpFileName) {
   std::string value;
-  if (!ReadValue(lpAppName, lpKeyName, lpFileName, &value)) return static_cast<UINT>(nDefault);
+  try {
+    if (!ReadValue(lpAppName, lpKeyName, lpFileName, &value)) return static_cast<UINT>(nDefault);
+  } catch (...) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return static_cast<UINT>(nDefault);
+  }
   std::size_t i = 0;
   while (i < value.size() && IsBlank(value[i])) ++i;
   bool negative = false;
@@ -413,33 +532,58 @@ BOOL WritePrivateProfileString(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpStri
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  return Modify(lpFileName, [&](Document& d) {
-    int h = d.FindSection(lpAppName);
-    if (!lpKeyName) {  // delete the section
-      if (h >= 0) d.lines.erase(d.lines.begin() + h, d.lines.begin() + d.SectionEnd(h));
-      return true;
-    }
-    int k = h >= 0 ? d.FindKey(h, lpKeyName) : -1;
-    if (!lpString) {  // delete the key
-      if (k >= 0) d.lines.erase(d.lines.begin() + k);
-      return true;
-    }
-    if (k >= 0) {
-      Line& l = d.lines[k];
-      std::string text = l.name + "=" + lpString;
-      if (text != l.text) {
-        l.text = text;
-        Classify(l);
+  try {
+    return Modify(lpFileName, [&](std::string_view bytes, std::string* out) {
+      if (!lpKeyName) {  // delete the section
+        DeleteSection(bytes, lpAppName, out);
+        return true;
       }
+      Line key;
+      bool found = false;
+      std::size_t afterLastEntry = 0;
+      Section s = WalkSection(bytes, lpAppName, [&](const Line& l) {
+        if (l.kind != Kind::kEntry) return true;
+        afterLastEntry = l.end;
+        if (SameName(l.name, lpKeyName)) {
+          key = l;
+          found = true;
+        }
+        return !found;  // the first of equal keys
+      });
+      if (!lpString) {  // delete the key
+        out->assign(bytes.substr(0, found ? key.begin : bytes.size()));
+        if (found) out->append(bytes.substr(key.end));
+        return true;
+      }
+      if (found) {  // the value changes in place; the line keeps its end
+        std::string text = std::string(key.name) + "=" + lpString;
+        out->assign(bytes.substr(0, key.begin));
+        out->append(text);
+        out->append(bytes.substr(key.textEnd));
+        return true;
+      }
+      const std::string_view eol = FileEol(bytes);
+      const std::string line = std::string(lpKeyName) + "=" + lpString;
+      if (!s.found) {
+        AppendSection(bytes, lpAppName, eol, out);
+        out->append(line).append(eol);
+        return true;
+      }
+      // After the section's last entry (or its header); the file's last
+      // line gets its end first.
+      const std::size_t at = afterLastEntry ? afterLastEntry : s.header.end;
+      const std::string_view fix = Unended(bytes) ? eol : std::string_view();
+      out->assign(bytes.substr(0, at));
+      if (at == bytes.size()) out->append(fix);
+      out->append(line).append(eol);
+      out->append(bytes.substr(at));
+      if (at != bytes.size()) out->append(fix);
       return true;
-    }
-    if (h < 0) {
-      d.AppendSection(lpAppName);
-      h = d.Size() - 1;
-    }
-    d.Insert(d.LastEntry(h) + 1, std::string(lpKeyName) + "=" + lpString);
-    return true;
-  });
+    });
+  } catch (...) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return FALSE;
+  }
 }
 
 BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString, LPCSTR lpFileName) {
@@ -447,15 +591,22 @@ BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpStr
 }
 
 DWORD GetPrivateProfileSection(LPCSTR lpAppName, LPSTR lpReturnedString, DWORD nSize, LPCSTR lpFileName) {
-  std::vector<std::string> entries;
-  if (lpAppName && lpFileName) {
-    Document d = Load(lpFileName);
-    int h = d.FindSection(lpAppName);
-    if (h >= 0)
-      for (int i = h + 1, end = d.SectionEnd(h); i < end; ++i)
-        if (d.lines[i].kind == Kind::kEntry) entries.push_back(d.lines[i].name + "=" + d.lines[i].value);
+  try {
+    ListOut list(lpReturnedString, nSize);
+    if (lpAppName && lpFileName) {
+      std::string bytes = Load(lpFileName);
+      std::string entry;
+      WalkSection(bytes, lpAppName, [&](const Line& l) {
+        if (l.kind != Kind::kEntry) return true;
+        entry.assign(l.name).append("=").append(l.value);
+        return list.Add(entry);
+      });
+    }
+    return list.Finish();
+  } catch (...) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return ListOut::Empty(lpReturnedString, nSize);
   }
-  return CopyList(entries, lpReturnedString, nSize);
 }
 
 DWORD GetPrivateProfileSectionA(LPCSTR lpAppName, LPSTR lpReturnedString, DWORD nSize, LPCSTR lpFileName) {
@@ -467,39 +618,58 @@ BOOL WritePrivateProfileSection(LPCSTR lpAppName, LPCSTR lpString, LPCSTR lpFile
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  std::vector<std::string> entries;
   if (lpString) {
     for (const char* p = lpString; *p; p += std::strlen(p) + 1) {
       if (HasBreak(p)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
       }
-      entries.emplace_back(p);
     }
   }
-  return Modify(lpFileName, [&](Document& d) {
-    int h = d.FindSection(lpAppName);
-    if (!lpString) {
-      if (h >= 0) d.lines.erase(d.lines.begin() + h, d.lines.begin() + d.SectionEnd(h));
-      return true;
-    }
-    if (h < 0) {
-      d.AppendSection(lpAppName);
-      h = d.Size() - 1;
-    }
-    // The new entries take the place of the first old one; comments and
-    // other lines of the section stay.
-    int at = -1;
-    for (int i = d.SectionEnd(h) - 1; i > h; --i) {
-      if (d.lines[i].kind == Kind::kEntry) {
-        d.lines.erase(d.lines.begin() + i);
-        at = i;
+  try {
+    return Modify(lpFileName, [&](std::string_view bytes, std::string* out) {
+      if (!lpString) {
+        DeleteSection(bytes, lpAppName, out);
+        return true;
       }
-    }
-    if (at < 0) at = h + 1;
-    for (const std::string& e : entries) d.Insert(at++, e);
-    return true;
-  });
+      const std::string_view eol = FileEol(bytes);
+      auto putEntries = [&] {
+        for (const char* p = lpString; *p; p += std::strlen(p) + 1) out->append(p).append(eol);
+      };
+      std::size_t firstEntry = std::string_view::npos;
+      Section s = WalkSection(bytes, lpAppName, [&](const Line& l) {
+        if (l.kind == Kind::kEntry && firstEntry == std::string_view::npos) firstEntry = l.begin;
+        return true;
+      });
+      if (!s.found) {
+        AppendSection(bytes, lpAppName, eol, out);
+        putEntries();
+        return true;
+      }
+      // The new entries take the place of the first old one; comments and
+      // other lines of the section stay. The file's last line gets its end
+      // before anything follows it, unless it is an entry that goes.
+      const bool any = *lpString != '\0';
+      const std::size_t at = firstEntry != std::string_view::npos ? firstEntry : s.header.end;
+      out->assign(bytes.substr(0, at));
+      if (any && at == bytes.size() && Unended(bytes)) out->append(eol);
+      putEntries();
+      bool lastGoes = false;
+      Lines rest(bytes.substr(0, s.end), at);
+      Line l;
+      while (rest.Next(&l)) {
+        const bool entry = l.kind == Kind::kEntry;
+        if (!entry) out->append(bytes.substr(l.begin, l.end - l.begin));
+        lastGoes = entry && l.end == bytes.size();
+      }
+      out->append(bytes.substr(s.end));
+      if (any && at != bytes.size() && Unended(bytes) && !lastGoes) out->append(eol);
+      return true;
+    });
+  } catch (...) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return FALSE;
+  }
 }
 
 BOOL WritePrivateProfileSectionA(LPCSTR lpAppName, LPCSTR lpString, LPCSTR lpFileName) {

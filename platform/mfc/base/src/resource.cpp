@@ -11,6 +11,7 @@
 
 #include "base_internal.h"
 #include "dynlib_bridge.h"
+#include "mfc/afxfile.h"
 #include "mfc/afxstr.h"
 #include "wincompat/Sys.h"
 
@@ -377,7 +378,14 @@ HINSTANCE LoadLibrary(LPCSTR lpLibFileName) {
   std::string file = SharedObjectName(lpLibFileName);
   std::string path = file;
   if (file.find('/') == std::string::npos) {
-    std::string local = wincompat::ProgramDir() + file;
+    // The program's folder comes first; when it is unknown the name is not
+    // looked for anywhere else (the working folder must not supply it).
+    std::string dir;
+    if (!wincompat::FindProgramDir(&dir, nullptr)) {
+      SetLastError(ERROR_PATH_NOT_FOUND);
+      return nullptr;
+    }
+    std::string local = dir + file;
     if (::access(local.c_str(), F_OK) == 0) path = local;
   }
   void* lib = mfc::detail::OpenLibrary(path.c_str());

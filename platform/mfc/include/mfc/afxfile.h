@@ -87,6 +87,10 @@ class CFile : public CObject {
     osWriteThrough = 0x20000,
     osRandomAccess = 0x40000,
     osSequentialScan = 0x80000,
+    // Ours: only a regular file opens. Anything else at the path (a FIFO, a
+    // device, a socket) fails at once with invalidFile instead of blocking
+    // the open or the reads, for readers of files that come from outside.
+    osRegularOnly = 0x100000,
   };
   enum SeekPosition : UINT { begin = 0x0, current = 0x1, end = 0x2 };
   static const HANDLE hFileNull;

@@ -19,6 +19,13 @@
 //   "<file>.lock" (a file of its own, never renamed), held while the file is
 //   read, changed and replaced by renaming a fresh copy over it. Readers
 //   take no lock: the rename means they see the old file or the new one.
+// - Every call reads the file once, without building anything per line: its
+//   time and memory are a small multiple of the file's size. A file above
+//   16 MiB, or a path that is not a regular file (a FIFO, a device: refused
+//   without waiting), reads as empty and is not written.
+// - No exception leaves these calls or the application profile's: when
+//   memory runs out a read answers as for a missing file (the default, an
+//   empty list) and a write fails with ERROR_NOT_ENOUGH_MEMORY.
 //
 // Buffer rules of the reading calls
 // - A value longer than the buffer is cut to nSize - 1 bytes (never inside

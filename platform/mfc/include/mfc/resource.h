@@ -7,8 +7,9 @@
 //   call; it holds what code registers into it and, when the program exports
 //   a resource table (below, with -rdynamic), that table.
 // - LoadLibrary("X.dll") opens X.so: a name without a folder is looked for in
-//   the program's folder first, then on the loader's search path; a name with
-//   a folder ('/' or '\\') is that path. A ".dll" ending (any case) becomes
+//   the program's folder first, then on the loader's search path (when the
+//   program's folder is unknown it is not loaded: null, ERROR_PATH_NOT_FOUND);
+//   a name with a folder ('/' or '\\') is that path. A ".dll" ending (any case) becomes
 //   ".so" and a name without an extension gets ".so"; other names are opened
 //   as given. Loading the same file again gives
 //   the same handle with one more reference; FreeLibrary drops one and the

@@ -3,12 +3,32 @@
 #pragma once
 #include <cstdarg>
 #include <ctime>
+#include <stdexcept>
 #include <string>
 
 namespace wincompat {
 
+// The program's folder could not be found (ProgramDir).
+class ProgramDirUnknown : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // The folder of the running program (from /proc/self/exe), ending in '/'.
+// When the link cannot be read the folder is unknown and this throws
+// ProgramDirUnknown, whose text names the reason: nothing falls back to the
+// working folder, which would then supply the program's modules and files.
+// Programs check FindProgramDir when they start and stop with its reason.
 std::string ProgramDir();
+
+// The same without throwing: false, with the reason in `why` ("the
+// program's folder is unknown: /proc/self/exe cannot be read: No such file
+// or directory"), when the folder is unknown. Either pointer may be null.
+bool FindProgramDir(std::string* dir, std::string* why);
+
+// For tests: the link read in place of /proc/self/exe (empty: that one
+// again), to see what happens when the program's folder is unknown.
+void SetProgramLinkForTesting(const std::string& link);
 
 // Creates a folder and its missing parents; true when it exists afterwards.
 bool CreateDirectories(const std::string& path);

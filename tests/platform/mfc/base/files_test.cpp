@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fifo_test_util.h"
 #include "mfc/afxfile.h"
 
 namespace {
@@ -99,6 +100,38 @@ TEST_F(Folder, FileModesReadWriteSeekAndLength) {
   CFile::Rename(windows.c_str(), P("sub/v.txt").c_str());
   CFile::Remove(P("sub/v.txt").c_str());
   EXPECT_EQ(CauseOf([&] { CFile::Remove(P("sub/v.txt").c_str()); }), CFileException::fileNotFound);
+}
+
+TEST_F(Folder, RegularOnlyOpensRegularFilesAndRefusesTheRestAtOnce) {
+  Touch("plain", "abc");
+  fifo_test::Fifo fifo(P("fifo"));
+  ASSERT_TRUE(fifo.made());
+  const UINT flags = CFile::modeRead | CFile::typeBinary | CFile::shareDenyWrite | CFile::osRegularOnly;
+  struct Case {
+    const char* what;
+    std::string path;
+    int cause;  // -1: it opens
+  } cases[] = {
+      {"a regular file", P("plain"), -1},
+      {"a FIFO", fifo.path(), CFileException::invalidFile},
+      {"a device", "/dev/null", CFileException::invalidFile},
+      {"a folder", dir_, CFileException::accessDenied},
+      {"nothing", P("none"), CFileException::fileNotFound},
+  };
+  for (const Case& c : cases) {
+    CFile f;
+    CFileException e;
+    BOOL opened = FALSE;
+    EXPECT_TRUE(fifo_test::ReturnsWithoutBlocking(fifo, [&] { opened = f.Open(c.path.c_str(), flags, &e); })) << c.what;
+    EXPECT_EQ(opened != FALSE, c.cause < 0) << c.what;
+    if (c.cause >= 0) {
+      EXPECT_EQ(e.m_cause, c.cause) << c.what;
+    }
+    if (!opened) continue;
+    char buf[8] = {};
+    EXPECT_EQ(f.Read(buf, sizeof buf), 3u) << c.what;  // reads as a blocking file does
+    EXPECT_STREQ(buf, "abc");
+  }
 }
 
 TEST_F(Folder, FolderFunctionsAndTheirErrors) {

@@ -1,9 +1,13 @@
 // zelv-sanitize: asan tsan
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -14,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "fifo_test_util.h"
 #include "mfc/afxfile.h"
 #include "mfc/profile.h"
 
@@ -28,6 +33,12 @@ class Profile : public ::testing::Test {
     file_ = dir_ + "/t.ini";
   }
   void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+  // What TearDown does, for a test process that ends without it.
+  void RemoveFolder() const {
+    std::remove(file_.c_str());
+    std::remove((file_ + ".lock").c_str());
+    ::rmdir(dir_.c_str());
+  }
 
   void Put(const std::string& bytes) const { std::ofstream(file_, std::ios::binary) << bytes; }
   std::string Bytes() const {
@@ -224,6 +235,115 @@ TEST_F(Profile, AFileTooLargeToBeAProfileIsNeitherReadNorReplaced) {
   struct stat st{};
   ASSERT_EQ(stat(file_.c_str(), &st), 0);
   EXPECT_EQ(st.st_size, (16 << 20) + 1);
+}
+
+// The sanitizers reserve their shadow memory up front and allocate inside
+// it: there an address-space limit bounds nothing and is not set.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kRoomIsLimited = false;
+#else
+constexpr bool kRoomIsLimited = true;
+#endif
+
+// Runs fn and ends the process: 0 when fn returned true. The address space
+// may grow by at most `room` bytes beyond what the process holds now.
+[[noreturn]] void RunWithRoom(std::size_t room, const std::function<bool()>& fn) {
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  long pages = 0;
+  if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+    std::fclose(f);
+  }
+  rlimit limit{};
+  getrlimit(RLIMIT_AS, &limit);
+  limit.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + room;
+  if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
+#else
+  (void)room;
+#endif
+  _exit(fn() ? 0 : 1);
+}
+
+// fn runs in a fresh process (the test program started again for this test,
+// so no memory freed by earlier tests is at hand) with that room; an
+// exception that leaves it ends that process with another status.
+void ExpectWithRoom(std::size_t room, const std::function<bool()>& fn) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(RunWithRoom(room, fn), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(Profile, AFileOfLineEndsNearTheCapIsReadInOnePass) {
+  // Every call reads the whole file; what it keeps of it is a few copies of
+  // its bytes, not a record per line (which took gigabytes).
+  const std::size_t bytes = (16u << 20) - 64;
+  const std::string tail = "[S]\r\nk=v\r\n";
+  Put(std::string(bytes - tail.size(), '\n') + tail);
+  ExpectWithRoom(std::size_t{256} << 20, [&] {
+    bool ok = Get("S", "k", "d") == std::make_pair(1u, std::string("v"));
+    ok = ok && Get("S", "none", "dflt").second == "dflt";
+    ok = ok && List(nullptr, nullptr).second == std::vector<std::string>{"S"};
+    ok = ok && WritePrivateProfileString("S", "k2", "w", file_.c_str());
+    ok = ok && Get("S", "k2", "d").second == "w";
+    struct stat st {};
+    ok = ok && stat(file_.c_str(), &st) == 0 && st.st_size == static_cast<off_t>(bytes + 5);  // "k2=w\n"
+    RemoveFolder();
+    return ok;
+  });
+}
+
+TEST_F(Profile, NoMemoryForTheFileAnswersAsTheCallsDoWithoutThrowing) {
+  if (!kRoomIsLimited) GTEST_SKIP() << "memory cannot be made to run out under a sanitizer";
+  std::string text = "[S]\nk=v\nn=5\n";
+  while (text.size() < (8u << 20)) text += "; a comment line of the profile\n";
+  Put(text);
+  const char* old = std::getenv("XDG_CONFIG_HOME");
+  const std::string saved = old ? old : "";
+  setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+  mfc::AppProfile app(nullptr, "t");
+  ASSERT_EQ(app.FilePath(), file_);
+  // One megabyte more than the process holds: the file's bytes do not fit.
+  ExpectWithRoom(std::size_t{1} << 20, [&] {
+    bool ok = Get("S", "k", "dflt") == std::make_pair(4u, std::string("dflt"));
+    ok = ok && GetPrivateProfileInt("S", "n", -1, file_.c_str()) == static_cast<UINT>(-1);
+    ok = ok && List(nullptr, nullptr) == std::make_pair(0u, std::vector<std::string>{});
+    ok = ok && List("S", nullptr) == std::make_pair(0u, std::vector<std::string>{});
+    char sec[16] = "#";
+    ok = ok && GetPrivateProfileSection("S", sec, sizeof sec, file_.c_str()) == 0 && sec[0] == '\0';
+    ok = ok && !WritePrivateProfileString("S", "k", "w", file_.c_str()) && GetLastError() == ERROR_NOT_ENOUGH_MEMORY;
+    ok = ok && !WritePrivateProfileSection("S", "a=1\0", file_.c_str());
+    ok = ok && app.GetProfileString("S", "k", "dflt").str() == "dflt";
+    ok = ok && app.GetProfileInt("S", "n", 9) == 9u;
+    ok = ok && !app.WriteProfileString("S", "k", "w");
+    // The file is as it was.
+    char head[13] = {};
+    std::FILE* f = std::fopen(file_.c_str(), "rb");
+    ok = ok && f && std::fread(head, 1, 12, f) == 12 && std::string(head) == "[S]\nk=v\nn=5\n";
+    if (f) std::fclose(f);
+    RemoveFolder();
+    return ok;
+  });
+  if (old)
+    setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+  else
+    unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST_F(Profile, APathThatIsNoRegularFileIsRefusedWithoutBlocking) {
+  fifo_test::Fifo fifo(dir_ + "/fifo.ini");
+  ASSERT_TRUE(fifo.made());
+  file_ = fifo.path();
+  std::pair<DWORD, std::string> read;
+  UINT number = 0;
+  BOOL written = TRUE;
+  EXPECT_TRUE(fifo_test::ReturnsWithoutBlocking(fifo, [&] {
+    read = Get("S", "k", "dflt");
+    number = GetPrivateProfileInt("S", "n", 7, file_.c_str());
+    written = WritePrivateProfileString("S", "k", "v", file_.c_str());
+  }));
+  EXPECT_EQ(read, std::make_pair(4u, std::string("dflt")));
+  EXPECT_EQ(number, 7u);
+  EXPECT_FALSE(written);
+  EXPECT_TRUE(fifo.StillAFifo());  // not replaced by a file
 }
 
 void WriteKeys(const std::string& file, const std::string& prefix, int count) {

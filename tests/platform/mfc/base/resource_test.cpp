@@ -1,6 +1,8 @@
 // zelv-sanitize: asan tsan
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -102,6 +104,25 @@ TEST(Resources, NoSpecialAnswersAndNoForeignTables) {
   EXPECT_EQ(LockResource(reinterpret_cast<HGLOBAL>(static_cast<std::uintptr_t>(3) << 61)), nullptr);
   EXPECT_EQ(FindResource(reinterpret_cast<HMODULE>(0x50000), MAKEINTRESOURCE(1), RT_STRING), nullptr);
   EXPECT_FALSE(FreeLibrary(AfxGetInstanceHandle()));  // the program's module stays
+}
+
+TEST(Resources, ABareNameIsNotLoadedWhenTheProgramsFolderIsUnknown) {
+  // The working folder holds the library, but only the program's folder
+  // may supply it.
+  const std::string folder = wincompat::ProgramDir();
+  char old[4096];
+  ASSERT_NE(getcwd(old, sizeof old), nullptr);
+  ASSERT_EQ(chdir(folder.c_str()), 0);
+  wincompat::SetProgramLinkForTesting("/nonexistent/zelv-program-link");
+  HINSTANCE bare = LoadLibrary("TestRes.dll");
+  const DWORD error = GetLastError();
+  HINSTANCE full = LoadLibrary((folder + "TestRes.dll").c_str());  // a path is that path
+  wincompat::SetProgramLinkForTesting("");
+  ASSERT_EQ(chdir(old), 0);
+  EXPECT_EQ(bare, nullptr);
+  EXPECT_EQ(error, ERROR_PATH_NOT_FOUND);
+  ASSERT_NE(full, nullptr);
+  EXPECT_TRUE(FreeLibrary(full));
 }
 
 TEST(Resources, TheResourceHandleChoosesWhichModuleAnswers) {

@@ -1,7 +1,9 @@
 // zelv-sanitize: asan
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "gdi_test_util.h"
@@ -261,6 +263,60 @@ TEST(Dib, BitmapResourcesAndHostileHeaders) {
   }
   DeleteDC(mem);
   mfc::DestroyResourceModule(mod);
+}
+
+TEST(Dib, AnImageWhoseColourCopyPassesTheSurfaceLimitIsNoBitmap) {
+  // 9000 x 9000 at 8 bits fits the limit as a DIB section (81 MB); the
+  // 32-bit device bitmap of it (324 MB) does not, and then there is no
+  // bitmap, whichever way it is asked for.
+  const std::vector<std::uint8_t> packed = PackedRle8(9000, 9000);
+  ASSERT_LT(packed.size(), 3000u);
+  HINSTANCE mod = mfc::CreateResourceModule("gdi-dib-huge-test");
+  ASSERT_TRUE(mfc::AddResource(mod, RT_BITMAP, MAKEINTRESOURCE(103), packed.data(), static_cast<DWORD>(packed.size())));
+  EXPECT_EQ(LoadBitmap(mod, MAKEINTRESOURCE(103)), nullptr);
+  EXPECT_EQ(LoadImage(mod, MAKEINTRESOURCE(103), IMAGE_BITMAP, 0, 0, 0), nullptr);
+  const std::string path = ::testing::TempDir() + "zelv_gdi_huge_rle.bmp";
+  const std::vector<std::uint8_t> file = PackedRle8(9000, 9000, true);
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(file.data(), 1, file.size(), f);
+  std::fclose(f);
+  EXPECT_EQ(LoadImage(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE), nullptr);
+  // As a DIB section of its own depth it loads, its runs decoded.
+  HBITMAP dib = static_cast<HBITMAP>(LoadImage(mod, MAKEINTRESOURCE(103), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+  ASSERT_NE(dib, nullptr);
+  BITMAP bm{};
+  ASSERT_TRUE(GetObject(dib, sizeof bm, &bm));
+  EXPECT_EQ(bm.bmWidth, 9000);
+  EXPECT_EQ(bm.bmBitsPixel, 8);
+  HDC mem = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(mem, dib);
+  EXPECT_EQ(GetPixel(mem, 0, 8999), kRed);
+  EXPECT_EQ(GetPixel(mem, 0, 0), kBlack);
+  SelectObject(mem, old);
+  DeleteDC(mem);
+  DeleteObject(dib);
+  std::remove(path.c_str());
+  mfc::DestroyResourceModule(mod);
+}
+
+TEST(Dib, CopiesPastTheSurfaceLimitFailInsteadOfCrashing) {
+  // A monochrome colour bitmap of 16384 x 16384 (32 MB) as an icon needs a
+  // 32-bit copy of 1 GB.
+  HBITMAP colour = CreateBitmap(16384, 16384, 1, 1, nullptr);
+  HBITMAP mask = CreateBitmap(16384, 16384, 1, 1, nullptr);
+  ASSERT_NE(colour, nullptr);
+  ASSERT_NE(mask, nullptr);
+  ICONINFO ii{TRUE, 0, 0, mask, colour};
+  EXPECT_EQ(CreateIconIndirect(&ii), nullptr);
+  // MaskBlt of an area no bitmap can hold.
+  MemDc dc(8, 8, 32, kBlue);
+  HDC src = CreateCompatibleDC(nullptr);
+  EXPECT_FALSE(MaskBlt(dc, 0, 0, 20000, 20000, src, 0, 0, mask, 0, 0, MAKEROP4(SRCCOPY, 0x00AA0029)));
+  EXPECT_EQ(dc.At(3, 3), kBlue);
+  DeleteDC(src);
+  DeleteObject(colour);
+  DeleteObject(mask);
 }
 
 }  // namespace

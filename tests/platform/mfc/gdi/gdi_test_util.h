@@ -2,6 +2,10 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
 #include "mfc/wingdi.h"
 
 namespace gdi_test {
@@ -63,5 +67,37 @@ class MemDc {
 
 constexpr COLORREF kWhite = RGB(255, 255, 255), kBlack = RGB(0, 0, 0), kRed = RGB(255, 0, 0),
                    kGreen = RGB(0, 255, 0), kBlue = RGB(0, 0, 255);
+
+// A bitmap resource of a few kilobytes that declares a large image: a packed
+// 8-bit run-length DIB of w x h whose runs paint four bottom rows red
+// (everything else is index 0, black). With fileHeader it is a BMP file.
+inline std::vector<std::uint8_t> PackedRle8(int w, int h, bool fileHeader = false) {
+  BITMAPINFOHEADER hdr{};
+  hdr.biSize = 40;
+  hdr.biWidth = w;
+  hdr.biHeight = h;
+  hdr.biPlanes = 1;
+  hdr.biBitCount = 8;
+  hdr.biCompression = BI_RLE8;
+  std::vector<std::uint8_t> runs;
+  for (int row = 0; row < 4; ++row) {
+    for (int k = 0; k < w / 250 + 1; ++k) runs.insert(runs.end(), {250, 1});
+    runs.insert(runs.end(), {0, 0});
+  }
+  runs.insert(runs.end(), {0, 1});
+  hdr.biSizeImage = static_cast<DWORD>(runs.size());
+  std::vector<std::uint8_t> b(40 + 256 * 4, 0);
+  std::memcpy(b.data(), &hdr, 40);
+  b[40 + 4 + 2] = 0xFF;  // index 1 is red
+  b.insert(b.end(), runs.begin(), runs.end());
+  if (fileHeader) {
+    const DWORD off = 14 + 40 + 256 * 4;
+    BITMAPFILEHEADER fh{0x4D42, static_cast<DWORD>(14 + b.size()), 0, 0, off};
+    std::vector<std::uint8_t> f(14);
+    std::memcpy(f.data(), &fh, 14);
+    b.insert(b.begin(), f.begin(), f.end());
+  }
+  return b;
+}
 
 }  // namespace gdi_test

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../base/fifo_test_util.h"
 #include "gdi_test_util.h"
 #include "mfc/afxgdi.h"
 #include "mfc/icon.h"
@@ -78,6 +79,21 @@ TEST(Icons, IconFromFileDrawsThroughItsMask) {
   EXPECT_TRUE(DestroyIcon(icon));
   EXPECT_FALSE(DestroyIcon(icon));  // stale
   EXPECT_FALSE(DrawIcon(dc, 0, 0, icon));
+}
+
+TEST(Icons, FilesThatAreNoRegularFilesAreRefusedWithoutBlocking) {
+  fifo_test::Fifo fifo(TempPath("fifo.bmp"));
+  ASSERT_TRUE(fifo.made());
+  HANDLE bitmap = nullptr, icon = nullptr;
+  HCURSOR cursor = nullptr;
+  EXPECT_TRUE(fifo_test::ReturnsWithoutBlocking(fifo, [&] {
+    bitmap = LoadImage(nullptr, fifo.path().c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE);
+    icon = LoadImage(nullptr, fifo.path().c_str(), IMAGE_ICON, 0, 0, LR_LOADFROMFILE);
+    cursor = LoadCursorFromFile(fifo.path().c_str());
+  }));
+  EXPECT_EQ(bitmap, nullptr);
+  EXPECT_EQ(icon, nullptr);
+  EXPECT_EQ(cursor, nullptr);
 }
 
 TEST(Icons, CreateIconIndirectAndCursorsFromResources) {
