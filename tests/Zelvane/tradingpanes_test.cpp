@@ -313,7 +313,7 @@ TEST_F(TradingPanes, TheTicketFollowsItsOrderAndShowsTheBrokersReasonForARefusal
     return orderRow(refused) && orderRow(refused)->cells[7] == CString(("已拒绝：" + reason).c_str());
   }));
   // The log says which order and why; it is the latest line.
-  const std::string line = "委托 " + std::to_string(refused) + "（m2509） 被拒绝：" + reason;
+  const std::string line = "委托 " + std::to_string(refused) + "（m2509）被拒绝：" + reason;
   ASSERT_TRUE(PumpUntil(Dispatcher(), [&] { return !log.GetRows().empty() && log.GetRows().back().cells[0] == line.c_str(); }))
       << (log.GetRows().empty() ? "" : static_cast<LPCTSTR>(log.GetRows().back().cells[0]));
   // The standing order still says nothing of the refusal.

@@ -382,8 +382,8 @@ void CUILogger::OnMsg(CMsg* pMsg) {
     const COrder* order = pw::PointerOf<COrder>(pMsg);
     if (order == nullptr || order->m_nSubmitStatus != Zelv::Dealcore::ossInsertRejected) return;
     std::string line = "委托 " + std::to_string(order->m_nID);
-    if (!order->m_strInstrumentID.empty()) line += "（" + order->m_strInstrumentID + "）";
-    line += " 被拒绝：" + (order->m_StatusMsg.empty() ? std::string("未说明原因") : order->m_StatusMsg);
+    line += order->m_strInstrumentID.empty() ? std::string(" ") : "（" + order->m_strInstrumentID + "）";
+    line += "被拒绝：" + (order->m_StatusMsg.empty() ? std::string("未说明原因") : order->m_StatusMsg);
     m_pDispatch->PostLog(line);
     return;
   }
