@@ -230,8 +230,9 @@ CMsg* CDatabaseHelperBase::OnRtnTrade(CTradeApi* pApi, CTradeTable* pTrade) {
   }
   pTrade->m_refAccountData = account.currentId();
   // The fill's fee by the account's rate, as the rows of the trade query get
-  // theirs.
+  // theirs; a rate that is no number (outside data) prices nothing.
   pTrade->CalcCommission(Db(), pApi);
+  if (!std::isfinite(pTrade->m_dCommission)) pTrade->m_dCommission = 0;
   Cursor<CTradeTable> trade(Db());
   trade.setCurrent(Db().insert(*pTrade));
   if (haveOrder) {
@@ -293,7 +294,6 @@ CMsg* CDatabaseHelperBase::OnRtnTrade(CTradeApi* pApi, CTradeTable* pTrade) {
 }
 
 void CDatabaseHelperBase::AddTradeCommission(Cursor<CAccountDataTable>& account, double commission) {
-  // A rate that is no number (outside data) adds nothing.
   if (!std::isfinite(commission) || commission <= 0 || account.isEmpty()) return;
   account.setCurrent(account.currentId());
   Cursor<CTradingAccountTable> funds(Db(), Access::ForUpdate);
