@@ -2,7 +2,7 @@
 // The main window, headless: its menu bar, the colour and pane-view
 // commands, the docking-pane notifications and the pane context commands,
 // the caption buttons, the stored placement, the close question, the start
-// without its bars and the teardown.
+// without its bars, the status bar's latest log line and the teardown.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "AboutDlg.h"
+#include "Plotwork/RealTime/Framework.h"
+#include "PumpUntil.h"
 #include "ZelvaneDlg.h"
 #include "hubdesk/DurozEvovarDocument.h"
 #include "hubdesk/DurozEvovarScenario.h"
@@ -559,6 +561,32 @@ TEST_F(MainWindowTest, SaveLayoutCommandWritesThePaneLayoutThatTheNextStartReads
   ASSERT_NE(funds, nullptr);
   EXPECT_TRUE(funds->IsFloating());
   EXPECT_NE(Panes()->GetPaneView(PM::kFunds), nullptr);
+}
+
+TEST_F(MainWindowTest, TheStatusBarShowsTheLatestLogLineWithTheLogPaneClosed) {
+  Zelv::Plotwork::CFramework framework("MainWindowLog", 2);
+  CDurozEvovarDocument fed(nullptr, &framework);
+  fed.m_strFolder = folder_.c_str();
+  CDurozEvovarScenario scenario(&fed);
+  {
+    CZelvaneDlg dlg(&scenario);
+    ASSERT_TRUE(dlg.Create(161, nullptr));
+    dlg.ShowWindow(SW_SHOW);
+    PM* panes = dlg.GetPaneManager();
+    ASSERT_NE(panes, nullptr);
+    if (CXTPDockingPane* log = panes->FindPane(PM::kLog)) panes->DeletePaneView(log);
+    ASSERT_EQ(panes->GetPaneView(PM::kLog), nullptr);
+    for (const char* line : {"登录成功", "委托 3（m2509）被拒绝：可平仓位不足"}) {
+      SCOPED_TRACE(line);
+      fed.GetUIMsgDispatch()->PostLog(line);
+      EXPECT_TRUE(PumpUntil(fed.GetUIMsgDispatch(), [&] {
+        return dlg.GetStatusBar().GetPaneTextById(CCommStatusBar::kPaneLog) == line;
+      }, 10));
+    }
+    dlg.DestroyWindow();
+  }
+  scenario.ForgetFramework();
+  fed.DetachFramework();
 }
 
 }  // namespace

@@ -563,6 +563,10 @@ TEST_F(FedViewsTest, ACancelThatCannotGoSaysWhyInTheLog) {
       {4, dc::osAllTraded, dc::ossAccepted, "", "全部成交", "委托 4 已结束（全部成交），无法撤单"},
       {5, dc::osCanceled, dc::ossInsertRejected, "可平仓位不足", "已拒绝：可平仓位不足", "委托 5 已结束（已拒绝），无法撤单"},
       {6, dc::osNoTradeQueueing, dc::ossAccepted, "", "未成交", "没有下单通道，委托 6 未撤单"},
+      // Its cancel refused, the order stands: it is no refused order, and
+      // the broker takes no second cancel.
+      {7, dc::osNoTradeQueueing, dc::ossCancelRejected, "撤单时间已过", "未成交（撤单被拒绝：撤单时间已过）",
+       "委托 7 的撤单已被拒绝，无法再撤单"},
   };
   for (const Case& c : cases) {
     o.m_nID = c.id;

@@ -82,7 +82,7 @@ bool InsertRefused(const COrder& o) {
   return o.m_nSubmitStatus == Zelv::Dealcore::ossRefused || o.m_nSubmitStatus == Zelv::Dealcore::ossInsertRejected;
 }
 const char* StatusText(const COrder& o) {
-  if (o.IsRejected()) return "已拒绝";
+  if (InsertRefused(o)) return "已拒绝";
   switch (o.m_nStatus) {
     case Zelv::Dealcore::osNew: return "未发送";
     case Zelv::Dealcore::osPendingNew: return "已发送";
@@ -402,13 +402,18 @@ void COrdersView::OnOrder(const COrder& order) {
   // An order the framework has not numbered (refused before its id) keeps
   // a row of its own.
   row.key = order.m_nID >= 0 ? std::to_string(order.m_nID) : "u" + std::to_string(++m_nUnnumbered);
-  // A refused order says why, in the broker's words.
+  // A refused order says why, in the broker's words; an order whose cancel
+  // was refused stands, and says that.
   CString status = StatusText(order);
-  if (order.IsRejected() && !order.m_StatusMsg.empty()) status += ("：" + order.m_StatusMsg).c_str();
+  const std::string why = order.m_StatusMsg.empty() ? std::string() : "：" + order.m_StatusMsg;
+  if (InsertRefused(order))
+    status += why.c_str();
+  else if (order.m_nSubmitStatus == Zelv::Dealcore::ossCancelRejected)
+    status += ("（撤单被拒绝" + why + "）").c_str();
   row.cells = {order.m_nID >= 0 ? Int(order.m_nID) : CString("--"), order.m_strInstrumentID.c_str(), SideText(order.m_nSide),
                OffsetText(order.m_nOpenClose), Num(order.m_dPrice),  Int(order.m_nQty),
                Int(order.m_CumQty), status,                          ""};
-  if (order.IsRejected()) row.text = RGB(160, 160, 160);
+  if (InsertRefused(order)) row.text = RGB(160, 160, 160);
   m_orders[row.key] = order;
   SetRow(std::move(row), true);
   // The copies of rows that went with the table's bound go too.
@@ -432,6 +437,11 @@ void COrdersView::ProcessSingleOpMsg(int nAction, CCellID& cell) {
   const COrder* order = OrderOfRow(cell.row);
   if (!order) return;
   const std::string which = order->m_nID >= 0 ? "委托 " + std::to_string(order->m_nID) + " " : std::string("该委托");
+  // What the order manager would refuse, said here.
+  if (order->m_nSubmitStatus == Zelv::Dealcore::ossCancelRejected) {
+    Say(which + "的撤单已被拒绝，无法再撤单");
+    return;
+  }
   if (order->IsFinal() || InsertRefused(*order)) {
     Say(which + "已结束（" + StatusText(*order) + "），无法撤单");
     return;
