@@ -117,6 +117,7 @@ CZelvaneDlg::CZelvaneDlg(CDurozEvovarScenario* pScenario, CWnd* pParent)
 }
 
 CZelvaneDlg::~CZelvaneDlg() {
+  StopLogFeed();
   if (g_pMainDlg == this) g_pMainDlg = nullptr;
   if (m_hMouseHook) ::UnhookWindowsHookEx(m_hMouseHook);
   delete m_pPaneManager;
@@ -154,6 +155,11 @@ BOOL CZelvaneDlg::OnInitDialog() {
   if (statusBar) {
     m_wndStatusBar.SetColorFontSeting(setting);
     m_wndStatusBar.Initialize(doc);
+    if (CUIMsgDispatch* dispatch = doc ? doc->GetUIMsgDispatch() : nullptr) {
+      m_logSink.m_pBar = &m_wndStatusBar;
+      dispatch->Subscribe(&m_logSink, {-1});  // log lines only
+      m_pLogFeed = dispatch;
+    }
   }
   m_wndCaptialBar.m_pDocument = doc;
   m_wndCaptialBar.m_pFramework = m_pScenario ? m_pScenario->GetFramework() : nullptr;
@@ -226,9 +232,6 @@ void CZelvaneDlg::RefreshBars() {
     auto* quotes = m_pPaneManager ? dynamic_cast<CQuotesView*>(m_pPaneManager->GetPaneView(CZlvDurozEvovarPaneManager::kQuotes)) : nullptr;
     const std::string exchange = quotes && !quotes->m_strLastUpdate.empty() ? quotes->m_strLastUpdate : "--:--:--";
     m_wndStatusBar.SetTimes(local, exchange.c_str());
-    auto* log = m_pPaneManager ? dynamic_cast<CLogView*>(m_pPaneManager->GetPaneView(CZlvDurozEvovarPaneManager::kLog)) : nullptr;
-    if (log && !log->GetRows().empty() && !log->GetRows().back().cells.empty())
-      m_wndStatusBar.SetLastLog(log->GetRows().back().cells[0]);
   }
   if (m_wndCaptialBar.GetSafeHwnd()) {
     m_wndCaptialBar.SetAccounts(accounts.empty() ? "" : (std::string("账户 ") + accounts).c_str());
@@ -310,7 +313,17 @@ void CZelvaneDlg::OnClose() {
   EndDialog(IDCANCEL);
 }
 
+void CZelvaneDlg::CLastLogSink::OnUILog(const std::string& line) {
+  if (m_pBar && m_pBar->GetSafeHwnd()) m_pBar->SetLastLog(line.c_str());
+}
+
+void CZelvaneDlg::StopLogFeed() {
+  if (m_pLogFeed) m_pLogFeed->Unsubscribe(&m_logSink);
+  m_pLogFeed = nullptr;
+}
+
 void CZelvaneDlg::OnDestroy() {
+  StopLogFeed();
   if (m_pPaneManager) {
     if (m_pPaneManager->GetSafeHwnd()) m_pPaneManager->DestroyWindow();
     delete m_pPaneManager;

@@ -8,12 +8,13 @@
 // Escape and Enter do not end it: it ends only through WM_CLOSE and its
 // question (Yes saves the column layout first). A placement read back from
 // the profile is shown normal (a maximised one stays maximised) and inside
-// the screen.
+// the screen. The status bar's message is the latest log line.
 #pragma once
 #include "common/CommResizeDialog.h"
 #include "common/PngStateImage.h"
 #include "controls/CaptialBar.h"
 #include "controls/CommStatusBar.h"
+#include "hubdesk/UIMsgDispatch.h"
 
 class CDurozEvovarScenario;
 class CDurozEvovarDocument;
@@ -96,8 +97,18 @@ class CZelvaneDlg : public CCommResizeDialog {
   DECLARE_MESSAGE_MAP()
 
  private:
+  // The log lines as they come: the status bar shows the latest, whether
+  // the log pane is open or not.
+  class CLastLogSink : public CUIMsgSink {
+   public:
+    CCommStatusBar* m_pBar = nullptr;
+    void OnUILog(const std::string& line) override;
+  };
+  void StopLogFeed();
   CCaptialBar m_wndCaptialBar;
   CCommStatusBar m_wndStatusBar;
+  CLastLogSink m_logSink;
+  CUIMsgDispatch* m_pLogFeed = nullptr;  // the dispatcher feeding m_logSink
   CRect m_rcButton1, m_rcButton2;
   CRect m_rcSeparator;
   CPngStateImage m_btnCaption1, m_btnCaption2;

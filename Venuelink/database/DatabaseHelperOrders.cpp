@@ -3,6 +3,7 @@
 // them. The writers of broker answers live in DatabaseHelperBase.cpp.
 #include "Venuelink/database/DatabaseHelperBase.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "Dealcore/basedata/Account.h"
@@ -228,6 +229,10 @@ CMsg* CDatabaseHelperBase::OnRtnTrade(CTradeApi* pApi, CTradeTable* pTrade) {
     Log(pApi, "成交回报先于报单回报," + pTrade->ToString());
   }
   pTrade->m_refAccountData = account.currentId();
+  // The fill's fee by the account's rate, as the rows of the trade query get
+  // theirs; a rate that is no number (outside data) prices nothing.
+  pTrade->CalcCommission(Db(), pApi);
+  if (!std::isfinite(pTrade->m_dCommission)) pTrade->m_dCommission = 0;
   Cursor<CTradeTable> trade(Db());
   trade.setCurrent(Db().insert(*pTrade));
   if (haveOrder) {
@@ -273,6 +278,11 @@ CMsg* CDatabaseHelperBase::OnRtnTrade(CTradeApi* pApi, CTradeTable* pTrade) {
     Log(pApi, std::string("错误:2,成交回报没有找到相关的持仓") + "," + pTrade->ToString());
   }
 
+  // The broker's funds answer counts the fees of the fills before it; a fill
+  // that comes later is paid from the funds now, and the derived funds
+  // (equity, available) follow at once.
+  AddTradeCommission(account, pTrade->m_dCommission);
+
   if (haveOrder) {
     order->CalcFrozen(Db());
     order.update();
@@ -281,6 +291,16 @@ CMsg* CDatabaseHelperBase::OnRtnTrade(CTradeApi* pApi, CTradeTable* pTrade) {
   m_pSettleHelper->RecalcAccountFrozen(account, false);
   if (!haveOrder || !ReportProcess()) return nullptr;
   return ReportProcess()->ProcessTrade(trade, order);
+}
+
+void CDatabaseHelperBase::AddTradeCommission(Cursor<CAccountDataTable>& account, double commission) {
+  if (!std::isfinite(commission) || commission <= 0 || account.isEmpty()) return;
+  account.setCurrent(account.currentId());
+  Cursor<CTradingAccountTable> funds(Db(), Access::ForUpdate);
+  if (!account->GetTradingAccount(funds)) return;
+  funds->m_dUseCommission += commission;
+  funds->Calc();
+  funds.update();
 }
 
 CMsg* CDatabaseHelperBase::OnFrontDisconnected(CDataApi* pApi) {

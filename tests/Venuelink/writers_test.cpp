@@ -1,13 +1,15 @@
 // zelv-sanitize: asan tsan
 // The record writer base on the database singleton: answers cut short by a
 // disconnection, rows replaced by key, the order road's rows, trade returns
-// building positions, a trade before its order, quote links, the execution
-// report types and the rate cache file's bytes.
+// building positions, a trade before its order, a live fill's fee paid from
+// the funds, quote links, the execution report types and the rate cache
+// file's bytes.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +19,7 @@
 
 #include "Dealcore/basedata/Account.h"
 #include "Dealcore/basedata/ExecutionReport.h"
+#include "Dealcore/provider/DefaultProvider.h"
 #include "Dealcore/util/Msg.h"
 #include "Dealcore/util/MsgQueue.h"
 #include "Venuelink/database/CommissionMarginFile.h"
@@ -336,6 +339,64 @@ TEST_F(Writers, TradeBeforeItsOrderIsKeptAndReportedWhenTheOrderComes) {
   ASSERT_TRUE(db_->GetDBCommon()->SelectOrderBySpecialKey(7, 41, oc));
   EXPECT_EQ(tc->m_nOrderId, oc->m_nID);
   EXPECT_DOUBLE_EQ(oc->m_dAvgPrice, 70000);
+}
+
+TEST_F(Writers, ALiveFillPaysItsFeeFromTheFundsAtOnce) {
+  // The broker's funds answer (before the fills) and the account's rates:
+  // cu by the lot, al by the traded value, zn with a rate that is no number.
+  Zelv::Dealcore::CDefaultCommissionProvider fees(2);
+  api_->m_pCommissionProvider = &fees;
+  Login(api_);
+  AddInstrument(api_, "cu2501", true, false);
+  AddInstrument(api_, "al2501", false, false);
+  AddInstrument(api_, "zn2501", false, true);
+  CTradingAccountTable answer;
+  answer.m_dPreBalance = 1000000;
+  answer.m_dStaticEquity = answer.m_dBalance = answer.m_dDynamicEquity = answer.m_dAvailable = 1000000;
+  ASSERT_TRUE(helper_->SaveTradingAccount(api_, &answer));
+  struct Case {
+    const char* symbol;
+    double byVolume, byMoney;
+    double fee;  // of 2 lots at 70000, multiplier 10
+  };
+  const Case cases[] = {
+      {"cu2501", 3, 0, 6},
+      {"al2501", 0, 0.0001, 2 * 70000 * 10 * 0.0001},
+      {"zn2501", NAN, 0, 0},
+  };
+  double paid = 0;
+  int key = 41;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.symbol);
+    CCommissionRateTable rate;
+    rate.m_strInstrumentId = std::string(c.symbol).substr(0, 2);
+    rate.m_dBuyOpenRatioByVolume = c.byVolume;
+    rate.m_dBuyOpenRatioByMoney = c.byMoney;
+    ASSERT_TRUE(helper_->SaveCommissionRate(api_, &rate));
+    const std::string confirm = std::string("F") + c.symbol;
+    COrderTable o = Order(confirm, '0', 2);
+    o.m_strInstrumentID = c.symbol;
+    o.m_nSpecialKey = key++;
+    delete helper_->OnRtnOrder(api_, &o);
+    CTradeTable t = Trade(confirm, 2);
+    t.m_strInstrumentID = c.symbol;
+    delete helper_->OnRtnTrade(api_, &t);
+    paid += c.fee;
+    memdb::AttachScope attach(Db());
+    Cursor<CTradeTable> trade(Db());
+    Query<CTradeTable> q;
+    q.eq(&CTradeTable::m_strConfirmId, confirm);
+    ASSERT_EQ(trade.select(q), 1u);
+    EXPECT_DOUBLE_EQ(trade->m_dCommission, c.fee);
+    Cursor<CTradingAccountTable> funds(Db());
+    Query<CTradingAccountTable> f;
+    f.eq(&CTradingAccountTable::m_nProviderId, 7);
+    ASSERT_EQ(funds.select(f), 1u);
+    EXPECT_DOUBLE_EQ(funds->m_dUseCommission, paid);
+    // The derived funds follow without waiting for the recalculation.
+    EXPECT_DOUBLE_EQ(funds->m_dDynamicEquity, 1000000 + funds->m_dPositionProfit + funds->m_dFuturesCloseProfit - paid);
+    EXPECT_DOUBLE_EQ(funds->m_dBalance, 1000000 + funds->m_dFuturesCloseProfit - paid);
+  }
 }
 
 TEST_F(Writers, AnOrdersAveragePriceTakesOnlyItsOwnTrades) {

@@ -1,9 +1,12 @@
 // zelv-sanitize: asan
 // The trading panes' views, headless: the quotes' rows and colours, the
-// orders' rows and their cancel, the last state of an order whose updates
-// coalesce, the trades, the parked orders, the ticket's checks and answers
-// shown in the pane, the ladder of one instrument, the log's last lines, the
-// column layout file, and the manager's refusal of ids without a view.
+// orders' rows, their cancel and its answers in the log, a selection that
+// follows its order, the last state of an order whose updates coalesce, the
+// trades, the parked orders, the ticket's checks, its exchange and price
+// filled on a change of instrument and never in a field the trader works
+// in, the ladder of one instrument named in its caption, the log's last
+// lines, the column layout file, and the manager's refusal of ids without a
+// view.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -144,9 +147,9 @@ TEST_F(PaneViewsTest, OrdersNewestFirstAndTheirCancelAnswersInThePane) {
   // nothing is sent; both say so.
   CCellID done(1, 8), open(2, 8), outside(9, 8);
   view.ProcessSingleOpMsg(ID_ORDER_CANCEL, done);
-  EXPECT_EQ(view.m_strLastResult, "该委托已结束，无法撤单");
+  EXPECT_EQ(view.m_strLastResult, "委托 8 已结束（全部成交），无法撤单");
   view.ProcessSingleOpMsg(ID_ORDER_CANCEL, open);
-  EXPECT_EQ(view.m_strLastResult, "没有下单通道");
+  EXPECT_EQ(view.m_strLastResult, "没有下单通道，委托 7 未撤单");
   view.m_strLastResult.clear();
   view.ProcessSingleOpMsg(ID_ORDER_CANCEL, outside);
   view.ProcessSingleOpMsg(2146, open);
@@ -198,6 +201,117 @@ TEST_F(PaneViewsTest, AHugeInstrumentListUpdatesInPlaceAndTablesKeepTheirBound) 
   EXPECT_EQ(orders.OrderOfRow(2)->m_nID, 2);
   orders.DestroyWindow();
   quotes.DestroyWindow();
+}
+
+TEST_F(PaneViewsTest, TheOrdersSelectionFollowsItsOrderNotItsRowNumber) {
+  COrdersView view(&doc_);
+  ASSERT_TRUE(view.CreateView(&host_, 1));
+  view.MoveWindow(0, 0, 700, 200);
+  view.ShowWindow(SW_SHOW);
+  COrder o(1, 0, "rb2601", "SHFE", 0, Zelv::Dealcore::sideBuy, Zelv::Dealcore::ocOpen, '1', 3500, 2, '2', "", 0, 0);
+  o.m_nStatus = Zelv::Dealcore::osNoTradeQueueing;
+  for (int id : {7, 8}) {
+    o.m_nID = id;
+    view.OnOrder(o);
+  }
+  // The trader clicks order 7 (the second row).
+  CRect cell;
+  ASSERT_TRUE(view.GetCellRect(2, 1, &cell));
+  const LPARAM at = MAKELPARAM(cell.CenterPoint().x, cell.CenterPoint().y);
+  view.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at);
+  view.SendMessage(WM_LBUTTONUP, 0, at);
+  auto selectedOrder = [&]() -> int {
+    const CCellRange sel = view.GetSelectedCellRange();
+    if (!sel.IsValid() || sel.GetMinRow() != sel.GetMaxRow() || view.GetFocusCell().row != sel.GetMinRow()) return -2;
+    const COrder* order = view.OrderOfRow(sel.GetMinRow());
+    return order ? order->m_nID : -1;
+  };
+  ASSERT_EQ(selectedOrder(), 7);
+  // A new order on top, an update in place: the selection stays on order 7.
+  o.m_nID = 9;
+  view.OnOrder(o);
+  EXPECT_EQ(selectedOrder(), 7);
+  EXPECT_EQ(view.GetSelectedCellRange().GetMinRow(), 3);
+  o.m_nID = 8;
+  o.m_CumQty = 1;
+  view.OnOrder(o);
+  EXPECT_EQ(selectedOrder(), 7);
+  // Order 7 goes with the table's bound: nothing is selected, no other order.
+  view.m_nMaxRows = 3;
+  o.m_nID = 10;
+  view.OnOrder(o);
+  ASSERT_EQ(view.FindRow("7"), nullptr);
+  EXPECT_EQ(view.GetSelectedCount(), 0);
+  view.DestroyWindow();
+}
+
+TEST_F(PaneViewsTest, TicketFillsExchangeAndPriceWhenItsInstrumentChangesNeverWhileTheTraderTypes) {
+  COrderTicketView ticket(&doc_);
+  ASSERT_TRUE(ticket.CreateView(&host_, 1));
+  ticket.MoveWindow(0, 0, 220, 240);
+  ticket.ShowWindow(SW_SHOW);
+  const HWND instrument = ::GetDlgItem(ticket.GetSafeHwnd(), COrderTicketView::IDC_INSTRUMENT);
+  const HWND exchange = ::GetDlgItem(ticket.GetSafeHwnd(), COrderTicketView::IDC_EXCHANGE);
+  const HWND price = ::GetDlgItem(ticket.GetSafeHwnd(), COrderTicketView::IDC_PRICE);
+  auto text = [](HWND h) {
+    char buf[64] = {};
+    ::GetWindowText(h, buf, sizeof buf);
+    return std::string(buf);
+  };
+  auto tick = [&](const char* id, const char* where, double last) {
+    CDepthMarketData md = Quote(id, last, last);
+    md.m_strExchangeID = where;
+    Zelv::Util::CMsg* msg = Zelv::Util::CMsg::Emplace<CDepthMarketData>(Zelv::Plotwork::mtDepthMarketData, 0, md);
+    ticket.OnUIMsg(msg);
+    Zelv::Plotwork::DeleteMsg(msg);
+  };
+  // The trader types an instrument the ticket cannot look up (no account):
+  // its first quote brings its exchange and price; later ones leave them.
+  ::SetFocus(instrument);
+  ::SetWindowText(instrument, "m2509");
+  tick("rb2601", "SHFE", 3500);
+  EXPECT_EQ(text(exchange), "");
+  EXPECT_EQ(text(price), "");
+  tick("m2509", "DCE", 2972);
+  EXPECT_EQ(text(exchange), "DCE");
+  EXPECT_EQ(text(price), "2972.00");
+  tick("m2509", "DCE", 2975);
+  EXPECT_EQ(text(price), "2972.00");
+  // The price cleared and typed again while the quotes come: as typed.
+  ::SetFocus(price);
+  ::SetWindowText(price, "");
+  std::string typed;
+  for (char c : std::string("2900")) {
+    tick("m2509", "DCE", 2973);
+    EXPECT_EQ(text(price), typed);
+    ::SendMessage(price, WM_CHAR, static_cast<WPARAM>(c), 0);
+    typed += c;
+  }
+  tick("m2509", "DCE", 2974);
+  EXPECT_EQ(text(price), "2900");
+  ::SetFocus(instrument);
+  tick("m2509", "DCE", 2976);
+  EXPECT_EQ(text(price), "2900");
+  // Another instrument: both fields are its own, whatever they held.
+  ::SetWindowText(instrument, "cu2508");
+  EXPECT_EQ(text(exchange), "");
+  EXPECT_EQ(text(price), "");
+  tick("m2509", "DCE", 2977);
+  EXPECT_EQ(text(exchange), "");
+  tick("cu2508", "SHFE", 78500);
+  EXPECT_EQ(text(exchange), "SHFE");
+  EXPECT_EQ(text(price), "78500.00");
+  // An empty price the trader is in stays empty.
+  ::SetWindowText(instrument, "rb2601");
+  ::SetFocus(price);
+  tick("rb2601", "SHFE", 3501);
+  EXPECT_EQ(text(exchange), "SHFE");
+  EXPECT_EQ(text(price), "");
+  // Fields set as a whole are kept as given.
+  ticket.SetFields("i2601", "DCE", 1, 1, "", "3");
+  tick("i2601", "DCE", 800);
+  EXPECT_EQ(text(price), "");
+  ticket.DestroyWindow();
 }
 
 TEST_F(PaneViewsTest, TicketChecksItsFieldsAndShowsWhyNothingWasSent) {
@@ -261,6 +375,34 @@ TEST_F(PaneViewsTest, LadderShowsFiveLevelsOfItsInstrumentOnly) {
   // The rows in view are in the grid.
   EXPECT_STREQ(ladder.GetItemText(1, 0), "--");
   ladder.DestroyWindow();
+}
+
+TEST_F(PaneViewsTest, TheLaddersCaptionNamesItsInstrument) {
+  CString have;
+  if (!have.LoadString(PM::kLadder)) mfc::AddStringResource(AfxGetInstanceHandle(), PM::kLadder, "盘口");
+  PM manager(&doc_);
+  manager.Init();
+  ASSERT_TRUE(manager.CreatePanes(nullptr, &host_, "", 506, 0));
+  CXTPDockingPane* pane = manager.AddPaneView(PM::kLadder);
+  ASSERT_NE(pane, nullptr);
+  auto* ladder = dynamic_cast<CLadderView*>(manager.GetPaneView(PM::kLadder));
+  ASSERT_NE(ladder, nullptr);
+  EXPECT_EQ(pane->GetTitle(), CString("盘口"));
+  ladder->SetInstrument("rb2601");
+  EXPECT_EQ(pane->GetTitle(), CString("盘口 rb2601"));
+  ladder->SetInstrument("cu2601");
+  EXPECT_EQ(pane->GetTitle(), CString("盘口 cu2601"));
+  // Opened again: a ladder without an instrument takes that of its first
+  // quote, and says so.
+  manager.DeletePaneView(pane);
+  pane = manager.AddPaneView(PM::kLadder);
+  ASSERT_NE(pane, nullptr);
+  EXPECT_EQ(pane->GetTitle(), CString("盘口"));
+  ladder = dynamic_cast<CLadderView*>(manager.GetPaneView(PM::kLadder));
+  ASSERT_NE(ladder, nullptr);
+  ladder->OnQuote(Quote("au2602", 500, 500));
+  EXPECT_EQ(pane->GetTitle(), CString("盘口 au2602"));
+  manager.DestroyWindow();
 }
 
 TEST_F(PaneViewsTest, LogKeepsTheLatestLines) {
@@ -363,9 +505,9 @@ TEST_F(FedViewsTest, AnOrdersCoalescedUpdatesShowItsLastStateFromACopy) {
     const char* cancel;  // the cancel's answer in the pane
   };
   const Case cases[] = {
-      {10, pw::mtOrderTraded, dc::osAllTraded, 20, "全部成交", "该委托已结束，无法撤单"},
-      {11, pw::mtOrderCanceled, dc::osCanceled, 7, "已撤单", "该委托已结束，无法撤单"},
-      {12, pw::mtOrderPartTraded, dc::osPartTradedQueueing, 19, "部分成交", "没有下单通道"},
+      {10, pw::mtOrderTraded, dc::osAllTraded, 20, "全部成交", "委托 10 已结束（全部成交），无法撤单"},
+      {11, pw::mtOrderCanceled, dc::osCanceled, 7, "已撤单", "委托 11 已结束（已撤单），无法撤单"},
+      {12, pw::mtOrderPartTraded, dc::osPartTradedQueueing, 19, "部分成交", "没有下单通道，委托 12 未撤单"},
   };
   for (const Case& c : cases) {
     // The framework's record: written between its events, freed after the last.
@@ -402,6 +544,50 @@ TEST_F(FedViewsTest, AnOrdersCoalescedUpdatesShowItsLastStateFromACopy) {
     EXPECT_EQ(view.m_strLastResult, c.cancel);
   }
   view.DestroyWindow();
+}
+
+TEST_F(FedViewsTest, ACancelThatCannotGoSaysWhyInTheLog) {
+  namespace dc = Zelv::Dealcore;
+  COrdersView orders(fed_.get());
+  CLogView log(fed_.get());
+  ASSERT_TRUE(orders.CreateView(&host_, 1));
+  ASSERT_TRUE(log.CreateView(&host_, 2));
+  COrder o(1, 0, "m2509", "DCE", 0, dc::sideBuy, dc::ocClose, '1', 2980, 5, '2', "", 0, 0);
+  struct Case {
+    int id, status, submit;
+    const char* reason;
+    const char* shown;  // the status cell
+    const char* said;   // the cancel's answer, in the log
+  };
+  const Case cases[] = {
+      {4, dc::osAllTraded, dc::ossAccepted, "", "全部成交", "委托 4 已结束（全部成交），无法撤单"},
+      {5, dc::osCanceled, dc::ossInsertRejected, "可平仓位不足", "已拒绝：可平仓位不足", "委托 5 已结束（已拒绝），无法撤单"},
+      {6, dc::osNoTradeQueueing, dc::ossAccepted, "", "未成交", "没有下单通道，委托 6 未撤单"},
+      // Its cancel refused, the order stands: it is no refused order, and
+      // the broker takes no second cancel.
+      {7, dc::osNoTradeQueueing, dc::ossCancelRejected, "撤单时间已过", "未成交（撤单被拒绝：撤单时间已过）",
+       "委托 7 的撤单已被拒绝，无法再撤单"},
+  };
+  for (const Case& c : cases) {
+    o.m_nID = c.id;
+    o.m_nStatus = c.status;
+    o.m_nSubmitStatus = c.submit;
+    o.m_StatusMsg = c.reason;
+    orders.OnOrder(o);
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    const CZlvGridView::Row* row = orders.FindRow(std::to_string(c.id));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->cells[7], CString(c.shown));
+    CCellID cell(static_cast<int>(row - orders.GetRows().data()) + 1, 8);
+    orders.ProcessSingleOpMsg(ID_ORDER_CANCEL, cell);
+    EXPECT_EQ(orders.m_strLastResult, c.said);
+    EXPECT_TRUE(PumpUntil(
+        Dispatcher(), [&] { return !log.GetRows().empty() && log.GetRows().back().cells[0] == CString(c.said); }, 10));
+  }
+  log.DestroyWindow();
+  orders.DestroyWindow();
 }
 
 TEST_F(FedViewsTest, EveryTradeOfAnOrderHasItsRowFromItsOwnCopy) {

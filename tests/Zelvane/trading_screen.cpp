@@ -1,8 +1,11 @@
 // The terminal trading on a real X server (run by run_on_xvfb.sh) on the
 // simulated broker's default account: after the login typed on screen the
 // quotes pane shows the held instruments' quotes; a manual order typed into
-// the ticket and sent by a click appears in the orders pane, then in
-// positions and as one row in trades; the sample strategy, added from the
+// the ticket (its price typed while the instrument's quotes flow, and sent
+// as typed) and sent by a click appears in the orders pane, then in
+// positions beside yesterday's short shown as 空, and as one row in trades;
+// a close the broker refuses shows the broker's reason in the ticket and in
+// the status bar; the sample strategy, added from the
 // module tree and started from the host's button, trades; the colour scheme
 // is switched and the panes are painted anew; a pane floats; the pane
 // layout is saved; closing answers Yes. A second start (a process of its
@@ -111,11 +114,11 @@ TEST_F(Trading, OrdersAStrategyTradesSchemesAndLayoutAndASecondStartRestoresThem
           return std::atof(ask.c_str()) > 0;
         })))
       return false;
-    // The ticket: its pane in front, then the price typed first (a quote
-    // of the instrument fills an empty price), then the instrument, whose
-    // quote fills the exchange; a click on the send button.
+    // The ticket: its pane in front, the instrument typed (its exchange and
+    // price are filled), then the price cleared and typed while the
+    // instrument's quotes come; a click on the send button.
     RECT instrument{}, price{}, send{};
-    HWND exchange = nullptr, result = nullptr;
+    HWND exchange = nullptr, result = nullptr, priceEdit = nullptr;
     if (!RunOnUi(main, [&](CZelvaneDlg& dlg) {
           dlg.GetPaneManager()->ShowPane(PM::kOrderTicket);
           auto* ticket = ViewOf<COrderTicketView>(dlg, PM::kOrderTicket);
@@ -125,6 +128,7 @@ TEST_F(Trading, OrdersAStrategyTradesSchemesAndLayoutAndASecondStartRestoresThem
           send = WindowRectOf(::GetDlgItem(ticket->GetSafeHwnd(), COrderTicketView::IDC_SEND));
           exchange = ::GetDlgItem(ticket->GetSafeHwnd(), COrderTicketView::IDC_EXCHANGE);
           result = ::GetDlgItem(ticket->GetSafeHwnd(), COrderTicketView::IDC_RESULT);
+          priceEdit = ::GetDlgItem(ticket->GetSafeHwnd(), COrderTicketView::IDC_PRICE);
         }) ||
         exchange == nullptr)
       return false;
@@ -132,20 +136,40 @@ TEST_F(Trading, OrdersAStrategyTradesSchemesAndLayoutAndASecondStartRestoresThem
     char limit[32];
     std::snprintf(limit, sizeof limit, "%.0f", std::atof(ask.c_str()) + 5);
     int x = 0, y = 0;
-    Center(price, &x, &y);
-    if (!ClickAtX(x, y) || !TypeX(limit)) return false;
     Center(instrument, &x, &y);
     if (!ClickAtX(x, y) || !TypeX("rb2510")) return false;
-    if (!step("ticket typed", Until([&] { return TextX(exchange) == "SHFE"; }))) return false;
+    if (!step("instrument typed", Until([&] { return TextX(exchange) == "SHFE" && !TextX(priceEdit).empty(); })))
+      return false;
+    // The price filled from the quote is cleared; a quote of the instrument
+    // comes while the field is empty; then the price is typed.
+    Center(price, &x, &y);
+    if (!ClickAtX(x, y) || !X({"key", "End"}) || !X({"key", "--repeat", "12", "BackSpace"})) return false;
+    if (!step("price cleared", Until([&] { return TextX(priceEdit).empty(); }))) return false;
+    std::string seen;
+    RunOnUi(main, [&](CZelvaneDlg& dlg) {
+      auto* quotes = ViewOf<CQuotesView>(dlg, PM::kQuotes);
+      if (const auto* rb = quotes ? quotes->FindRow("rb2510") : nullptr) seen = static_cast<LPCTSTR>(rb->cells[8]);
+    });
+    if (!step("a quote while the price is empty", UntilOnUi(main, [&](CZelvaneDlg& dlg) {
+          auto* quotes = ViewOf<CQuotesView>(dlg, PM::kQuotes);
+          const auto* rb = quotes ? quotes->FindRow("rb2510") : nullptr;
+          return rb && rb->cells[8] != seen.c_str();
+        })))
+      return false;
+    if (!step("price still empty", TextX(priceEdit).empty())) return false;
+    if (!TypeX(limit)) return false;
+    if (!step("price typed", Until([&] { return TextX(priceEdit) == limit; }))) return false;
+    ShotX("trading_ticket_typed");
     Center(send, &x, &y);
     if (!ClickAtX(x, y)) return false;
     if (!step("order sent", Until([&] { return TextX(result).find("委托已发送") != std::string::npos; }))) return false;
     // The positions pane in front (it reads the account's positions while shown).
     RunOnUi(main, [](CZelvaneDlg& dlg) { dlg.GetPaneManager()->ShowPane(PM::kPositions); });
-    // Filled: the order's row says so and today's long lot is in the
-    // positions pane.
+    // Filled at the price typed: the order's row says so, today's long lot is
+    // in the positions pane, and yesterday's short of m2509 is 空.
     std::string orderText;
-    bool boughtToday = false;
+    bool boughtToday = false, shortShown = false;
+    const std::string typedPrice = std::string(limit) + ".00";
     if (!step("order filled in orders and positions", UntilOnUi(main, [&](CZelvaneDlg& dlg) {
           orderText.clear();
           auto* orders = ViewOf<COrdersView>(dlg, PM::kOrders);
@@ -158,14 +182,23 @@ TEST_F(Trading, OrdersAStrategyTradesSchemesAndLayoutAndASecondStartRestoresThem
                                                    return r.cells.size() > 3 && r.cells[0] == "rb2510" &&
                                                           r.cells[1] == "多" && r.cells[3] == "1";
                                                  });
-          return RowsWith(orders, "rb2510") == 1 && RowsWith(orders, "全部成交") == 1 && boughtToday;
+          shortShown = positions && std::any_of(positions->GetRows().begin(), positions->GetRows().end(),
+                                                [](const CZlvGridView::Row& r) {
+                                                  return r.cells.size() > 2 && r.cells[0] == "m2509" &&
+                                                         r.cells[1] == "空" && r.cells[2] == "3";
+                                                });
+          return RowsWith(orders, "rb2510") == 1 && RowsWith(orders, "全部成交") == 1 &&
+                 RowsWith(orders, typedPrice.c_str()) == 1 && boughtToday && shortShown;
         }))) {
-      std::fprintf(stderr, "orders: %s; bought today: %d\n", wincompat::GbkToUtf8(orderText).c_str(),
-                   boughtToday ? 1 : 0);
+      std::fprintf(stderr, "orders: %s; bought today: %d; short shown: %d\n", wincompat::GbkToUtf8(orderText).c_str(),
+                   boughtToday ? 1 : 0, shortShown ? 1 : 0);
       return false;
     }
+    ShotX("trading_positions");
     RunOnUi(main, [](CZelvaneDlg& dlg) { dlg.GetPaneManager()->ShowPane(PM::kOrders); });
     ShotX("trading_order_filled");
+
+
     // Its fill in the trades pane: one row of the order's id, at a price and
     // for the one lot; the pane's rows counted for the strategy's to come.
     std::string tradeText;
@@ -192,6 +225,42 @@ TEST_F(Trading, OrdersAStrategyTradesSchemesAndLayoutAndASecondStartRestoresThem
     }
     RunOnUi(main, [](CZelvaneDlg& dlg) { dlg.GetPaneManager()->ShowPane(PM::kTrades); });
     ShotX("trading_trade_shown");
+
+    // A close of 5 lots of the 3 held short: the broker refuses it, and its
+    // reason is in the ticket and the status bar.
+    RunOnUi(main, [](CZelvaneDlg& dlg) {
+      dlg.GetPaneManager()->ShowPane(PM::kOrderTicket);
+      if (auto* ticket = ViewOf<COrderTicketView>(dlg, PM::kOrderTicket)) ticket->SetFields("m2509", "DCE", 0, 1, "2980", "5");
+    });
+    Center(send, &x, &y);
+    if (!ClickAtX(x, y)) return false;
+    RunOnUi(main, [](CZelvaneDlg& dlg) { dlg.GetPaneManager()->ShowPane(PM::kOrders); });
+    const std::string reason = "可平仓位不足";  // the broker's text
+    if (!step("refusal shown", Until([&] { return TextX(result) == "委托被拒绝：" + reason; }))) {
+      std::fprintf(stderr, "ticket: %s\n", wincompat::GbkToUtf8(TextX(result)).c_str());
+      return false;
+    }
+    std::string status;
+    if (!step("refusal in the status bar", UntilOnUi(main, [&](CZelvaneDlg& dlg) {
+          status = static_cast<LPCTSTR>(dlg.GetStatusBar().GetPaneTextById(CCommStatusBar::kPaneLog));
+          return status.find(reason) != std::string::npos;
+        }))) {
+      std::fprintf(stderr, "status bar: %s\n", wincompat::GbkToUtf8(status).c_str());
+      return false;
+    }
+    // The refused order's row in the orders pane gives the reason.
+    std::string refusedRow;
+    if (!step("refusal in the orders pane", UntilOnUi(main, [&](CZelvaneDlg& dlg) {
+          auto* orders = ViewOf<COrdersView>(dlg, PM::kOrders);
+          refusedRow = orders && !orders->GetRows().empty() ? static_cast<LPCTSTR>(orders->GetRows()[0].cells[7]) : "";
+          return refusedRow == "已拒绝：" + reason;
+        })))
+      return false;
+    ShotX("trading_refused");
+    std::size_t ordersBefore = 0;
+    RunOnUi(main, [&](CZelvaneDlg& dlg) {
+      if (auto* orders = ViewOf<COrdersView>(dlg, PM::kOrders)) ordersBefore = orders->GetRows().size();
+    });
 
     // The sample strategy: added from the module tree. The tree's context
     // menu runs in the core's menu loop, which X input does not reach
@@ -234,7 +303,7 @@ TEST_F(Trading, OrdersAStrategyTradesSchemesAndLayoutAndASecondStartRestoresThem
                                        [&](CZelvaneDlg& dlg) {
                                          auto* orders = ViewOf<COrdersView>(dlg, PM::kOrders);
                                          auto* trades = ViewOf<CTradesView>(dlg, PM::kTrades);
-                                         return orders && orders->GetRows().size() > 1 && trades &&
+                                         return orders && orders->GetRows().size() > ordersBefore && trades &&
                                                 trades->GetRows().size() > manualTrades;
                                        },
                                        60)))

@@ -335,6 +335,9 @@ class CDatabaseHelperBase {
   // A converted trade return, in one attachment: a fill the trade query
   // already stored (same trade id, not empty) is not applied twice.
   Util::CMsg* TradeReturnOnce(CTradeApi* pApi, CTradeTable* pTrade);
+  // A fill's fee paid from the account's funds row (the derived funds
+  // recomputed); nothing for a fee that is no positive number.
+  void AddTradeCommission(memdb::Cursor<CAccountDataTable>& account, double commission);
 
   memdb::Database& Db();
   bool IsOpen() const;

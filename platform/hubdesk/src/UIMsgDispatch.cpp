@@ -374,7 +374,20 @@ int CUIMsgDispatch::ProcessMsg(CMsg* pMsg) {
 CUILogger::CUILogger(CUIMsgDispatch* pDispatch) : m_pDispatch(pDispatch) {}
 
 void CUILogger::OnMsg(CMsg* pMsg) {
-  if (pMsg == nullptr || pMsg->GetType() != pw::mtLog || pMsg->m_bObject || pMsg->GetData() == nullptr) return;
+  if (pMsg == nullptr) return;
+  if (pMsg->GetType() == pw::mtOrderFailed) {
+    // An order the broker refused: the log says which, and why in the
+    // broker's words (read here, while the record is the framework's and
+    // not being written).
+    const COrder* order = pw::PointerOf<COrder>(pMsg);
+    if (order == nullptr || order->m_nSubmitStatus != Zelv::Dealcore::ossInsertRejected) return;
+    std::string line = "委托 " + std::to_string(order->m_nID);
+    line += order->m_strInstrumentID.empty() ? std::string(" ") : "（" + order->m_strInstrumentID + "）";
+    line += "被拒绝：" + (order->m_StatusMsg.empty() ? std::string("未说明原因") : order->m_StatusMsg);
+    m_pDispatch->PostLog(line);
+    return;
+  }
+  if (pMsg->GetType() != pw::mtLog || pMsg->m_bObject || pMsg->GetData() == nullptr) return;
   const int len = pMsg->GetDataLen();
   const char* data = pMsg->GetData();
   m_pDispatch->PostLog(std::string(data, strnlen(data, static_cast<std::size_t>(std::max(0, len)))));

@@ -8,7 +8,10 @@
 #include <mutex>
 
 #include "Dealcore/basedata/Account.h"
+#include "Dealcore/basedata/Codes.h"
 #include "Dealcore/basedata/ExecutionReport.h"
+#include "Dealcore/basedata/Instrument.h"
+#include "Dealcore/basedata/InstrumentLongCode.h"
 #include "Dealcore/basedata/Order.h"
 #include "Dealcore/basedata/Position.h"
 #include "Dealcore/basedata/Trade.h"
@@ -65,8 +68,21 @@ const char* OffsetText(int oc) {
     default: return "自动";
   }
 }
+// The side of a position: its direction code ('2' long, '3' short).
+const char* LongShortText(int code) {
+  switch (code) {
+    case Zelv::Dealcore::posLong: return "多";
+    case Zelv::Dealcore::posShort: return "空";
+    default: return Zelv::Dealcore::g_PositionDirectionNames.Name(code);
+  }
+}
+// An order refused by the broker (or before it reached one), not an order
+// whose cancel was refused.
+bool InsertRefused(const COrder& o) {
+  return o.m_nSubmitStatus == Zelv::Dealcore::ossRefused || o.m_nSubmitStatus == Zelv::Dealcore::ossInsertRejected;
+}
 const char* StatusText(const COrder& o) {
-  if (o.IsRejected()) return "已拒绝";
+  if (InsertRefused(o)) return "已拒绝";
   switch (o.m_nStatus) {
     case Zelv::Dealcore::osNew: return "未发送";
     case Zelv::Dealcore::osPendingNew: return "已发送";
@@ -94,20 +110,25 @@ Zelv::Plotwork::CFramework* FrameworkOf(CDurozEvovarDocument* doc) { return doc 
 // Answers of the manual-order process for one window: filled on the
 // process's thread, drained on the user-interface thread. Shared, so an
 // answer that arrives after the window is gone frees itself.
+struct Answer {
+  bool ok;
+  std::string why;
+  int order;  // the order's id, -1 without one
+};
 struct Answers {
   std::mutex lock;
   HWND hwnd = nullptr;
-  std::deque<std::pair<bool, std::string>> waiting;
-  void Add(bool ok, const std::string& why) {
+  std::deque<Answer> waiting;
+  void Add(bool ok, const std::string& why, int order) {
     HWND h;
     {
       std::lock_guard<std::mutex> g(lock);
-      waiting.emplace_back(ok, why);
+      waiting.push_back(Answer{ok, why, order});
       h = hwnd;
     }
     if (h) ::PostMessage(h, WM_ZLV_ANSWERS, 0, 0);
   }
-  std::deque<std::pair<bool, std::string>> Take() {
+  std::deque<Answer> Take() {
     std::lock_guard<std::mutex> g(lock);
     return std::exchange(waiting, {});
   }
@@ -137,6 +158,18 @@ void DropAnswers(HWND h) {
 
 CManualOrderProcess* ManualOrderProcessOf(CDurozEvovarDocument* doc) {
   return doc && doc->m_pScenario ? doc->m_pScenario->m_pManualOrderProcess : nullptr;
+}
+
+// A line for the log pane (and the status bar, which shows the latest).
+void PostLogLine(CDurozEvovarDocument* doc, const std::string& line) {
+  if (CUIMsgDispatch* dispatch = doc ? doc->GetUIMsgDispatch() : nullptr) dispatch->PostLog(line);
+}
+
+// The account a trade provider trades: the investor id it logged in with,
+// else its provider id.
+CString AccountText(Zelv::Dealcore::CTradeProvider* p) {
+  const Zelv::Dealcore::CConnectionInfo* info = p->GetConnectionInfo();
+  return info && !info->m_strUserID.empty() ? CString(info->m_strUserID.c_str()) : Int(p->GetProviderId());
 }
 
 struct DefaultString {
@@ -211,6 +244,29 @@ void CZlvGridView::SetColumnWidths(const std::vector<std::pair<UINT, int>>& widt
   }
 }
 
+std::string CZlvGridView::SelectedKey() const {
+  const CCellRange sel = GetSelectedCellRange();
+  const int r = sel.IsValid() ? sel.GetMinRow() : GetFocusCell().row;
+  if (r < 1 || r > static_cast<int>(m_rows.size())) return {};
+  return m_rows[static_cast<std::size_t>(r - 1)].key;
+}
+
+void CZlvGridView::FollowSelection(const std::string& key) {
+  if (key.empty() || !GetSafeHwnd()) return;
+  auto it = m_index.find(key);
+  if (it == m_index.end()) {
+    ResetSelectedRange();
+    return;
+  }
+  const int r = static_cast<int>(it->second) + 1;
+  const CCellRange sel = GetSelectedCellRange();
+  if (sel.IsValid() && sel.GetMinRow() == r && sel.GetMaxRow() == r && GetFocusCell().row == r) return;
+  const int col = GetFocusCell().col >= 0 ? GetFocusCell().col : GetFixedColumnCount();
+  SetFocusCell(r, col);
+  SetSelectionStart(CCellID(r, col));
+  SetSelectedRange(r, GetFixedColumnCount(), r, GetColumnCount() - 1);
+}
+
 void CZlvGridView::SetRow(Row row, bool bTop) {
   auto it = m_index.find(row.key);
   if (it != m_index.end()) {
@@ -225,6 +281,9 @@ void CZlvGridView::SetRow(Row row, bool bTop) {
     // Full: a newest-first table lets its oldest row go; the others take no
     // new key.
     if (!bTop || m_rows.empty()) return;
+  }
+  const std::string selected = SelectedKey();
+  if (m_rows.size() >= m_nMaxRows) {
     m_index.erase(m_rows.back().key);
     m_rows.pop_back();
   }
@@ -237,6 +296,7 @@ void CZlvGridView::SetRow(Row row, bool bTop) {
     m_rows.push_back(std::move(row));
   }
   Changed();
+  FollowSelection(selected);
 }
 
 const CZlvGridView::Row* CZlvGridView::FindRow(const std::string& key) const {
@@ -322,7 +382,7 @@ COrdersView::COrdersView(CDurozEvovarDocument* pDocument)
                     {IDS_COL_PRICE, 70},
                     {IDS_COL_QTY, 50},
                     {IDS_COL_TRADED, 50},
-                    {IDS_COL_STATUS, 70},
+                    {IDS_COL_STATUS, 150},  // a refused order's reason too
                     {IDS_COL_ACTIONS, 60}},
                    {54, 55, 56, 57, 58, 59, 60, 61, 62, 63}) {}
 
@@ -342,10 +402,18 @@ void COrdersView::OnOrder(const COrder& order) {
   // An order the framework has not numbered (refused before its id) keeps
   // a row of its own.
   row.key = order.m_nID >= 0 ? std::to_string(order.m_nID) : "u" + std::to_string(++m_nUnnumbered);
+  // A refused order says why, in the broker's words; an order whose cancel
+  // was refused stands, and says that.
+  CString status = StatusText(order);
+  const std::string why = order.m_StatusMsg.empty() ? std::string() : "：" + order.m_StatusMsg;
+  if (InsertRefused(order))
+    status += why.c_str();
+  else if (order.m_nSubmitStatus == Zelv::Dealcore::ossCancelRejected)
+    status += ("（撤单被拒绝" + why + "）").c_str();
   row.cells = {order.m_nID >= 0 ? Int(order.m_nID) : CString("--"), order.m_strInstrumentID.c_str(), SideText(order.m_nSide),
                OffsetText(order.m_nOpenClose), Num(order.m_dPrice),  Int(order.m_nQty),
-               Int(order.m_CumQty), StatusText(order),               ""};
-  if (order.IsRejected()) row.text = RGB(160, 160, 160);
+               Int(order.m_CumQty), status,                          ""};
+  if (InsertRefused(order)) row.text = RGB(160, 160, 160);
   m_orders[row.key] = order;
   SetRow(std::move(row), true);
   // The copies of rows that went with the table's bound go too.
@@ -359,28 +427,42 @@ const COrder* COrdersView::OrderOfRow(int nRow) const {
   return it == m_orders.end() ? nullptr : &it->second;
 }
 
+void COrdersView::Say(const std::string& text) {
+  m_strLastResult = text;
+  PostLogLine(m_pDoc, text);
+}
+
 void COrdersView::ProcessSingleOpMsg(int nAction, CCellID& cell) {
   if (nAction != ID_ORDER_CANCEL) return;
   const COrder* order = OrderOfRow(cell.row);
   if (!order) return;
-  if (order->IsFinal()) {
-    m_strLastResult = "该委托已结束，无法撤单";
+  const std::string which = order->m_nID >= 0 ? "委托 " + std::to_string(order->m_nID) + " " : std::string("该委托");
+  // What the order manager would refuse, said here.
+  if (order->m_nSubmitStatus == Zelv::Dealcore::ossCancelRejected) {
+    Say(which + "的撤单已被拒绝，无法再撤单");
+    return;
+  }
+  if (order->IsFinal() || InsertRefused(*order)) {
+    Say(which + "已结束（" + StatusText(*order) + "），无法撤单");
     return;
   }
   CManualOrderProcess* process = ManualOrderProcessOf(m_pDoc);
   if (!process) {
-    m_strLastResult = "没有下单通道";
+    Say("没有下单通道，" + which + "未撤单");
     return;
   }
   std::shared_ptr<Answers> box = AnswersOf(this);
   m_strLastResult = "撤单已提交";
-  if (!process->CancelOrder(*order, [box](bool ok, const std::string& why) { box->Add(ok, why); }))
-    m_strLastResult = "下单通道已停止";
+  if (!process->CancelOrder(*order, [box](bool ok, const std::string& why, int id) { box->Add(ok, why, id); }))
+    Say("下单通道已停止，" + which + "未撤单");
 }
 
 LRESULT COrdersView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_ZLV_ANSWERS) {
-    for (const auto& [ok, why] : AnswersOf(this)->Take()) m_strLastResult = ok ? "撤单已发送" : "撤单失败：" + why;
+    for (const Answer& a : AnswersOf(this)->Take()) {
+      const std::string which = a.order >= 0 ? "委托 " + std::to_string(a.order) + " " : std::string();
+      Say(a.ok ? which + "撤单已发送" : which + "撤单失败：" + a.why);
+    }
     return 0;
   }
   if (message == WM_DESTROY) DropAnswers(GetSafeHwnd());
@@ -497,12 +579,14 @@ void CTradesView::Reload() {
 void CTradesView::RemoveRow(const std::string& key) {
   auto it = m_index.find(key);
   if (it == m_index.end()) return;
+  const std::string selected = SelectedKey();
   const std::size_t at = it->second;
   m_index.erase(it);
   m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(at));
   for (auto& [k, i] : m_index)
     if (i > at) --i;
   Changed();
+  FollowSelection(selected);
 }
 
 // ---- positions and funds ----
@@ -547,8 +631,8 @@ void CPositionsView::Reload() {
         Row row;
         row.key = std::to_string(p->GetProviderId()) + "/" + pos.m_strInstrumentId + "/" +
                   std::to_string(pos.m_nLongShort) + "/" + std::to_string(pos.m_nHedgeFlag);
-        row.cells = {pos.m_strInstrumentId.c_str(), pos.m_nLongShort == 1 ? "空" : "多", Int(pos.m_nTotalPosition),
-                     Int(pos.m_nTodayPosition),     Num(pos.m_dAvePrice),               Num(pos.m_dPositionProfit)};
+        row.cells = {pos.m_strInstrumentId.c_str(), LongShortText(pos.m_nLongShort), Int(pos.m_nTotalPosition),
+                     Int(pos.m_nTodayPosition),     Num(pos.m_dAvePrice),             Num(pos.m_dPositionProfit)};
         rows.push_back(std::move(row));
       }
     }
@@ -580,7 +664,7 @@ void CFundsView::Reload() {
       if (!p || !p->GetTradingAccount(account)) continue;
       Row row;
       row.key = std::to_string(p->GetProviderId());
-      row.cells = {Int(p->GetProviderId()), Num(account.m_dDynamicEquity), Num(account.m_dAvailable),
+      row.cells = {AccountText(p), Num(account.m_dDynamicEquity), Num(account.m_dAvailable),
                    Num(account.m_dUseMargin), Num(account.m_dPositionProfit)};
       rows.push_back(std::move(row));
     }
@@ -602,12 +686,14 @@ void CLogView::OnUILog(const std::string& line) {
   Row row;
   row.key = std::to_string(++m_nLines);
   row.cells = {line.c_str()};
+  const std::string selected = SelectedKey();
   if (m_rows.size() >= kMaxLines) {
     m_index.erase(m_rows.front().key);
     m_rows.erase(m_rows.begin());
     for (auto& [k, i] : m_index) --i;
   }
   SetRow(std::move(row));
+  FollowSelection(selected);
   if (GetSafeHwnd()) EnsureVisible(static_cast<int>(m_rows.size()), 0);
 }
 
@@ -685,6 +771,11 @@ CLadderView::CLadderView(CDurozEvovarDocument* pDocument)
 void CLadderView::SetInstrument(const std::string& instrument) {
   m_strInstrument = instrument;
   ClearRows();
+  InstrumentChanged();
+}
+
+void CLadderView::InstrumentChanged() {
+  if (m_pManager) m_pManager->RefreshPaneTitle(CZlvDurozEvovarPaneManager::kLadder);
 }
 
 void CLadderView::OnUIMsg(CMsg* pMsg) {
@@ -692,7 +783,10 @@ void CLadderView::OnUIMsg(CMsg* pMsg) {
 }
 
 void CLadderView::OnQuote(const CDepthMarketData& md) {
-  if (m_strInstrument.empty()) m_strInstrument = md.m_strInstrumentID;
+  if (m_strInstrument.empty() && !md.m_strInstrumentID.empty()) {
+    m_strInstrument = md.m_strInstrumentID;
+    InstrumentChanged();
+  }
   if (md.m_strInstrumentID != m_strInstrument) return;
   const double asks[] = {md.m_dAskPrice5, md.m_dAskPrice4, md.m_dAskPrice3, md.m_dAskPrice2, md.m_dAskPrice1};
   const int askv[] = {md.m_nAskVolume5, md.m_nAskVolume4, md.m_nAskVolume3, md.m_nAskVolume2, md.m_nAskVolume1};
@@ -744,11 +838,15 @@ BOOL COrderTicketView::CreateView(CWnd* pParent, UINT nID) {
       {IDC_SEND, "Button", BS_PUSHBUTTON | WS_TABSTOP},
       {IDC_RESULT, "Static", SS_LEFT},
   };
+  m_bFilling = true;  // the fields as made are no edits of the trader's
   for (const Field& f : fields) {
     HWND h = ::CreateWindowEx(0, f.cls, f.id == IDC_SEND ? "下单" : "", WS_CHILD | WS_VISIBLE | f.style, 0, 0, 10,
                               10, GetSafeHwnd(), reinterpret_cast<HMENU>(static_cast<UINT_PTR>(f.id)), nullptr,
                               nullptr);
-    if (!h) return FALSE;
+    if (!h) {
+      m_bFilling = false;
+      return FALSE;
+    }
     // Creation order is the fields' tab order: each goes below the ones before it.
     ::SetWindowPos(h, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW);
   }
@@ -757,9 +855,12 @@ BOOL COrderTicketView::CreateView(CWnd* pParent, UINT nID) {
   ::SendMessage(::GetDlgItem(GetSafeHwnd(), IDC_DIRECTION), CB_SETCURSEL, 0, 0);
   ::SendMessage(::GetDlgItem(GetSafeHwnd(), IDC_OFFSET), CB_SETCURSEL, 0, 0);
   SetDlgItemText(IDC_VOLUME, "1");
+  m_bFilling = false;
   Layout(220);
   if (m_pDoc && m_pDoc->GetUIMsgDispatch()) {
-    m_pDoc->GetUIMsgDispatch()->Subscribe(this, {kMsgTick});
+    // The quotes (exchange and price of the instrument) and the orders (the
+    // one sent is followed).
+    m_pDoc->GetUIMsgDispatch()->Subscribe(this, {kMsgTick, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63});
     m_bSubscribed = true;
   }
   return TRUE;
@@ -780,28 +881,111 @@ void COrderTicketView::Layout(int cx) {
   ::MoveWindow(::GetDlgItem(GetSafeHwnd(), IDC_RESULT), 6, y, cx - 12 > 20 ? cx - 12 : 20, 2 * h, TRUE);
 }
 
+CString COrderTicketView::FieldText(UINT id) const {
+  char text[64] = {};
+  if (GetSafeHwnd()) GetDlgItemText(id, text, sizeof text);
+  return text;
+}
+
+void COrderTicketView::FillField(UINT id, const char* text) {
+  if (!GetSafeHwnd() || FieldText(id) == (text ? text : "")) return;
+  m_bFilling = true;
+  SetDlgItemText(id, text ? text : "");
+  m_bFilling = false;
+}
+
 void COrderTicketView::SetFields(const char* instrument, const char* exchange, int direction, int offset,
                                  const char* price, const char* volume) {
-  SetDlgItemText(IDC_INSTRUMENT, instrument ? instrument : "");
-  SetDlgItemText(IDC_EXCHANGE, exchange ? exchange : "");
+  FillField(IDC_INSTRUMENT, instrument);
+  m_strInstrument = static_cast<LPCTSTR>(FieldText(IDC_INSTRUMENT));
+  m_bExchangePending = m_bPricePending = false;
+  FillField(IDC_EXCHANGE, exchange);
   ::SendMessage(::GetDlgItem(GetSafeHwnd(), IDC_DIRECTION), CB_SETCURSEL, direction, 0);
   ::SendMessage(::GetDlgItem(GetSafeHwnd(), IDC_OFFSET), CB_SETCURSEL, offset, 0);
-  SetDlgItemText(IDC_PRICE, price ? price : "");
-  SetDlgItemText(IDC_VOLUME, volume ? volume : "");
+  FillField(IDC_PRICE, price);
+  FillField(IDC_VOLUME, volume);
+}
+
+void COrderTicketView::InstrumentChanged() {
+  const std::string code = static_cast<LPCTSTR>(FieldText(IDC_INSTRUMENT));
+  if (code == m_strInstrument) return;
+  m_strInstrument = code;
+  // The new instrument's exchange and latest price, as the account knows
+  // them; what is not known yet comes with its next quote.
+  std::string exchange;
+  double price = 0;
+  Zelv::Plotwork::CFramework* fw = FrameworkOf(m_pDoc);
+  if (fw && !code.empty()) {
+    Zelv::Plotwork::CFramework::CProviderPin pin(fw);
+    Zelv::Dealcore::CTradeProvider* p = fw->GetFirstTradeProvider();
+    const Zelv::Dealcore::CInstrument* instrument = p ? fw->GetInstrumentBySymbol(p->GetProviderId(), code) : nullptr;
+    if (instrument) exchange = instrument->m_strExchangeID;
+  }
+  if (fw && !exchange.empty()) {
+    Zelv::Dealcore::CInstrumentLongCode key(code, exchange);
+    CDepthMarketData quote;
+    if (fw->GetMarketData(key, quote) && std::isfinite(quote.m_dPrice) && quote.m_dPrice > 0) price = quote.m_dPrice;
+    // Its quotes from now on.
+    if (CDurozEvovarScenario* scenario = m_pDoc->m_pScenario) scenario->SubscribeInstrument(code, exchange);
+  }
+  FillField(IDC_EXCHANGE, exchange.c_str());
+  FillField(IDC_PRICE, price > 0 ? static_cast<LPCTSTR>(Num(price)) : "");
+  m_bExchangePending = !code.empty() && exchange.empty();
+  m_bPricePending = !code.empty() && price <= 0;
+}
+
+void COrderTicketView::FillFromQuote(const CDepthMarketData& md) {
+  if (!GetSafeHwnd() || m_strInstrument.empty() || md.m_strInstrumentID != m_strInstrument) return;
+  // Never a field the trader is in.
+  const HWND focus = ::GetFocus();
+  if (m_bExchangePending && !md.m_strExchangeID.empty() && focus != ::GetDlgItem(GetSafeHwnd(), IDC_EXCHANGE)) {
+    FillField(IDC_EXCHANGE, md.m_strExchangeID.c_str());
+    m_bExchangePending = false;
+  }
+  if (m_bPricePending && std::isfinite(md.m_dPrice) && md.m_dPrice > 0 &&
+      focus != ::GetDlgItem(GetSafeHwnd(), IDC_PRICE)) {
+    FillField(IDC_PRICE, Num(md.m_dPrice));
+    m_bPricePending = false;
+  }
 }
 
 void COrderTicketView::OnUIMsg(CMsg* pMsg) {
-  // The instrument's exchange and a price from its quote, while not typed.
-  const CDepthMarketData* md = TickOf(pMsg);
-  if (!md || !GetSafeHwnd()) return;
-  char text[64] = {};
-  GetDlgItemText(IDC_INSTRUMENT, text, sizeof text);
-  if (md->m_strInstrumentID != text) return;
-  char have[64] = {};
-  GetDlgItemText(IDC_EXCHANGE, have, sizeof have);
-  if (!*have) SetDlgItemText(IDC_EXCHANGE, md->m_strExchangeID.c_str());
-  GetDlgItemText(IDC_PRICE, have, sizeof have);
-  if (!*have) SetDlgItemText(IDC_PRICE, Num(md->m_dPrice));
+  if (!pMsg) return;
+  // A record is read by its message's type.
+  const int type = pMsg->GetType();
+  if (type == kMsgTick) {
+    if (const CDepthMarketData* md = TickOf(pMsg)) FillFromQuote(*md);
+    return;
+  }
+  if (type < kMsgOrderFirst || type > kMsgOrderLast) return;
+  if (type == kMsgOrderStatusChanged) {
+    if (const auto* report = RecordOf<Zelv::Dealcore::CExecutionReport>(pMsg)) OnOrderUpdate(report->m_order);
+    return;
+  }
+  if (const COrder* order = RecordOf<COrder>(pMsg)) OnOrderUpdate(*order);
+}
+
+void COrderTicketView::OnOrderUpdate(const COrder& order) {
+  if (order.m_nID < 0) return;
+  // Kept for a while: the order's refusal may come before the process's
+  // answer that names it.
+  OrderState& state = m_seen[order.m_nID];
+  if (InsertRefused(order)) {
+    state.refused = true;
+    state.why = order.m_StatusMsg;
+  }
+  while (m_seen.size() > kSeenOrders) m_seen.erase(m_seen.begin());
+  if (order.m_nID == m_nFollowed) ShowFollowed();
+}
+
+void COrderTicketView::ShowFollowed() {
+  auto it = m_seen.find(m_nFollowed);
+  if (it != m_seen.end() && it->second.refused) {
+    ShowResult(CString("委托被拒绝：") + (it->second.why.empty() ? "交易所或期货公司拒绝" : it->second.why.c_str()),
+               true);
+    return;
+  }
+  ShowResult("委托已发送", false);
 }
 
 void COrderTicketView::ShowResult(const CString& text, bool bError) {
@@ -813,19 +997,16 @@ void COrderTicketView::ShowResult(const CString& text, bool bError) {
 CString COrderTicketView::GetResultText() const { return m_strResult; }
 
 BOOL COrderTicketView::SendTicket() {
-  char instrument[64] = {}, exchange[32] = {}, price[64] = {}, volume[32] = {};
-  GetDlgItemText(IDC_INSTRUMENT, instrument, sizeof instrument);
-  GetDlgItemText(IDC_EXCHANGE, exchange, sizeof exchange);
-  GetDlgItemText(IDC_PRICE, price, sizeof price);
-  GetDlgItemText(IDC_VOLUME, volume, sizeof volume);
+  const CString instrument = FieldText(IDC_INSTRUMENT), exchange = FieldText(IDC_EXCHANGE);
+  const CString price = FieldText(IDC_PRICE), volume = FieldText(IDC_VOLUME);
   const int direction = static_cast<int>(::SendMessage(::GetDlgItem(GetSafeHwnd(), IDC_DIRECTION), CB_GETCURSEL, 0, 0));
   const int offset = static_cast<int>(::SendMessage(::GetDlgItem(GetSafeHwnd(), IDC_OFFSET), CB_GETCURSEL, 0, 0));
   char* end = nullptr;
   const double dPrice = std::strtod(price, &end);
-  const bool priceOk = end != price && *end == '\0' && std::isfinite(dPrice) && dPrice > 0;
+  const bool priceOk = end != static_cast<LPCTSTR>(price) && *end == '\0' && std::isfinite(dPrice) && dPrice > 0;
   const long qty = std::strtol(volume, &end, 10);
-  const bool qtyOk = end != volume && *end == '\0' && qty > 0 && qty <= 100000;
-  if (!*instrument) {
+  const bool qtyOk = end != static_cast<LPCTSTR>(volume) && *end == '\0' && qty > 0 && qty <= 100000;
+  if (instrument.IsEmpty()) {
     ShowResult("请输入合约代码", true);
     return FALSE;
   }
@@ -840,29 +1021,40 @@ BOOL COrderTicketView::SendTicket() {
   CManualOrderProcess* process = ManualOrderProcessOf(m_pDoc);
   Zelv::Plotwork::CFramework* fw = FrameworkOf(m_pDoc);
   int provider = -1;
+  bool known = false;
   if (fw) {
     Zelv::Plotwork::CFramework::CProviderPin pin(fw);
-    if (Zelv::Dealcore::CTradeProvider* p = fw->GetFirstTradeProvider()) provider = p->GetProviderId();
+    if (Zelv::Dealcore::CTradeProvider* p = fw->GetFirstTradeProvider()) {
+      provider = p->GetProviderId();
+      known = fw->GetInstrumentBySymbol(provider, static_cast<LPCTSTR>(instrument)) != nullptr;
+    }
   }
   if (!process || provider < 0) {
     ShowResult("未登录交易账户，委托未发送", true);
     return FALSE;
   }
+  if (!known) {
+    ShowResult("合约 " + instrument + " 不存在，委托未发送", true);
+    return FALSE;
+  }
   // The instrument's quotes from now on (the ladder and the quotes pane
-  // show it, and its price fills the next ticket).
+  // show it).
   if (CDurozEvovarScenario* scenario = m_pDoc ? m_pDoc->m_pScenario : nullptr)
-    scenario->SubscribeInstrument(instrument, exchange);
+    scenario->SubscribeInstrument(static_cast<LPCTSTR>(instrument), static_cast<LPCTSTR>(exchange));
   const int side = direction == 1 ? Zelv::Dealcore::sideSell : Zelv::Dealcore::sideBuy;
   const int oc = offset == 1   ? Zelv::Dealcore::ocClose
                  : offset == 2 ? Zelv::Dealcore::ocCloseToday
                                : Zelv::Dealcore::ocOpen;
-  auto* order = new COrder(provider, 0, instrument, exchange, 0, side, oc, Zelv::Dealcore::hfSpeculation, dPrice,
-                           static_cast<int>(qty), Zelv::Dealcore::optLimitPrice, "", 0, 0);
+  auto* order = new COrder(provider, 0, static_cast<LPCTSTR>(instrument), static_cast<LPCTSTR>(exchange), 0, side, oc,
+                           Zelv::Dealcore::hfSpeculation, dPrice, static_cast<int>(qty),
+                           Zelv::Dealcore::optLimitPrice, "", 0, 0);
   std::shared_ptr<Answers> box = AnswersOf(this);
-  if (!process->SendOrder(order, [box](bool ok, const std::string& why) { box->Add(ok, why); })) {
+  if (!process->SendOrder(order, [box](bool ok, const std::string& why, int id) { box->Add(ok, why, id); })) {
     ShowResult("下单通道已停止，委托未发送", true);
     return FALSE;
   }
+  // The line follows this order from its answer on.
+  m_nFollowed = -1;
   ShowResult("委托提交中……", false);
   return TRUE;
 }
@@ -870,13 +1062,28 @@ BOOL COrderTicketView::SendTicket() {
 LRESULT COrderTicketView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_ZLV_ANSWERS:
-      for (const auto& [ok, why] : AnswersOf(this)->Take())
-        ShowResult(ok ? CString("委托已发送") : CString("委托失败：") + why.c_str(), !ok);
+      for (const Answer& a : AnswersOf(this)->Take()) {
+        if (!a.ok) {
+          m_nFollowed = -1;
+          ShowResult(CString("委托失败：") + a.why.c_str(), true);
+          continue;
+        }
+        m_nFollowed = a.order;
+        ShowFollowed();
+      }
       return 0;
     case WM_COMMAND:
       if (LOWORD(wParam) == IDC_SEND && HIWORD(wParam) == BN_CLICKED) {
         SendTicket();
         return 0;
+      }
+      if (!m_bFilling) {
+        // The trader's own edits: the instrument fills the others; a field
+        // taken or typed in is no longer filled from quotes.
+        const UINT id = LOWORD(wParam), code = HIWORD(wParam);
+        if (id == IDC_INSTRUMENT && code == EN_CHANGE) InstrumentChanged();
+        if ((id == IDC_PRICE || id == IDC_EXCHANGE) && (code == EN_CHANGE || code == EN_SETFOCUS))
+          (id == IDC_PRICE ? m_bPricePending : m_bExchangePending) = false;
       }
       break;
     case WM_SIZE:
@@ -921,7 +1128,11 @@ CZlvPaneView* CreateZlvPaneView(UINT nID, CZlvDurozEvovarPaneManager* pManager) 
     case CZlvDurozEvovarPaneManager::kQuotes: return new CQuotesView(doc);
     case CZlvDurozEvovarPaneManager::kOrders: return new COrdersView(doc);
     case CZlvDurozEvovarPaneManager::kTrades: return new CTradesView(doc);
-    case CZlvDurozEvovarPaneManager::kLadder: return new CLadderView(doc);
+    case CZlvDurozEvovarPaneManager::kLadder: {
+      auto* ladder = new CLadderView(doc);
+      ladder->m_pManager = pManager;
+      return ladder;
+    }
     case CZlvDurozEvovarPaneManager::kPositions: return new CPositionsView(doc);
     case CZlvDurozEvovarPaneManager::kFunds: return new CFundsView(doc);
     case CZlvDurozEvovarPaneManager::kOrderTicket: return new COrderTicketView(doc);

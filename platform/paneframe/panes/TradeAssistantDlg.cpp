@@ -1,10 +1,13 @@
 #include "paneframe/TradeAssistantDlg.h"
 
 #include <cstdio>
+#include <string>
 
 #include "Dealcore/basedata/Account.h"
+#include "Dealcore/basedata/Codes.h"
 #include "Dealcore/basedata/Position.h"
 #include "Dealcore/provider/Provider.h"
+#include "Dealcore/util/DisplayName.h"
 #include "Plotwork/RealTime/Framework.h"
 #include "hubdesk/DurozEvovarDocument.h"
 #include "mfc/afxctl.h"
@@ -14,6 +17,14 @@ CString Money(double v) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.2f", v);
   return buf;
+}
+// The side of a position by its direction code ('2' long, '3' short).
+const char* LongShortText(int code) {
+  switch (code) {
+    case Zelv::Dealcore::posLong: return "多";
+    case Zelv::Dealcore::posShort: return "空";
+    default: return Zelv::Dealcore::g_PositionDirectionNames.Name(code);
+  }
 }
 }  // namespace
 
@@ -45,9 +56,11 @@ void CTradeAssistantDlg::Refresh() {
       if (!p) continue;
       m_providers.push_back(p->GetProviderId());
       if (combo) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%d", p->GetProviderId());
-        ::SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+        // The account by the investor id it logged in with.
+        const Zelv::Dealcore::CConnectionInfo* info = p->GetConnectionInfo();
+        std::string text = info ? info->m_strUserID : std::string();
+        if (text.empty()) text = std::to_string(p->GetProviderId());
+        ::SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
       }
     }
   }
@@ -79,7 +92,7 @@ void CTradeAssistantDlg::ShowAccount(int nIndex) {
     if (pos.m_nTotalPosition == 0) continue;
     auto* ctl = static_cast<CListCtrl*>(CWnd::FromHandle(list));
     ctl->InsertItem(row, pos.m_strInstrumentId.c_str());
-    ctl->SetItemText(row, 1, pos.m_nLongShort == 1 ? "空" : "多");
+    ctl->SetItemText(row, 1, LongShortText(pos.m_nLongShort));
     char n[32];
     std::snprintf(n, sizeof n, "%d", pos.m_nTotalPosition);
     ctl->SetItemText(row, 2, n);

@@ -143,15 +143,23 @@ CXTPDockingPane* CZlvDurozEvovarPaneManager::AddPaneView(UINT nID) {
       delete view;
       return nullptr;
     }
-    CString title;
-    if (!(m_hResource && title.LoadString(m_hResource, nID))) title.LoadString(nID);
-    pane->SetTitle(title);
     if (neighbour) AttachPane(pane, neighbour);
   }
   pane->m_pView = view;
+  RefreshPaneTitle(nID);
   if (view) pane->Attach(view->GetViewWnd());
   ShowPane(pane);  // announced as shown: the site tells the view
   return pane;
+}
+
+void CZlvDurozEvovarPaneManager::RefreshPaneTitle(UINT nID) {
+  auto* pane = static_cast<CZlvDockingPane*>(FindPane(nID));
+  if (!pane) return;
+  CString title;
+  if (!(m_hResource && title.LoadString(m_hResource, nID))) title.LoadString(nID);
+  const std::string detail = pane->m_pView ? pane->m_pView->GetTitleDetail() : std::string();
+  if (!detail.empty()) title = title.IsEmpty() ? CString(detail.c_str()) : title + " " + detail.c_str();
+  if (pane->GetTitle() != title) pane->SetTitle(title);
 }
 
 void CZlvDurozEvovarPaneManager::DeletePaneView(CXTPDockingPane* pPane) {

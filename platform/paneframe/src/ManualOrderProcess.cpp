@@ -86,7 +86,8 @@ void CManualOrderProcess::Thread() {
     // caller woken by the answer sees the count that includes it.
     bool ok = false;
     std::string why;
-    Handle(*r, ok, why);
+    int id = -1;
+    Handle(*r, ok, why, id);
     delete r->order;
     Result done = std::move(r->done);
     delete r;
@@ -94,28 +95,38 @@ void CManualOrderProcess::Thread() {
       std::lock_guard<std::mutex> lock(m_lock);
       ++m_nHandled;
     }
-    if (done) done(ok, why);
+    if (done) done(ok, why, id);
   }
 }
 
-void CManualOrderProcess::Handle(Request& r, bool& ok, std::string& why) {
+void CManualOrderProcess::Handle(Request& r, bool& ok, std::string& why, int& id) {
   Zelv::Plotwork::CFramework* framework = m_pScenario != nullptr ? m_pScenario->GetFramework() : nullptr;
   Zelv::Plotwork::COrderManager* manager = framework != nullptr ? framework->m_pOrderManager : nullptr;
   ok = false;
   why.clear();
+  id = -1;
+  // The manager logs why it refused an order or a cancel; the answer says
+  // what became of the request.
   if (manager == nullptr) {
-    why = "no order manager";
+    why = "交易未就绪";
   } else if (r.cancel) {
     Zelv::Plotwork::CFramework::CProviderPin pin(framework);
+    id = r.order->m_nID;
     ok = manager->Cancel(r.order);
-    if (!ok) why = "the cancel was not sent";
+    if (!ok) why = "撤单未发出";
   } else {
     Zelv::Plotwork::CFramework::CProviderPin pin(framework);
+    // An automatic open/close order is sent as parts, and is gone once sent.
+    const bool split = r.order->m_nOpenClose == Zelv::Dealcore::ocAutoOpenClose;
     bool reported = false;
     ok = manager->Send(r.order, false, true, reported);
-    if (ok)
+    if (ok) {
+      // The manager keeps the order and numbered it on this thread; only its
+      // reports change it from here, never its id.
+      if (!split) id = r.order->m_nID;
       r.order = nullptr;  // the manager's now
-    else
-      why = reported ? "the broker refused the order" : "the order was not sent";
+    } else {
+      why = reported ? "委托发送失败" : "委托未发出";
+    }
   }
 }

@@ -25,11 +25,13 @@ struct Answers {
   std::mutex lock;
   std::condition_variable cv;
   std::vector<std::pair<bool, std::string>> got;
+  std::vector<int> ids;
   std::vector<std::thread::id> threads;
   CManualOrderProcess::Result Take() {
-    return [this](bool sent, const std::string& why) {
+    return [this](bool sent, const std::string& why, int id) {
       std::lock_guard<std::mutex> l(lock);
       got.emplace_back(sent, why);
+      ids.push_back(id);
       threads.push_back(std::this_thread::get_id());
       cv.notify_all();
     };
@@ -59,7 +61,8 @@ TEST(ManualOrder, RequestsAreAnsweredInOrderOnTheProcessThreadAndRefusedOnceStop
     EXPECT_FALSE(answers.got[0].first);
     EXPECT_FALSE(answers.got[0].second.empty());
     EXPECT_FALSE(answers.got[1].first);
-    EXPECT_EQ("the cancel was not sent", answers.got[1].second);
+    EXPECT_EQ("撤单未发出", answers.got[1].second);
+    EXPECT_EQ(-1, answers.ids[0]);  // refused before it was numbered
     for (std::thread::id t : answers.threads) EXPECT_NE(std::this_thread::get_id(), t);
     EXPECT_EQ(2, process.Handled());
     process.Stop();

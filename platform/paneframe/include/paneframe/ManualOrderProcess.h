@@ -20,8 +20,10 @@ class COrder;
 class CManualOrderProcess {
  public:
   // What became of a request (on the process's thread): true when the order
-  // manager took it, with the reason otherwise (GBK).
-  using Result = std::function<void(bool bSent, const std::string& why)>;
+  // manager took it, with the reason otherwise (GBK); the id of the order
+  // sent or cancelled (-1 when it has none, or when an automatic open/close
+  // order was sent as several).
+  using Result = std::function<void(bool bSent, const std::string& why, int nOrderId)>;
 
   // Starts the thread.
   explicit CManualOrderProcess(CDurozEvovarScenario* pScenario);
@@ -43,7 +45,7 @@ class CManualOrderProcess {
  private:
   struct Request;
   void Thread();
-  void Handle(Request& r, bool& ok, std::string& why);
+  void Handle(Request& r, bool& ok, std::string& why, int& id);
   bool Enqueue(bool cancel, Zelv::Dealcore::COrder* pOrder, Result done);
 
   CDurozEvovarScenario* m_pScenario;  // lent

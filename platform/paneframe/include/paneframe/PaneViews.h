@@ -106,6 +106,11 @@ class CZlvGridView : public CCommGridCtrl, public CZlvPaneView, public CUIMsgSin
   void Changed();
   // The grid's cells of one row, when it was in view at the last refresh.
   void FillRow(std::size_t i);
+  // The key of the row the trader selected ("" without one), and the
+  // selection moved back onto that key's row after rows moved (cleared when
+  // the row went): the selection follows its row, not a row number.
+  std::string SelectedKey() const;
+  void FollowSelection(const std::string& key);
   CDurozEvovarDocument* m_pDoc;
   std::vector<Column> m_columns;
   std::vector<int> m_types;
@@ -139,11 +144,12 @@ class COrdersView : public CZlvGridView {
   void ProcessSingleOpMsg(int nAction, CCellID& cell) override;
   // The order of a row (a copy), or null.
   const Zelv::Dealcore::COrder* OrderOfRow(int nRow) const;
-  // The last cancel's answer ("" before any).
+  // The last cancel's answer ("" before any); each also goes to the log.
   std::string m_strLastResult;
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void Say(const std::string& text);
   std::map<std::string, Zelv::Dealcore::COrder> m_orders;
   long m_nUnnumbered = 0;
 };
@@ -224,20 +230,32 @@ class CParkedOrdersView : public CZlvGridView {
   std::map<std::string, CUIParkedOrder> m_parked;  // by row key
 };
 
-// 60016: the depth ladder of one instrument (five levels each side).
+// 60016: the depth ladder of one instrument (five levels each side); the
+// pane's caption names the instrument.
 class CLadderView : public CZlvGridView {
  public:
   explicit CLadderView(CDurozEvovarDocument* pDocument);
   void OnUIMsg(Zelv::Util::CMsg* pMsg) override;
   void SetInstrument(const std::string& instrument);
   const std::string& GetInstrument() const { return m_strInstrument; }
+  std::string GetTitleDetail() const override { return m_strInstrument; }
   void OnQuote(const Zelv::Dealcore::CDepthMarketData& md);
+  // The manager whose pane shows the view (its caption follows the
+  // instrument); lent.
+  CZlvDurozEvovarPaneManager* m_pManager = nullptr;
 
  private:
+  void InstrumentChanged();
   std::string m_strInstrument;
 };
 
-// 60019: the manual order ticket.
+// 60019: the manual order ticket. The exchange and the price are filled
+// when the instrument changes, with the new instrument's exchange and
+// latest price, whatever they held; a price still unknown then is filled
+// by the instrument's next quote unless the trader has taken the field
+// meanwhile. A field the trader works in is never written. The result line
+// follows the order sent: 「委托已发送」 while it stands, the broker's reason
+// when it is refused.
 class COrderTicketView : public CWnd, public CZlvPaneView, public CUIMsgSink {
  public:
   enum : UINT {
@@ -256,23 +274,46 @@ class COrderTicketView : public CWnd, public CZlvPaneView, public CUIMsgSink {
   BOOL CreateView(CWnd* pParent, UINT nID) override;
   void OnUIMsg(Zelv::Util::CMsg* pMsg) override;
 
-  // Fills the fields (direction: 0 buy, 1 sell; offset: 0 open, 1 close,
-  // 2 close today).
+  // Fills the fields as given (direction: 0 buy, 1 sell; offset: 0 open,
+  // 1 close, 2 close today); nothing is filled in for them.
   void SetFields(const char* instrument, const char* exchange, int direction, int offset, const char* price,
                  const char* volume);
   // Checks the fields and hands the order to the manual-order process; the
   // answer (or why nothing was sent) is shown in the pane. TRUE when handed.
   BOOL SendTicket();
   CString GetResultText() const;
+  bool IsResultError() const { return m_bError; }
+  // The id of the order the result line follows (-1 before one was sent).
+  int GetFollowedOrder() const { return m_nFollowed; }
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
+  // What the ticket knows of an order it may follow.
+  struct OrderState {
+    bool refused = false;
+    std::string why;
+  };
   void ShowResult(const CString& text, bool bError);
+  void ShowFollowed();
+  void OnOrderUpdate(const Zelv::Dealcore::COrder& order);
   void Layout(int cx);
+  CString FieldText(UINT id) const;
+  // Writes a field for the trader (not an edit of theirs).
+  void FillField(UINT id, const char* text);
+  void InstrumentChanged();
+  // A pending exchange or price from a quote of the ticket's instrument.
+  void FillFromQuote(const Zelv::Dealcore::CDepthMarketData& md);
   CDurozEvovarDocument* m_pDoc;
   CString m_strResult;
   bool m_bError = false;
   bool m_bSubscribed = false;
+  bool m_bFilling = false;        // the ticket itself writes a field
+  std::string m_strInstrument;    // the instrument the fields were filled for
+  bool m_bExchangePending = false;  // to be filled by the instrument's quote
+  bool m_bPricePending = false;
+  int m_nFollowed = -1;            // the order the result line follows
+  std::map<int, OrderState> m_seen;  // the latest state of recent orders, by id
+  static constexpr std::size_t kSeenOrders = 256;
 };

@@ -39,6 +39,8 @@ class CZlvPaneView {
   // The column widths by column id, for the column layout file.
   virtual std::vector<std::pair<UINT, int>> GetColumnWidths() const { return {}; }
   virtual void SetColumnWidths(const std::vector<std::pair<UINT, int>>& widths) {}
+  // What the pane's caption names after its title ("" for nothing).
+  virtual std::string GetTitleDetail() const { return {}; }
   int m_nShown = 0;
 };
 
@@ -91,6 +93,9 @@ class CZlvDurozEvovarPaneManager : public CXTPDockingPaneManager {
   BOOL CreatePanes(HINSTANCE hResource, CWnd* pSite, LPCTSTR lpszLayoutPath, int nReserved, int nFlags);
   CXTPDockingPane* AddPaneView(UINT nID);
   void DeletePaneView(CXTPDockingPane* pPane);
+  // The pane's caption: its title, then what its view names (the ladder its
+  // instrument).
+  void RefreshPaneTitle(UINT nID);
   // Writes the layout to lpszPath (the default path for an empty text).
   BOOL OnSavelayOut(LPCTSTR lpszPath);
   BOOL SaveColXml();

@@ -1,0 +1,331 @@
+// zelv-sanitize: asan tsan
+// The trading panes on the simulated broker's default account (yesterday's
+// rb2510 long 5 and m2509 short 3): the positions pane and the trade
+// assistant show the long as 多 and the short as 空 with the profit of each
+// side, and the account by its investor id; a manual trade pays the fee of
+// the broker's rate, which the assistant and the equity show; the order
+// ticket fills the exchange of a new instrument, follows the order it sent,
+// and shows the broker's own reason for a refused one, which reaches the
+// log too.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Dealcore/basedata/Account.h"
+#include "Dealcore/basedata/Instrument.h"
+#include "Dealcore/basedata/Order.h"
+#include "Dealcore/basedata/SubscribeInstrument.h"
+#include "Dealcore/basedata/Trade.h"
+#include "Dealcore/provider/Provider.h"
+#include "Plotwork/Manager/StrategySessionManager.h"
+#include "Plotwork/RealTime/Framework.h"
+#include "Venuelink/database/DataBaseProxy.h"
+#include "hubdesk/DurozEvovarDocument.h"
+#include "hubdesk/DurozEvovarScenario.h"
+#include "hubdesk/UIMsgDispatch.h"
+#include "mfc/afxctl.h"
+#include "mfc/resource.h"
+#include "mfc/testing.h"
+#include "paneframe/ManualOrderProcess.h"
+#include "paneframe/PaneViews.h"
+#include "paneframe/TradeAssistantDlg.h"
+#include "simbroker/Engine.h"
+#include "simbroker/Registry.h"
+#include "PumpUntil.h"
+
+namespace {
+
+namespace dc = Zelv::Dealcore;
+namespace pw = Zelv::Plotwork;
+namespace mt = mfc::testing;
+
+// The trade assistant's template as the resource library lays it out (the
+// controls the dialog reads).
+const char kAssistantTemplate[] =
+    "DIALOG 0, 0, 300, 212\n"
+    "STYLE WS_POPUP | WS_CAPTION\n"
+    "CAPTION \"交易助手\"\n"
+    "FONT 9, \"宋体\"\n"
+    "BEGIN\n"
+    "  COMBOBOX 1780, 42, 8, 120, 100, CBS_DROPDOWNLIST | WS_VSCROLL\n"
+    "  RTEXT \"\", 1781, 72, 40, 64, 10\n"
+    "  RTEXT \"\", 1782, 208, 40, 76, 10\n"
+    "  RTEXT \"\", 1783, 72, 54, 64, 10\n"
+    "  RTEXT \"\", 1784, 208, 54, 76, 10\n"
+    "  RTEXT \"\", 1785, 72, 68, 64, 10\n"
+    "  RTEXT \"\", 1786, 208, 68, 76, 10\n"
+    "  CONTROL \"\", 1787, \"SysListView32\", LVS_REPORT | LVS_SINGLESEL | WS_BORDER, 8, 102, 284, 84\n"
+    "  PUSHBUTTON \"刷新\", 1788, 186, 192, 50, 14\n"
+    "END\n";
+
+std::string Money(double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.2f", v);
+  return buf;
+}
+
+class TradingPanes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mt::ResetThread();
+    std::string error;
+    setup_ = simbroker::LoadSetup(simbroker::DefaultSetupPath(), &error);
+    ASSERT_TRUE(setup_.engine) << error;
+    simbroker::RegisterFront(kFront, setup_.engine);
+    framework_ = std::make_unique<pw::CFramework>("TradingPanes", 2);
+    framework_->LoadDefaultSetting();
+    document_ = std::make_unique<CDurozEvovarDocument>(nullptr, framework_.get());
+    scenario_ = std::make_unique<CDurozEvovarScenario>(document_.get());
+    document_->m_pScenario = scenario_.get();
+    if (::FindResource(nullptr, MAKEINTRESOURCE(CTradeAssistantDlg::IDD), RT_DIALOG) == nullptr)
+      mfc::AddResource(AfxGetInstanceHandle(), RT_DIALOG, MAKEINTRESOURCE(CTradeAssistantDlg::IDD), kAssistantTemplate,
+                       static_cast<DWORD>(std::strlen(kAssistantTemplate)));
+    ASSERT_TRUE(host_.CreateEx(0, nullptr, "", WS_POPUP | WS_VISIBLE, 0, 0, 900, 600, nullptr, nullptr));
+    ASSERT_NO_FATAL_FAILURE(LogIn());
+  }
+  void TearDown() override {
+    if (process_) process_->Stop();
+    host_.DestroyWindow();
+    session_.reset();
+    process_.reset();
+    document_->DetachFramework();
+    framework_.reset();
+    scenario_->ForgetFramework();
+    document_->m_pScenario = nullptr;
+    scenario_.reset();
+    document_.reset();
+    simbroker::UnregisterFront(kFront);
+    mt::ResetThread();
+  }
+  // The default account logged in, the held instruments' quotes subscribed.
+  void LogIn() {
+    session_ = std::make_unique<pw::CStrategySession>(framework_.get());
+    dc::CConnectionInfo info(dc::ctCtp);
+    info.SetUser("880001", "zelv-sim-880001", "");
+    info.SetBrokerInfo("8000", "SimBroker");
+    info.AddTradeFront(kFront);
+    info.AddQuoteFront(kFront);
+    info.m_nSyncConnect = 1;
+    trade_ = session_->ConnectDurozEvovar(&info);
+    ASSERT_NE(trade_, nullptr);
+    dc::CSubscribeInstrument subscribe;
+    subscribe.AddSubscribe(dc::CInstrumentLongCode("rb2510", "SHFE"));
+    subscribe.AddSubscribe(dc::CInstrumentLongCode("m2509", "DCE"));
+    ASSERT_NE(session_->ConnectMarketDataClient(&info, &subscribe), nullptr);
+    process_ = std::make_unique<CManualOrderProcess>(scenario_.get());
+    scenario_->m_pManualOrderProcess = process_.get();
+    ASSERT_TRUE(PumpUntil(Dispatcher(), [&] { return trade_->IsConnected(); }));
+  }
+  CUIMsgDispatch* Dispatcher() { return document_->GetUIMsgDispatch(); }
+  void Show(CWnd& view, int y, int h = 140) {
+    view.MoveWindow(0, y, 900, h);
+    view.ShowWindow(SW_SHOW);
+  }
+  // The market moved where the test wants it, until cond sees it.
+  bool MarketUntil(const char* id, double last, const std::function<bool()>& cond) {
+    return PumpUntil(Dispatcher(), [&] {
+      if (!setup_.engine->SetMarket(id, last, last - 1, last + 1)) return false;
+      return PumpUntil(Dispatcher(), cond, 1);
+    });
+  }
+  dc::CTradingAccount Funds() {
+    dc::CTradingAccount account;
+    pw::CFramework::CProviderPin pin(framework_.get());
+    trade_->GetTradingAccount(account);
+    return account;
+  }
+
+  static constexpr const char* kFront = "sim://tradingpanes";
+  simbroker::Setup setup_;
+  std::unique_ptr<pw::CFramework> framework_;
+  std::unique_ptr<CDurozEvovarDocument> document_;
+  std::unique_ptr<CDurozEvovarScenario> scenario_;
+  std::unique_ptr<pw::CStrategySession> session_;
+  std::unique_ptr<CManualOrderProcess> process_;
+  dc::CTradeProvider* trade_ = nullptr;
+  CWnd host_;
+};
+
+TEST_F(TradingPanes, ALongAndAShortShowTheirSidesAndTheAccountItsInvestorId) {
+  CPositionsView positions(document_.get());
+  CFundsView funds(document_.get());
+  ASSERT_TRUE(positions.CreateView(&host_, 1));
+  ASSERT_TRUE(funds.CreateView(&host_, 2));
+  Show(positions, 0);
+  Show(funds, 150);
+  positions.OnInitShowWindow();
+  funds.OnInitShowWindow();
+  // Both marks above yesterday's settlement (rb2510 3350, m2509 2980): the
+  // long gains, the short loses.
+  struct Case {
+    const char* id;
+    double last;
+    const char* side;
+    const char* lots;
+    double profit;  // (last - settlement) x lots x multiplier, signed by the side
+  };
+  const Case cases[] = {
+      {"rb2510", 3360, "多", "5", (3360 - 3350) * 5 * 10.0},
+      {"m2509", 2990, "空", "3", -(2990 - 2980) * 3 * 10.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    const std::string key = std::to_string(trade_->GetProviderId()) + "/" + c.id + "/";
+    auto row = [&]() -> const CZlvGridView::Row* {
+      for (const CZlvGridView::Row& r : positions.GetRows())
+        if (r.cells[0] == c.id) return &r;
+      return nullptr;
+    };
+    ASSERT_TRUE(MarketUntil(c.id, c.last, [&] { return row() && row()->cells[5] == Money(c.profit).c_str(); }))
+        << (row() ? static_cast<LPCTSTR>(row()->cells[5]) : "no row");
+    EXPECT_EQ(row()->cells[1], CString(c.side));
+    EXPECT_EQ(row()->cells[2], CString(c.lots));
+  }
+  ASSERT_TRUE(PumpUntil(Dispatcher(), [&] { return funds.GetRows().size() == 1; }));
+  EXPECT_EQ(funds.GetRows()[0].cells[0], CString("880001"));
+
+  // The trade assistant: the same account, the same two sides.
+  CTradeAssistantDlg assistant(document_.get(), &host_);
+  ASSERT_TRUE(assistant.Create(CTradeAssistantDlg::IDD, &host_));
+  auto* account = static_cast<CComboBox*>(assistant.GetDlgItem(CTradeAssistantDlg::IDC_ACCOUNT));
+  ASSERT_NE(account, nullptr);
+  ASSERT_EQ(account->GetCount(), 1);
+  CString shown;
+  account->GetLBText(account->GetCurSel(), shown);
+  EXPECT_EQ(shown, CString("880001"));
+  auto* list = static_cast<CListCtrl*>(assistant.GetDlgItem(CTradeAssistantDlg::IDC_POSITIONS));
+  ASSERT_NE(list, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    int item = -1;
+    for (int i = 0; i < list->GetItemCount(); ++i)
+      if (list->GetItemText(i, 0) == c.id) item = i;
+    ASSERT_GE(item, 0);
+    EXPECT_EQ(list->GetItemText(item, 1), CString(c.side));
+    EXPECT_EQ(list->GetItemText(item, 2), CString(c.lots));
+    EXPECT_EQ(list->GetItemText(item, 3), CString(Money(c.profit).c_str()));
+  }
+  assistant.DestroyWindow();
+  funds.DestroyWindow();
+  positions.DestroyWindow();
+}
+
+TEST_F(TradingPanes, AManualTradePaysTheBrokersFeeAndTheEquityShowsIt) {
+  // The account's rates have come (from the broker or the rate cache).
+  ASSERT_TRUE(PumpUntil(Dispatcher(), [&] {
+    dc::CInstrument m;
+    return framework_->m_pDataBaseProxy->GetInstrumentBySymbol(trade_->GetProviderId(), "m2509", m) &&
+           m.GetCommissionRate() != nullptr;
+  }));
+  CTradesView trades(document_.get());
+  ASSERT_TRUE(trades.CreateView(&host_, 1));
+  Show(trades, 0);
+  const std::size_t before = trades.GetRows().size();
+  COrderTicketView ticket(document_.get());
+  ASSERT_TRUE(ticket.CreateView(&host_, 2));
+  Show(ticket, 150, 240);
+  ASSERT_TRUE(MarketUntil("m2509", 2980, [&] { return true; }));
+  // Bought at the ask by hand: it fills at once.
+  ticket.SetFields("m2509", "DCE", 0, 0, "2981", "1");
+  ASSERT_TRUE(ticket.SendTicket());
+  ASSERT_TRUE(PumpUntil(Dispatcher(), [&] { return trades.GetRows().size() == before + 1; }));
+  // The broker's fee of one lot of m (1.5 a lot); the terminal's equity pays
+  // it.
+  const std::optional<simbroker::Funds> broker = setup_.engine->GetFunds("880001");
+  ASSERT_TRUE(broker.has_value());
+  ASSERT_GT(broker->commission, 0);
+  EXPECT_DOUBLE_EQ(broker->commission, 1.5);
+  ASSERT_TRUE(PumpUntil(Dispatcher(), [&] { return Funds().m_dUseCommission > 0; }));
+  const dc::CTradingAccount account = Funds();
+  EXPECT_DOUBLE_EQ(account.m_dUseCommission, broker->commission);
+  EXPECT_DOUBLE_EQ(account.m_dDynamicEquity,
+                   account.m_dStaticEquity + account.m_dFuturesCloseProfit + account.m_dPositionProfit - 1.5);
+  EXPECT_DOUBLE_EQ(account.m_dStaticEquity, 1000000.0);
+  // The assistant shows the fee and that equity.
+  CTradeAssistantDlg assistant(document_.get(), &host_);
+  ASSERT_TRUE(assistant.Create(CTradeAssistantDlg::IDD, &host_));
+  char fee[64] = {}, equity[64] = {};
+  assistant.GetDlgItemText(1786, fee, sizeof fee);
+  assistant.GetDlgItemText(1781, equity, sizeof equity);
+  const dc::CTradingAccount now = Funds();
+  EXPECT_STREQ(fee, "1.50");
+  EXPECT_EQ(equity, Money(now.m_dDynamicEquity));
+  EXPECT_EQ(equity, Money(1000000.0 + now.m_dFuturesCloseProfit + now.m_dPositionProfit - 1.5));
+  assistant.DestroyWindow();
+  ticket.DestroyWindow();
+  trades.DestroyWindow();
+}
+
+TEST_F(TradingPanes, TheTicketFollowsItsOrderAndShowsTheBrokersReasonForARefusal) {
+  COrdersView orders(document_.get());
+  CLogView log(document_.get());
+  COrderTicketView ticket(document_.get());
+  ASSERT_TRUE(orders.CreateView(&host_, 1));
+  ASSERT_TRUE(log.CreateView(&host_, 2));
+  ASSERT_TRUE(ticket.CreateView(&host_, 3));
+  Show(orders, 0);
+  Show(log, 150);
+  Show(ticket, 300, 240);
+  ASSERT_TRUE(MarketUntil("m2509", 2980, [&] { return true; }));
+  const HWND instrument = ::GetDlgItem(ticket.GetSafeHwnd(), COrderTicketView::IDC_INSTRUMENT);
+  const HWND exchange = ::GetDlgItem(ticket.GetSafeHwnd(), COrderTicketView::IDC_EXCHANGE);
+  auto text = [](HWND h) {
+    char buf[64] = {};
+    ::GetWindowText(h, buf, sizeof buf);
+    return std::string(buf);
+  };
+  auto orderRow = [&](int id) { return orders.FindRow(std::to_string(id)); };
+
+  // Typed m2509, then cu2508: the exchange is each one's own at once.
+  ::SetWindowText(instrument, "m2509");
+  EXPECT_EQ(text(exchange), "DCE");
+  ::SetWindowText(instrument, "cu2508");
+  EXPECT_EQ(text(exchange), "SHFE");
+  // A buy below the market stands: sent, and said so, on cu2508's exchange
+  // at the price typed.
+  ticket.SetFields("cu2508", "SHFE", 0, 0, "78000", "1");
+  ASSERT_TRUE(ticket.SendTicket());
+  ASSERT_TRUE(PumpUntil(Dispatcher(), [&] { return ticket.GetFollowedOrder() >= 0 && orderRow(ticket.GetFollowedOrder()); }));
+  const int standing = ticket.GetFollowedOrder();
+  EXPECT_EQ(ticket.GetResultText(), CString("委托已发送"));
+  EXPECT_FALSE(ticket.IsResultError());
+  EXPECT_EQ(orderRow(standing)->cells[4], CString("78000.00"));
+  bool onShfe = false;
+  for (const simbroker::Order& o : setup_.engine->Orders("880001"))
+    onShfe = onShfe || (o.instrument == "cu2508" && o.exchange == "SHFE");
+  EXPECT_TRUE(onShfe);
+
+  // A close of 5 lots of the 3 held short: the broker refuses it.
+  ticket.SetFields("m2509", "DCE", 0, 1, "2981", "5");
+  ASSERT_TRUE(ticket.SendTicket());
+  ASSERT_TRUE(PumpUntil(Dispatcher(), [&] { return ticket.IsResultError(); })) << ticket.GetResultText();
+  const std::string reason = "可平仓位不足";  // the broker's text
+  EXPECT_EQ(ticket.GetResultText(), CString(("委托被拒绝：" + reason).c_str()));
+  const int refused = ticket.GetFollowedOrder();
+  ASSERT_GE(refused, 0);
+  ASSERT_TRUE(PumpUntil(Dispatcher(), [&] {
+    return orderRow(refused) && orderRow(refused)->cells[7] == CString(("已拒绝：" + reason).c_str());
+  }));
+  // The log says which order and why; it is the latest line.
+  const std::string line = "委托 " + std::to_string(refused) + "（m2509）被拒绝：" + reason;
+  ASSERT_TRUE(PumpUntil(Dispatcher(), [&] { return !log.GetRows().empty() && log.GetRows().back().cells[0] == line.c_str(); }))
+      << (log.GetRows().empty() ? "" : static_cast<LPCTSTR>(log.GetRows().back().cells[0]));
+  // The standing order still says nothing of the refusal.
+  EXPECT_EQ(orderRow(standing)->cells[7], CString("未成交"));
+
+  // An instrument the account does not have: nothing is sent, and why.
+  ticket.SetFields("zz9999", "", 0, 0, "100", "1");
+  EXPECT_FALSE(ticket.SendTicket());
+  EXPECT_EQ(ticket.GetResultText(), CString("合约 zz9999 不存在，委托未发送"));
+  ticket.DestroyWindow();
+  log.DestroyWindow();
+  orders.DestroyWindow();
+}
+
+}  // namespace
