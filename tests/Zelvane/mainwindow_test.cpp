@@ -785,9 +785,106 @@ TEST_F(MainWindowTest, SaveLayoutCommandWritesThePaneLayoutThatTheNextStartReads
   EXPECT_NE(Panes()->GetPaneView(PM::kFunds), nullptr);
 }
 
-// the caption buttons, the frame it paints (also minimised), the stored
-// placement, the close question, the start without its bars, the status
-// bar's latest log line and the teardown.
+// The order ticket is a pane's window inside the main window, not a dialog:
+// Tab and Shift+Tab still move along its fields in their order (wrapping
+// there), each field reached selected whole, so the next key replaces it.
+TEST_F(MainWindowTest, TabMovesAlongTheOrderTicketsFields) {
+  Open();
+  Panes()->ShowPane(PM::kOrderTicket);
+  mt::Pump();
+  auto* ticket = dynamic_cast<COrderTicketView*>(Panes()->GetPaneView(PM::kOrderTicket));
+  ASSERT_NE(ticket, nullptr);
+  auto field = [&](UINT id) { return ::GetDlgItem(ticket->GetSafeHwnd(), static_cast<int>(id)); };
+  using T = COrderTicketView;
+  const UINT order[] = {T::IDC_INSTRUMENT, T::IDC_EXCHANGE, T::IDC_DIRECTION, T::IDC_OFFSET,
+                        T::IDC_PRICE,      T::IDC_VOLUME,   T::IDC_SEND,      T::IDC_INSTRUMENT};
+  ::SetFocus(field(T::IDC_INSTRUMENT));
+  for (std::size_t i = 1; i < std::size(order); ++i) {
+    SCOPED_TRACE(order[i]);
+    mt::Key(VK_TAB);
+    mt::Pump();
+    EXPECT_EQ(::GetFocus(), field(order[i]));
+  }
+  ::SetFocus(field(T::IDC_PRICE));
+  ::SetWindowText(field(T::IDC_VOLUME), "12");
+  mt::Key(VK_TAB);
+  mt::Pump();
+  ASSERT_EQ(::GetFocus(), field(T::IDC_VOLUME));
+  DWORD from = 0, to = 0;
+  ::SendMessage(field(T::IDC_VOLUME), EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+  EXPECT_EQ(from, 0u);
+  EXPECT_EQ(to, 2u);
+  mt::KeyDown(VK_SHIFT);
+  mt::Key(VK_TAB);
+  mt::KeyUp(VK_SHIFT);
+  mt::Pump();
+  EXPECT_EQ(::GetFocus(), field(T::IDC_PRICE));
+}
+
+// A colour command repaints the order ticket's result box in the new
+// scheme inside the command, whether the ticket is docked in the main window
+// or floats in a frame of its own.
+TEST_F(MainWindowTest, AColourCommandRepaintsTheTicketsResultBoxAtOnceDockedOrFloating) {
+  Open();
+  CColorFontSetting* s = doc_.GetCfSetting();
+  ASSERT_TRUE(s->SetColorScheme(0));
+  Panes()->ShowPane(PM::kOrderTicket);
+  mt::Pump();
+  auto* ticket = dynamic_cast<COrderTicketView*>(Panes()->GetPaneView(PM::kOrderTicket));
+  ASSERT_NE(ticket, nullptr);
+  EXPECT_FALSE(ticket->SendTicket());  // no instrument: the box says so
+  mt::Pump();
+  const HWND result = ::GetDlgItem(ticket->GetSafeHwnd(), COrderTicketView::IDC_RESULT);
+  // A pixel of the box beside its text, as its top-level's surface holds it.
+  auto probe = [&] {
+    RECT r{}, t{};
+    const HWND top = ::GetAncestor(result, GA_ROOT);
+    ::GetWindowRect(result, &r);
+    ::GetWindowRect(top, &t);
+    return mt::SurfaceOf(top)->GetPixel(r.right - 3 - t.left, r.bottom - 3 - t.top) & 0xFFFFFF;
+  };
+  EXPECT_EQ(probe(), s->GetColor(common::kClrPanel) & 0xFFFFFF);
+  struct Case {
+    const char* where;
+    bool floating;
+    int scheme;
+  };
+  for (const Case& c : {Case{"docked", false, 3}, Case{"floating", true, 1}}) {
+    SCOPED_TRACE(c.where);
+    if (c.floating) {
+      ASSERT_TRUE(Panes()->FloatPane(Panes()->FindPane(PM::kOrderTicket), CRect(300, 200, 560, 480)));
+      mt::Pump();
+      ASSERT_NE(::GetAncestor(result, GA_ROOT), dlg_->GetSafeHwnd());
+    }
+    dlg_->SendMessage(WM_COMMAND, 4325 + c.scheme, 0);  // no pump: at once
+    EXPECT_EQ(probe(), common::BuiltInScheme(c.scheme).colors[common::kClrPanel] & 0xFFFFFF);
+  }
+}
+
+TEST_F(MainWindowTest, TheStatusBarShowsTheLatestLogLineWithTheLogPaneClosed) {
+  Zelv::Plotwork::CFramework framework("MainWindowLog", 2);
+  CDurozEvovarDocument fed(nullptr, &framework);
+  fed.m_strFolder = folder_.c_str();
+  CDurozEvovarScenario scenario(&fed);
+  {
+    CZelvaneDlg dlg(&scenario);
+    ASSERT_TRUE(dlg.Create(161, nullptr));
+    dlg.ShowWindow(SW_SHOW);
+    PM* panes = dlg.GetPaneManager();
+    ASSERT_NE(panes, nullptr);
+    if (CXTPDockingPane* log = panes->FindPane(PM::kLog)) panes->DeletePaneView(log);
+    ASSERT_EQ(panes->GetPaneView(PM::kLog), nullptr);
+    for (const char* line : {"登录成功", "委托 3（m2509）被拒绝：可平仓位不足"}) {
+      SCOPED_TRACE(line);
+      fed.GetUIMsgDispatch()->PostLog(line);
+      EXPECT_TRUE(PumpUntil(fed.GetUIMsgDispatch(), [&] {
+        return dlg.GetStatusBar().GetPaneTextById(CCommStatusBar::kPaneLog) == line;
+      }, 10));
+    }
+    dlg.DestroyWindow();
+  }
+  scenario.ForgetFramework();
+  fed.DetachFramework();
 }
 
 }  // namespace
