@@ -218,18 +218,25 @@ inline const Steps kTeardown = {"stop manual-order process", "stop strategy scen
                          "delete runtime manager", "delete document", "delete manual-order process",
                          "delete scenario"};
 
-// A terminal folder of its own with that broker list; a second start names
-// the first's folder through ZELV_SCREEN_FOLDER and finds it as it was left.
+// The user's folders of a terminal run: under `f`, never the real home.
+inline void UserFoldersIn(const std::string& f) {
+  ::setenv("XDG_CONFIG_HOME", (f + "config").c_str(), 1);
+  ::setenv("XDG_STATE_HOME", (f + "state").c_str(), 1);
+}
+
+// A terminal folder of its own with that broker list, and the user's
+// folders beside it; a second start names the first's folder through
+// ZELV_SCREEN_FOLDER and finds it as it was left.
 inline std::string Folder(const std::string& brokers) {
   if (const char* again = std::getenv("ZELV_SCREEN_FOLDER"); again && *again) {
     const std::string f = again;
-    ::setenv("XDG_CONFIG_HOME", (f + "config").c_str(), 1);
+    UserFoldersIn(f);
     return f;
   }
   char tmpl[] = "/tmp/zelvane_screen_XXXXXX";
   if (::mkdtemp(tmpl) == nullptr) return "";
   const std::string f = std::string(tmpl) + "/";
-  ::setenv("XDG_CONFIG_HOME", (f + "config").c_str(), 1);
+  UserFoldersIn(f);
   std::ofstream(f + "broker.xml", std::ios::binary) << brokers;
   return f;
 }

@@ -70,10 +70,12 @@ TEST_F(Terminal, ABrokerListThatDoesNotParseIsNamedAndTheLoginOffersNoBroker) {
   std::string status;
   bool okEnabled = true, drove = false;
   bool boxClicked = false;
+  std::string boxCaption;
   std::thread driver([&] {
     // The box that names the broken list comes first; a click on OK closes it.
     if (!board.Wait([&] { return board.box != nullptr; })) return;
     if (!ShownWindow(board.box)) return;
+    boxCaption = TextX(board.box);
     ShotX("terminal_bad_broker_list_box");
     int bx = 0, by = 0;
     Center(board.boxOk, &bx, &by);
@@ -92,7 +94,8 @@ TEST_F(Terminal, ABrokerListThatDoesNotParseIsNamedAndTheLoginOffersNoBroker) {
   EXPECT_TRUE(boxClicked);
   EXPECT_TRUE(drove);
   ASSERT_EQ(1u, app.boxes.size());
-  EXPECT_NE(std::string::npos, app.boxes[0].find("broker.xml"));
+  EXPECT_NE(std::string::npos, app.boxes[0].find("经纪商列表 " + folder + "broker.xml 无效：")) << app.boxes[0];
+  EXPECT_EQ("Zelvane 交易终端", boxCaption);  // the program's name, as the main window's caption
   EXPECT_EQ(std::vector<int>{IDOK}, app.answers);
   EXPECT_NE(std::string::npos, status.find("broker.xml")) << wincompat::GbkToUtf8(status);
   EXPECT_FALSE(okEnabled);
