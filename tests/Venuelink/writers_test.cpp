@@ -506,6 +506,14 @@ TEST(CommissionMarginFile, BrokerPartsCannotLeaveTheFolder) {
   EXPECT_EQ(CommissionMarginFileName(2, "9999", "0001"), "2-9999-0001-CommissionMargin.Dat");
 }
 
+// The cache lives in the user's state folder, never beside the program.
+TEST(CommissionMarginFile, TheFolderIsUserInTheStateFolder) {
+  const std::string state = wincompat::UserStateFolder();
+  ASSERT_FALSE(state.empty());
+  EXPECT_EQ(state + "user/", CommissionMarginFolder());
+  EXPECT_EQ(std::string::npos, CommissionMarginFolder().find(wincompat::ProgramDir()));
+}
+
 TEST_F(Writers, CachedRatesLoadAtTheLastInstrumentAndSurviveADisconnection) {
   Login(api_);
   CMarginRateTable m;

@@ -148,7 +148,11 @@ class App : public ::testing::Test {
     ::setenv("XDG_STATE_HOME", (home_ + "state").c_str(), 1);
     WriteFile(folder_ + "broker.xml", ReadFile(ZELV_DEFAULT_BROKER_LIST));
   }
-  void TearDown() override { mt::ResetThread(); }
+  void TearDown() override {
+    mt::ResetThread();
+    std::error_code ec;
+    for (const std::string& f : {folder_, home_}) std::filesystem::remove_all(f, ec);
+  }
   std::string folder_;  // the program folder of the test's terminal
   std::string home_;    // holds the user's configuration and state folders
 };
