@@ -62,7 +62,7 @@ std::string ErrnoText(int error) {
     case EEXIST:
       return "路径上有同名的文件";
     case ENOENT:
-      return "路径不存在";
+      return "文件或文件夹不存在";
     case ENAMETOOLONG:
       return "路径过长";
     case EFBIG:

@@ -101,7 +101,7 @@ TEST(ServerData, DeepNestingEndsWithAnErrorNotTheStack) {
 TEST(ServerData, AMissingOrOversizedFileIsNamed) {
   CServerData data;
   EXPECT_FALSE(data.LoadData("/nonexistent/broker.xml"));
-  EXPECT_EQ("经纪商列表 /nonexistent/broker.xml 无法读取：路径不存在", data.GetLastError());
+  EXPECT_EQ("经纪商列表 /nonexistent/broker.xml 无法读取：文件或文件夹不存在", data.GetLastError());
   const std::string big = ::testing::TempDir() + "big-broker.xml";
   {
     std::ofstream out(big);
