@@ -16,6 +16,7 @@
 #include "hubdesk/DurozEvovarScenario.h"
 #include "hubdesk/UIMsgDispatch.h"
 #include "mfc/afxwin.h"
+#include "mfc/testing.h"
 #include "paneframe/SingleLoginDlg.h"
 #include "simbroker/Engine.h"
 #include "simbroker/Registry.h"
@@ -59,6 +60,7 @@ class Login : public ::testing::Test {
   void TearDown() override {
     dlg_.reset();  // undoes a login in progress
     document_.DetachFramework();
+    mfc::testing::ResetThread();  // frees the windows' temporary objects too
   }
   // The dialog on that broker list (or a list that does not parse), shown
   // without a modal loop.
