@@ -7,6 +7,8 @@
 
 #include <unistd.h>
 
+#include <future>
+
 #include "TraderRecorder.h"
 
 using namespace simtest;
@@ -78,16 +80,20 @@ TEST(RefusedFront, TheMarketDataApiReportsItAndAReleaseEndsTheTries) {
 TEST(RefusedFront, AReleaseFromInsideTheReportEndsTheApiAfterTheCallback) {
   TraderRecorder<CThostFtdcTraderSpi> spi;
   CThostFtdcTraderApi* api = CThostFtdcTraderApi::CreateFtdcTraderApi("");
-  std::atomic<bool> released{false};
+  std::promise<void> released;
+  std::atomic<bool> once{false};
   spi.SetHook([&](const Event& e) {
-    if (e.name == "OnFrontDisconnected" && !released.exchange(true)) api->Release();
+    if (e.name != "OnFrontDisconnected" || once.exchange(true)) return;
+    api->Release();  // returns at once, inside the callback
+    released.set_value();
   });
   std::string front = RefusedAddress();
   api->RegisterSpi(&spi);
   api->RegisterFront(front.data());
   api->Init();
-  ASSERT_TRUE(spi.WaitCount("OnFrontDisconnected", 1, kBound));
-  EXPECT_TRUE(simbroker::WaitDeferredIdle(std::chrono::milliseconds(10000)));  // joined and destroyed
+  ASSERT_EQ(std::future_status::ready, released.get_future().wait_for(kBound));
+  // Its thread joined and the object destroyed, elsewhere.
+  EXPECT_TRUE(simbroker::WaitDeferredIdle(std::chrono::milliseconds(10000)));
   EXPECT_EQ(1u, spi.Named("OnFrontDisconnected").size());
 }
 

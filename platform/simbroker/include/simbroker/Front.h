@@ -115,9 +115,12 @@ class FrontBase : public ConnectionSink {
       stop_ = true;
       if (dialer_.joinable() && dialer_.get_id() == std::this_thread::get_id()) {
         // Released from its own refused-front callback: the thread ends
-        // after the callback and the object goes once it was joined.
-        afterDial_ = std::move(destroy);
-        dialCv_.notify_all();
+        // after the callback, and the object goes on another thread once
+        // that one has joined it.
+        RunDeferred([this, destroy = std::move(destroy)] {
+          dialer_.join();
+          destroy();
+        });
         return;
       }
       dialer = std::move(dialer_);
@@ -291,14 +294,6 @@ class FrontBase : public ConnectionSink {
       }
       if (Dial()) break;
     }
-    std::lock_guard<std::mutex> lock(mu_);
-    if (afterDial_) {
-      // Released from inside its callback: joined and destroyed elsewhere.
-      RunDeferred([this, destroy = std::move(afterDial_)] {
-        dialer_.join();
-        destroy();
-      });
-    }
   }
 
   std::atomic<Connection*> connPtr_{nullptr};
@@ -306,7 +301,6 @@ class FrontBase : public ConnectionSink {
   bool stop_ = false;                // released: no more dialling
   std::thread dialer_;               // while the fronts are refused
   std::condition_variable dialCv_;   // wakes the dialler when released
-  std::function<void()> afterDial_;  // a release from the dialler's callback
 };
 
 // A price of a number text ("10.25"); false when it is not a number.
