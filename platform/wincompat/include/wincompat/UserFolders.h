@@ -25,11 +25,12 @@ std::string UserStateFolder();
 
 // Makes a folder and its missing parents (each made with mode 0700, as the
 // base-directory rules ask) and checks that files can be made in it. False
-// with the reason in `why` (in Chinese, for the person who reads it: the
-// folder and what stands in the way) when not; an empty path is refused.
+// with the reason in `why` (UTF-8 Chinese, for the person who reads it: the
+// folder and what stands in the way) when not; an empty or relative path is
+// refused (never the working folder).
 bool MakeUserFolder(const std::string& path, std::string* why);
 
-// The reason of a failed file operation in Chinese ("没有写入权限",
+// The reason of a failed file operation in Chinese, UTF-8 ("没有写入权限",
 // "文件系统只读", "磁盘空间不足", ...), for the messages a person reads;
 // another error number is named by its number.
 std::string ErrnoText(int error);
