@@ -28,7 +28,12 @@ END_MESSAGE_MAP()
 
 CString GetBrokerFilePath(CString strFolder) { return strFolder + "broker.xml"; }
 
+// The name every box of the program shows in its caption (the main
+// window's); the profile keeps the program's file name.
+const char CZelvaneApp::kTitle[] = "Zelvane 交易终端";
+
 CZelvaneApp::CZelvaneApp() {
+  m_pszAppName = kTitle;
   m_seams.crashInstall = &ZelvaneInstallCrashReporter;
   m_seams.crashLastError = &ZelvaneCrashLastError;
   m_seams.login = [](CDurozEvovarScenario* scenario) {

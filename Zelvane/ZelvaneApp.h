@@ -62,6 +62,8 @@ class CZelvaneApp : public CWinApp {
   void DestroyTradeObjects();
 
   CZelvaneSeams& Seams() { return m_seams; }
+  // The program's name as its boxes show it (GBK).
+  static const char kTitle[];
   // What the crash reporter is asked for.
   static CCrashInstall CrashInstallRecord();
 

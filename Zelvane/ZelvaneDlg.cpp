@@ -309,7 +309,10 @@ void CZelvaneDlg::OnSize(UINT nType, int cx, int cy) {
 
 void CZelvaneDlg::OnClose() {
   if (AfxMessageBox(IDS_CLOSE_QUESTION, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
-  if (m_pPaneManager) m_pPaneManager->SaveColXml();
+  // A column layout that cannot be saved is told; the terminal still ends,
+  // as asked.
+  if (m_pPaneManager && !m_pPaneManager->SaveColXml())
+    AfxMessageBox("列宽布局未能保存。\n" + m_pPaneManager->GetSaveError(), MB_OK | MB_ICONEXCLAMATION);
   EndDialog(IDCANCEL);
 }
 
@@ -343,7 +346,8 @@ void CZelvaneDlg::OnDestroy() {
 }
 
 void CZelvaneDlg::OnSaveLayout() {
-  if (m_pPaneManager) m_pPaneManager->OnSavelayOut("");
+  if (m_pPaneManager && !m_pPaneManager->OnSavelayOut(""))
+    AfxMessageBox("窗口布局未能保存。\n" + m_pPaneManager->GetSaveError(), MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CZelvaneDlg::OnOpenLadderManager() {

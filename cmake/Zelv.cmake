@@ -50,6 +50,16 @@ function(zelv_strategy_module name)
   endif()
 endfunction()
 
+# zelv_test_home(<target>): the test program's user folders (XDG_CONFIG_HOME,
+# XDG_STATE_HOME) are a temporary folder of its own (tests/TestHome.cpp),
+# never the home of whoever runs it.
+function(zelv_test_home target)
+  if(NOT TARGET zelv_test_home)
+    add_library(zelv_test_home OBJECT ${PROJECT_SOURCE_DIR}/tests/TestHome.cpp)
+  endif()
+  target_link_libraries(${target} PRIVATE zelv_test_home)
+endfunction()
+
 # zelv_test(<name> SOURCES ... LIBS ... [SANITIZE asan tsan] [GBK] [LABELS ...])
 # Registers a GoogleTest executable with CTest, run with TZ=CST-8.
 # In a sanitizer build only tests marked for that sanitizer are defined.
@@ -62,6 +72,7 @@ function(zelv_test name)
   endif()
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  zelv_test_home(${name})
   if(A_GBK)
     zelv_gbk(${name})
   endif()

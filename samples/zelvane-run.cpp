@@ -3,7 +3,10 @@
 // the terminal does, logs the default CTP account in through the trade and
 // the market-data client, loads the sample strategy module from beside the
 // program and starts it, runs for a while (or until Ctrl-C), and shuts down
-// in order. Log lines, orders and trades are printed as UTF-8.
+// in order. Log lines, orders and trades are printed as UTF-8. Like the
+// terminal it writes nothing beside itself: the broker flow folders and the
+// rate cache go to the user's state folder ($XDG_STATE_HOME/Zelvane, else
+// ~/.local/state/Zelvane).
 //
 //   zelvane-run [--seconds N] [--module PATH]   (zelvane-ma-cross-strategy.so is
 //   the second sample module beside it)

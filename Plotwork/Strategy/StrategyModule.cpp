@@ -42,6 +42,12 @@ CStrategyModuleManager::CStrategyModuleManager(CFramework* pFramework) : m_pFram
 // Releases the list only; the modules are freed by FreeStrategy and FreeAll.
 CStrategyModuleManager::~CStrategyModuleManager() = default;
 
+namespace {
+// UTF-8 whatever this file's narrow literals are: the loader's texts and
+// paths are UTF-8.
+std::string U8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
+}  // namespace
+
 void CStrategyModuleManager::Fail(const std::string& text) {
   m_strLastError = text;
   // Paths and the loader's texts are UTF-8 here; the log reads GBK.
@@ -51,7 +57,7 @@ void CStrategyModuleManager::Fail(const std::string& text) {
 CCPPStrategyModule* CStrategyModuleManager::LoadCPPStrategy(const std::string& path) {
   m_strLastError.clear();
   if (path.empty()) {
-    Fail("strategy module: empty path");
+    Fail(U8(u8"策略模块：没有路径"));
     return nullptr;
   }
   // By absolute path only: a bare name would make the loader search the
@@ -65,7 +71,7 @@ CCPPStrategyModule* CStrategyModuleManager::LoadCPPStrategy(const std::string& p
   const std::string full = path.front() == '/' ? path : folder + path;
   void* handle = wincompat::LoadLibraryKeep(full.c_str());
   if (handle == nullptr) {
-    Fail("strategy module " + full + " cannot be loaded: " + wincompat::LastDynLibError());
+    Fail(U8(u8"策略模块 ") + full + U8(u8" 无法加载：") + wincompat::LastDynLibError());
     return nullptr;
   }
   auto* pModule = new CCPPStrategyModule;
@@ -79,8 +85,8 @@ CCPPStrategyModule* CStrategyModuleManager::LoadCPPStrategy(const std::string& p
     missing = "_StrategyInfo@4";
   }
   if (pModule->m_pfnStrategyMain != nullptr && pModule->m_pfnStrategyInfo != nullptr) return pModule;
-  Fail("strategy module " + full + " is not a strategy module: " + missing + " is missing (" +
-       wincompat::LastDynLibError() + ")");
+  Fail(U8(u8"策略模块 ") + full + U8(u8" 不是策略模块：缺少入口 ") + missing + U8(u8"（") +
+       wincompat::LastDynLibError() + U8(u8"）"));
   pModule->Free();
   delete pModule;
   return nullptr;

@@ -23,6 +23,7 @@
 #include "wincompat/Codepage.h"
 #include "wincompat/SafeName.h"
 #include "wincompat/Sys.h"
+#include "wincompat/UserFolders.h"
 
 namespace Zelv::Venuelink {
 
@@ -244,7 +245,10 @@ bool UnpackCommissionMargin(const char* pData, std::size_t size, std::string& tr
   return true;
 }
 
-std::string CommissionMarginFolder() { return wincompat::ProgramDir() + "user/"; }
+std::string CommissionMarginFolder() {
+  const std::string state = wincompat::UserStateFolder();
+  return state.empty() ? std::string() : state + "user/";
+}
 
 std::string CommissionMarginFileName(int clientType, const std::string& brokerId, const std::string& userId) {
   char type[16];
@@ -253,15 +257,21 @@ std::string CommissionMarginFileName(int clientType, const std::string& brokerId
          "-CommissionMargin.Dat";
 }
 
+namespace {
+// UTF-8 text whatever this file's narrow literals are (GBK): the reasons
+// below are read as UTF-8, as paths are.
+std::string U8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
+}  // namespace
+
 bool WriteFileReplacing(const std::string& path, const std::string& bytes, std::string* why) {
   static std::atomic<unsigned> serial{0};
   const std::string tmp = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(serial.fetch_add(1));
-  auto fail = [&](const char* step, int error) {
-    if (why) *why = "the file " + path + " cannot be written (" + step + ": " + std::strerror(error) + ")";
+  auto fail = [&](const char8_t* step, int error) {
+    if (why) *why = U8(u8"文件 ") + path + U8(u8" 无法写入（") + U8(step) + U8(u8"：") + wincompat::ErrnoText(error) + U8(u8"）");
     return false;
   };
   const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return fail("create", errno);
+  if (fd < 0) return fail(u8"创建", errno);
   // A disk that fills up shows in a short write, the flush or the close:
   // the temporary file goes and the old file stays as it was.
   std::size_t done = 0;
@@ -272,7 +282,7 @@ bool WriteFileReplacing(const std::string& path, const std::string& bytes, std::
       const int error = n < 0 ? errno : ENOSPC;
       ::close(fd);
       ::unlink(tmp.c_str());
-      return fail("write", error);
+      return fail(u8"写入", error);
     }
     done += static_cast<std::size_t>(n);
   }
@@ -280,17 +290,17 @@ bool WriteFileReplacing(const std::string& path, const std::string& bytes, std::
     const int error = errno;
     ::close(fd);
     ::unlink(tmp.c_str());
-    return fail("flush", error);
+    return fail(u8"刷新", error);
   }
   if (::close(fd) != 0) {
     const int error = errno;
     ::unlink(tmp.c_str());
-    return fail("close", error);
+    return fail(u8"关闭", error);
   }
   if (std::rename(tmp.c_str(), path.c_str()) != 0) {
     const int error = errno;
     ::unlink(tmp.c_str());
-    return fail("rename", error);
+    return fail(u8"改名", error);
   }
   return true;
 }
@@ -319,7 +329,7 @@ bool CDataBase::SaveProviderCommissionMargin(int provider, int clientType, const
                                              std::string* why) {
   if (!m_bOpen) return false;
   const std::string folder = CommissionMarginFolder();
-  if (!wincompat::EnsureWritableFolder(folder, why)) return false;
+  if (!wincompat::MakeUserFolder(folder, why)) return false;
   std::vector<CCommissionRateTable> commissions;
   std::vector<CMarginRateTable> margins;
   {
@@ -369,7 +379,7 @@ void CDataBase::SaveCommissionMargin() {
 }
 
 std::string RateCacheNotWritten(const std::string& why) {
-  return "rate cache: " + why + "; the earlier file is kept";
+  return U8(u8"费率缓存未能保存：") + why + U8(u8"；原文件保留");
 }
 
 // ---- the reader: once an account's instrument list is complete ---------------------
@@ -380,17 +390,17 @@ void CDatabaseHelperBase::LoadCommissionMargin(CTradeApi* pApi) {
   Dealcore::CAccountData account;
   if (!m_pDBCommon->GetAccountData(pApi->m_nProviderId, account)) return;
   const std::string folder = CommissionMarginFolder();
+  if (folder.empty()) return;  // no home folder: no cache
   // A file past the reader's bounds is set aside (it would cost far more
   // memory than any real cache): the rates are then queried from the broker
   // and the file is written anew from its answers.
   auto setAside = [&](const std::string& path) {
     const bool moved = std::rename(path.c_str(), (path + ".bad").c_str()) == 0;
     // One log line holds 255 bytes: the path comes first.
-    Log(pApi, wincompat::Utf8ToGbk("rate cache " + path + ": beyond the bounds (" +
-                                   std::to_string(kCommissionMarginMaxBytes) + " bytes, " +
-                                   std::to_string(kCommissionMarginMaxRates) + " rates); " +
-                                   (moved ? "set aside as .bad" : "cannot be set aside") +
-                                   ", rates queried from the broker"));
+    Log(pApi, wincompat::Utf8ToGbk(U8(u8"费率缓存 ") + path + U8(u8" 超出上限（") +
+                                   std::to_string(kCommissionMarginMaxBytes) + U8(u8" 字节，") +
+                                   std::to_string(kCommissionMarginMaxRates) + U8(u8" 条费率），") +
+                                   (moved ? U8(u8"已改名为 .bad") : U8(u8"无法改名")) + U8(u8"，费率改向经纪商查询")));
   };
   std::string bytes;
   bool tooBig = false;

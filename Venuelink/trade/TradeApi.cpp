@@ -18,6 +18,7 @@
 #include "wincompat/Assert.h"
 #include "wincompat/Clock.h"
 #include "wincompat/SafeName.h"
+#include "wincompat/UserFolders.h"
 
 namespace Zelv::Venuelink {
 
@@ -416,8 +417,9 @@ bool CTradeApi::TakeConnection(TradeApiConnParam& param, std::string& flowPath) 
   }
   m_pCommissionProvider = param.m_pCommissionProvider;
   m_pConnectionInfo = info;
-  std::string folder = "log/" + wincompat::SafeFileName(info->m_strUserID);
-  if (!Util::CFileSystem::CreateCurrentSubDir(folder, param.m_strError)) return false;
+  // In the user's state folder, never beside the program.
+  const std::string folder = wincompat::UserStateFolder() + "log/" + wincompat::SafeFileName(info->m_strUserID);
+  if (!wincompat::MakeUserFolder(folder, &param.m_strError)) return false;
   flowPath = folder + "/";
   return true;
 }

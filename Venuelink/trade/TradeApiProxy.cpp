@@ -76,8 +76,8 @@ bool CTradeApiProxy::CreateApi(int clientType, TradeApiConnParam& param) {
   CTradeApi* api = known ? CreateAdapter(clientType) : nullptr;
   if (!api) {
     if (param.m_pLogger) {
-      param.m_pLogger->OnLog(known ? "client type " + std::to_string(clientType) + ": no trade adapter built"
-                                   : "client type " + std::to_string(clientType) + ": no trade adapter");
+      param.m_pLogger->OnLog("客户端类型 " + std::to_string(clientType) +
+                             (known ? "：本版本未包含该交易接口" : "：没有该类型的交易接口"));
     }
     return false;
   }

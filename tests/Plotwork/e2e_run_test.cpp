@@ -287,6 +287,9 @@ TEST_F(RunEndToEnd, TheMovingAverageCrossModuleTradesOnItsBars) {
   EXPECT_TRUE(HasLine(lines_.Get(), "MaCross stopped"));
 }
 
+// The loader's texts are UTF-8, whatever this file's narrow literals are.
+std::string U8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
+
 // A module that cannot be loaded is named, with the loader's reason, before
 // the broker starts or anything logs in (no framework is made), and the
 // start is undone; the line holds the reason once, for the program to put
@@ -301,10 +304,10 @@ TEST_F(RunEndToEnd, ABadModuleIsNamedBeforeAnythingLogsIn) {
   }
   struct Case {
     std::string path;
-    const char* reason;
+    std::string reason;
   } cases[] = {
-      {"/nonexistent/zelvane-sample-strategy.so", "cannot be opened: No such file or directory"},
-      {cut, "is cut short: a segment ends at byte "},
+      {"/nonexistent/zelvane-sample-strategy.so", U8(u8"无法打开：文件或文件夹不存在")},
+      {cut, U8(u8"不完整：一个段结束于第 ")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -317,10 +320,10 @@ TEST_F(RunEndToEnd, ABadModuleIsNamedBeforeAnythingLogsIn) {
     bool framework = false;
     EXPECT_FALSE(run.Start(
         options, [&](CFramework*) -> Zelv::Util::CMsgLogger* { return framework = true, nullptr; }, &error));
-    const std::string head = "strategy module " + c.path + " cannot be loaded: " + c.path + ": ";
+    const std::string head = U8(u8"策略模块 ") + c.path + U8(u8" 无法加载：") + c.path + ": ";
     EXPECT_EQ(error.substr(0, head.size()), head) << error;
-    EXPECT_EQ(error.compare(head.size(), std::strlen(c.reason), c.reason), 0) << error;
-    EXPECT_EQ(error.find("cannot be loaded", head.size()), std::string::npos) << error;
+    EXPECT_EQ(error.compare(head.size(), c.reason.size(), c.reason), 0) << error;
+    EXPECT_EQ(error.find(U8(u8"无法加载"), head.size()), std::string::npos) << error;
     EXPECT_FALSE(framework);
     EXPECT_EQ(run.Framework(), nullptr);
     EXPECT_EQ(run.Broker(), nullptr);

@@ -21,6 +21,8 @@ namespace {
 using namespace Zelv::Plotwork;
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+// The loader's texts are UTF-8, whatever this file's narrow literals are.
+std::string U8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
 
 class ModuleLoaderTest : public plotwork_test::FrameworkFixture {
  protected:
@@ -47,13 +49,13 @@ TEST_F(ModuleLoaderTest, EntryPointsOfEachKindOfLibrary) {
     const char* path;
     bool loads;
     bool onLoad;
-    const char* error;  // part of the reason when it does not load
+    std::string error;  // part of the reason when it does not load
   } cases[] = {
       {TEST_MODULE_FULL, true, true, ""},
       {TEST_MODULE_NOONLOAD, true, false, ""},
-      {TEST_MODULE_NOINFO, false, false, "_StrategyInfo@4 is missing"},
-      {"/nonexistent/strategy.so", false, false, "cannot be loaded"},
-      {"", false, false, "empty path"},
+      {TEST_MODULE_NOINFO, false, false, U8(u8"不是策略模块：缺少入口 _StrategyInfo@4")},
+      {"/nonexistent/strategy.so", false, false, U8(u8" 无法加载：")},
+      {"", false, false, U8(u8"策略模块：没有路径")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -86,7 +88,7 @@ TEST_F(ModuleLoaderTest, ATextFileIsRefusedWithAClearError) {
   EXPECT_EQ(logged.LoadCPPStrategy(textFile_), nullptr);
   const std::string error = logged.GetLastError();
   EXPECT_TRUE(Has(error, textFile_)) << error;
-  EXPECT_TRUE(Has(error, "cannot be loaded: ")) << error;
+  EXPECT_TRUE(Has(error, U8(u8" 无法加载："))) << error;
   EXPECT_GT(error.size(), error.find(": ") + 2);  // the loader's own text follows
   EXPECT_EQ(Lines(textFile_), 1);
   EXPECT_TRUE(logged.m_lstModule.empty());
@@ -110,14 +112,14 @@ TEST_F(ModuleLoaderTest, DamagedModulesAreRefusedBeforeTheyAreMapped) {
   struct Case {
     const char* name;
     std::string bytes;
-    const char* reason;
+    std::string reason;
   } cases[] = {
-      {"cut at 8 KB", good.substr(0, 8192), "is cut short: a segment ends at byte "},
-      {"only its header", good.substr(0, 64), "is cut short or damaged: its program headers lie outside its 64 bytes"},
-      {"an executable", patched(16, 2), "is not a shared object (ELF type 2)"},
-      {"another machine", patched(18, 40), "is built for another machine (ELF machine 40)"},
-      {"32-bit", patched(4, 1), "is not a 64-bit little-endian ELF file"},
-      {"empty", "", "is not an ELF file"},
+      {"cut at 8 KB", good.substr(0, 8192), U8(u8"不完整：一个段结束于第 ")},
+      {"only its header", good.substr(0, 64), U8(u8"不完整或已损坏：程序头超出文件的 64 字节")},
+      {"an executable", patched(16, 2), U8(u8"不是共享库（ELF 类型 2）")},
+      {"another machine", patched(18, 40), U8(u8"是为其他机器构建的（ELF 机器 40）")},
+      {"32-bit", patched(4, 1), U8(u8"不是 64 位小端 ELF 文件")},
+      {"empty", "", U8(u8"不是 ELF 文件")},
   };
   const std::string path = ::testing::TempDir() + "damaged_module.so";
   CStrategyModuleManager logged(fw_.get());
@@ -126,7 +128,7 @@ TEST_F(ModuleLoaderTest, DamagedModulesAreRefusedBeforeTheyAreMapped) {
     { std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes; }
     EXPECT_EQ(logged.LoadCPPStrategy(path), nullptr);
     const std::string error = logged.GetLastError();
-    EXPECT_EQ(error.find("strategy module " + path + " cannot be loaded: " + path + ": " + c.reason), 0u) << error;
+    EXPECT_EQ(error.find(U8(u8"策略模块 ") + path + U8(u8" 无法加载：") + path + ": " + c.reason), 0u) << error;
   }
   EXPECT_EQ(Lines(path), 6);
   std::remove(path.c_str());
@@ -144,7 +146,7 @@ TEST_F(ModuleLoaderTest, RelativePathsAreTakenFromTheProgramFolder) {
   manager_.AddModule(m, "full");
 
   EXPECT_EQ(Load("libPlotwork.so"), nullptr);
-  EXPECT_TRUE(Has(manager_.GetLastError(), dir + "libPlotwork.so cannot be loaded")) << manager_.GetLastError();
+  EXPECT_TRUE(Has(manager_.GetLastError(), dir + "libPlotwork.so" + U8(u8" 无法加载"))) << manager_.GetLastError();
 
   // Without the program's folder a relative path is not loaded at all (the
   // working folder, here the program's, must not supply it).

@@ -23,6 +23,7 @@
 #include "Venuelink/database/DataBase.h"
 #include "Venuelink/database/DataTable.h"
 #include "memdb/Memdb.h"
+#include "Venuelink/database/CommissionMarginFile.h"
 #include "wincompat/Sys.h"
 
 namespace ctptest {
@@ -166,11 +167,11 @@ struct FreshDatabase {
   CDataBase* db = nullptr;
 
   // Rate cache files of the simulated broker's account that an earlier test
-  // left in the program folder (those of other tests' users stay: ctest runs
-  // them side by side).
+  // left in the user's state folder (those of other tests' users stay:
+  // ctest runs them side by side).
   static void RemoveRateFiles() {
     std::error_code ec;
-    std::filesystem::path dir = std::filesystem::path(wincompat::ProgramDir()) / "user";
+    std::filesystem::path dir = std::filesystem::path(Zelv::Venuelink::CommissionMarginFolder());
     const std::string own = std::string("-") + simtest::kUser + "-CommissionMargin.Dat";
     for (auto& e : std::filesystem::directory_iterator(dir, ec)) {
       std::string name = e.path().filename().string();

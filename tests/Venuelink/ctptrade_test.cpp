@@ -16,6 +16,7 @@
 #include "Venuelink/quote/MarketDataApiProxy.h"
 #include "Venuelink/trade/TradeApiProxy.h"
 #include "wincompat/AssertRecorder.h"
+#include "wincompat/UserFolders.h"
 
 using namespace ctptest;
 using namespace Zelv::Dealcore;
@@ -433,14 +434,18 @@ TEST_F(CtpTrade, TearDownWhileTheRequestThreadIsInsideAVendorCall) {
   EXPECT_EQ(tasStopped, proxy->GetApiStatus());
 }
 
+// UTF-8 text whatever the narrow literals are (the reasons are UTF-8).
+std::string U8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
+
 // A flow folder that cannot be made (a file stands where it goes) stops the
 // trade and the market-data adapter before they start, and their reason
 // names the folder and the cause.
 TEST_F(CtpTrade, AFlowFolderThatCannotBeMadeIsNamedWithTheCause) {
   const std::string user = "blocked-" + std::to_string(::getpid());
-  const std::string trade = wincompat::ProgramDir() + "log/" + user;
-  const std::string md = wincompat::ProgramDir() + "log/md/" + user;
-  ASSERT_TRUE(wincompat::CreateDirectories(wincompat::ProgramDir() + "log/md"));
+  // The flow folders live in the user's state folder.
+  const std::string trade = wincompat::UserStateFolder() + "log/" + user;
+  const std::string md = wincompat::UserStateFolder() + "log/md/" + user;
+  ASSERT_TRUE(wincompat::CreateDirectories(wincompat::UserStateFolder() + "log/md"));
   for (const std::string& f : {trade, md}) std::ofstream(f) << "not a folder\n";
   info.SetUser(user, simtest::kPassword, "");
 
@@ -450,7 +455,7 @@ TEST_F(CtpTrade, AFlowFolderThatCannotBeMadeIsNamedWithTheCause) {
   t.m_pConnInfo = &info;
   t.m_pMsgQueue = &reader.queue;
   EXPECT_FALSE(proxy->CreateApi(ctCtp, t));
-  EXPECT_EQ(t.m_strError, "the folder " + trade + " cannot be created: Not a directory");
+  EXPECT_EQ(t.m_strError, U8(u8"文件夹 ") + trade + U8(u8" 无法创建：路径上有同名的文件"));
 
   CMarketDataApiProxy quotes;
   MarketDataApiConnParam q;
@@ -458,7 +463,7 @@ TEST_F(CtpTrade, AFlowFolderThatCannotBeMadeIsNamedWithTheCause) {
   q.m_pConnInfo = &info;
   q.m_pMsgQueue = &reader.queue;
   EXPECT_FALSE(quotes.CreateApi(ctCtp, q));
-  EXPECT_EQ(q.m_strError, "the folder " + md + " cannot be created: Not a directory");
+  EXPECT_EQ(q.m_strError, U8(u8"文件夹 ") + md + U8(u8" 无法创建：路径上有同名的文件"));
   std::remove(trade.c_str());
   std::remove(md.c_str());
 }

@@ -29,6 +29,7 @@
 #include "Venuelink/trade/ExecutionReportProcess.h"
 #include "Venuelink/trade/TradeApi.h"
 #include "wincompat/Sys.h"
+#include "wincompat/UserFolders.h"
 
 namespace {
 
@@ -566,6 +567,14 @@ TEST(CommissionMarginFile, BrokerPartsCannotLeaveTheFolder) {
   EXPECT_EQ(CommissionMarginFileName(2, "9999", "0001"), "2-9999-0001-CommissionMargin.Dat");
 }
 
+// The cache lives in the user's state folder, never beside the program.
+TEST(CommissionMarginFile, TheFolderIsUserInTheStateFolder) {
+  const std::string state = wincompat::UserStateFolder();
+  ASSERT_FALSE(state.empty());
+  EXPECT_EQ(state + "user/", CommissionMarginFolder());
+  EXPECT_EQ(std::string::npos, CommissionMarginFolder().find(wincompat::ProgramDir()));
+}
+
 TEST_F(Writers, CachedRatesLoadAtTheLastInstrumentAndSurviveADisconnection) {
   Login(api_);
   CMarginRateTable m;
@@ -628,8 +637,8 @@ TEST_F(Writers, ARateCacheFileBeyondTheBoundsIsSetAsideAndRebuilt) {
     ASSERT_EQ(logs.size(), 1u);
     const std::string line = logs[0]->GetData();
     for (CMsg* m : logs) delete m;
-    EXPECT_NE(line.find(path + ": beyond the bounds"), std::string::npos) << line;
-    EXPECT_NE(line.find("set aside as .bad"), std::string::npos) << line;
+    EXPECT_NE(line.find(path + " 超出上限"), std::string::npos) << line;
+    EXPECT_NE(line.find("已改名为 .bad"), std::string::npos) << line;
     EXPECT_TRUE(api.QueryNextMargin()) << "the rate is queried from the broker";
 
     CMarginRateTable m;
@@ -694,8 +703,9 @@ TEST_F(Writers, ARateCacheThatCannotBeWrittenKeepsTheEarlierFileAndSaysWhy) {
     EXPECT_FALSE(saved);
   }
   EXPECT_NE(why.find(path), std::string::npos) << why;
-  EXPECT_NE(why.find(std::strerror(EFBIG)), std::string::npos) << why;
-  EXPECT_EQ(printed, "rate cache: " + why + "; the earlier file is kept\n");
+  EXPECT_NE(why.find(wincompat::ErrnoText(EFBIG)), std::string::npos) << why;
+  EXPECT_EQ(printed, RateCacheNotWritten(why) + "\n");
+  EXPECT_EQ(0u, printed.rfind(reinterpret_cast<const char*>(u8"费率缓存未能保存：文件 "), 0)) << printed;
   std::string bytes;
   ASSERT_TRUE(ReadWholeFile(path, bytes));
   EXPECT_EQ(bytes, earlier);

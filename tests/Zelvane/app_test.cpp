@@ -9,9 +9,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,6 +36,7 @@
 #include "mfc/testing.h"
 #include "paneframe/ManualOrderProcess.h"
 #include "paneframe/SingleLoginDlg.h"
+#include "paneframe/ZlvDurozEvovarPaneManager.h"
 #include "prefstore/GlobalSetting.h"
 #include "wincompat/Sys.h"
 
@@ -142,11 +147,20 @@ class App : public ::testing::Test {
   void SetUp() override {
     folder_ = TempFolder();
     ASSERT_FALSE(folder_.empty());
-    ::setenv("XDG_CONFIG_HOME", (folder_ + "config").c_str(), 1);
+    // The user's folders: beside this test's program folder, never in it.
+    home_ = TempFolder();
+    ASSERT_FALSE(home_.empty());
+    ::setenv("XDG_CONFIG_HOME", (home_ + "config").c_str(), 1);
+    ::setenv("XDG_STATE_HOME", (home_ + "state").c_str(), 1);
     WriteFile(folder_ + "broker.xml", ReadFile(ZELV_DEFAULT_BROKER_LIST));
   }
-  void TearDown() override { mt::ResetThread(); }
-  std::string folder_;
+  void TearDown() override {
+    mt::ResetThread();
+    std::error_code ec;
+    for (const std::string& f : {folder_, home_}) std::filesystem::remove_all(f, ec);
+  }
+  std::string folder_;  // the program folder of the test's terminal
+  std::string home_;    // holds the user's configuration and state folders
 };
 
 TEST_F(App, BuildsInOrderLogsInRunsTheMainWindowAndTearsDownOnce) {
@@ -452,6 +466,8 @@ TEST_F(App, MessageBoxesWithoutADocumentArePlain) {
   ASSERT_EQ(2u, boxes.shown.size());
   EXPECT_EQ("before", boxes.shown[0].text);
   EXPECT_EQ("after", boxes.shown[1].text);
+  // Captioned with the program's name, in Chinese as every text it shows.
+  for (const auto& box : boxes.shown) EXPECT_EQ("Zelvane 交易终端", box.caption);
 }
 
 TEST_F(App, AFrameworkWakeUpIsConsumedWhateverWindowItNamesAndWithoutADocument) {
@@ -554,6 +570,113 @@ TEST_F(App, LogsInOnTheSimulatedBrokerAfterAWrongPasswordWithMessagesFlowingInBo
   app.log.clear();
   app.ExitInstance();
   EXPECT_EQ(kTeardown, app.log);
+}
+
+// Every path under `root` with its size and time of last change ("" when
+// the folder does not exist).
+std::map<std::string, std::string> Tree(const std::string& root) {
+  namespace fs = std::filesystem;
+  std::map<std::string, std::string> out;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+    struct stat st {};
+    if (::lstat(it->path().c_str(), &st) != 0) continue;
+    out[it->path().string()] = std::to_string(st.st_size) + "@" + std::to_string(st.st_mtim.tv_sec) + "." +
+                               std::to_string(st.st_mtim.tv_nsec);
+  }
+  return out;
+}
+
+// A terminal start on the simulated broker that logs in through the real
+// dialog and runs `inMain` in the main window's loop, then closes it (Yes).
+void StartLogInAndClose(TestApp& app, const std::function<void(CZelvaneDlg&)>& inMain) {
+  mt::ResetThread();  // as a new process starts: nothing left of an earlier start
+  mt::ModalScript script;
+  CSingleLoginDlg* dlg = nullptr;
+  CZelvaneDlg* main = nullptr;
+  app.Seams().login = [&](CDurozEvovarScenario* scenario) {
+    CSingleLoginDlg login(scenario);
+    dlg = &login;
+    const INT_PTR r = login.DoModal();
+    dlg = nullptr;
+    return r;
+  };
+  app.Seams().mainWindow = [&](CDurozEvovarScenario* scenario) {
+    CZelvaneDlg window(scenario);
+    main = &window;
+    app.m_pMainWnd = &window;
+    const INT_PTR r = window.DoModal();
+    app.m_pMainWnd = nullptr;
+    main = nullptr;
+    return r;
+  };
+  script
+      .Then([&] {
+        ::SetDlgItemText(dlg->GetSafeHwnd(), IDC_LOGIN_PASSWORD, "zelv-sim-880001");
+        ::SendMessage(dlg->GetSafeHwnd(), WM_COMMAND, IDOK, 0);
+        ASSERT_TRUE(WaitPumping([&] { return !dlg->IsLoggingIn(); }));
+      })
+      .Then([&] {
+        ASSERT_NE(nullptr, main);
+        inMain(*main);
+        ::PostMessage(main->GetSafeHwnd(), WM_CLOSE, 0, 0);
+      });
+  EXPECT_FALSE(app.InitInstance());
+  EXPECT_EQ(0, script.Failures());
+  app.ExitInstance();
+}
+
+TEST_F(App, AReadOnlyProgramFolderGetsNothingWhileTheLayoutIsSavedAndComesBackOnTheNextStart) {
+  using PM = CZlvDurozEvovarPaneManager;
+  // What the terminal used to write beside itself.
+  const std::string beside = wincompat::ProgramDir();
+  const char* const kBeside[] = {"config", "log", "user", "CrashRptDmp"};
+  std::map<std::string, std::map<std::string, std::string>> besideBefore;
+  for (const char* name : kBeside) besideBefore[name] = Tree(beside + name);
+  const auto programFolder = Tree(folder_);
+  ASSERT_EQ(0, ::chmod(folder_.c_str(), 0555));
+  bool floated = false, logged = false;
+  {
+    TestApp app;
+    app.Seams().folder = folder_;
+    LogSink sink;
+    app.Seams().step = [&](const char* what) {
+      app.log.push_back(what);
+      if (std::string(what) == "new manual-order process") app.m_pDocument->GetUIMsgDispatch()->Subscribe(&sink);
+    };
+    StartLogInAndClose(app, [&](CZelvaneDlg& main) {
+      PM* panes = main.GetPaneManager();
+      CXTPDockingPane* funds = panes->FindPane(PM::kFunds);
+      ASSERT_NE(nullptr, funds);
+      ASSERT_TRUE(panes->FloatPane(funds, CRect(200, 150, 500, 350)));
+      main.SendMessage(WM_COMMAND, 32813, 0);  // save the layout
+      // The terminal's own log line, in Chinese as every text it shows.
+      logged = WaitPumping([&] { return sink.Saw("终端开始运行"); });
+    });
+    EXPECT_TRUE(logged);
+    EXPECT_EQ(1u, app.boxes.size()) << "only the question before closing: no save failed";
+    if (app.m_pDocument != nullptr) app.m_pDocument->GetUIMsgDispatch()->Unsubscribe(&sink);
+  }
+  // The layouts in the user's configuration folder, the broker flows in the
+  // state folder, each under the names they always had.
+  const std::string config = home_ + "config/Zelvane/", state = home_ + "state/Zelvane/";
+  EXPECT_TRUE(std::filesystem::is_regular_file(config + "PaneLayout.txt"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(config + "ColumnLayout.xml"));
+  EXPECT_TRUE(std::filesystem::is_directory(state + "log/880001"));
+  EXPECT_TRUE(std::filesystem::is_directory(state + "log/md/880001"));
+  {
+    TestApp again;
+    again.Seams().folder = folder_;
+    StartLogInAndClose(again, [&](CZelvaneDlg& main) {
+      CXTPDockingPane* funds = main.GetPaneManager()->FindPane(PM::kFunds);
+      floated = funds != nullptr && funds->IsFloating();
+    });
+  }
+  EXPECT_TRUE(floated) << "the saved layout came back";
+  // Nothing was written into the program folder, nor beside the program.
+  EXPECT_EQ(programFolder, Tree(folder_));
+  for (const char* name : kBeside) EXPECT_EQ(besideBefore[name], Tree(beside + name)) << beside + name;
+  ::chmod(folder_.c_str(), 0755);
 }
 
 }  // namespace

@@ -165,6 +165,9 @@ class MainWindowTest : public ::testing::Test {
     fs::create_directories(folder_);
     doc_.m_strFolder = folder_.c_str();
     App().WriteProfileBinary("ZelvaneDlg", "WindowPlacement", nullptr, 0);
+    // The layouts of this test in a configuration folder of its own (the
+    // profile stays where it was opened).
+    ::setenv("XDG_CONFIG_HOME", (folder_ + "config").c_str(), 1);
   }
   void TearDown() override {
     dlg_.reset();
@@ -745,7 +748,7 @@ TEST_F(MainWindowTest, PlacementIsAppliedOnlyAtExactly44Bytes) {
 
 TEST_F(MainWindowTest, CloseAsksAndOnlyYesEnds) {
   dlg_ = std::make_unique<CZelvaneDlg>(&scenario_);
-  const std::string colXml = folder_ + "config/ColumnLayout.xml";
+  const std::string colXml = folder_ + "config/Zelvane/ColumnLayout.xml";  // the user's configuration folder
   bool afterNo = false, afterKeys = false;
   mt::ModalScript script;
   script.Then([&] {
@@ -885,6 +888,29 @@ TEST_F(MainWindowTest, TheStatusBarShowsTheLatestLogLineWithTheLogPaneClosed) {
   }
   scenario.ForgetFramework();
   fed.DetachFramework();
+}
+
+// The layouts cannot be saved (a file stands where the configuration folder
+// goes): the save command and the close say so, and the close still ends.
+TEST_F(MainWindowTest, ALayoutThatCannotBeSavedIsToldOnScreen) {
+  std::ofstream(folder_ + "config") << "not a folder";
+  Open();
+  dlg_->SendMessage(WM_COMMAND, 32813, 0);
+  ASSERT_EQ(boxes_.texts.size(), 1u);
+  EXPECT_EQ(boxes_.texts[0], "窗口布局未能保存。\n文件夹 " + folder_ + "config/Zelvane/ 无法创建：路径上有同名的文件");
+  mt::ModalScript script;
+  script.Then([&] {
+    boxes_.answer = IDYES;
+    dlg_->PostMessage(WM_CLOSE);
+  });
+  dlg_->ShowWindow(SW_HIDE);
+  dlg_->DestroyWindow();
+  dlg_ = std::make_unique<CZelvaneDlg>(&scenario_);
+  EXPECT_EQ(dlg_->DoModal(), IDCANCEL);
+  ASSERT_EQ(boxes_.texts.size(), 3u);
+  EXPECT_EQ(boxes_.texts[1], "Quit?");
+  EXPECT_EQ(boxes_.texts[2].rfind("列宽布局未能保存。\n文件夹 " + folder_ + "config/Zelvane/ 无法创建", 0), 0u)
+      << boxes_.texts[2];
 }
 
 }  // namespace

@@ -100,6 +100,10 @@ struct Board {
   HWND login = nullptr, status = nullptr, investor = nullptr, main = nullptr, box = nullptr;
   bool okEnabled = true;
   RECT password{}, cancel{}, boxOk{};
+  // The login's status line and OK button (screen), and the height the
+  // status text needs in the line's font and width.
+  RECT statusLine{}, ok{};
+  int statusNeeds = 0;
   template <class F>
   bool Wait(F ready) {
     std::unique_lock<std::mutex> l(lock);
@@ -120,6 +124,18 @@ class LoginDlg : public CSingleLoginDlg {
     g_board->okEnabled = GetDlgItem(IDOK)->IsWindowEnabled() != FALSE;
     GetDlgItem(IDC_LOGIN_PASSWORD)->GetWindowRect(&g_board->password);
     GetDlgItem(IDCANCEL)->GetWindowRect(&g_board->cancel);
+    GetDlgItem(IDOK)->GetWindowRect(&g_board->ok);
+    CWnd* line = GetDlgItem(IDC_LOGIN_STATUS);
+    line->GetWindowRect(&g_board->statusLine);
+    {
+      CClientDC dc(line);
+      CFont* old = dc.SelectObject(line->GetFont());
+      CRect need(0, 0, g_board->statusLine.right - g_board->statusLine.left, 0);
+      const CString text = GetStatusText();
+      if (!text.IsEmpty()) dc.DrawText(text, need, DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX | DT_EXPANDTABS);
+      g_board->statusNeeds = need.Height();
+      dc.SelectObject(old);
+    }
     g_board->cv.notify_all();
     return r;
   }
@@ -218,18 +234,25 @@ inline const Steps kTeardown = {"stop manual-order process", "stop strategy scen
                          "delete runtime manager", "delete document", "delete manual-order process",
                          "delete scenario"};
 
-// A terminal folder of its own with that broker list; a second start names
-// the first's folder through ZELV_SCREEN_FOLDER and finds it as it was left.
+// The user's folders of a terminal run: under `f`, never the real home.
+inline void UserFoldersIn(const std::string& f) {
+  ::setenv("XDG_CONFIG_HOME", (f + "config").c_str(), 1);
+  ::setenv("XDG_STATE_HOME", (f + "state").c_str(), 1);
+}
+
+// A terminal folder of its own with that broker list, and the user's
+// folders beside it; a second start names the first's folder through
+// ZELV_SCREEN_FOLDER and finds it as it was left.
 inline std::string Folder(const std::string& brokers) {
   if (const char* again = std::getenv("ZELV_SCREEN_FOLDER"); again && *again) {
     const std::string f = again;
-    ::setenv("XDG_CONFIG_HOME", (f + "config").c_str(), 1);
+    UserFoldersIn(f);
     return f;
   }
   char tmpl[] = "/tmp/zelvane_screen_XXXXXX";
   if (::mkdtemp(tmpl) == nullptr) return "";
   const std::string f = std::string(tmpl) + "/";
-  ::setenv("XDG_CONFIG_HOME", (f + "config").c_str(), 1);
+  UserFoldersIn(f);
   std::ofstream(f + "broker.xml", std::ios::binary) << brokers;
   return f;
 }

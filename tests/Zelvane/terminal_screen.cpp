@@ -2,8 +2,9 @@
 // login dialog logs in to the simulated broker's default account by typed
 // input (a wrong password first, whose broker error is shown), the main
 // window appears, closing it ends the start with the teardown in order; a
-// broker list that does not parse is named in the terminal's skinned box,
-// which a click on its OK button closes, and the login offers no broker. A
+// broker list that is not valid is named in the terminal's skinned box
+// (captioned with the program's name), which a click on its OK button
+// closes, and the login offers no broker and shows the whole reason. A
 // driver thread types and clicks through xdotool while the user-interface
 // thread runs the modal loops; it reads the core only through the messages
 // any thread may send. Screenshots are kept as artefacts.
@@ -62,18 +63,26 @@ TEST_F(Terminal, StartsLogsInAfterAWrongPasswordShowsTheMainWindowAndTearsDownIn
   std::filesystem::remove_all(folder, ec);
 }
 
-TEST_F(Terminal, ABrokerListThatDoesNotParseIsNamedAndTheLoginOffersNoBroker) {
+TEST_F(Terminal, ABrokerListThatIsNotValidIsNamedAndTheLoginOffersNoBroker) {
   Board board;
   g_board = &board;
-  const std::string folder = Folder("<brokers><broker name=\"x\" type=\"2\"");
+  // A reason long enough for more lines than the status line's two.
+  // (The file is UTF-8, whatever this program's narrow literals are.)
+  const std::string folder = Folder(reinterpret_cast<const char*>(
+      u8"<brokers><broker name=\"新开户的期货公司模拟交易与行情账户\" type=\"9\" id=\"1\">"
+      u8"<trade>t</trade><marketdata>m</marketdata></broker></brokers>"));
   GuiApp app(folder);
   std::string status;
   bool okEnabled = true, drove = false;
   bool boxClicked = false;
+  std::string boxCaption;
+  RECT statusLine{}, ok{};
+  int statusNeeds = 0;
   std::thread driver([&] {
     // The box that names the broken list comes first; a click on OK closes it.
     if (!board.Wait([&] { return board.box != nullptr; })) return;
     if (!ShownWindow(board.box)) return;
+    boxCaption = TextX(board.box);
     ShotX("terminal_bad_broker_list_box");
     int bx = 0, by = 0;
     Center(board.boxOk, &bx, &by);
@@ -82,6 +91,9 @@ TEST_F(Terminal, ABrokerListThatDoesNotParseIsNamedAndTheLoginOffersNoBroker) {
     if (!ShownWindow(board.login)) return;
     status = TextX(board.status);
     okEnabled = board.okEnabled;
+    statusLine = board.statusLine;
+    ok = board.ok;
+    statusNeeds = board.statusNeeds;
     ShotX("terminal_bad_broker_list");
     int x = 0, y = 0;
     Center(board.cancel, &x, &y);
@@ -92,10 +104,15 @@ TEST_F(Terminal, ABrokerListThatDoesNotParseIsNamedAndTheLoginOffersNoBroker) {
   EXPECT_TRUE(boxClicked);
   EXPECT_TRUE(drove);
   ASSERT_EQ(1u, app.boxes.size());
-  EXPECT_NE(std::string::npos, app.boxes[0].find("broker.xml"));
+  EXPECT_NE(std::string::npos, app.boxes[0].find("经纪商列表 " + folder + "broker.xml 无效：")) << app.boxes[0];
+  EXPECT_EQ("Zelvane 交易终端", boxCaption);  // the program's name, as the main window's caption
   EXPECT_EQ(std::vector<int>{IDOK}, app.answers);
   EXPECT_NE(std::string::npos, status.find("broker.xml")) << wincompat::GbkToUtf8(status);
   EXPECT_FALSE(okEnabled);
+  // The whole reason shows: the line holds it, the buttons are below it.
+  EXPECT_GT(statusNeeds, 0);
+  EXPECT_GE(statusLine.bottom - statusLine.top, statusNeeds);
+  EXPECT_LE(statusLine.bottom, ok.top);
   ASSERT_FALSE(app.steps.empty());
   EXPECT_EQ("exit 0", app.steps.back());
   EXPECT_EQ(nullptr, app.m_pFramework);

@@ -354,7 +354,7 @@ TEST_F(Trading, OrdersAStrategyTradesSchemesAndLayoutAndASecondStartRestoresThem
     if (!step("pane floated", ShownWindow(floating))) return false;
     ShotX("trading_floating");
     // The pane layout saved by its command.
-    const std::string layout = folder + "config/PaneLayout.txt";
+    const std::string layout = folder + "config/Zelvane/PaneLayout.txt";
     ::unlink(layout.c_str());
     ::PostMessage(main, WM_COMMAND, 32813, 0);
     if (!step("layout saved", Until([&] {

@@ -20,7 +20,7 @@ const CWriterRegistrar<CLtsDataBaseHelper> g_ltsWriter(ctLts);
 
 // The log line of a price text that is not a number.
 std::string BadPriceLine(const char* what, const std::string& id, const std::string& text) {
-  return std::string("LTS ") + what + " " + id + ": price text \"" + text + "\" is not a number, stored as 0";
+  return std::string("LTS ") + what + " " + id + "：价格 \"" + text + "\" 不是数字，记为 0";
 }
 }  // namespace
 
@@ -75,7 +75,7 @@ CMsg* CLtsDataBaseHelper::WriteOrder(CTradeApi* pApi, const CSecurityFtdcOrderFi
       kMsgOrder, pApi,
       [&](COrderTable& row) {
         if (!m_convert.Convert(*pOrder, row))
-          Log(pApi, BadPriceLine("order", row.m_strOrigOrdId, FieldText(pOrder->LimitPrice)));
+          Log(pApi, BadPriceLine("委托", row.m_strOrigOrdId, FieldText(pOrder->LimitPrice)));
       },
       [&](COrderTable* row) { return SaveOrderRecord(pApi, row, bFirst, bLast); });
 }
@@ -86,7 +86,7 @@ CMsg* CLtsDataBaseHelper::WriteTrade(CTradeApi* pApi, const CSecurityFtdcTradeFi
       kMsgTrade, pApi,
       [&](CTradeTable& row) {
         if (!m_convert.Convert(*pTrade, row))
-          Log(pApi, BadPriceLine("trade", row.m_strTradeID, FieldText(pTrade->Price)));
+          Log(pApi, BadPriceLine("成交", row.m_strTradeID, FieldText(pTrade->Price)));
       },
       [&](CTradeTable* row) { return SaveTradeRecord(pApi, row, bFirst, bLast); });
 }
@@ -104,7 +104,7 @@ CMsg* CLtsDataBaseHelper::WriteOrderReturn(CTradeApi* pApi, const CSecurityFtdcO
   COrderTable order;
   order.m_nProviderId = pApi->m_nProviderId;
   if (!m_convert.Convert(*pOrder, order))
-    Log(pApi, BadPriceLine("order return", order.m_strOrigOrdId, FieldText(pOrder->LimitPrice)));
+    Log(pApi, BadPriceLine("委托回报", order.m_strOrigOrdId, FieldText(pOrder->LimitPrice)));
   return OnRtnOrder(pApi, &order);
 }
 
@@ -118,7 +118,7 @@ CMsg* CLtsDataBaseHelper::WriteTradeReturn(CTradeApi* pApi, const CSecurityFtdcT
   CTradeTable trade;
   trade.m_nProviderId = pApi->m_nProviderId;
   if (!m_convert.Convert(*pTrade, trade))
-    Log(pApi, BadPriceLine("trade return", trade.m_strTradeID, FieldText(pTrade->Price)));
+    Log(pApi, BadPriceLine("成交回报", trade.m_strTradeID, FieldText(pTrade->Price)));
   return TradeReturnOnce(pApi, &trade);
 }
 

@@ -1,6 +1,6 @@
 // The rate cache file of a trade account: "%d-%s-%s-CommissionMargin.Dat"
-// (client type, broker id, user id) in the folder "user/" under the program
-// folder, with "CommissionMargin.Dat" there as the reader's fallback. Three
+// (client type, broker id, user id) in the folder "user/" of the user's
+// state folder (wincompat::UserStateFolder), with "CommissionMargin.Dat" there as the reader's fallback. Three
 // msgpack objects back to back: the trading day (string), the commission
 // rates (array of 18-member arrays, always the two-byte count form 0xDC),
 // the margin rates (array of 6-member arrays). Doubles are always 0xCB.
@@ -32,7 +32,7 @@ bool UnpackCommissionMargin(const char* pData, std::size_t size, std::string& tr
 // The log line of a cache file that could not be written.
 std::string RateCacheNotWritten(const std::string& why);
 
-// ProgramDir() + "user/".
+// The user's state folder + "user/" ("" when no home folder is known).
 std::string CommissionMarginFolder();
 // The file name; the broker's parts pass through the safe file-name helper.
 std::string CommissionMarginFileName(int clientType, const std::string& brokerId, const std::string& userId);

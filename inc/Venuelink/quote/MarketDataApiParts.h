@@ -14,18 +14,20 @@
 #include "Venuelink/quote/MarketDataApi.h"
 #include "Venuelink/trade/ApiText.h"
 #include "wincompat/SafeName.h"
+#include "wincompat/UserFolders.h"
 
 namespace Zelv::Venuelink {
 
 // Takes the parameter's connection and makes the flow folder
-// "log/md/<user id as a safe file name>/" (into `flowPath`). False without
+// "log/md/<user id as a safe file name>/" in the user's state folder
+// (wincompat::UserStateFolder; into `flowPath`). False without
 // a connection or broker (nothing kept) or when the folder cannot be made.
 inline bool TakeMdConnection(CMarketDataApi* api, MarketDataApiConnParam& param, std::string& flowPath) {
   Dealcore::CConnectionInfo* info = param.m_pConnInfo;
   if (!info || !info->m_pBroker) return false;
   api->m_pConnectionInfo = info;
-  std::string folder = "log/md/" + wincompat::SafeFileName(info->m_strUserID);
-  if (!Util::CFileSystem::CreateCurrentSubDir(folder, param.m_strError)) return false;
+  const std::string folder = wincompat::UserStateFolder() + "log/md/" + wincompat::SafeFileName(info->m_strUserID);
+  if (!wincompat::MakeUserFolder(folder, &param.m_strError)) return false;
   flowPath = folder + "/";
   return true;
 }

@@ -246,8 +246,9 @@ class CTradeApi : public Dealcore::CDataApi {
   // Builds a request message with a zero-filled record of `len` bytes.
   Util::CMsg* NewRequestMsg(int nType, int nLen) const;
   // Takes the connection, its broker and the commission provider of
-  // `param` and makes the broker API's flow folder ("log/<user>/", into
-  // `flowPath`); false (no connection kept) without a broker or a folder.
+  // `param` and makes the broker API's flow folder ("log/<user>/" in the
+  // user's state folder, wincompat::UserStateFolder; into `flowPath`);
+  // false (no connection kept) without a broker or a folder.
   bool TakeConnection(TradeApiConnParam& param, std::string& flowPath);
 
   std::string m_strTradingDay;           // guarded by m_stateLock

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "wincompat/Codepage.h"
+#include "wincompat/UserFolders.h"
 
 namespace crashrpt {
 namespace {
@@ -63,17 +64,6 @@ void CopyText(char* dst, std::size_t size, const std::string& src) {
   while (n > 0 && n < src.size() && (static_cast<unsigned char>(src[n]) & 0xC0) == 0x80) --n;
   std::memcpy(dst, src.data(), n);
   dst[n] = '\0';
-}
-
-std::string HomeFolder() {
-  const char* home = std::getenv("HOME");
-  if (home && home[0] == '/') return home;
-  std::vector<char> buf(16384);
-  passwd pw{};
-  passwd* found = nullptr;
-  if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir && found->pw_dir[0] == '/')
-    return found->pw_dir;
-  return "";
 }
 
 // Makes every missing folder of path (mode 0700); errno set on failure.
@@ -326,18 +316,11 @@ void Handler(int sig, siginfo_t* info, void*) {
 
 }  // namespace
 
+// The state folder's root is the program's one rule for it (its flows,
+// logs and rate cache live there too).
 std::string ReportFolder() {
-  std::string base;
-  const char* state = std::getenv("XDG_STATE_HOME");
-  if (state && state[0] == '/') {
-    base = state;
-  } else {
-    const std::string home = HomeFolder();
-    if (home.empty()) return "";
-    base = home + "/.local/state";
-  }
-  while (base.size() > 1 && base.back() == '/') base.pop_back();
-  return base + "/Zelvane/CrashRptDmp";
+  const std::string state = wincompat::UserStateFolder();
+  return state.empty() ? std::string() : state + "CrashRptDmp";
 }
 
 int install(const InstallRecord* record) {

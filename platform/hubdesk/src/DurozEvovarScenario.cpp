@@ -28,7 +28,7 @@ void CDurozEvovarScenario::Run() {
   if (m_bRun) return;
   m_bRun = true;
   if (m_pFramework == nullptr) return;
-  m_pFramework->AddLog("%s", "the terminal runs");
+  m_pFramework->AddLog("%s", "终端开始运行");
   SubscribeHoldings();
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "wincompat/Codepage.h"
+#include "wincompat/UserFolders.h"
 
 namespace {
 
@@ -35,17 +36,17 @@ class Reader {
     if (!ok_) return Fail(error);
     if (At("<?xml")) {
       const std::size_t end = s_.find("?>", i_);
-      if (end == std::string::npos) return Fail(error, "the XML declaration is not closed");
+      if (end == std::string::npos) return Fail(error, "XML 声明没有结束");
       Advance(end + 2 - i_);
     }
     SkipMisc();
     if (!ok_) return Fail(error);
-    if (!At("<")) return Fail(error, "the file holds no element");
+    if (!At("<")) return Fail(error, "文件中没有元素");
     auto root = Element(0);
     if (!ok_) return Fail(error);
     SkipMisc();
     if (!ok_) return Fail(error);
-    if (i_ < s_.size()) return Fail(error, "text after the end of the root element");
+    if (i_ < s_.size()) return Fail(error, "根元素之后还有内容");
     return root;
   }
 
@@ -55,7 +56,7 @@ class Reader {
       why_ = why;
       whyLine_ = line_;
     }
-    *error = "line " + std::to_string(whyLine_) + ": " + why_;
+    *error = "第 " + std::to_string(whyLine_) + " 行：" + why_;
     return nullptr;
   }
   void Error(const std::string& why) {
@@ -79,7 +80,7 @@ class Reader {
       SkipSpace();
       if (At("<!--")) {
         const std::size_t end = s_.find("-->", i_ + 4);
-        if (end == std::string::npos) return Error("a comment is not closed");
+        if (end == std::string::npos) return Error("注释没有结束");
         Advance(end + 3 - i_);
       } else {
         return;
@@ -93,7 +94,7 @@ class Reader {
   std::string Name() {
     const std::size_t start = i_;
     while (i_ < s_.size() && NameChar(s_[i_])) ++i_;
-    if (start == i_) Error("a name is expected");
+    if (start == i_) Error("此处应为名称");
     return s_.substr(start, i_ - start);
   }
   // Text up to stop, entities resolved.
@@ -101,13 +102,13 @@ class Reader {
     std::string out;
     while (ok_ && i_ < s_.size() && s_[i_] != stop) {
       if (stop != '<' && s_[i_] == '<') {
-        Error("'<' inside an attribute value");
+        Error("属性值中有 '<'");
         break;
       }
       if (s_[i_] == '&') {
         const std::size_t semi = s_.find(';', i_);
         if (semi == std::string::npos || semi - i_ > 10) {
-          Error("a bare '&' (write &amp;)");
+          Error("单独的 '&'（请写作 &amp;）");
           break;
         }
         const std::string ent = s_.substr(i_ + 1, semi - i_ - 1);
@@ -122,12 +123,12 @@ class Reader {
           const unsigned long cp = ent[1] == 'x' ? std::strtoul(ent.c_str() + 2, &end, 16)
                                                  : std::strtoul(ent.c_str() + 1, &end, 10);
           if (errno != 0 || end == nullptr || *end != '\0' || cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) {
-            Error("a bad character reference &" + ent + ";");
+            Error("无效的字符引用 &" + ent + ";");
             break;
           }
           Utf8(static_cast<unsigned>(cp), &out);
         } else {
-          Error("an unknown entity &" + ent + ";");
+          Error("未知的实体 &" + ent + ";");
           break;
         }
         Advance(semi + 1 - i_);
@@ -157,7 +158,7 @@ class Reader {
   }
   std::unique_ptr<Node> Element(int depth) {
     if (depth > 32) {
-      Error("elements nested too deeply");
+      Error("元素嵌套过深");
       return nullptr;
     }
     auto node = std::make_unique<Node>();
@@ -167,7 +168,7 @@ class Reader {
     while (ok_) {
       SkipSpace();
       if (i_ >= s_.size()) {
-        Error("the tag <" + node->name + "> is not closed");
+        Error("标签 <" + node->name + "> 没有结束");
         return nullptr;
       }
       if (At("/>")) {
@@ -182,13 +183,13 @@ class Reader {
       if (!ok_) return nullptr;
       SkipSpace();
       if (i_ >= s_.size() || s_[i_] != '=') {
-        Error("attribute " + key + " has no value");
+        Error("属性 " + key + " 没有值");
         return nullptr;
       }
       Advance(1);
       SkipSpace();
       if (i_ >= s_.size() || (s_[i_] != '"' && s_[i_] != '\'')) {
-        Error("the value of attribute " + key + " is not quoted");
+        Error("属性 " + key + " 的值没有加引号");
         return nullptr;
       }
       const char quote = s_[i_];
@@ -196,12 +197,12 @@ class Reader {
       std::string value = Chars(quote);
       if (!ok_) return nullptr;
       if (i_ >= s_.size()) {
-        Error("the value of attribute " + key + " is not closed");
+        Error("属性 " + key + " 的值没有结束");
         return nullptr;
       }
       Advance(1);
       if (node->Attr(key.c_str()) != nullptr) {
-        Error("attribute " + key + " is given twice");
+        Error("属性 " + key + " 重复");
         return nullptr;
       }
       node->attrs.emplace_back(std::move(key), std::move(value));
@@ -212,7 +213,7 @@ class Reader {
       node->text += Chars('<');
       if (!ok_) return nullptr;
       if (i_ >= s_.size()) {
-        Error("<" + node->name + "> is not closed");
+        Error("<" + node->name + "> 没有结束");
         return nullptr;
       }
       if (At("<!--")) {
@@ -224,14 +225,14 @@ class Reader {
         const std::string end = Name();
         SkipSpace();
         if (!ok_ || end != node->name || i_ >= s_.size() || s_[i_] != '>') {
-          Error("</" + end + "> closes <" + node->name + ">");
+          Error("</" + end + "> 不能结束 <" + node->name + ">");
           return nullptr;
         }
         Advance(1);
         return node;
       }
       if (At("<!") || At("<?")) {
-        Error("declarations and CDATA are not read here");
+        Error("不支持声明和 CDATA");
         return nullptr;
       }
       auto child = Element(depth + 1);
@@ -274,7 +275,7 @@ bool CServerData::LoadData(const std::string& path) {
   const std::string shown = wincompat::Utf8ToGbk(path);
   std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
   if (!f) {
-    m_strError = "the broker list " + shown + " cannot be read: " + wincompat::Utf8ToGbk(std::strerror(errno));
+    m_strError = "经纪商列表 " + shown + " 无法读取：" + wincompat::Utf8ToGbk(wincompat::ErrnoText(errno));
     return false;
   }
   std::string text;
@@ -283,12 +284,12 @@ bool CServerData::LoadData(const std::string& path) {
   while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0) {
     text.append(buf, n);
     if (text.size() > kMaxFileBytes) {
-      m_strError = "the broker list " + shown + " is larger than 1 MiB";
+      m_strError = "经纪商列表 " + shown + " 超过 1 MiB";
       return false;
     }
   }
   if (std::ferror(f.get())) {
-    m_strError = "the broker list " + shown + " cannot be read";
+    m_strError = "经纪商列表 " + shown + " 无法读取";
     return false;
   }
   return ParseData(text, path);
@@ -300,7 +301,7 @@ bool CServerData::ParseData(const std::string& text, const std::string& name) {
   const std::string shown = wincompat::Utf8ToGbk(name);
   auto fail = [&](const std::string& why) {
     m_vecBroker.clear();
-    m_strError = "the broker list " + shown + " is not valid: " + why;
+    m_strError = "经纪商列表 " + shown + " 无效：" + why;
     return false;
   };
   std::string error;
@@ -308,39 +309,39 @@ bool CServerData::ParseData(const std::string& text, const std::string& name) {
   if (body.compare(0, 3, "\xEF\xBB\xBF") == 0) body.erase(0, 3);
   auto root = Reader(body).Document(&error);
   if (!root) return fail(error);
-  if (root->name != "brokers") return fail("the root element is <" + root->name + ">, not <brokers>");
+  if (root->name != "brokers") return fail("根元素是 <" + root->name + ">，应为 <brokers>");
   for (const auto& child : root->children) {
-    const std::string line = "line " + std::to_string(child->line) + ": ";
-    if (child->name != "broker") return fail(line + "<" + child->name + "> inside <brokers>");
+    const std::string line = "第 " + std::to_string(child->line) + " 行：";
+    if (child->name != "broker") return fail(line + "<brokers> 中不能有 <" + child->name + ">");
     CBrokerInfo b;
     const std::string* nm = child->Attr("name");
     const std::string* type = child->Attr("type");
     const std::string* id = child->Attr("id");
-    if (nm == nullptr || Trim(*nm).empty()) return fail(line + "a broker without name");
+    if (nm == nullptr || Trim(*nm).empty()) return fail(line + "经纪商没有名称 (name)");
     b.m_strName = wincompat::Utf8ToGbk(Trim(*nm));
-    if (type == nullptr) return fail(line + "broker " + b.m_strName + " has no type");
+    if (type == nullptr) return fail(line + "经纪商 " + b.m_strName + " 没有类型 (type)");
     const std::string t = Trim(*type);
     if (t != "1" && t != "2" && t != "3" && t != "5")
-      return fail(line + "broker " + b.m_strName + " has type " + wincompat::Utf8ToGbk(t) + " (1, 2, 3 or 5)");
+      return fail(line + "经纪商 " + b.m_strName + " 的类型 " + wincompat::Utf8ToGbk(t) + " 无效（应为 1、2、3 或 5）");
     b.m_nClientType = t[0] - '0';
-    if (id == nullptr || Trim(*id).empty()) return fail(line + "broker " + b.m_strName + " has no id");
+    if (id == nullptr || Trim(*id).empty()) return fail(line + "经纪商 " + b.m_strName + " 没有代码 (id)");
     b.m_strBrokerId = wincompat::Utf8ToGbk(Trim(*id));
     for (const auto& part : child->children) {
       const std::string value = Trim(part->text);
       if (!part->children.empty())
-        return fail("line " + std::to_string(part->line) + ": <" + part->name + "> holds elements");
+        return fail("第 " + std::to_string(part->line) + " 行：<" + part->name + "> 中不能有子元素");
       if (part->name == "trade" || part->name == "marketdata") {
-        if (value.empty()) return fail("line " + std::to_string(part->line) + ": an empty <" + part->name + ">");
+        if (value.empty()) return fail("第 " + std::to_string(part->line) + " 行：<" + part->name + "> 为空");
         (part->name == "trade" ? b.m_vecTradeFront : b.m_vecMarketDataFront).push_back(value);
       } else if (part->name == "investor") {
         b.m_strInvestorId = wincompat::Utf8ToGbk(value);
       } else {
-        return fail("line " + std::to_string(part->line) + ": <" + part->name + "> inside <broker>");
+        return fail("第 " + std::to_string(part->line) + " 行：<broker> 中不能有 <" + part->name + ">");
       }
     }
-    if (b.m_vecTradeFront.empty()) return fail(line + "broker " + b.m_strName + " has no <trade> front");
-    if (b.m_vecMarketDataFront.empty()) return fail(line + "broker " + b.m_strName + " has no <marketdata> front");
-    if (FindBroker(b.m_strName) != nullptr) return fail(line + "broker " + b.m_strName + " is listed twice");
+    if (b.m_vecTradeFront.empty()) return fail(line + "经纪商 " + b.m_strName + " 没有交易前置 <trade>");
+    if (b.m_vecMarketDataFront.empty()) return fail(line + "经纪商 " + b.m_strName + " 没有行情前置 <marketdata>");
+    if (FindBroker(b.m_strName) != nullptr) return fail(line + "经纪商 " + b.m_strName + " 重复");
     m_vecBroker.push_back(std::move(b));
   }
   m_strError.clear();

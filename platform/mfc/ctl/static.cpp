@@ -73,6 +73,8 @@ class Static : public Control {
     }
     if (st & SS_CENTERIMAGE) f = (f & ~DT_WORDBREAK) | DT_SINGLELINE | DT_VCENTER;
     if (st & SS_NOPREFIX) f |= DT_NOPREFIX;
+    // As a multi-line edit shows text: a word longer than the line breaks.
+    if ((st & SS_EDITCONTROL) && (f & DT_WORDBREAK)) f |= DT_EDITCONTROL;
     switch (st & SS_ELLIPSISMASK) {
       case SS_ENDELLIPSIS: f |= DT_END_ELLIPSIS; break;
       case SS_PATHELLIPSIS: f |= DT_PATH_ELLIPSIS; break;

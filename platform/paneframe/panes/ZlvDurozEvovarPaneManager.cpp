@@ -1,5 +1,6 @@
 #include "paneframe/ZlvDurozEvovarPaneManager.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -8,7 +9,9 @@
 #include "paneframe/LadderManagerDlg.h"
 #include "paneframe/PaneViews.h"
 #include "paneframe/StrategyViewsHost.h"
+#include "wincompat/Codepage.h"
 #include "wincompat/Sys.h"
+#include "wincompat/UserFolders.h"
 
 namespace {
 
@@ -69,11 +72,10 @@ void CZlvDurozEvovarPaneManager::ReleaseViews() {
 }
 
 void CZlvDurozEvovarPaneManager::Init() {
-  if (m_pDocument) {
-    m_hResource = m_pDocument->m_hResourceDll;
-    if (m_strConfigFolder.IsEmpty() && !m_pDocument->m_strFolder.IsEmpty())
-      m_strConfigFolder = m_pDocument->m_strFolder + "config/";
-  }
+  if (m_pDocument) m_hResource = m_pDocument->m_hResourceDll;
+  // The user's configuration folder, never the program's (which may be
+  // read-only, and is shared by every user).
+  if (m_strConfigFolder.IsEmpty()) m_strConfigFolder = wincompat::UserConfigFolder().c_str();
   LoadColXml();
 }
 
@@ -179,13 +181,38 @@ void CZlvDurozEvovarPaneManager::DeletePaneView(CXTPDockingPane* pPane) {
   delete view;
 }
 
-CString CZlvDurozEvovarPaneManager::GetDefaultLayoutPath() const { return m_strConfigFolder + "PaneLayout.txt"; }
-CString CZlvDurozEvovarPaneManager::GetColXmlPath() const { return m_strConfigFolder + "ColumnLayout.xml"; }
+// Empty without a folder (no home folder): nothing is read or written then,
+// least of all in the working folder.
+CString CZlvDurozEvovarPaneManager::GetDefaultLayoutPath() const {
+  return m_strConfigFolder.IsEmpty() ? CString() : m_strConfigFolder + "PaneLayout.txt";
+}
+CString CZlvDurozEvovarPaneManager::GetColXmlPath() const {
+  return m_strConfigFolder.IsEmpty() ? CString() : m_strConfigFolder + "ColumnLayout.xml";
+}
+
+bool CZlvDurozEvovarPaneManager::MakeConfigFolder() {
+  std::string why;
+  if (wincompat::MakeUserFolder(static_cast<LPCTSTR>(m_strConfigFolder), &why)) return true;
+  m_strSaveError = wincompat::Utf8ToGbk(why).c_str();
+  return false;
+}
+
+void CZlvDurozEvovarPaneManager::SetWriteError(const std::string& path, int error) {
+  // This file's literals are GBK already; the path and the reason are UTF-8.
+  const std::string text = std::string("文件 ") + wincompat::Utf8ToGbk(path) + " 无法写入：" +
+                           wincompat::Utf8ToGbk(wincompat::ErrnoText(error));
+  m_strSaveError = text.c_str();
+}
 
 BOOL CZlvDurozEvovarPaneManager::OnSavelayOut(LPCTSTR lpszPath) {
-  const CString path = lpszPath && *lpszPath ? CString(lpszPath) : GetDefaultLayoutPath();
-  if (!m_strConfigFolder.IsEmpty()) wincompat::CreateDirectories(static_cast<LPCTSTR>(m_strConfigFolder));
-  return SaveLayoutToFile(path);
+  m_strSaveError.Empty();
+  const bool given = lpszPath && *lpszPath;
+  if (!given && !MakeConfigFolder()) return FALSE;
+  const CString path = given ? CString(lpszPath) : GetDefaultLayoutPath();
+  errno = 0;
+  if (SaveLayoutToFile(path)) return TRUE;
+  SetWriteError(static_cast<LPCTSTR>(path), errno);
+  return FALSE;
 }
 
 // The column layout file:
@@ -209,17 +236,24 @@ BOOL CZlvDurozEvovarPaneManager::SaveColXml() {
     out << "</pane>\n";
   }
   out << "</columns>\n";
-  if (m_strConfigFolder.IsEmpty()) return FALSE;
-  wincompat::CreateDirectories(static_cast<LPCTSTR>(m_strConfigFolder));
+  m_strSaveError.Empty();
+  if (!MakeConfigFolder()) return FALSE;
   const std::string path = static_cast<LPCTSTR>(GetColXmlPath());
   const std::string tmp = path + ".tmp";
-  {
-    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    if (!f) return FALSE;
-    f << out.str();
-    if (!f.flush()) return FALSE;
+  const std::string text = out.str();
+  std::FILE* f = std::fopen(tmp.c_str(), "wb");
+  if (f == nullptr) {
+    SetWriteError(path, errno);
+    return FALSE;
   }
-  return std::rename(tmp.c_str(), path.c_str()) == 0;
+  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  int error = written ? 0 : errno;
+  if (std::fclose(f) != 0 && error == 0) error = errno;
+  if (written && error == 0 && std::rename(tmp.c_str(), path.c_str()) == 0) return TRUE;
+  if (error == 0) error = errno;
+  std::remove(tmp.c_str());
+  SetWriteError(path, error);
+  return FALSE;
 }
 
 BOOL CZlvDurozEvovarPaneManager::LoadColXml() {

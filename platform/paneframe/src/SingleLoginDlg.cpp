@@ -1,5 +1,6 @@
 #include "paneframe/SingleLoginDlg.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Dealcore/basedata/Account.h"
@@ -14,6 +15,7 @@
 #include "hubdesk/DurozEvovarScenario.h"
 #include "mfc/afxapp.h"
 #include "mfc/resource.h"
+#include "wincompat/UserFolders.h"
 
 namespace pw = Zelv::Plotwork;
 namespace dc = Zelv::Dealcore;
@@ -34,6 +36,7 @@ struct CSingleLoginDlg::Login {
   int tradeId = -1;
   int clientType = 0;
   int gracepolls = 0;
+  bool refused = false;  // the broker refused the trade login (final)
   std::string brokerError;  // the broker's last error text for this login (GBK)
   dc::CConnectionInfo info{dc::ctCtp};
 };
@@ -59,7 +62,7 @@ const char* CSingleLoginDlg::BuiltInTemplate() {
          "  LTEXT \"密码\", -1, 20, 94, 76, 20\n"
          "  EDITTEXT 60503, 100, 90, 236, 24, ES_AUTOHSCROLL | ES_PASSWORD\n"
          "  AUTOCHECKBOX \"记住投资者代码\", 60504, 100, 124, 200, 20\n"
-         "  LTEXT \"\", 60505, 20, 150, 320, 38\n"
+         "  LTEXT \"\", 60505, 20, 150, 320, 38, SS_NOPREFIX | SS_EDITCONTROL\n"
          "  DEFPUSHBUTTON \"登录\", IDOK, 156, 194, 84, 26\n"
          "  PUSHBUTTON \"取消\", IDCANCEL, 252, 194, 84, 26\n"
          "END\n";
@@ -138,6 +141,50 @@ void CSingleLoginDlg::OnBrokerChange() {
 void CSingleLoginDlg::SetStatus(const std::string& gbk) {
   m_strStatus = gbk.c_str();
   SetDlgItemText(IDC_LOGIN_STATUS, m_strStatus);
+  FitStatus();
+}
+
+// The status line takes as many lines as its text needs (at least the
+// template's height, at most kMaxStatusLines lines): the buttons below it
+// move down and the dialog grows with it, and shrink back for a short text.
+void CSingleLoginDlg::FitStatus() {
+  CWnd* status = GetDlgItem(IDC_LOGIN_STATUS);
+  if (status == nullptr) return;
+  CRect rc;
+  status->GetWindowRect(&rc);
+  ScreenToClient(&rc);
+  if (m_nStatusHeight == 0) m_nStatusHeight = rc.Height();
+  int needed = 0, line = 0;
+  {
+    CClientDC dc(status);
+    CFont* font = status->GetFont();
+    CFont* old = font != nullptr ? dc.SelectObject(font) : nullptr;
+    TEXTMETRIC tm{};
+    dc.GetTextMetrics(&tm);
+    line = std::max(1, static_cast<int>(tm.tmHeight + tm.tmExternalLeading));
+    if (!m_strStatus.IsEmpty()) {
+      CRect text(0, 0, rc.Width(), 0);
+      dc.DrawText(m_strStatus, text, DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX | DT_EXPANDTABS);
+      needed = text.Height();
+    }
+    if (old != nullptr) dc.SelectObject(old);
+  }
+  const int height = std::max(m_nStatusHeight, std::min(needed, kMaxStatusLines * line));
+  const int delta = height - rc.Height();
+  if (delta == 0) return;
+  status->SetWindowPos(nullptr, 0, 0, rc.Width(), height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  for (int id : {static_cast<int>(IDOK), static_cast<int>(IDCANCEL)}) {
+    CWnd* button = GetDlgItem(id);
+    if (button == nullptr) continue;
+    CRect b;
+    button->GetWindowRect(&b);
+    ScreenToClient(&b);
+    button->SetWindowPos(nullptr, b.left, b.top + delta, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  CRect wr;
+  GetWindowRect(&wr);
+  SetWindowPos(nullptr, 0, 0, wr.Width(), wr.Height() + delta, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  Invalidate();
 }
 
 CString CSingleLoginDlg::GetStatusText() const { return m_strStatus; }
@@ -155,8 +202,21 @@ static std::string ItemText(CWnd* dlg, int id) {
   return buf;
 }
 
+// The fronts of a broker list, for a text.
+static std::string Fronts(const std::vector<std::string>& fronts) {
+  std::string out;
+  for (const std::string& f : fronts) out += (out.empty() ? "" : ", ") + f;
+  return out;
+}
+
 void CSingleLoginDlg::OnOK() {
   if (IsLoggingIn()) return;
+  // Whatever way this ends, no copy of the password stays in the buffer.
+  struct Wipe {
+    char* p;
+    std::size_t n;
+    ~Wipe() { wincompat::SecureZeroMemory(p, n); }
+  } wipe{m_szPassword, sizeof m_szPassword};
   pw::CFramework* framework = m_pScenario != nullptr ? m_pScenario->GetFramework() : nullptr;
   const int index = static_cast<int>(SendDlgItemMessage(IDC_LOGIN_BROKER, CB_GETCURSEL, 0, 0));
   const CBrokerInfo* broker = m_pScenario != nullptr && index >= 0 ? m_pScenario->GetServerData().GetBroker(index) : nullptr;
@@ -165,20 +225,29 @@ void CSingleLoginDlg::OnOK() {
     return;
   }
   const std::string investor = ItemText(this, IDC_LOGIN_INVESTOR);
-  std::string password = ItemText(this, IDC_LOGIN_PASSWORD);
   if (investor.empty()) {
     SetStatus("请输入投资者代码");
     return;
   }
-  if (password.empty()) {
+  // The buffer holds one byte more than a password may have: a longer text
+  // shows as too long instead of being cut.
+  const int length =
+      static_cast<int>(::GetDlgItemText(GetSafeHwnd(), IDC_LOGIN_PASSWORD, m_szPassword, sizeof m_szPassword));
+  if (length > kMaxPasswordBytes) {
+    SetDlgItemText(IDC_LOGIN_PASSWORD, "");
+    SetStatus("密码过长：最多 " + std::to_string(kMaxPasswordBytes) + " 个字符，请重新输入");
+    if (CWnd* password = GetDlgItem(IDC_LOGIN_PASSWORD)) GotoDlgCtrl(password);
+    return;
+  }
+  if (length <= 0) {
     SetStatus("请输入密码");
     return;
   }
   m_login = std::make_unique<Login>();
   Login& l = *m_login;
   l.info = dc::CConnectionInfo(broker->m_nClientType);
-  l.info.SetUser(investor, password, "");
-  std::fill(password.begin(), password.end(), '\0');
+  // SetUser wipes the copy it is handed.
+  l.info.SetUser(investor, std::string(m_szPassword, static_cast<std::size_t>(length)), "");
   l.info.SetBrokerInfo(broker->m_strBrokerId, broker->m_strName);
   for (const std::string& f : broker->m_vecTradeFront) l.info.AddTradeFront(f);
   for (const std::string& f : broker->m_vecMarketDataFront) l.info.AddQuoteFront(f);
@@ -220,9 +289,13 @@ void CSingleLoginDlg::Poll() {
   Login& l = *m_login;
   l.elapsedMs += static_cast<int>(kPollMs);
   pw::CFramework* framework = m_pScenario->GetFramework();
+  const dc::CBroker* broker = l.info.m_pBroker;
   if (l.stage == 1) {
+    const int api = l.trade->GetApiStatus();
+    if (api == dc::tasLoginFailed) l.refused = true;
     if (l.trade->GetConnStatus() == dc::csReady) {
       SetStatus("交易账户已就绪, 正在登录行情 ...");
+      l.gracepolls = 0;
       auto* md = new pw::CMarketDataClient(framework, l.clientType);
       if (md->Connect(new dc::CConnectionInfo(l.info)) != 0) {
         delete md;
@@ -232,12 +305,16 @@ void CSingleLoginDlg::Poll() {
       l.marketData = md;
       l.stage = 2;
       l.elapsedMs = 0;
-    } else if (l.trade->GetApiStatus() == dc::tasLoginFailed) {
+    } else if (l.refused) {
       // The broker's answer travels the message road after the state
       // changed: a few polls more for its text.
       if (l.brokerError.empty() && ++l.gracepolls <= kErrorGracePolls) return;
       Finish(false, "交易登录失败: " + (l.brokerError.empty() ? std::string("经纪商拒绝登录") : l.brokerError));
-    } else if (l.elapsedMs >= kTimeoutMs) {
+    } else if (api == dc::tasFrontDisconnected) {
+      // The broker API could not reach the front (or lost it): no answer
+      // will come, so the login ends now rather than at the timeout.
+      Finish(false, "交易登录失败: 无法连接交易前置 " + Fronts(broker->m_vecTradeFront));
+    } else if (l.elapsedMs >= m_nTimeoutMs) {
       Finish(false, "交易登录超时");
     }
     return;
@@ -246,9 +323,14 @@ void CSingleLoginDlg::Poll() {
     const int st = l.marketData->GetConnStatus();
     if (st == dc::csReady) {
       Finish(true, "登录成功");
-    } else if (st == dc::csDisconnected || (!l.brokerError.empty() && st != dc::csLoggedIn)) {
-      Finish(false, "行情登录失败: " + (l.brokerError.empty() ? std::string("经纪商拒绝登录") : l.brokerError));
-    } else if (l.elapsedMs >= kTimeoutMs) {
+    } else if (!l.brokerError.empty() && st != dc::csLoggedIn) {
+      Finish(false, "行情登录失败: " + l.brokerError);
+    } else if (st == dc::csDisconnected) {
+      // A refused login's text may still be on its way; without one the
+      // front could not be reached.
+      if (++l.gracepolls <= kErrorGracePolls) return;
+      Finish(false, "行情登录失败: 无法连接行情前置 " + Fronts(broker->m_vecQuoteFront));
+    } else if (l.elapsedMs >= m_nTimeoutMs) {
       Finish(false, "行情登录超时");
     }
   }

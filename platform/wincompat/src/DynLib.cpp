@@ -12,6 +12,8 @@
 #include <cstring>
 #include <vector>
 
+#include "wincompat/UserFolders.h"
+
 namespace wincompat {
 namespace {
 thread_local std::string t_lastError;
@@ -37,44 +39,44 @@ bool CheckSharedObject(const char* path, std::string* why) {
     if (why) *why = text;
     return false;
   };
-  if (!path || !*path) return fail("no path");
+  if (!path || !*path) return fail("没有路径");
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail(std::string("cannot be opened: ") + std::strerror(errno));
+  if (fd < 0) return fail("无法打开：" + ErrnoText(errno));
   struct Closer {
     int fd;
     ~Closer() { ::close(fd); }
   } closer{fd};
   struct stat st{};
-  if (::fstat(fd, &st) != 0) return fail(std::string("cannot be read: ") + std::strerror(errno));
-  if (!S_ISREG(st.st_mode)) return fail("is not a regular file");
+  if (::fstat(fd, &st) != 0) return fail("无法读取：" + ErrnoText(errno));
+  if (!S_ISREG(st.st_mode)) return fail("不是普通文件");
   const auto size = static_cast<std::uint64_t>(st.st_size);
   auto readAt = [&](void* out, std::size_t n, std::uint64_t offset) {
     return ::pread(fd, out, n, static_cast<off_t>(offset)) == static_cast<ssize_t>(n);
   };
   Elf64_Ehdr eh{};
   if (size < sizeof eh || !readAt(&eh, sizeof eh, 0) || std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0)
-    return fail("is not an ELF file");
+    return fail("不是 ELF 文件");
   if (eh.e_ident[EI_CLASS] != ELFCLASS64 || eh.e_ident[EI_DATA] != ELFDATA2LSB)
-    return fail("is not a 64-bit little-endian ELF file");
-  if (eh.e_type != ET_DYN) return fail("is not a shared object (ELF type " + std::to_string(eh.e_type) + ")");
+    return fail("不是 64 位小端 ELF 文件");
+  if (eh.e_type != ET_DYN) return fail("不是共享库（ELF 类型 " + std::to_string(eh.e_type) + "）");
 #if defined(__x86_64__)
   constexpr unsigned kMachine = EM_X86_64;
 #elif defined(__aarch64__)
   constexpr unsigned kMachine = EM_AARCH64;
 #endif
-  if (eh.e_machine != kMachine) return fail("is built for another machine (ELF machine " + std::to_string(eh.e_machine) + ")");
+  if (eh.e_machine != kMachine) return fail("是为其他机器构建的（ELF 机器 " + std::to_string(eh.e_machine) + "）");
   const std::uint64_t table = static_cast<std::uint64_t>(eh.e_phnum) * sizeof(Elf64_Phdr);
   if (eh.e_phnum == 0 || eh.e_phentsize != sizeof(Elf64_Phdr) || eh.e_phoff > size || table > size - eh.e_phoff)
-    return fail("is cut short or damaged: its program headers lie outside its " + std::to_string(size) + " bytes");
+    return fail("不完整或已损坏：程序头超出文件的 " + std::to_string(size) + " 字节");
   std::vector<Elf64_Phdr> ph(eh.e_phnum);
-  if (!readAt(ph.data(), table, eh.e_phoff)) return fail("cannot be read: its program headers");
+  if (!readAt(ph.data(), table, eh.e_phoff)) return fail("无法读取：程序头");
   // What the loader maps must be there: a mapping past the end of the file
   // faults (SIGBUS) at the first touch.
   for (const Elf64_Phdr& p : ph) {
     if (p.p_filesz == 0) continue;
     if (p.p_offset > size || p.p_filesz > size - p.p_offset)
-      return fail("is cut short: a segment ends at byte " + std::to_string(p.p_offset + p.p_filesz) + ", the file has " +
-                  std::to_string(size));
+      return fail("不完整：一个段结束于第 " + std::to_string(p.p_offset + p.p_filesz) + " 字节，文件只有 " +
+                  std::to_string(size) + " 字节");
   }
   return true;
 }

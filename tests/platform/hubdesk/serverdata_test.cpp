@@ -1,6 +1,7 @@
 // zelv-sanitize: asan
 // The broker list: a good file read whole, and every kind of bad file named
-// with its reason while the list stays empty.
+// with its reason (in Chinese, as the terminal shows it) while the list
+// stays empty.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -56,35 +57,35 @@ TEST(ServerData, ABadListIsNamedWithItsReasonAndLeavesNoBroker) {
     const char* reason;  // a part of the error text
   };
   const Case cases[] = {
-      {"", "no element"},
-      {"<brokers>", "not closed"},
-      {"<brokers><broker></brokers>", "closes"},
-      {"<brokers></brokers><x/>", "after the end"},
-      {"<servers/>", "<servers>"},
+      {"", "文件中没有元素"},
+      {"<brokers>", "没有结束"},
+      {"<brokers><broker></brokers>", "</brokers> 不能结束 <broker>"},
+      {"<brokers></brokers><x/>", "根元素之后还有内容"},
+      {"<servers/>", "根元素是 <servers>"},
       {"<brokers><broker type=\"2\" id=\"1\"><trade>t</trade><marketdata>m</marketdata></broker></brokers>",
-       "without name"},
+       "经纪商没有名称"},
       {"<brokers><broker name=\"a\" type=\"7\" id=\"1\"><trade>t</trade><marketdata>m</marketdata></broker></brokers>",
-       "type 7"},
-      {"<brokers><broker name=\"a\" type=\"2\"><trade>t</trade><marketdata>m</marketdata></broker></brokers>", "no id"},
-      {"<brokers><broker name=\"a\" type=\"2\" id=\"1\"><marketdata>m</marketdata></broker></brokers>", "no <trade>"},
-      {"<brokers><broker name=\"a\" type=\"2\" id=\"1\"><trade>t</trade></broker></brokers>", "no <marketdata>"},
+       "类型 7 无效"},
+      {"<brokers><broker name=\"a\" type=\"2\"><trade>t</trade><marketdata>m</marketdata></broker></brokers>", "没有代码"},
+      {"<brokers><broker name=\"a\" type=\"2\" id=\"1\"><marketdata>m</marketdata></broker></brokers>", "没有交易前置"},
+      {"<brokers><broker name=\"a\" type=\"2\" id=\"1\"><trade>t</trade></broker></brokers>", "没有行情前置"},
       {"<brokers><broker name=\"a\" type=\"2\" id=\"1\"><trade></trade><marketdata>m</marketdata></broker></brokers>",
-       "empty <trade>"},
-      {"<brokers><broker name=\"a\" name=\"b\"/></brokers>", "twice"},
-      {"<brokers><broker name=\"a & b\"/></brokers>", "bare '&'"},
-      {"<brokers><broker name=\"&bogus;\"/></brokers>", "unknown entity"},
-      {"<brokers><broker name=a/></brokers>", "not quoted"},
-      {"<!DOCTYPE x><brokers/>", "line 1: a name is expected"},
-      {"<brokers><![CDATA[x]]></brokers>", "CDATA"},
+       "<trade> 为空"},
+      {"<brokers><broker name=\"a\" name=\"b\"/></brokers>", "属性 name 重复"},
+      {"<brokers><broker name=\"a & b\"/></brokers>", "单独的 '&'"},
+      {"<brokers><broker name=\"&bogus;\"/></brokers>", "未知的实体 &bogus;"},
+      {"<brokers><broker name=a/></brokers>", "没有加引号"},
+      {"<!DOCTYPE x><brokers/>", "第 1 行：此处应为名称"},
+      {"<brokers><![CDATA[x]]></brokers>", "不支持声明和 CDATA"},
       {"<brokers>\n\n<broker name=\"a\" type=\"2\" id=\"1\"><trade>t</trade><marketdata>m</marketdata></broker>\n"
        "<broker name=\"a\" type=\"2\" id=\"1\"><trade>t</trade><marketdata>m</marketdata></broker></brokers>",
-       "line 4: broker a is listed twice"},
+       "第 4 行：经纪商 a 重复"},
   };
   for (const Case& c : cases) {
     CServerData data;
     EXPECT_FALSE(data.ParseData(c.text, "/opt/z/broker.xml")) << c.text;
     EXPECT_TRUE(data.GetBrokers().empty()) << c.text;
-    EXPECT_NE(std::string::npos, data.GetLastError().find("/opt/z/broker.xml")) << data.GetLastError();
+    EXPECT_EQ(0u, data.GetLastError().rfind("经纪商列表 /opt/z/broker.xml 无效：", 0)) << data.GetLastError();
     EXPECT_NE(std::string::npos, data.GetLastError().find(c.reason)) << c.text << " -> " << data.GetLastError();
   }
 }
@@ -94,20 +95,20 @@ TEST(ServerData, DeepNestingEndsWithAnErrorNotTheStack) {
   for (int i = 0; i < 100000; ++i) text += "<a>";
   CServerData data;
   EXPECT_FALSE(data.ParseData(text, "deep.xml"));
-  EXPECT_NE(std::string::npos, data.GetLastError().find("nested too deeply"));
+  EXPECT_NE(std::string::npos, data.GetLastError().find("元素嵌套过深"));
 }
 
 TEST(ServerData, AMissingOrOversizedFileIsNamed) {
   CServerData data;
   EXPECT_FALSE(data.LoadData("/nonexistent/broker.xml"));
-  EXPECT_NE(std::string::npos, data.GetLastError().find("/nonexistent/broker.xml"));
+  EXPECT_EQ("经纪商列表 /nonexistent/broker.xml 无法读取：文件或文件夹不存在", data.GetLastError());
   const std::string big = ::testing::TempDir() + "big-broker.xml";
   {
     std::ofstream out(big);
     out << "<brokers>" << std::string(CServerData::kMaxFileBytes + 10, ' ') << "</brokers>";
   }
   EXPECT_FALSE(data.LoadData(big));
-  EXPECT_NE(std::string::npos, data.GetLastError().find("larger"));
+  EXPECT_NE(std::string::npos, data.GetLastError().find("超过 1 MiB"));
   std::remove(big.c_str());
   // The file the build installs beside the program reads.
   EXPECT_TRUE(data.LoadData(ZELV_DEFAULT_BROKER_LIST)) << data.GetLastError();

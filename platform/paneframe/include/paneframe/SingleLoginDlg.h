@@ -6,6 +6,13 @@
 // progress texts and, on failure, the broker's error text. The dialog ends
 // with IDOK (1) only when both logins reached ready; Cancel (or closing)
 // ends it with IDCANCEL after undoing a login in progress.
+//
+// The password is read into the dialog's own buffer for the one login it
+// starts and wiped on every way out of OnOK; a password longer than
+// kMaxPasswordBytes is refused, never cut. A front nobody answers on (the
+// connection is refused) is reported as soon as the broker API says so; a
+// front that accepts and never answers is given up after the timeout. The
+// status line grows (and the dialog with it) until its text fits.
 #pragma once
 #include <memory>
 #include <string>
@@ -32,6 +39,10 @@ class CSingleLoginDlg : public CDialog, public CUIMsgSink {
   // for one before it gives up.
   static constexpr UINT kPollMs = 100;
   static constexpr int kTimeoutMs = 30000;
+  // The longest password taken (bytes).
+  static constexpr int kMaxPasswordBytes = 255;
+  // The most lines the status line grows to.
+  static constexpr int kMaxStatusLines = 10;
 
   explicit CSingleLoginDlg(CDurozEvovarScenario* pScenario, CWnd* pParent = nullptr);
   ~CSingleLoginDlg() override;
@@ -53,14 +64,22 @@ class CSingleLoginDlg : public CDialog, public CUIMsgSink {
   void OnUIMsg(Zelv::Util::CMsg* pMsg) override;
   void OnUILog(const std::string& line) override;
 
+  // How long one login may wait for its broker (kTimeoutMs unless set).
+  void SetTimeoutMs(int nMs) { m_nTimeoutMs = nMs; }
+
  protected:
   afx_msg void OnTimer(UINT_PTR nIDEvent);
   afx_msg void OnBrokerChange();
   DECLARE_MESSAGE_MAP()
 
+  // The password of the login OnOK starts, with room to tell a password
+  // that is too long; all zero outside OnOK.
+  char m_szPassword[kMaxPasswordBytes + 2] = {};
+
  private:
   struct Login;
   void SetStatus(const std::string& gbk);
+  void FitStatus();  // the status line as high as its text needs
   void FillInvestor(const CBrokerInfo* pBroker);
   void Finish(bool bOk, const std::string& why);
   void Poll();
@@ -72,4 +91,6 @@ class CSingleLoginDlg : public CDialog, public CUIMsgSink {
   std::unique_ptr<Login> m_login;
   CString m_strStatus;
   bool m_bSubscribed = false;
+  int m_nTimeoutMs = kTimeoutMs;
+  int m_nStatusHeight = 0;  // the template's height of the status line
 };

@@ -11,7 +11,9 @@
 //   closing), read by the main window when the action is announced.
 // - The layout is a text file (GetDefaultLayoutPath) written by OnSavelayOut
 //   and read by CreatePanes; the column layouts of the views go to an XML
-//   file beside it (SaveColXml) and come back when a view is made.
+//   file beside it (SaveColXml) and come back when a view is made. Both
+//   live in the user's configuration folder (wincompat::UserConfigFolder);
+//   a save that fails tells why (GetSaveError).
 #pragma once
 #include <map>
 #include <string>
@@ -99,10 +101,14 @@ class CZlvDurozEvovarPaneManager : public CXTPDockingPaneManager {
   // Writes the layout to lpszPath (the default path for an empty text).
   BOOL OnSavelayOut(LPCTSTR lpszPath);
   BOOL SaveColXml();
+  // Why the last OnSavelayOut or SaveColXml failed (GBK; empty after one
+  // that succeeded): the folder or file and what stood in the way.
+  CString GetSaveError() const { return m_strSaveError; }
   BOOL LoadColXml();
   CString GetDefaultLayoutPath() const;
   CString GetColXmlPath() const;
-  // The folder of both files (the document's folder and "config/" unless set).
+  // The folder of both files (the user's configuration folder unless set;
+  // ends in '/').
   void SetConfigFolder(LPCTSTR lpszFolder) { m_strConfigFolder = lpszFolder ? lpszFolder : ""; }
 
   LRESULT ProcessMouseHook(int nCode, WPARAM wParam, LPARAM lParam);
@@ -128,9 +134,12 @@ class CZlvDurozEvovarPaneManager : public CXTPDockingPaneManager {
 
  private:
   void CreateDefaultPanes();
+  bool MakeConfigFolder();  // false with m_strSaveError set
+  void SetWriteError(const std::string& path, int error);
   CDurozEvovarDocument* m_pDocument;  // lent
   HINSTANCE m_hResource = nullptr;
   CString m_strConfigFolder;
+  CString m_strSaveError;
   std::map<UINT, std::vector<std::pair<UINT, int>>> m_mapColumns;  // read from the XML file
   CLadderManagerDlg* m_pLadderDlg = nullptr;                       // while open
   CStrategyViewsHost* m_pStrategyHost;                             // owned

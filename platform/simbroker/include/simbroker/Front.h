@@ -5,18 +5,27 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
+#include "simbroker/Dispatcher.h"
 #include "simbroker/Engine.h"
 #include "simbroker/Registry.h"
 
 namespace simbroker {
+
+// A front that nobody serves (the connection is refused): the reason the
+// API reports it with, as the vendors' APIs do (a network read failure),
+// and how long it waits before it tries the fronts again.
+constexpr int kRefusedReason = 0x1001;
+constexpr int kRedialMs = 3000;
 
 // Copies text into a fixed field: at most N - 1 bytes and a NUL.
 template <std::size_t N>
@@ -79,23 +88,20 @@ class FrontBase : public ConnectionSink {
   }
   void DoRegisterSpi(Spi* spi) { spi_.store(spi); }
 
-  // Connects to the first registered front that an engine serves.
+  // Connects to the first registered front that an engine serves. When
+  // none is served the API does what the vendors' APIs do when every
+  // connection is refused: on a thread of its own it reports the front
+  // disconnected (kRefusedReason), then tries the fronts again every
+  // kRedialMs, until one is served or the object is released.
   void DoInit() {
-    std::vector<std::string> fronts;
     {
       std::lock_guard<std::mutex> lock(mu_);
       if (inited_) return;
       inited_ = true;
-      fronts = fronts_;
     }
-    for (auto& f : fronts) {
-      if (auto engine = FindFront(f)) {
-        std::lock_guard<std::mutex> lock(mu_);
-        engine_ = engine;
-        engine->Attach(api_, this, f, &conn_);
-        return;
-      }
-    }
+    if (Dial()) return;
+    std::lock_guard<std::mutex> lock(mu_);
+    if (!stop_) dialer_ = std::thread([this] { Redial(); });
   }
 
   // Detaches, stops the callback thread and destroys the object through
@@ -103,6 +109,24 @@ class FrontBase : public ConnectionSink {
   // until the running callback has returned.
   void DoRelease(std::function<void()> destroy) {
     spi_.store(nullptr);
+    std::thread dialer;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      stop_ = true;
+      if (dialer_.joinable() && dialer_.get_id() == std::this_thread::get_id()) {
+        // Released from its own refused-front callback: the thread ends
+        // after the callback, and the object goes on another thread once
+        // that one has joined it.
+        RunDeferred([this, destroy = std::move(destroy)] {
+          dialer_.join();
+          destroy();
+        });
+        return;
+      }
+      dialer = std::move(dialer_);
+    }
+    dialCv_.notify_all();
+    if (dialer.joinable()) dialer.join();
     std::shared_ptr<Connection> conn;
     std::shared_ptr<Engine> engine;
     {
@@ -118,9 +142,13 @@ class FrontBase : public ConnectionSink {
     conn->dispatcher().Stop(std::move(destroy));
   }
 
-  // The connection, or null before Init found an engine.
-  Connection* conn() const { return conn_.get(); }
-  Engine* engine() const { return engine_.get(); }
+  // The connection, or null before Init found an engine (read from any
+  // thread: a refused front is dialled again on a thread of its own).
+  Connection* conn() const { return connPtr_.load(std::memory_order_acquire); }
+  Engine* engine() const { return enginePtr_.load(std::memory_order_acquire); }
+  // Makes the connection the slot now holds known to conn(); the sink's
+  // OnConnected calls it first (inside Attach, before anything is posted).
+  void Publish() { connPtr_.store(conn_.get(), std::memory_order_release); }
 
   // Posts a task that calls the spi when one is registered at delivery time.
   template <class Fn>
@@ -185,7 +213,7 @@ class FrontBase : public ConnectionSink {
   // instrument where the query has one.
   template <class Q, class C, class Rec, class Info, class Body>
   int Query(Req kind, const Q* f, int id, void (C::*cb)(Rec*, Info*, int, bool), Body body, bool info = false) {
-    if (!conn_) return -1;
+    if (!conn()) return -1;
     Q q{};
     if (f) q = *f;
     Engine::Held held;
@@ -233,6 +261,46 @@ class FrontBase : public ConnectionSink {
   bool inited_ = false;
   std::shared_ptr<Engine> engine_;
   std::shared_ptr<Connection> conn_;
+
+ private:
+  // Attaches to the first registered front an engine serves; false when
+  // none is. A released object attaches to nothing (and answers true).
+  bool Dial() {
+    std::vector<std::string> fronts;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      fronts = fronts_;
+    }
+    for (auto& f : fronts) {
+      auto engine = FindFront(f);
+      if (!engine) continue;
+      std::lock_guard<std::mutex> lock(mu_);
+      if (stop_) return true;
+      engine_ = engine;
+      enginePtr_.store(engine.get(), std::memory_order_release);
+      engine->Attach(api_, this, f, &conn_);
+      return true;
+    }
+    return false;
+  }
+
+  // The refused-front thread: the report, the wait, the next try.
+  void Redial() {
+    for (;;) {
+      if (Spi* s = spi_.load()) s->OnFrontDisconnected(kRefusedReason);
+      {
+        std::unique_lock<std::mutex> lock(mu_);
+        if (dialCv_.wait_for(lock, std::chrono::milliseconds(kRedialMs), [this] { return stop_; })) break;
+      }
+      if (Dial()) break;
+    }
+  }
+
+  std::atomic<Connection*> connPtr_{nullptr};
+  std::atomic<Engine*> enginePtr_{nullptr};
+  bool stop_ = false;                // released: no more dialling
+  std::thread dialer_;               // while the fronts are refused
+  std::condition_variable dialCv_;   // wakes the dialler when released
 };
 
 // A price of a number text ("10.25"); false when it is not a number.

@@ -43,6 +43,7 @@ class SessionFront : public FrontBase<Spi> {
 
   // ---- engine events (engine lock held; post only)
   void OnConnected() override {
+    this->Publish();
     this->PostSpi([](Spi* s) { s->OnFrontConnected(); });
   }
   void OnDisconnected(int reason) override {

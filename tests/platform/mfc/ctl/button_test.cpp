@@ -198,6 +198,37 @@ TEST_F(ButtonTest, StaticsAndGroupBoxesAreTransparentToTheMouse) {
   (void)group;
 }
 
+// A word longer than the line: a plain static lets it run out of the line
+// (the next line stays empty), one with SS_EDITCONTROL breaks it onto the
+// next line, as a multi-line edit shows text.
+TEST_F(ButtonTest, AnEditControlStaticBreaksAWordLongerThanItsLine) {
+  Parent p;
+  p.hook = [&](UINT m, WPARAM w, LPARAM, LRESULT* r) {
+    if (m != WM_CTLCOLORSTATIC) return false;
+    ::SetTextColor(reinterpret_cast<HDC>(w), RGB(0, 0, 200));
+    *r = reinterpret_cast<LRESULT>(::GetStockObject(WHITE_BRUSH));
+    return true;
+  };
+  const char* word = "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW";
+  struct Row {
+    DWORD style;
+    int y;
+    bool secondLine;
+  };
+  for (const Row& row : {Row{SS_LEFT, 10, false}, Row{SS_LEFT | SS_EDITCONTROL, 110, true}}) {
+    HWND h = Make(WC_STATIC, word, row.style, 10, row.y, 60, 80, p.hwnd, row.y);
+    HDC dc = ::GetDC(h);
+    TEXTMETRIC tm{};
+    ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessage(h, WM_GETFONT, 0, 0)));
+    ::GetTextMetrics(dc, &tm);
+    ::ReleaseDC(h, dc);
+    bool inked = false;
+    for (int y = row.y + tm.tmHeight; y < row.y + 2 * tm.tmHeight && !inked; ++y)
+      for (int x = 10; x < 70 && !inked; ++x) inked = ScreenPixel(x, y) == RGB(0, 0, 200);
+    EXPECT_EQ(row.secondLine, inked) << std::hex << row.style;
+  }
+}
+
 // Statics ask WM_CTLCOLORSTATIC and fill with the answer; images size the
 // static unless SS_CENTERIMAGE; owner-draw statics ask WM_DRAWITEM.
 TEST_F(ButtonTest, StaticPaintingAndImages) {
