@@ -32,7 +32,7 @@ for f in "${files[@]}"; do sources+=("$gen/pb/$f.pb.cc" "$gen/convert/${f}Conver
 
 objs=()
 for s in "${sources[@]}"; do objs+=("$out/obj/$(echo "$s" | tr '/' '_').o"); done
-printf '%s\n' "${sources[@]}" | xargs -P 4 -I{} sh -c \
+printf '%s\n' "${sources[@]}" | xargs -P "$(nproc)" -I{} sh -c \
   'o="'"$out"'/obj/$(echo "{}" | tr / _).o"; exec "$@" -c "{}" -o "$o"' _ "${cxx[@]}" "${flags[@]}"
 clang++-14 -fsanitize=fuzzer,address,undefined "${objs[@]}" -lprotobuf -lpthread -o "$out/wirepack_tostruct_fuzz"
 

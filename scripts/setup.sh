@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(
-  ccache pkg-config python3
+  ccache mold pkg-config python3
   libboost-dev libboost-system-dev libboost-date-time-dev libboost-thread-dev libboost-regex-dev
   protobuf-compiler libprotobuf-dev
   libzmq3-dev libczmq-dev liblog4cplus-dev

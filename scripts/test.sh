@@ -2,9 +2,10 @@
 # Sets up, builds and runs every test (the default optimised build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/stage.sh
 # ccache hits across clones of the project in other folders.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
-bash scripts/setup.sh
-cmake --preset default >/dev/null
-cmake --build --preset default
-ctest --preset default -j "$(nproc)"
+stage "set-up" bash scripts/setup.sh
+stage "default: configure" cmake --preset default >/dev/null
+stage "default: build" cmake --build --preset default
+stage "default: tests" ctest --preset default -j "$(nproc)"

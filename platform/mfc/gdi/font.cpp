@@ -133,7 +133,9 @@ bool InitLocked(Engine& e) {
   if (e.tried) return false;
   e.tried = true;
   if (FT_Init_FreeType(&e.lib)) return false;
-  FcInit();
+  // Our own configuration only: the system's (FcInit) is never consulted, so
+  // it is not loaded; parsing it cost time at every start and left blocks
+  // that its release does not free.
   e.config = FcConfigCreate();
   const char* file = std::getenv("ZELV_FONTCONFIG_FILE");
   if (!file || !*file) file = ZELV_FONTCONFIG_DEFAULT;
