@@ -16,6 +16,7 @@
 #include "mfc/resource.h"
 #include "paneframe/ManualOrderProcess.h"
 #include "paneframe/SingleLoginDlg.h"
+#include "wincompat/Codepage.h"
 #include "wincompat/Sys.h"
 
 // The crash reporter's seam (CrashSeam.cpp).
@@ -76,12 +77,14 @@ BOOL CZelvaneApp::InitInstance() {
   //    the broker list are read from it. When it is unknown the terminal
   //    stops before anything else, rather than take them from the working
   //    folder.
+  //    The reason is UTF-8: as it is on the standard error, converted to
+  //    GBK in the box.
   std::string why;
   if (!wincompat::FindProgramDir(nullptr, &why)) {
-    const std::string text = why + "; Zelvane stops rather than load its resource library, strategy modules and "
-                                   "broker list from the working folder";
+    const std::string text =
+        why + reinterpret_cast<const char*>(u8"；终端停止运行，不从工作文件夹加载资源库、策略模块和经纪商列表");
     std::fprintf(stderr, "zelvane: %s\n", text.c_str());
-    ::MessageBox(nullptr, text.c_str(), "Zelvane", MB_OK | MB_ICONERROR);
+    ::MessageBox(nullptr, wincompat::Utf8ToGbk(text).c_str(), kTitle, MB_OK | MB_ICONERROR);
     return FALSE;
   }
   // 1. The crash reporter.

@@ -65,7 +65,10 @@ bool CFileSystem::CreateCurrentSubDir(std::string& sub, std::string& why) {
   const std::string asked = sub;
   const bool made = CreateCurrentSubDir(sub);
   if (!made && sub == asked) {
-    why = "the folder " + asked + " is not a relative path inside the program folder";
+    // UTF-8, as the reasons of EnsureWritableFolder, whatever this file's
+    // narrow literals are.
+    why = reinterpret_cast<const char*>(u8"文件夹 ") + asked +
+          reinterpret_cast<const char*>(u8" 不是程序文件夹内的相对路径");
     return false;
   }
   // Made: only the write check. Not made: tried once more for the reason.

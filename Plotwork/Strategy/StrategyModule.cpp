@@ -65,7 +65,7 @@ CCPPStrategyModule* CStrategyModuleManager::LoadCPPStrategy(const std::string& p
   // the Windows loader looks first.
   std::string folder, why;
   if (path.front() != '/' && !wincompat::FindProgramDir(&folder, &why)) {
-    Fail("strategy module " + path + " cannot be loaded: " + why);
+    Fail(U8(u8"策略模块 ") + path + U8(u8" 无法加载：") + why);
     return nullptr;
   }
   const std::string full = path.front() == '/' ? path : folder + path;

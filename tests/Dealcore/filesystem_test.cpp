@@ -14,6 +14,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+std::string U8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
+
 // Every case works below one scratch folder of the program folder, removed
 // afterwards.
 class SubDirTest : public ::testing::Test {
@@ -109,6 +111,28 @@ TEST_F(SubDirTest, AFileInTheWayFails) {
   EXPECT_FALSE(CFileSystem::CreateCurrentSubDir(sub));
   std::string same = scratch_ + "/file";
   EXPECT_FALSE(CFileSystem::CreateCurrentSubDir(same));
+}
+
+// The reasons a person reads, in Chinese and UTF-8 (this file's narrow
+// literals are GBK): the folder and what stands in the way.
+TEST_F(SubDirTest, AFailureNamesTheFolderAndTheReason) {
+  fs::create_directories(root_);
+  std::ofstream(root_ / "file") << "x";
+  const std::string full = CFileSystem::GetCurrentPath() + "/" + scratch_ + "/file/below";
+  struct Case {
+    std::string sub, why;
+  } cases[] = {
+      {scratch_ + "/file/below", U8(u8"文件夹 ") + full + U8(u8" 无法创建：路径上有同名的文件")},
+      {"/abs", U8(u8"文件夹 /abs 不是程序文件夹内的相对路径")},
+      {"a/../b", U8(u8"文件夹 a/../b 不是程序文件夹内的相对路径")},
+  };
+  for (Case& c : cases) {
+    std::string why;
+    EXPECT_FALSE(CFileSystem::CreateCurrentSubDir(c.sub, why)) << c.sub;
+    EXPECT_EQ(c.why, why);
+  }
+  std::string made = scratch_ + "/made", why;
+  EXPECT_TRUE(CFileSystem::CreateCurrentSubDir(made, why)) << why;
 }
 
 TEST_F(SubDirTest, CreateDirectoryMakesOneLevel) {

@@ -30,7 +30,9 @@ enum class Script {
   kSilent,     // nothing happens
   kInitFail,   // Init answers -1, with kInitError as its reason
 };
-inline constexpr const char* kInitError = "the folder /nowhere/log/u1 cannot be created: Permission denied";
+// The adapters' reasons are UTF-8 (the folder texts of the user folders),
+// whatever the narrow literals of the test are; the log reads GBK.
+inline const char* const kInitError = reinterpret_cast<const char*>(u8"文件夹 /nowhere/log/u1 无法创建：没有写入权限");
 
 // A connection information record for a user of broker "9999" (CTP).
 inline CConnectionInfo* NewInfo(const std::string& user, int sync = 0, const std::string& broker = "9999") {

@@ -154,14 +154,19 @@ TEST_F(ModuleLoaderTest, RelativePathsAreTakenFromTheProgramFolder) {
   ASSERT_NE(getcwd(old, sizeof old), nullptr);
   ASSERT_EQ(chdir(dir.c_str()), 0);
   wincompat::SetProgramLinkForTesting("/nonexistent/zelv-program-link");
-  CCPPStrategyModule* unknown = Load(full.substr(dir.size()));
-  const std::string error = manager_.GetLastError();
+  CStrategyModuleManager logged(fw_.get());
+  CCPPStrategyModule* unknown = logged.LoadCPPStrategy(full.substr(dir.size()));
+  const std::string error = logged.GetLastError();
   wincompat::SetProgramLinkForTesting("");
   ASSERT_EQ(chdir(old), 0);
   EXPECT_EQ(unknown, nullptr);
-  EXPECT_EQ(error, "strategy module " + full.substr(dir.size()) +
-                       " cannot be loaded: the program's folder is unknown: /nonexistent/zelv-program-link cannot be "
-                       "read: No such file or directory");
+  const std::string reason =
+      U8(u8" 无法加载：程序所在文件夹未知：/nonexistent/zelv-program-link 无法读取：文件或文件夹不存在");
+  EXPECT_EQ(error, U8(u8"策略模块 ") + full.substr(dir.size()) + reason);
+  // The log pane's line is GBK, as this file's literals.
+  EXPECT_EQ(Lines("策略模块 " + full.substr(dir.size()) +
+                  " 无法加载：程序所在文件夹未知：/nonexistent/zelv-program-link 无法读取：文件或文件夹不存在"),
+            1);
 }
 
 TEST_F(ModuleLoaderTest, DescriptionsAndModuleKinds) {

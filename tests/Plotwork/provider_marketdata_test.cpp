@@ -174,7 +174,7 @@ TEST_F(MarketDataClientTest, SynchronousConnectEndsAtReadyLoginFailureOrTimeout)
   for (Case k : {Case{Script::kReady, 0, nullptr}, Case{Script::kLoginFail, -1, "行情登录失败"},
                  Case{Script::kSilent, -1, "行情连接超时"},
                  Case{Script::kInitFail, -1,
-                      "行情接口创建失败: the folder /nowhere/log/u1 cannot be created: Permission denied"}}) {
+                      "行情接口创建失败: 文件夹 /nowhere/log/u1 无法创建：没有写入权限"}}) {
     SCOPED_TRACE(static_cast<int>(k.script));
     MdWorld::Get().Reset();
     MdWorld::Get().scripts = {k.script};

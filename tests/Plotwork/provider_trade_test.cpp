@@ -77,7 +77,7 @@ TEST_F(TradeClientTest, SynchronousConnectEndsAtReadyLoginFailureOrTimeout) {
   for (Case k : {Case{Script::kReady, 0, nullptr}, Case{Script::kLoginFail, -1, "交易登录失败"},
                  Case{Script::kSilent, -1, "交易连接超时"},
                  Case{Script::kInitFail, -1,
-                      "交易接口创建失败: the folder /nowhere/log/u1 cannot be created: Permission denied"}}) {
+                      "交易接口创建失败: 文件夹 /nowhere/log/u1 无法创建：没有写入权限"}}) {
     SCOPED_TRACE(static_cast<int>(k.script));
     TradeWorld::Get().Reset();
     TradeWorld::Get().scripts = {k.script};

@@ -190,7 +190,8 @@ TEST_F(Lts, CancelAnswersMinusOneWithALogLine) {
   reader.Clear();
   EXPECT_EQ(-1, proxy.SendOrderAction(row));
   ASSERT_TRUE(reader.WaitType(92));
-  EXPECT_NE(std::string::npos, reader.All(92).front()->text.find(order.m_strOrigOrdId));
+  ASSERT_FALSE(order.m_strOrigOrdId.empty());
+  EXPECT_EQ("LTS 接口不支持撤单：报单 " + order.m_strOrigOrdId + " 未撤销", reader.All(92).front()->text);
   EXPECT_TRUE(Requests(simbroker::Api::LtsTrader, simbroker::Req::OrderAction).empty());
   // The refused cancel leaves the road as it was.
   EXPECT_EQ(Zelv::Dealcore::tasIdle, proxy.GetApiStatus());

@@ -38,6 +38,7 @@
 #include "paneframe/SingleLoginDlg.h"
 #include "paneframe/ZlvDurozEvovarPaneManager.h"
 #include "prefstore/GlobalSetting.h"
+#include "wincompat/Codepage.h"
 #include "wincompat/Sys.h"
 
 namespace {
@@ -271,14 +272,20 @@ TEST_F(App, AnUnknownProgramFolderStopsStartUpWithItsBoxBeforeAnything) {
   BoxSink boxes;
   TestApp app;
   wincompat::SetProgramLinkForTesting("/nonexistent/zelv-program-link");
+  ::testing::internal::CaptureStderr();
   const BOOL result = app.InitInstance();
+  const std::string err = ::testing::internal::GetCapturedStderr();
   wincompat::SetProgramLinkForTesting("");
   EXPECT_FALSE(result);
   ASSERT_EQ(1u, boxes.shown.size());
-  EXPECT_EQ("Zelvane", boxes.shown[0].caption);
-  EXPECT_EQ(0u, boxes.shown[0].text.find("the program's folder is unknown: /nonexistent/zelv-program-link cannot be "
-                                        "read: No such file or directory; Zelvane stops"))
-      << boxes.shown[0].text;
+  // The box in GBK (as this file's literals), under the terminal's title;
+  // the standard error in UTF-8, the console's encoding.
+  const std::string text =
+      "程序所在文件夹未知：/nonexistent/zelv-program-link 无法读取：文件或文件夹不存在；"
+      "终端停止运行，不从工作文件夹加载资源库、策略模块和经纪商列表";
+  EXPECT_EQ(std::string(CZelvaneApp::kTitle), boxes.shown[0].caption);
+  EXPECT_EQ(text, boxes.shown[0].text);
+  EXPECT_EQ("zelvane: " + wincompat::GbkToUtf8(text) + "\n", err);
   EXPECT_EQ(nullptr, boxes.shown[0].owner);
   EXPECT_EQ(static_cast<UINT>(MB_OK | MB_ICONERROR), boxes.shown[0].type);
   EXPECT_TRUE(app.log.empty());  // not even the crash reporter

@@ -122,8 +122,7 @@ bool CCtpMarketDataApi::SendIds(std::vector<std::string>& ids, bool subscribe) {
   if (ids.empty()) return false;
   const std::size_t width = m_nIdSize;
   CMdIdBuffers buffers(ids, width, [&](const std::string& id) {
-    Log("subscription id refused (empty or longer than " + std::to_string(width - 1) +
-        " characters): " + id.substr(0, 64));
+    Log("合约代码为空或超过 " + std::to_string(width - 1) + " 个字符，未订阅：" + id.substr(0, 64));
   });
   if (buffers.Empty()) return true;
   std::lock_guard<std::mutex> lk(m_apiLock);

@@ -325,7 +325,7 @@ void CCtpTradeApi::SetOrderRefFromLogin(const char* text, std::size_t size) {
   // An empty reference: no order yet today.
   m_nOrderRef.store(ok && v <= kMaxOrderRef ? v : -1);
   if (!ok || v > kMaxOrderRef) {
-    AddErrorLog("%s", "largest order reference of the login is not a number of twelve digits: orders are refused");
+    AddErrorLog("%s", "登录应答的最大报单引用不是 12 位以内的数字，不能下单");
   }
 }
 
@@ -349,7 +349,7 @@ int CCtpTradeApi::ReqOrderInsert(COrder* pOrder) {
   CCtpDataBaseHelper* helper = m_pSpi->m_pCtpHelper;
   std::int64_t ref = TakeOrderRef();
   if (ref < 0) {
-    AddErrorLog("%s", "order refused: no order reference left");
+    AddErrorLog("%s", "报单被拒绝：报单引用已用完");
     return -1;
   }
   pOrder->m_nSessionId = m_nSessionId;
@@ -382,7 +382,7 @@ int CCtpTradeApi::ReqOrderAction(COrder& order) {
   CCtpDataBaseHelper* helper = m_pSpi->m_pCtpHelper;
   std::int64_t ref = TakeOrderRef();
   if (ref < 0) {
-    AddErrorLog("%s", "cancel refused: no order reference left");
+    AddErrorLog("%s", "撤单被拒绝：报单引用已用完");
     return -1;
   }
   CThostFtdcInputOrderActionField f;

@@ -64,8 +64,8 @@ int CFemasMarketDataApi::ReqUserLogOut() {
 bool CFemasMarketDataApi::SendIds(std::vector<std::string>& ids, bool subscribe) {
   if (ids.empty()) return false;
   CMdIdBuffers buffers(ids, kIdSize, [&](const std::string& id) {
-    Log("Femas market data: instrument id \"" + id + "\" does not fit in " + std::to_string(kIdSize - 1) +
-        " characters, not " + (subscribe ? "subscribed" : "unsubscribed"));
+    Log("Femas 行情：合约代码 \"" + id + "\" 超过 " + std::to_string(kIdSize - 1) + " 个字符，" +
+        (subscribe ? "未订阅" : "未退订"));
   });
   if (buffers.Empty()) return true;
   std::lock_guard<std::mutex> lk(m_apiLock);

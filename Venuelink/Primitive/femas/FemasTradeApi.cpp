@@ -20,7 +20,7 @@ using Util::CMsg;
 
 namespace {
 
-constexpr OrderRefWords kRefWords{"Femas", "local order id"};
+constexpr OrderRefWords kRefWords{"Femas", "本地报单编号"};
 
 // Rate queries travel in the common rate-query layout (instrument id and
 // hedge flag), so that a query dropped at a disconnection goes back to the

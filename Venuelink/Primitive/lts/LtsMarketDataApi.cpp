@@ -60,7 +60,7 @@ bool CLtsMarketDataApi::Subscribe(CSubscribeInstrument* pSet) {
   for (const auto& [exchange, codes] : pSet->m_mapSubscribe) {
     CMdIdBuffers buffers(codes, kIdSize, [&](const std::string& id) {
       if (id.empty()) return;  // nothing to subscribe, nothing to say
-      Log("LTS market data: instrument id \"" + id + "\" does not fit in 19 characters, not subscribed");
+      Log("LTS 行情：合约代码 \"" + id + "\" 超过 19 个字符，未订阅");
     });
     if (buffers.Empty()) continue;
     std::string ex = exchange;

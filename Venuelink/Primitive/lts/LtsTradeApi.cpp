@@ -23,7 +23,7 @@ using Util::CMsg;
 
 namespace {
 
-constexpr OrderRefWords kRefWords{"LTS", "order reference"};
+constexpr OrderRefWords kRefWords{"LTS", "报单引用"};
 
 // Commission queries travel in the common rate-query layout, so that one
 // dropped at a disconnection returns to the pending queue with its
@@ -77,7 +77,7 @@ int CLtsTradeApi::ReqOrderInsert(COrder* pOrder) {
   CSecurityFtdcInputOrderField f;
   std::memset(&f, 0, sizeof f);
   if (!CopyGbkText(f.LimitPrice, sizeof f.LimitPrice, price)) {
-    AddErrorLog("%s", ("LTS order refused: the price text " + price + " does not fit").c_str());
+    AddErrorLog("%s", ("LTS 报单被拒绝：价格 " + price + " 过长").c_str());
     return -1;
   }
   std::string ref;
@@ -107,9 +107,7 @@ int CLtsTradeApi::ReqOrderInsert(COrder* pOrder) {
 }
 
 int CLtsTradeApi::ReqOrderAction(COrder& order) {
-  AddErrorLog("%s", ("LTS: cancels cannot be sent through this broker API; order " + order.m_strOrigOrdId +
-                     " was not cancelled")
-                        .c_str());
+  AddErrorLog("%s", ("LTS 接口不支持撤单：报单 " + order.m_strOrigOrdId + " 未撤销").c_str());
   return -1;
 }
 

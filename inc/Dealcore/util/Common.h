@@ -125,7 +125,7 @@ class CFileSystem {
   // created.
   static bool CreateCurrentSubDir(std::string& sub);
   // The same, and files can be made in the folder; otherwise false with the
-  // folder and the reason in `why`.
+  // folder and the reason in `why` (UTF-8 Chinese).
   static bool CreateCurrentSubDir(std::string& sub, std::string& why);
 
   // Creates one folder; true on success.

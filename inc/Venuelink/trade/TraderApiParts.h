@@ -80,7 +80,7 @@ constexpr std::int64_t kMaxOrderRef = 999999999999LL;  // twelve digits
 // log lines of refused references.
 struct OrderRefWords {
   const char* broker;  // "Femas"
-  const char* maxRef;  // "local order id"
+  const char* maxRef;  // "本地报单编号"
 };
 
 // The counter's start from the login answer's largest reference: blanks
@@ -109,8 +109,8 @@ inline void StartOrderRefs(CTradeApi* api, const std::string& maxRef, const Orde
     return;
   }
   api->m_nOrderRef.store(-1);
-  api->AddErrorLog("%s", (std::string(words.broker) + " login: the largest " + words.maxRef + " \"" + maxRef +
-                          "\" is not a number of at most 12 digits; orders are refused")
+  api->AddErrorLog("%s", (std::string(words.broker) + " 登录应答的最大" + words.maxRef + " \"" + maxRef +
+                          "\" 不是 12 位以内的数字，不能下单")
                              .c_str());
 }
 
@@ -119,10 +119,8 @@ inline void StartOrderRefs(CTradeApi* api, const std::string& maxRef, const Orde
 inline bool TakeOrderRefText(CTradeApi* api, std::string& ref, const OrderRefWords& words) {
   const std::int64_t n = api->m_nOrderRef.load();
   if (n < 0 || n > kMaxOrderRef) {
-    api->AddErrorLog("%s", (std::string(words.broker) +
-                            " order refused: no usable order reference (the next one would need more than 12 "
-                            "digits or the broker's largest " +
-                            words.maxRef + " was not a number)")
+    api->AddErrorLog("%s", (std::string(words.broker) + " 报单被拒绝：没有可用的报单引用（下一个超过 12 位，或登录应答的最大" +
+                            words.maxRef + "不是数字）")
                                .c_str());
     return false;
   }

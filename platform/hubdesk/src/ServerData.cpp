@@ -275,7 +275,7 @@ bool CServerData::LoadData(const std::string& path) {
   const std::string shown = wincompat::Utf8ToGbk(path);
   std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
   if (!f) {
-    m_strError = "经纪商列表 " + shown + " 无法读取：" + wincompat::Utf8ToGbk(wincompat::ErrnoText(errno));
+    m_strError = "经纪商列表 " + shown + " 无法读取：" + wincompat::Utf8ToGbk(wincompat::ReadErrnoText(errno));
     return false;
   }
   std::string text;

@@ -41,13 +41,13 @@ bool CheckSharedObject(const char* path, std::string* why) {
   };
   if (!path || !*path) return fail("没有路径");
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail("无法打开：" + ErrnoText(errno));
+  if (fd < 0) return fail("无法打开：" + ReadErrnoText(errno));
   struct Closer {
     int fd;
     ~Closer() { ::close(fd); }
   } closer{fd};
   struct stat st{};
-  if (::fstat(fd, &st) != 0) return fail("无法读取：" + ErrnoText(errno));
+  if (::fstat(fd, &st) != 0) return fail("无法读取：" + ReadErrnoText(errno));
   if (!S_ISREG(st.st_mode)) return fail("不是普通文件");
   const auto size = static_cast<std::uint64_t>(st.st_size);
   auto readAt = [&](void* out, std::size_t n, std::uint64_t offset) {

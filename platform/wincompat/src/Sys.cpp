@@ -6,9 +6,10 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <mutex>
 #include <vector>
+
+#include "wincompat/UserFolders.h"
 
 namespace wincompat {
 
@@ -30,22 +31,25 @@ void SetProgramLinkForTesting(const std::string& link) {
 bool FindProgramDir(std::string* dir, std::string* why) {
   const std::string link = ProgramLink();
   auto unknown = [&](const std::string& reason) {
-    if (why) *why = "the program's folder is unknown: " + link + " " + reason;
+    if (why) *why = "程序所在文件夹未知：" + link + " " + reason;
     return false;
   };
   std::vector<char> buf(4096);
   for (;;) {
     ssize_t n = ::readlink(link.c_str(), buf.data(), buf.size());
-    if (n < 0) return unknown(std::string("cannot be read: ") + std::strerror(errno));
+    if (n < 0) {
+      const int e = errno;  // EINVAL: the path is there but is no link
+      return unknown("无法读取：" + (e == EINVAL ? std::string("不是符号链接") : ReadErrnoText(e)));
+    }
     if (static_cast<std::size_t>(n) < buf.size()) {
       std::string path(buf.data(), static_cast<std::size_t>(n));
       auto slash = path.rfind('/');
       if (path.empty() || path[0] != '/' || slash == std::string::npos)
-        return unknown("does not name an absolute path: \"" + path + "\"");
+        return unknown("指向的不是绝对路径：\"" + path + "\"");
       if (dir) *dir = path.substr(0, slash + 1);
       return true;
     }
-    if (buf.size() >= (1u << 20)) return unknown("names a path too long to be read");
+    if (buf.size() >= (1u << 20)) return unknown("指向的路径过长，无法读取");
     buf.resize(buf.size() * 2);
   }
 }
@@ -83,11 +87,11 @@ bool EnsureWritableFolder(const std::string& path, std::string* why) {
   if (!CreateDirectories(path)) {
     // No errno: a file of that name stands where a folder should be.
     const int e = errno == 0 || errno == EEXIST ? ENOTDIR : errno;
-    if (why) *why = "the folder " + path + " cannot be created: " + std::strerror(e);
+    if (why) *why = "文件夹 " + path + " 无法创建：" + ErrnoText(e);
     return false;
   }
   if (::access(path.c_str(), W_OK | X_OK) != 0) {
-    if (why) *why = "the folder " + path + " cannot be written: " + std::strerror(errno);
+    if (why) *why = "文件夹 " + path + " 无法写入：" + ErrnoText(errno);
     return false;
   }
   return true;

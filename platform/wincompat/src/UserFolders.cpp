@@ -74,6 +74,11 @@ std::string ErrnoText(int error) {
   }
 }
 
+std::string ReadErrnoText(int error) {
+  if (error == EACCES || error == EPERM) return "没有读取权限";
+  return ErrnoText(error);
+}
+
 bool MakeUserFolder(const std::string& path, std::string* why) {
   auto fail = [&](const char* what, int error) {
     if (why) *why = "文件夹 " + path + " " + what + "：" + ErrnoText(error);

@@ -107,6 +107,11 @@ TEST(UserFolders, FileErrorsAreNamedInChineseAndAnUnknownOneByItsNumber) {
   EXPECT_EQ("文件系统只读", wincompat::ErrnoText(EROFS));
   EXPECT_EQ("磁盘空间不足", wincompat::ErrnoText(ENOSPC));
   EXPECT_EQ("错误码 " + std::to_string(EXDEV), wincompat::ErrnoText(EXDEV));
+  // Opening or reading: the permission missing is the one to read.
+  EXPECT_EQ("没有读取权限", wincompat::ReadErrnoText(EACCES));
+  EXPECT_EQ("没有读取权限", wincompat::ReadErrnoText(EPERM));
+  EXPECT_EQ("文件或文件夹不存在", wincompat::ReadErrnoText(ENOENT));
+  EXPECT_EQ("读写出错", wincompat::ReadErrnoText(EIO));
 }
 
 TEST(UserFolders, ASecretIsOverwritten) {

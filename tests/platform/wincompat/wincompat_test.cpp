@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -101,16 +102,15 @@ TEST(Sys, AnUnreadableProgramLinkLeavesTheFolderUnknown) {
   const std::string base = tmpl;
   ASSERT_EQ(::symlink("relative/prog", (base + "/relative").c_str()), 0);
   ASSERT_EQ(::symlink("/opt/zelvane/bin/zelvane", (base + "/absolute").c_str()), 0);
+  // The reasons are Chinese, in UTF-8.
   struct Case {
     std::string link;
     bool known;
     std::string dirOrWhy;
   } cases[] = {
-      {base + "/none", false,
-       "the program's folder is unknown: " + base + "/none cannot be read: No such file or directory"},
-      {base, false, "the program's folder is unknown: " + base + " cannot be read: Invalid argument"},  // no link
-      {base + "/relative", false,
-       "the program's folder is unknown: " + base + "/relative does not name an absolute path: \"relative/prog\""},
+      {base + "/none", false, "程序所在文件夹未知：" + base + "/none 无法读取：文件或文件夹不存在"},
+      {base, false, "程序所在文件夹未知：" + base + " 无法读取：不是符号链接"},
+      {base + "/relative", false, "程序所在文件夹未知：" + base + "/relative 指向的不是绝对路径：\"relative/prog\""},
       {base + "/absolute", true, "/opt/zelvane/bin/"},
   };
   for (const Case& c : cases) {
@@ -132,6 +132,41 @@ TEST(Sys, AnUnreadableProgramLinkLeavesTheFolderUnknown) {
   }
   SetProgramLinkForTesting("");
   EXPECT_TRUE(FindProgramDir(nullptr, nullptr));
+  std::system(("rm -rf " + base).c_str());
+}
+
+// A folder that cannot be made or written is named with the reason, in
+// Chinese and UTF-8 as the user folders' reasons.
+TEST(Sys, AFolderThatCannotBeMadeOrWrittenIsNamedWithTheReason) {
+  char tmpl[] = "/tmp/wincompatXXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  const std::string base = tmpl;
+  ASSERT_EQ(::symlink("/nonexistent", (base + "/dangling").c_str()), 0);
+  {
+    FILE* f = std::fopen((base + "/plain").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+  }
+  struct Case {
+    std::string path, why;
+  } cases[] = {
+      {base + "/plain", "文件夹 " + base + "/plain 无法创建：路径上有同名的文件"},
+      {base + "/plain/sub", "文件夹 " + base + "/plain/sub 无法创建：路径上有同名的文件"},
+      {base + "/dangling/sub", "文件夹 " + base + "/dangling/sub 无法创建：文件或文件夹不存在"},
+  };
+  for (const Case& c : cases) {
+    std::string why;
+    EXPECT_FALSE(EnsureWritableFolder(c.path, &why)) << c.path;
+    EXPECT_EQ(c.why, why);
+  }
+  std::string why;
+  EXPECT_TRUE(EnsureWritableFolder(base + "/a/b", &why)) << why;
+  if (::geteuid() != 0) {  // the superuser writes anywhere
+    ASSERT_EQ(::chmod((base + "/a/b").c_str(), 0500), 0);
+    EXPECT_FALSE(EnsureWritableFolder(base + "/a/b", &why));
+    EXPECT_EQ("文件夹 " + base + "/a/b 无法写入：没有写入权限", why);
+    ::chmod((base + "/a/b").c_str(), 0700);
+  }
   std::system(("rm -rf " + base).c_str());
 }
 

@@ -21,9 +21,9 @@ class ProgramDirUnknown : public std::runtime_error {
 // Programs check FindProgramDir when they start and stop with its reason.
 std::string ProgramDir();
 
-// The same without throwing: false, with the reason in `why` ("the
-// program's folder is unknown: /proc/self/exe cannot be read: No such file
-// or directory"), when the folder is unknown. Either pointer may be null.
+// The same without throwing: false, with the reason in `why` (UTF-8
+// Chinese: "程序所在文件夹未知：/proc/self/exe 无法读取：文件或文件夹不存在"),
+// when the folder is unknown. Either pointer may be null.
 bool FindProgramDir(std::string* dir, std::string* why);
 
 // For tests: the link read in place of /proc/self/exe (empty: that one
@@ -34,9 +34,9 @@ void SetProgramLinkForTesting(const std::string& link);
 bool CreateDirectories(const std::string& path);
 
 // Creates a folder and its missing parents and checks that files can be made
-// in it. False with the folder and the reason in `why` ("the folder /p/log
-// cannot be created: Permission denied", "... cannot be written: Read-only
-// file system") when not.
+// in it. False with the folder and the reason in `why` (UTF-8 Chinese, as
+// MakeUserFolder's: "文件夹 /p/log 无法创建：路径上有同名的文件",
+// "... 无法写入：文件系统只读") when not.
 bool EnsureWritableFolder(const std::string& path, std::string* why);
 
 // The length that vsnprintf would write (the _vscprintf shape); -1 on error.

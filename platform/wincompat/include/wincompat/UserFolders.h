@@ -35,6 +35,10 @@ bool MakeUserFolder(const std::string& path, std::string* why);
 // another error number is named by its number.
 std::string ErrnoText(int error);
 
+// The same for a file or link that is opened or read: a missing permission
+// is "没有读取权限" there, not the missing write permission.
+std::string ReadErrnoText(int error);
+
 // Overwrites memory that held a secret; the compiler cannot drop it as a
 // dead store (the SecureZeroMemory of Windows).
 void SecureZeroMemory(void* p, std::size_t n);
