@@ -25,9 +25,9 @@
 #include <vector>
 
 #include "Dealcore/quotedata/DepthMarketData.h"
+#include "Hubdesk/DurozEvovarDocument.h"
+#include "Hubdesk/UIMsgDispatch.h"
 #include "Plotwork/RealTime/MsgData.h"
-#include "hubdesk/DurozEvovarDocument.h"
-#include "hubdesk/UIMsgDispatch.h"
 #include "mfc/testing.h"
 #include "paneframe/PaneViews.h"
 

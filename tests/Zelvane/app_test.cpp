@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "Hubdesk/DurozEvovarScenario.h"
+#include "Hubdesk/UIMsgDispatch.h"
 #include "Plotwork/RealTime/Framework.h"
 #include "Plotwork/Strategy/Scenario.h"
 #include "Plotwork/Strategy/Strategy.h"
@@ -30,8 +32,6 @@
 #include "ZelvaneDlg.h"
 #include "ZelvaneDocument.h"
 #include "common/CommMessageBox.h"
-#include "hubdesk/DurozEvovarScenario.h"
-#include "hubdesk/UIMsgDispatch.h"
 #include "mfc/afxwin.h"
 #include "mfc/testing.h"
 #include "paneframe/ManualOrderProcess.h"

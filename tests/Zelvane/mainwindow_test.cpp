@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "AboutDlg.h"
+#include "Hubdesk/DurozEvovarDocument.h"
+#include "Hubdesk/DurozEvovarScenario.h"
 #include "Plotwork/RealTime/Framework.h"
 #include "PumpUntil.h"
 #include "ZelvaneDlg.h"
-#include "hubdesk/DurozEvovarDocument.h"
-#include "hubdesk/DurozEvovarScenario.h"
 #include "mfc/afxapp.h"
 #include "mfc/afxmenu.h"
 #include "mfc/resource.h"

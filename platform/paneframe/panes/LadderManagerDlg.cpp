@@ -1,7 +1,7 @@
 #include "paneframe/LadderManagerDlg.h"
 
-#include "hubdesk/DurozEvovarDocument.h"
-#include "hubdesk/DurozEvovarScenario.h"
+#include "Hubdesk/DurozEvovarDocument.h"
+#include "Hubdesk/DurozEvovarScenario.h"
 #include "mfc/afxctl.h"
 #include "paneframe/PaneViews.h"
 

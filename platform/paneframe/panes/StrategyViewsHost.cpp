@@ -3,13 +3,13 @@
 #include <memory>
 #include <utility>
 
+#include "Hubdesk/DurozEvovarDocument.h"
 #include "Plotwork/RealTime/Framework.h"
 #include "Runboard/StrategyInstance.h"
 #include "Runboard/StrategyRuntimeManager.h"
 #include "Runboard/views/StrategyPropertyGrid.h"
 #include "Runboard/views/StrategyRunTimeGridCtrl.h"
 #include "Runboard/views/StrategyTreeCtrl.h"
-#include "hubdesk/DurozEvovarDocument.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "Dealcore/basedata/Position.h"
 #include "Dealcore/provider/Provider.h"
 #include "Dealcore/util/DisplayName.h"
+#include "Hubdesk/DurozEvovarDocument.h"
 #include "Plotwork/RealTime/Framework.h"
-#include "hubdesk/DurozEvovarDocument.h"
 #include "mfc/afxctl.h"
 
 namespace {

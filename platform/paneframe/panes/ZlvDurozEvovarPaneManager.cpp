@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "hubdesk/DurozEvovarDocument.h"
+#include "Hubdesk/DurozEvovarDocument.h"
 #include "paneframe/LadderManagerDlg.h"
 #include "paneframe/PaneViews.h"
 #include "paneframe/StrategyViewsHost.h"

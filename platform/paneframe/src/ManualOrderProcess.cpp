@@ -1,9 +1,9 @@
 #include "paneframe/ManualOrderProcess.h"
 
 #include "Dealcore/basedata/Order.h"
+#include "Hubdesk/DurozEvovarScenario.h"
 #include "Plotwork/Manager/OrderManager.h"
 #include "Plotwork/RealTime/Framework.h"
-#include "hubdesk/DurozEvovarScenario.h"
 
 using Zelv::Dealcore::COrder;
 

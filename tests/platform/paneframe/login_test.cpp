@@ -11,10 +11,10 @@
 #include <memory>
 #include <string>
 
+#include "Hubdesk/DurozEvovarDocument.h"
+#include "Hubdesk/DurozEvovarScenario.h"
+#include "Hubdesk/UIMsgDispatch.h"
 #include "Plotwork/RealTime/Framework.h"
-#include "hubdesk/DurozEvovarDocument.h"
-#include "hubdesk/DurozEvovarScenario.h"
-#include "hubdesk/UIMsgDispatch.h"
 #include "mfc/afxwin.h"
 #include "mfc/testing.h"
 #include "paneframe/SingleLoginDlg.h"

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "Dealcore/basedata/Order.h"
+#include "Hubdesk/DurozEvovarDocument.h"
+#include "Hubdesk/DurozEvovarScenario.h"
 #include "Plotwork/RealTime/Framework.h"
-#include "hubdesk/DurozEvovarDocument.h"
-#include "hubdesk/DurozEvovarScenario.h"
 #include "paneframe/ManualOrderProcess.h"
 
 namespace {

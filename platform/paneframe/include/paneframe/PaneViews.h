@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "Hubdesk/UIMsgDispatch.h"
 #include "controls/CommGridCtrl.h"
-#include "hubdesk/UIMsgDispatch.h"
 #include "paneframe/ZlvDurozEvovarPaneManager.h"
 
 class CDurozEvovarDocument;

@@ -19,7 +19,7 @@
 
 #include "mfc/afxctl.h"
 #include "mfc/afxdlg.h"
-#include "hubdesk/UIMsgDispatch.h"
+#include "Hubdesk/UIMsgDispatch.h"
 
 class CDurozEvovarScenario;
 struct CBrokerInfo;

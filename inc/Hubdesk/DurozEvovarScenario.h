@@ -5,8 +5,8 @@
 #pragma once
 #include <string>
 
+#include "Hubdesk/ServerData.h"
 #include "Plotwork/Strategy/Scenario.h"
-#include "hubdesk/ServerData.h"
 
 class CDurozEvovarDocument;
 class CManualOrderProcess;

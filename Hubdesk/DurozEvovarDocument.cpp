@@ -1,4 +1,4 @@
-#include "hubdesk/DurozEvovarDocument.h"
+#include "Hubdesk/DurozEvovarDocument.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "Hubdesk/UIMsgDispatch.h"
 #include "Plotwork/RealTime/Framework.h"
 #include "Plotwork/Strategy/StrategyModule.h"
-#include "hubdesk/UIMsgDispatch.h"
 #include "wincompat/Sys.h"
 
 IMPLEMENT_DYNCREATE(CDurozEvovarDocument, CCmdTarget)

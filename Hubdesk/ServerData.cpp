@@ -1,4 +1,4 @@
-#include "hubdesk/ServerData.h"
+#include "Hubdesk/ServerData.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "hubdesk/UIMsgDispatch.h"
+#include "Hubdesk/UIMsgDispatch.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "hubdesk/DurozEvovarScenario.h"
+#include "Hubdesk/DurozEvovarScenario.h"
 
 #include <set>
 #include <utility>
@@ -9,10 +9,10 @@
 #include "Dealcore/basedata/Order.h"
 #include "Dealcore/basedata/Position.h"
 #include "Dealcore/provider/Provider.h"
+#include "Hubdesk/DurozEvovarDocument.h"
 #include "Plotwork/Manager/ProviderManager.h"
 #include "Plotwork/Manager/SubscriptionManager.h"
 #include "Plotwork/RealTime/Framework.h"
-#include "hubdesk/DurozEvovarDocument.h"
 
 namespace dc = Zelv::Dealcore;
 namespace pw = Zelv::Plotwork;

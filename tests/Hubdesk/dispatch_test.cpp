@@ -15,9 +15,9 @@
 #include "Dealcore/basedata/ExecutionReport.h"
 #include "Dealcore/basedata/Order.h"
 #include "Dealcore/quotedata/DepthMarketData.h"
+#include "Hubdesk/UIMsgDispatch.h"
 #include "Plotwork/RealTime/Framework.h"
 #include "Plotwork/RealTime/MsgData.h"
-#include "hubdesk/UIMsgDispatch.h"
 #include "mfc/testing.h"
 #include "wincompat/AssertRecorder.h"
 

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "hubdesk/ServerData.h"
+#include "Hubdesk/ServerData.h"
 #include "wincompat/Codepage.h"
 
 namespace {
