@@ -7,6 +7,8 @@
 
 #include "Hubdesk/DurozEvovarScenario.h"
 #include "Hubdesk/UIMsgDispatch.h"
+#include "Paneframe/ManualOrderProcess.h"
+#include "Paneframe/SingleLoginDlg.h"
 #include "Plotwork/RealTime/Framework.h"
 #include "Runboard/StrategyInstance.h"
 #include "Runboard/StrategyRuntimeManager.h"
@@ -14,8 +16,6 @@
 #include "ZelvaneDocument.h"
 #include "common/CommMessageBox.h"
 #include "mfc/resource.h"
-#include "paneframe/ManualOrderProcess.h"
-#include "paneframe/SingleLoginDlg.h"
 #include "wincompat/Sys.h"
 
 // The crash reporter's seam (CrashSeam.cpp).

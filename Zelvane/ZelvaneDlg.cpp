@@ -16,10 +16,10 @@
 #include "Hubdesk/DurozEvovarDocument.h"
 #include "Hubdesk/DurozEvovarScenario.h"
 #include "mfc/resource.h"
-#include "paneframe/PaneViews.h"
-#include "paneframe/TradeAssistantDlg.h"
+#include "Paneframe/PaneViews.h"
+#include "Paneframe/TradeAssistantDlg.h"
 #include "wincompat/Clock.h"
-#include "paneframe/ZlvDurozEvovarPaneManager.h"
+#include "Paneframe/ZlvDurozEvovarPaneManager.h"
 #include "xtp/XTPDockingPane.h"
 
 namespace {

@@ -27,9 +27,9 @@
 #include "Dealcore/quotedata/DepthMarketData.h"
 #include "Hubdesk/DurozEvovarDocument.h"
 #include "Hubdesk/UIMsgDispatch.h"
+#include "Paneframe/PaneViews.h"
 #include "Plotwork/RealTime/MsgData.h"
 #include "mfc/testing.h"
-#include "paneframe/PaneViews.h"
 
 namespace mt = mfc::testing;
 using Zelv::Dealcore::CDepthMarketData;

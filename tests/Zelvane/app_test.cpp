@@ -22,6 +22,9 @@
 
 #include "Hubdesk/DurozEvovarScenario.h"
 #include "Hubdesk/UIMsgDispatch.h"
+#include "Paneframe/ManualOrderProcess.h"
+#include "Paneframe/SingleLoginDlg.h"
+#include "Paneframe/ZlvDurozEvovarPaneManager.h"
 #include "Plotwork/RealTime/Framework.h"
 #include "Plotwork/Strategy/Scenario.h"
 #include "Plotwork/Strategy/Strategy.h"
@@ -34,9 +37,6 @@
 #include "common/CommMessageBox.h"
 #include "mfc/afxwin.h"
 #include "mfc/testing.h"
-#include "paneframe/ManualOrderProcess.h"
-#include "paneframe/SingleLoginDlg.h"
-#include "paneframe/ZlvDurozEvovarPaneManager.h"
 #include "prefstore/GlobalSetting.h"
 #include "wincompat/Sys.h"
 

@@ -17,6 +17,8 @@
 #include "AboutDlg.h"
 #include "Hubdesk/DurozEvovarDocument.h"
 #include "Hubdesk/DurozEvovarScenario.h"
+#include "Paneframe/PaneViews.h"
+#include "Paneframe/ZlvDurozEvovarPaneManager.h"
 #include "Plotwork/RealTime/Framework.h"
 #include "PumpUntil.h"
 #include "ZelvaneDlg.h"
@@ -24,8 +26,6 @@
 #include "mfc/afxmenu.h"
 #include "mfc/resource.h"
 #include "mfc/testing.h"
-#include "paneframe/PaneViews.h"
-#include "paneframe/ZlvDurozEvovarPaneManager.h"
 
 namespace mt = mfc::testing;
 namespace fs = std::filesystem;

@@ -27,8 +27,8 @@
 #include "Hubdesk/DurozEvovarScenario.h"
 #include "mfc/resource.h"
 #include "mfc/testing.h"
-#include "paneframe/PaneViews.h"
-#include "paneframe/ZlvDurozEvovarPaneManager.h"
+#include "Paneframe/PaneViews.h"
+#include "Paneframe/ZlvDurozEvovarPaneManager.h"
 #include "PumpUntil.h"
 
 namespace mt = mfc::testing;

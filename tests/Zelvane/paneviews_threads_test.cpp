@@ -35,7 +35,7 @@
 #include "Hubdesk/DurozEvovarDocument.h"
 #include "Hubdesk/UIMsgDispatch.h"
 #include "mfc/testing.h"
-#include "paneframe/PaneViews.h"
+#include "Paneframe/PaneViews.h"
 #include "simbroker/Engine.h"
 #include "simbroker/Registry.h"
 #include "PumpUntil.h"

@@ -26,10 +26,10 @@
 #include "Hubdesk/UIMsgDispatch.h"
 #include "PumpUntil.h"
 #include "mfc/testing.h"
-#include "paneframe/LadderManagerDlg.h"
-#include "paneframe/ManualOrderProcess.h"
-#include "paneframe/PaneViews.h"
-#include "paneframe/ZlvDurozEvovarPaneManager.h"
+#include "Paneframe/LadderManagerDlg.h"
+#include "Paneframe/ManualOrderProcess.h"
+#include "Paneframe/PaneViews.h"
+#include "Paneframe/ZlvDurozEvovarPaneManager.h"
 
 namespace {
 

@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "Hubdesk/DurozEvovarScenario.h"
+#include "Paneframe/SingleLoginDlg.h"
 #include "ZelvaneApp.h"
 #include "ZelvaneDlg.h"
 #include "ZelvaneDocument.h"
 #include "common/CommMessageBox.h"
-#include "paneframe/SingleLoginDlg.h"
 #include "screen_util.h"
 
 namespace terminalscreen {

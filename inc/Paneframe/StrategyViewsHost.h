@@ -6,7 +6,7 @@
 // instance the logged-in trade and market-data providers right after its
 // scenario was started. Pausing and removing are not offered.
 #pragma once
-#include "paneframe/ZlvDurozEvovarPaneManager.h"
+#include "Paneframe/ZlvDurozEvovarPaneManager.h"
 
 class CStrategyTreeCtrl;
 class CStrategyRunTimeGridCtrl;

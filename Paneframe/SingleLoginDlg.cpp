@@ -1,4 +1,4 @@
-#include "paneframe/SingleLoginDlg.h"
+#include "Paneframe/SingleLoginDlg.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "paneframe/ZlvDurozEvovarPaneManager.h"
+#include "Paneframe/ZlvDurozEvovarPaneManager.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -6,9 +6,9 @@
 #include <sstream>
 
 #include "Hubdesk/DurozEvovarDocument.h"
-#include "paneframe/LadderManagerDlg.h"
-#include "paneframe/PaneViews.h"
-#include "paneframe/StrategyViewsHost.h"
+#include "Paneframe/LadderManagerDlg.h"
+#include "Paneframe/PaneViews.h"
+#include "Paneframe/StrategyViewsHost.h"
 #include "wincompat/Codepage.h"
 #include "wincompat/Sys.h"
 #include "wincompat/UserFolders.h"

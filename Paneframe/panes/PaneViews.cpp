@@ -1,4 +1,4 @@
-#include "paneframe/PaneViews.h"
+#include "Paneframe/PaneViews.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,13 +20,13 @@
 #include "Dealcore/util/DisplayName.h"
 #include "Hubdesk/DurozEvovarDocument.h"
 #include "Hubdesk/DurozEvovarScenario.h"
+#include "Paneframe/ManualOrderProcess.h"
+#include "Paneframe/StrategyViewsHost.h"
 #include "Plotwork/Manager/ParkedOrderManager.h"
 #include "Plotwork/RealTime/Framework.h"
 #include "Plotwork/RealTime/MsgData.h"
 #include "mfc/afxctl.h"
 #include "mfc/resource.h"
-#include "paneframe/ManualOrderProcess.h"
-#include "paneframe/StrategyViewsHost.h"
 
 using Zelv::Dealcore::CDepthMarketData;
 using Zelv::Dealcore::COrder;

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "Hubdesk/UIMsgDispatch.h"
+#include "Paneframe/ZlvDurozEvovarPaneManager.h"
 #include "controls/CommGridCtrl.h"
-#include "paneframe/ZlvDurozEvovarPaneManager.h"
 
 class CDurozEvovarDocument;
 namespace Zelv::Dealcore {

@@ -1,4 +1,4 @@
-#include "paneframe/TradeAssistantDlg.h"
+#include "Paneframe/TradeAssistantDlg.h"
 
 #include <cstdio>
 #include <string>

@@ -1,9 +1,9 @@
-#include "paneframe/LadderManagerDlg.h"
+#include "Paneframe/LadderManagerDlg.h"
 
 #include "Hubdesk/DurozEvovarDocument.h"
 #include "Hubdesk/DurozEvovarScenario.h"
+#include "Paneframe/PaneViews.h"
 #include "mfc/afxctl.h"
-#include "paneframe/PaneViews.h"
 
 CLadderManagerDlg::CLadderManagerDlg(CZlvDurozEvovarPaneManager* pManager, CWnd* pParent)
     : CDialog(IDD, pParent), m_pManager(pManager) {}

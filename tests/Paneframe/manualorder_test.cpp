@@ -14,8 +14,8 @@
 #include "Dealcore/basedata/Order.h"
 #include "Hubdesk/DurozEvovarDocument.h"
 #include "Hubdesk/DurozEvovarScenario.h"
+#include "Paneframe/ManualOrderProcess.h"
 #include "Plotwork/RealTime/Framework.h"
-#include "paneframe/ManualOrderProcess.h"
 
 namespace {
 

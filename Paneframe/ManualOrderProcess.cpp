@@ -1,4 +1,4 @@
-#include "paneframe/ManualOrderProcess.h"
+#include "Paneframe/ManualOrderProcess.h"
 
 #include "Dealcore/basedata/Order.h"
 #include "Hubdesk/DurozEvovarScenario.h"

@@ -14,10 +14,10 @@
 #include "Hubdesk/DurozEvovarDocument.h"
 #include "Hubdesk/DurozEvovarScenario.h"
 #include "Hubdesk/UIMsgDispatch.h"
+#include "Paneframe/SingleLoginDlg.h"
 #include "Plotwork/RealTime/Framework.h"
 #include "mfc/afxwin.h"
 #include "mfc/testing.h"
-#include "paneframe/SingleLoginDlg.h"
 #include "simbroker/Engine.h"
 #include "simbroker/Registry.h"
 

@@ -1,4 +1,4 @@
-#include "paneframe/StrategyViewsHost.h"
+#include "Paneframe/StrategyViewsHost.h"
 
 #include <memory>
 #include <utility>
