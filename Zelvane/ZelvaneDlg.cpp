@@ -16,7 +16,7 @@
 #include "Hubdesk/DurozEvovarDocument.h"
 #include "Hubdesk/DurozEvovarScenario.h"
 #include "mfc/resource.h"
-#include "Paneframe/PaneViews.h"
+#include "Paneframe/QuotesView.h"
 #include "Paneframe/TradeAssistantDlg.h"
 #include "wincompat/Clock.h"
 #include "Paneframe/ZlvDurozEvovarPaneManager.h"

@@ -2,7 +2,7 @@
 
 #include "Hubdesk/DurozEvovarDocument.h"
 #include "Hubdesk/DurozEvovarScenario.h"
-#include "Paneframe/PaneViews.h"
+#include "Paneframe/LadderView.h"
 #include "mfc/afxctl.h"
 
 CLadderManagerDlg::CLadderManagerDlg(CZlvDurozEvovarPaneManager* pManager, CWnd* pParent)
