@@ -5,17 +5,17 @@
 #include <cstring>
 #include <string>
 
+#include "Hubdesk/DurozEvovarScenario.h"
+#include "Hubdesk/UIMsgDispatch.h"
+#include "Paneframe/ManualOrderProcess.h"
+#include "Paneframe/SingleLoginDlg.h"
 #include "Plotwork/RealTime/Framework.h"
 #include "Runboard/StrategyInstance.h"
 #include "Runboard/StrategyRuntimeManager.h"
 #include "ZelvaneDlg.h"
 #include "ZelvaneDocument.h"
 #include "common/CommMessageBox.h"
-#include "hubdesk/DurozEvovarScenario.h"
-#include "hubdesk/UIMsgDispatch.h"
 #include "mfc/resource.h"
-#include "paneframe/ManualOrderProcess.h"
-#include "paneframe/SingleLoginDlg.h"
 #include "wincompat/Codepage.h"
 #include "wincompat/Sys.h"
 

@@ -13,13 +13,13 @@
 #include "Dealcore/basedata/Codes.h"
 #include "Dealcore/provider/Provider.h"
 #include "Plotwork/RealTime/Framework.h"
-#include "hubdesk/DurozEvovarDocument.h"
-#include "hubdesk/DurozEvovarScenario.h"
+#include "Hubdesk/DurozEvovarDocument.h"
+#include "Hubdesk/DurozEvovarScenario.h"
 #include "mfc/resource.h"
-#include "paneframe/PaneViews.h"
-#include "paneframe/TradeAssistantDlg.h"
+#include "Paneframe/QuotesView.h"
+#include "Paneframe/TradeAssistantDlg.h"
 #include "wincompat/Clock.h"
-#include "paneframe/ZlvDurozEvovarPaneManager.h"
+#include "Paneframe/ZlvDurozEvovarPaneManager.h"
 #include "xtp/XTPDockingPane.h"
 
 namespace {

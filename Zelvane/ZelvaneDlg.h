@@ -10,11 +10,11 @@
 // the profile is shown normal (a maximised one stays maximised) and inside
 // the screen. The status bar's message is the latest log line.
 #pragma once
+#include "Hubdesk/UIMsgDispatch.h"
 #include "common/CommResizeDialog.h"
 #include "common/PngStateImage.h"
 #include "controls/CaptialBar.h"
 #include "controls/CommStatusBar.h"
-#include "hubdesk/UIMsgDispatch.h"
 
 class CDurozEvovarScenario;
 class CDurozEvovarDocument;

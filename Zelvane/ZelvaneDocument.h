@@ -1,6 +1,6 @@
 // The terminal's document: the document layer's, dynamically creatable.
 #pragma once
-#include "hubdesk/DurozEvovarDocument.h"
+#include "Hubdesk/DurozEvovarDocument.h"
 
 class CZelvaneDocument : public CDurozEvovarDocument {
   DECLARE_DYNCREATE(CZelvaneDocument)

@@ -1,8 +1,8 @@
 #include "Runboard/views/StrategyRunTimeGridCtrl.h"
 
+#include "Hubdesk/DurozEvovarDocument.h"
 #include "Runboard/StrategyInstance.h"
 #include "Runboard/StrategyRuntimeManager.h"
-#include "hubdesk/DurozEvovarDocument.h"
 
 namespace {
 constexpr UINT kColName = 60380, kColEmpty = 60381, kColActions = 60336;

@@ -25,11 +25,11 @@
 #include <vector>
 
 #include "Dealcore/quotedata/DepthMarketData.h"
+#include "Hubdesk/DurozEvovarDocument.h"
+#include "Hubdesk/UIMsgDispatch.h"
+#include "Paneframe/PaneViews.h"
 #include "Plotwork/RealTime/MsgData.h"
-#include "hubdesk/DurozEvovarDocument.h"
-#include "hubdesk/UIMsgDispatch.h"
 #include "mfc/testing.h"
-#include "paneframe/PaneViews.h"
 
 namespace mt = mfc::testing;
 using Zelv::Dealcore::CDepthMarketData;

@@ -6,7 +6,7 @@
 #include <functional>
 #include <thread>
 
-#include "hubdesk/UIMsgDispatch.h"
+#include "Hubdesk/UIMsgDispatch.h"
 
 inline bool PumpUntil(CUIMsgDispatch* dispatch, const std::function<bool()>& cond, int seconds = 60) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);

@@ -20,6 +20,11 @@
 #include <thread>
 #include <vector>
 
+#include "Hubdesk/DurozEvovarScenario.h"
+#include "Hubdesk/UIMsgDispatch.h"
+#include "Paneframe/ManualOrderProcess.h"
+#include "Paneframe/SingleLoginDlg.h"
+#include "Paneframe/ZlvDurozEvovarPaneManager.h"
 #include "Plotwork/RealTime/Framework.h"
 #include "Plotwork/Strategy/Scenario.h"
 #include "Plotwork/Strategy/Strategy.h"
@@ -30,13 +35,8 @@
 #include "ZelvaneDlg.h"
 #include "ZelvaneDocument.h"
 #include "common/CommMessageBox.h"
-#include "hubdesk/DurozEvovarScenario.h"
-#include "hubdesk/UIMsgDispatch.h"
 #include "mfc/afxwin.h"
 #include "mfc/testing.h"
-#include "paneframe/ManualOrderProcess.h"
-#include "paneframe/SingleLoginDlg.h"
-#include "paneframe/ZlvDurozEvovarPaneManager.h"
 #include "prefstore/GlobalSetting.h"
 #include "wincompat/Codepage.h"
 #include "wincompat/Sys.h"

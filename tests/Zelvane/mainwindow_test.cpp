@@ -15,17 +15,17 @@
 #include <vector>
 
 #include "AboutDlg.h"
+#include "Hubdesk/DurozEvovarDocument.h"
+#include "Hubdesk/DurozEvovarScenario.h"
+#include "Paneframe/PaneViews.h"
+#include "Paneframe/ZlvDurozEvovarPaneManager.h"
 #include "Plotwork/RealTime/Framework.h"
 #include "PumpUntil.h"
 #include "ZelvaneDlg.h"
-#include "hubdesk/DurozEvovarDocument.h"
-#include "hubdesk/DurozEvovarScenario.h"
 #include "mfc/afxapp.h"
 #include "mfc/afxmenu.h"
 #include "mfc/resource.h"
 #include "mfc/testing.h"
-#include "paneframe/PaneViews.h"
-#include "paneframe/ZlvDurozEvovarPaneManager.h"
 
 namespace mt = mfc::testing;
 namespace fs = std::filesystem;

@@ -23,12 +23,12 @@
 #include "Plotwork/RealTime/Framework.h"
 #include "Plotwork/RealTime/MsgBuffer.h"
 #include "Plotwork/RealTime/MsgData.h"
-#include "hubdesk/DurozEvovarDocument.h"
-#include "hubdesk/DurozEvovarScenario.h"
+#include "Hubdesk/DurozEvovarDocument.h"
+#include "Hubdesk/DurozEvovarScenario.h"
 #include "mfc/resource.h"
 #include "mfc/testing.h"
-#include "paneframe/PaneViews.h"
-#include "paneframe/ZlvDurozEvovarPaneManager.h"
+#include "Paneframe/PaneViews.h"
+#include "Paneframe/ZlvDurozEvovarPaneManager.h"
 #include "PumpUntil.h"
 
 namespace mt = mfc::testing;

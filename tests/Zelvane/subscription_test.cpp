@@ -21,15 +21,15 @@
 #include "Plotwork/Component/MarketDataClient.h"
 #include "Plotwork/RealTime/Framework.h"
 #include "Plotwork/RealTime/MsgData.h"
-#include "hubdesk/DurozEvovarDocument.h"
-#include "hubdesk/DurozEvovarScenario.h"
-#include "hubdesk/UIMsgDispatch.h"
+#include "Hubdesk/DurozEvovarDocument.h"
+#include "Hubdesk/DurozEvovarScenario.h"
+#include "Hubdesk/UIMsgDispatch.h"
 #include "PumpUntil.h"
 #include "mfc/testing.h"
-#include "paneframe/LadderManagerDlg.h"
-#include "paneframe/ManualOrderProcess.h"
-#include "paneframe/PaneViews.h"
-#include "paneframe/ZlvDurozEvovarPaneManager.h"
+#include "Paneframe/LadderManagerDlg.h"
+#include "Paneframe/ManualOrderProcess.h"
+#include "Paneframe/PaneViews.h"
+#include "Paneframe/ZlvDurozEvovarPaneManager.h"
 
 namespace {
 

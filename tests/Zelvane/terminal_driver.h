@@ -16,12 +16,12 @@
 #include <thread>
 #include <vector>
 
+#include "Hubdesk/DurozEvovarScenario.h"
+#include "Paneframe/SingleLoginDlg.h"
 #include "ZelvaneApp.h"
 #include "ZelvaneDlg.h"
 #include "ZelvaneDocument.h"
 #include "common/CommMessageBox.h"
-#include "hubdesk/DurozEvovarScenario.h"
-#include "paneframe/SingleLoginDlg.h"
 #include "screen_util.h"
 
 namespace terminalscreen {

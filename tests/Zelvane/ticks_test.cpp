@@ -12,6 +12,8 @@
 
 #include "Dealcore/basedata/Account.h"
 #include "Dealcore/basedata/Codes.h"
+#include "Hubdesk/DurozEvovarDocument.h"
+#include "Hubdesk/UIMsgDispatch.h"
 #include "Plotwork/Component/DurozEvovar.h"
 #include "Plotwork/Component/MarketDataClient.h"
 #include "Plotwork/RealTime/Framework.h"
@@ -20,8 +22,6 @@
 #include "Plotwork/Strategy/StrategyModule.h"
 #include "Runboard/StrategyInstance.h"
 #include "Runboard/StrategyRuntimeManager.h"
-#include "hubdesk/DurozEvovarDocument.h"
-#include "hubdesk/UIMsgDispatch.h"
 #include "mfc/testing.h"
 
 namespace {

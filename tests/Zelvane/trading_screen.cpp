@@ -21,15 +21,15 @@
 #include <filesystem>
 #include <set>
 
+#include "Paneframe/PaneViews.h"
+#include "Paneframe/StrategyViewsHost.h"
+#include "Paneframe/ZlvDurozEvovarPaneManager.h"
 #include "Plotwork/RealTime/Framework.h"
 #include "Runboard/StrategyInstance.h"
 #include "Runboard/StrategyRuntimeManager.h"
 #include "Runboard/views/StrategyRunTimeGridCtrl.h"
 #include "Runboard/views/StrategyTreeCtrl.h"
 #include "mfc/resource.h"
-#include "paneframe/PaneViews.h"
-#include "paneframe/StrategyViewsHost.h"
-#include "paneframe/ZlvDurozEvovarPaneManager.h"
 #include "terminal_driver.h"
 
 namespace {

@@ -10,15 +10,15 @@
 #include <filesystem>
 #include <memory>
 
+#include "Paneframe/PaneViews.h"
+#include "Paneframe/StrategyViewsHost.h"
+#include "Paneframe/ZlvDurozEvovarPaneManager.h"
 #include "Runboard/StrategyInstance.h"
 #include "Runboard/StrategyRuntimeManager.h"
 #include "Runboard/views/StrategyRunTimeGridCtrl.h"
 #include "Runboard/views/StrategyTreeCtrl.h"
 #include "common/ColorFontSetting.h"
 #include "mfc/afxmenu.h"
-#include "paneframe/PaneViews.h"
-#include "paneframe/StrategyViewsHost.h"
-#include "paneframe/ZlvDurozEvovarPaneManager.h"
 #include "terminal_driver.h"
 
 namespace {

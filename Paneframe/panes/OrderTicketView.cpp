@@ -1,0 +1,333 @@
+#include "Paneframe/OrderTicketView.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "Dealcore/basedata/Codes.h"
+#include "Dealcore/basedata/ExecutionReport.h"
+#include "Dealcore/basedata/Instrument.h"
+#include "Dealcore/basedata/InstrumentLongCode.h"
+#include "Dealcore/basedata/Order.h"
+#include "Dealcore/provider/Provider.h"
+#include "Dealcore/quotedata/DepthMarketData.h"
+#include "Hubdesk/DurozEvovarDocument.h"
+#include "Hubdesk/DurozEvovarScenario.h"
+#include "Paneframe/ManualOrderProcess.h"
+#include "Plotwork/RealTime/Framework.h"
+#include "mfc/afxctl.h"
+#include "paneviews_internal.h"
+
+using namespace paneviews_detail;
+
+COrderTicketView::COrderTicketView(CDurozEvovarDocument* pDocument) : m_pDoc(pDocument) {}
+
+COrderTicketView::~COrderTicketView() {
+  if (m_bSubscribed && m_pDoc && m_pDoc->GetUIMsgDispatch()) m_pDoc->GetUIMsgDispatch()->Unsubscribe(this);
+  if (GetSafeHwnd()) {
+    DropAnswers(GetSafeHwnd());
+    DestroyWindow();
+  }
+}
+
+BOOL COrderTicketView::CreateView(CWnd* pParent, UINT nID) {
+  if (!CreateEx(0, nullptr, "", WS_CHILD | WS_CLIPCHILDREN, 0, 0, 220, 220, pParent->GetSafeHwnd(),
+                reinterpret_cast<HMENU>(static_cast<UINT_PTR>(nID))))
+    return FALSE;
+  struct Field {
+    UINT id;
+    const char* cls;
+    DWORD style;
+  };
+  const Field fields[] = {
+      {IDC_INSTRUMENT, "Edit", WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP},
+      {IDC_EXCHANGE, "Edit", WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP},
+      {IDC_DIRECTION, "ComboBox", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
+      {IDC_OFFSET, "ComboBox", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
+      {IDC_PRICE, "Edit", WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP},
+      {IDC_VOLUME, "Edit", WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP},
+      {IDC_SEND, "Button", BS_PUSHBUTTON | WS_TABSTOP},
+      {IDC_RESULT, "Static", SS_LEFT},
+  };
+  m_bFilling = true;  // the fields as made are no edits of the trader's
+  for (const Field& f : fields) {
+    HWND h = ::CreateWindowEx(0, f.cls, f.id == IDC_SEND ? "下单" : "", WS_CHILD | WS_VISIBLE | f.style, 0, 0, 10,
+                              10, GetSafeHwnd(), reinterpret_cast<HMENU>(static_cast<UINT_PTR>(f.id)), nullptr,
+                              nullptr);
+    if (!h) {
+      m_bFilling = false;
+      return FALSE;
+    }
+    // Creation order is the fields' tab order: each goes below the ones before it.
+    ::SetWindowPos(h, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW);
+  }
+  for (const char* s : {"买", "卖"}) ::SendMessage(::GetDlgItem(GetSafeHwnd(), IDC_DIRECTION), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+  for (const char* s : {"开仓", "平仓", "平今"}) ::SendMessage(::GetDlgItem(GetSafeHwnd(), IDC_OFFSET), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+  ::SendMessage(::GetDlgItem(GetSafeHwnd(), IDC_DIRECTION), CB_SETCURSEL, 0, 0);
+  ::SendMessage(::GetDlgItem(GetSafeHwnd(), IDC_OFFSET), CB_SETCURSEL, 0, 0);
+  SetDlgItemText(IDC_VOLUME, "1");
+  m_bFilling = false;
+  Layout(220);
+  if (m_pDoc && m_pDoc->GetUIMsgDispatch()) {
+    // The quotes (exchange and price of the instrument) and the orders (the
+    // one sent is followed).
+    m_pDoc->GetUIMsgDispatch()->Subscribe(this, {kMsgTick, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63});
+    m_bSubscribed = true;
+  }
+  return TRUE;
+}
+
+void COrderTicketView::Layout(int cx) {
+  const int label = 50, h = 20, gap = 6;
+  const int width = cx - label - 12 > 60 ? cx - label - 12 : 60;
+  const UINT ids[] = {IDC_INSTRUMENT, IDC_EXCHANGE, IDC_DIRECTION, IDC_OFFSET, IDC_PRICE, IDC_VOLUME};
+  int y = 6;
+  for (UINT id : ids) {
+    const bool combo = id == IDC_DIRECTION || id == IDC_OFFSET;
+    ::MoveWindow(::GetDlgItem(GetSafeHwnd(), id), label + 6, y, width, combo ? 120 : h, TRUE);
+    y += h + gap;
+  }
+  ::MoveWindow(::GetDlgItem(GetSafeHwnd(), IDC_SEND), label + 6, y, 70, h + 2, TRUE);
+  y += h + gap + 2;
+  ::MoveWindow(::GetDlgItem(GetSafeHwnd(), IDC_RESULT), 6, y, cx - 12 > 20 ? cx - 12 : 20, 2 * h, TRUE);
+}
+
+CString COrderTicketView::FieldText(UINT id) const {
+  char text[64] = {};
+  if (GetSafeHwnd()) GetDlgItemText(id, text, sizeof text);
+  return text;
+}
+
+void COrderTicketView::FillField(UINT id, const char* text) {
+  if (!GetSafeHwnd() || FieldText(id) == (text ? text : "")) return;
+  m_bFilling = true;
+  SetDlgItemText(id, text ? text : "");
+  m_bFilling = false;
+}
+
+void COrderTicketView::SetFields(const char* instrument, const char* exchange, int direction, int offset,
+                                 const char* price, const char* volume) {
+  FillField(IDC_INSTRUMENT, instrument);
+  m_strInstrument = static_cast<LPCTSTR>(FieldText(IDC_INSTRUMENT));
+  m_bExchangePending = m_bPricePending = false;
+  FillField(IDC_EXCHANGE, exchange);
+  ::SendMessage(::GetDlgItem(GetSafeHwnd(), IDC_DIRECTION), CB_SETCURSEL, direction, 0);
+  ::SendMessage(::GetDlgItem(GetSafeHwnd(), IDC_OFFSET), CB_SETCURSEL, offset, 0);
+  FillField(IDC_PRICE, price);
+  FillField(IDC_VOLUME, volume);
+}
+
+void COrderTicketView::InstrumentChanged() {
+  const std::string code = static_cast<LPCTSTR>(FieldText(IDC_INSTRUMENT));
+  if (code == m_strInstrument) return;
+  m_strInstrument = code;
+  // The new instrument's exchange and latest price, as the account knows
+  // them; what is not known yet comes with its next quote.
+  std::string exchange;
+  double price = 0;
+  Zelv::Plotwork::CFramework* fw = FrameworkOf(m_pDoc);
+  if (fw && !code.empty()) {
+    Zelv::Plotwork::CFramework::CProviderPin pin(fw);
+    Zelv::Dealcore::CTradeProvider* p = fw->GetFirstTradeProvider();
+    const Zelv::Dealcore::CInstrument* instrument = p ? fw->GetInstrumentBySymbol(p->GetProviderId(), code) : nullptr;
+    if (instrument) exchange = instrument->m_strExchangeID;
+  }
+  if (fw && !exchange.empty()) {
+    Zelv::Dealcore::CInstrumentLongCode key(code, exchange);
+    CDepthMarketData quote;
+    if (fw->GetMarketData(key, quote) && std::isfinite(quote.m_dPrice) && quote.m_dPrice > 0) price = quote.m_dPrice;
+    // Its quotes from now on.
+    if (CDurozEvovarScenario* scenario = m_pDoc->m_pScenario) scenario->SubscribeInstrument(code, exchange);
+  }
+  FillField(IDC_EXCHANGE, exchange.c_str());
+  FillField(IDC_PRICE, price > 0 ? static_cast<LPCTSTR>(Num(price)) : "");
+  m_bExchangePending = !code.empty() && exchange.empty();
+  m_bPricePending = !code.empty() && price <= 0;
+}
+
+void COrderTicketView::FillFromQuote(const CDepthMarketData& md) {
+  if (!GetSafeHwnd() || m_strInstrument.empty() || md.m_strInstrumentID != m_strInstrument) return;
+  // Never a field the trader is in.
+  const HWND focus = ::GetFocus();
+  if (m_bExchangePending && !md.m_strExchangeID.empty() && focus != ::GetDlgItem(GetSafeHwnd(), IDC_EXCHANGE)) {
+    FillField(IDC_EXCHANGE, md.m_strExchangeID.c_str());
+    m_bExchangePending = false;
+  }
+  if (m_bPricePending && std::isfinite(md.m_dPrice) && md.m_dPrice > 0 &&
+      focus != ::GetDlgItem(GetSafeHwnd(), IDC_PRICE)) {
+    FillField(IDC_PRICE, Num(md.m_dPrice));
+    m_bPricePending = false;
+  }
+}
+
+void COrderTicketView::OnUIMsg(CMsg* pMsg) {
+  if (!pMsg) return;
+  // A record is read by its message's type.
+  const int type = pMsg->GetType();
+  if (type == kMsgTick) {
+    if (const CDepthMarketData* md = TickOf(pMsg)) FillFromQuote(*md);
+    return;
+  }
+  if (type < kMsgOrderFirst || type > kMsgOrderLast) return;
+  if (type == kMsgOrderStatusChanged) {
+    if (const auto* report = RecordOf<Zelv::Dealcore::CExecutionReport>(pMsg)) OnOrderUpdate(report->m_order);
+    return;
+  }
+  if (const COrder* order = RecordOf<COrder>(pMsg)) OnOrderUpdate(*order);
+}
+
+void COrderTicketView::OnOrderUpdate(const COrder& order) {
+  if (order.m_nID < 0) return;
+  // Kept for a while: the order's refusal may come before the process's
+  // answer that names it.
+  OrderState& state = m_seen[order.m_nID];
+  if (InsertRefused(order)) {
+    state.refused = true;
+    state.why = order.m_StatusMsg;
+  }
+  while (m_seen.size() > kSeenOrders) m_seen.erase(m_seen.begin());
+  if (order.m_nID == m_nFollowed) ShowFollowed();
+}
+
+void COrderTicketView::ShowFollowed() {
+  auto it = m_seen.find(m_nFollowed);
+  if (it != m_seen.end() && it->second.refused) {
+    ShowResult(CString("委托被拒绝：") + (it->second.why.empty() ? "交易所或期货公司拒绝" : it->second.why.c_str()),
+               true);
+    return;
+  }
+  ShowResult("委托已发送", false);
+}
+
+void COrderTicketView::ShowResult(const CString& text, bool bError) {
+  m_strResult = text;
+  m_bError = bError;
+  if (GetSafeHwnd()) SetDlgItemText(IDC_RESULT, text);
+}
+
+CString COrderTicketView::GetResultText() const { return m_strResult; }
+
+BOOL COrderTicketView::SendTicket() {
+  const CString instrument = FieldText(IDC_INSTRUMENT), exchange = FieldText(IDC_EXCHANGE);
+  const CString price = FieldText(IDC_PRICE), volume = FieldText(IDC_VOLUME);
+  const int direction = static_cast<int>(::SendMessage(::GetDlgItem(GetSafeHwnd(), IDC_DIRECTION), CB_GETCURSEL, 0, 0));
+  const int offset = static_cast<int>(::SendMessage(::GetDlgItem(GetSafeHwnd(), IDC_OFFSET), CB_GETCURSEL, 0, 0));
+  char* end = nullptr;
+  const double dPrice = std::strtod(price, &end);
+  const bool priceOk = end != static_cast<LPCTSTR>(price) && *end == '\0' && std::isfinite(dPrice) && dPrice > 0;
+  const long qty = std::strtol(volume, &end, 10);
+  const bool qtyOk = end != static_cast<LPCTSTR>(volume) && *end == '\0' && qty > 0 && qty <= 100000;
+  if (instrument.IsEmpty()) {
+    ShowResult("请输入合约代码", true);
+    return FALSE;
+  }
+  if (!priceOk) {
+    ShowResult("价格无效", true);
+    return FALSE;
+  }
+  if (!qtyOk) {
+    ShowResult("数量无效", true);
+    return FALSE;
+  }
+  CManualOrderProcess* process = ManualOrderProcessOf(m_pDoc);
+  Zelv::Plotwork::CFramework* fw = FrameworkOf(m_pDoc);
+  int provider = -1;
+  bool known = false;
+  if (fw) {
+    Zelv::Plotwork::CFramework::CProviderPin pin(fw);
+    if (Zelv::Dealcore::CTradeProvider* p = fw->GetFirstTradeProvider()) {
+      provider = p->GetProviderId();
+      known = fw->GetInstrumentBySymbol(provider, static_cast<LPCTSTR>(instrument)) != nullptr;
+    }
+  }
+  if (!process || provider < 0) {
+    ShowResult("未登录交易账户，委托未发送", true);
+    return FALSE;
+  }
+  if (!known) {
+    ShowResult("合约 " + instrument + " 不存在，委托未发送", true);
+    return FALSE;
+  }
+  // The instrument's quotes from now on (the ladder and the quotes pane
+  // show it).
+  if (CDurozEvovarScenario* scenario = m_pDoc ? m_pDoc->m_pScenario : nullptr)
+    scenario->SubscribeInstrument(static_cast<LPCTSTR>(instrument), static_cast<LPCTSTR>(exchange));
+  const int side = direction == 1 ? Zelv::Dealcore::sideSell : Zelv::Dealcore::sideBuy;
+  const int oc = offset == 1   ? Zelv::Dealcore::ocClose
+                 : offset == 2 ? Zelv::Dealcore::ocCloseToday
+                               : Zelv::Dealcore::ocOpen;
+  auto* order = new COrder(provider, 0, static_cast<LPCTSTR>(instrument), static_cast<LPCTSTR>(exchange), 0, side, oc,
+                           Zelv::Dealcore::hfSpeculation, dPrice, static_cast<int>(qty),
+                           Zelv::Dealcore::optLimitPrice, "", 0, 0);
+  std::shared_ptr<Answers> box = AnswersOf(this);
+  if (!process->SendOrder(order, [box](bool ok, const std::string& why, int id) { box->Add(ok, why, id); })) {
+    ShowResult("下单通道已停止，委托未发送", true);
+    return FALSE;
+  }
+  // The line follows this order from its answer on.
+  m_nFollowed = -1;
+  ShowResult("委托提交中……", false);
+  return TRUE;
+}
+
+LRESULT COrderTicketView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_ZLV_ANSWERS:
+      for (const Answer& a : AnswersOf(this)->Take()) {
+        if (!a.ok) {
+          m_nFollowed = -1;
+          ShowResult(CString("委托失败：") + a.why.c_str(), true);
+          continue;
+        }
+        m_nFollowed = a.order;
+        ShowFollowed();
+      }
+      return 0;
+    case WM_COMMAND:
+      if (LOWORD(wParam) == IDC_SEND && HIWORD(wParam) == BN_CLICKED) {
+        SendTicket();
+        return 0;
+      }
+      if (!m_bFilling) {
+        // The trader's own edits: the instrument fills the others; a field
+        // taken or typed in is no longer filled from quotes.
+        const UINT id = LOWORD(wParam), code = HIWORD(wParam);
+        if (id == IDC_INSTRUMENT && code == EN_CHANGE) InstrumentChanged();
+        if ((id == IDC_PRICE || id == IDC_EXCHANGE) && (code == EN_CHANGE || code == EN_SETFOCUS))
+          (id == IDC_PRICE ? m_bPricePending : m_bExchangePending) = false;
+      }
+      break;
+    case WM_SIZE:
+      Layout(LOWORD(lParam));
+      break;
+    case WM_PAINT: {
+      CPaintDC dc(this);
+      CRect rc;
+      GetClientRect(&rc);
+      CColorFontSetting* s = m_pDoc ? m_pDoc->GetCfSetting() : nullptr;
+      dc.FillSolidRect(rc, s ? s->GetColor(16) : ::GetSysColor(COLOR_BTNFACE));
+      dc.SetBkMode(TRANSPARENT);
+      dc.SetTextColor(s ? s->GetColor(14) : ::GetSysColor(COLOR_BTNTEXT));
+      const char* labels[] = {"合约", "交易所", "方向", "开平", "价格", "数量"};
+      for (int i = 0; i < 6; ++i) dc.TextOut(6, 8 + i * 26, labels[i]);
+      return 0;
+    }
+    case WM_CTLCOLORSTATIC: {
+      // The result box in the scheme's panel colour, as the scheme is now.
+      CColorFontSetting* s = m_pDoc ? m_pDoc->GetCfSetting() : nullptr;
+      if (!s || reinterpret_cast<HWND>(lParam) != ::GetDlgItem(GetSafeHwnd(), IDC_RESULT)) break;
+      HDC dc = reinterpret_cast<HDC>(wParam);
+      ::SetTextColor(dc, s->GetColor(14));
+      ::SetBkColor(dc, s->GetColor(30));
+      ::SetDCBrushColor(dc, s->GetColor(30));
+      return reinterpret_cast<LRESULT>(::GetStockObject(DC_BRUSH));
+    }
+    case WM_DESTROY:
+      DropAnswers(GetSafeHwnd());
+      break;
+    default:
+      break;
+  }
+  return CWnd::WindowProc(message, wParam, lParam);
+}
