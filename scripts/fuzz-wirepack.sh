@@ -23,7 +23,7 @@ protoc --proto_path="$gen/proto" --cpp_out="$gen/pb" "${protos[@]}" 2>/dev/null
 
 cxx=(clang++-14)
 if command -v ccache >/dev/null; then cxx=(ccache clang++-14); fi
-flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined
+flags=(-std=c++20 -O1 -gline-tables-only -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined
        -DNDEBUG -Iinc -I"$gen/include" -I"$gen/support" -I"$gen/pb" -Iwirepack
        -Iplatform/wincompat/include)
 sources=(wirepack/ConvertSupport.cpp platform/wincompat/src/Codepage.cpp

@@ -7,6 +7,6 @@ source scripts/stage.sh
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 kind="${1:?usage: scripts/sanitize.sh asan|tsan}"
 stage "set-up" bash scripts/setup.sh
-stage "$kind: configure" cmake --preset "$kind" >/dev/null
+stage "$kind: configure" quiet cmake --preset "$kind"
 stage "$kind: build" cmake --build --preset "$kind"
 stage "$kind: tests" ctest --preset "$kind" -j "$(nproc)"

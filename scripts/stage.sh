@@ -15,3 +15,6 @@ stage() {
   if [ -n "${ZELV_STAGE_LOG:-}" ]; then echo "$line" >>"$ZELV_STAGE_LOG"; fi
   return "$rc"
 }
+
+# quiet <command...>: the command with its standard output dropped.
+quiet() { "$@" >/dev/null; }

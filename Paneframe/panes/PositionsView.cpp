@@ -15,13 +15,6 @@ using namespace paneviews_detail;
 namespace {
 
 // The side of a position: its direction code ('2' long, '3' short).
-const char* LongShortText(int code) {
-  switch (code) {
-    case Zelv::Dealcore::posLong: return "多";
-    case Zelv::Dealcore::posShort: return "空";
-    default: return Zelv::Dealcore::g_PositionDirectionNames.Name(code);
-  }
-}
 
 }  // namespace
 

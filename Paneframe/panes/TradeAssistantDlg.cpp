@@ -11,6 +11,7 @@
 #include "Hubdesk/DurozEvovarDocument.h"
 #include "Plotwork/RealTime/Framework.h"
 #include "mfc/afxctl.h"
+#include "paneviews_internal.h"
 
 namespace {
 CString Money(double v) {
@@ -18,15 +19,8 @@ CString Money(double v) {
   std::snprintf(buf, sizeof buf, "%.2f", v);
   return buf;
 }
-// The side of a position by its direction code ('2' long, '3' short).
-const char* LongShortText(int code) {
-  switch (code) {
-    case Zelv::Dealcore::posLong: return "多";
-    case Zelv::Dealcore::posShort: return "空";
-    default: return Zelv::Dealcore::g_PositionDirectionNames.Name(code);
-  }
-}
 }  // namespace
+using paneviews_detail::LongShortText;
 
 CTradeAssistantDlg::CTradeAssistantDlg(CDurozEvovarDocument* pDocument, CWnd* pParent)
     : CDialog(IDD, pParent), m_pDocument(pDocument) {}

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "Dealcore/basedata/Codes.h"
+#include "Dealcore/util/DisplayName.h"
 #include "Dealcore/basedata/Order.h"
 #include "Dealcore/quotedata/DepthMarketData.h"
 #include "Hubdesk/DurozEvovarDocument.h"
@@ -30,6 +31,13 @@ CString Int(long long v) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%lld", v);
   return buf;
+}
+const char* LongShortText(int code) {
+  switch (code) {
+    case Zelv::Dealcore::posLong: return "多";
+    case Zelv::Dealcore::posShort: return "空";
+    default: return Zelv::Dealcore::g_PositionDirectionNames.Name(code);
+  }
 }
 const char* SideText(int side) { return side == Zelv::Dealcore::sideSell ? "卖" : "买"; }
 const char* OffsetText(int oc) {

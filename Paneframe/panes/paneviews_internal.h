@@ -37,6 +37,9 @@ constexpr UINT kTimerReload = 1;
 // Posted to a view when answers of the manual-order process wait for it.
 constexpr UINT WM_ZLV_ANSWERS = WM_APP + 0x61;
 
+// A position's side as the panes show it: 多 (long), 空 (short).
+const char* LongShortText(int code);
+
 CString Num(double v, int decimals = 2);
 CString Int(long long v);
 const char* SideText(int side);
