@@ -24,6 +24,7 @@
 #include "Plotwork/Manager/InstrumentManager.h"
 #include "Plotwork/Manager/ProviderManager.h"
 #include "Plotwork/RealTime/Framework.h"
+#include "Plotwork/RealTime/MsgManager.h"
 #include "Plotwork/RealTime/MsgBuffer.h"
 #include "Plotwork/RealTime/MsgData.h"
 #include "Plotwork/RealTime/MsgManager.h"
@@ -286,6 +287,12 @@ bool COrderManager::SendOrder(CTradeProvider* pProvider, COrder* pOrder, bool bR
     return false;
   }
   if (bKeep) {
+    // The broker may have answered already: a refusal hands this very order
+    // to its strategy and the panes on the message-manager thread. The stamp
+    // is taken while that thread is outside any message, so no handler reads
+    // the order half-stamped.
+    std::unique_lock<std::mutex> turn;
+    if (m_pFramework->m_pMsgManager != nullptr) turn = m_pFramework->m_pMsgManager->HoldTurn();
     std::lock_guard<std::mutex> lock(m_mutex);
     TakeStamp(*pOrder, command.m_order);
   } else {

@@ -290,6 +290,11 @@ void CMsgManager::ProcessThread() {
   m_nThreadState.store(-1);
 }
 
+std::unique_lock<std::mutex> CMsgManager::HoldTurn() {
+  if (IsManagerThread()) return {};
+  return std::unique_lock<std::mutex>(m_mutex);
+}
+
 bool CMsgManager::Dispatch(CMsg* pMsg) {
   if (pMsg == nullptr) return false;
   auto it = m_mapHandler.find(pMsg->GetType());

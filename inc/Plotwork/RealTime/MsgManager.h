@@ -103,6 +103,10 @@ class CMsgManager : public CMsgHandler {
   // (at once when called on the thread itself): what it looked up while
   // handling it may then be freed.
   void WaitTurn();
+  // Keeps the thread outside any message for as long as the answer is held
+  // (an empty lock on the thread itself, which is inside its message): what
+  // another thread changes under it is never read half-changed by a handler.
+  std::unique_lock<std::mutex> HoldTurn();
 
   int GetStatus() const { return m_nStatus.load(); }
   int GetThreadState() const { return m_nThreadState.load(); }

@@ -303,13 +303,16 @@ void ActivateOther(Window* leaving) {
   Window* next = nullptr;
   if (leaving->owner && Activatable(leaving->owner, true) && !(leaving->owner->style & WS_MINIMIZE)) next = leaving->owner;
   if (!next) {
+    // Only this thread's windows, picked while the list is locked: another
+    // thread may end and free its own windows meanwhile.
     std::vector<Window*> tops;
     {
       std::lock_guard<std::mutex> l(DesktopMutex());
-      tops = Desktop()->children;
+      for (Window* x : Desktop()->children)
+        if (x->tid == t.tid) tops.push_back(x);
     }
     for (Window* x : tops)
-      if (x != leaving && x->tid == t.tid && Activatable(x, true) && !(x->style & WS_MINIMIZE)) {
+      if (x != leaving && Activatable(x, true) && !(x->style & WS_MINIMIZE)) {
         next = x;
         break;
       }

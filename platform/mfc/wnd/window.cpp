@@ -678,14 +678,16 @@ namespace mfc::wnd {
 // test called transparent.
 Window* WindowAt(POINT pt, const std::vector<Window*>* skip) {
   auto skipped = [&](Window* w) { return skip && std::find(skip->begin(), skip->end(), w) != skip->end(); };
+  // Other threads' windows are not looked into: they are left out while the
+  // list is locked, since their threads may end and free them meanwhile.
+  const DWORD me = Current().tid;
   std::vector<Window*> tops;
   {
     std::lock_guard<std::mutex> l(DesktopMutex());
-    tops = Desktop()->children;
+    for (Window* top : Desktop()->children)
+      if (top->tid == me) tops.push_back(top);
   }
-  const DWORD me = Current().tid;
   for (Window* top : tops) {
-    if (top->tid != me) continue;  // other threads' windows are not looked into
     if (!top->Visible() || (top->style & WS_MINIMIZE) || skipped(top)) continue;
     if (!PtInRect(&top->rcWindow, pt)) continue;
     Window* cur = top;
