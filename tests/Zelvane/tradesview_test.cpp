@@ -31,6 +31,7 @@
 #include "simbroker/Engine.h"
 #include "simbroker/Registry.h"
 #include "PumpUntil.h"
+#include "SimTerminal.h"
 
 namespace {
 
@@ -46,71 +47,24 @@ int RowsOfOrder(const CZlvGridView& view, const CString& orderId) {
 }
 
 // With the broker reporting fills before their orders, or after.
-class TradesView : public ::testing::TestWithParam<bool> {
+class TradesView : public ::testing::TestWithParam<bool>, protected SimTerminal {
  protected:
+  TradesView() : SimTerminal("sim://tradesview") {}
   void SetUp() override {
-    mt::ResetThread();
-    std::string error;
-    setup_ = simbroker::LoadSetup(simbroker::DefaultSetupPath(), &error);
-    ASSERT_TRUE(setup_.engine) << error;
+    ASSERT_NO_FATAL_FAILURE(LoadDefaultSetup());
     simbroker::Engine::Options options = setup_.engine->GetOptions();
     options.tradeBeforeOrder = GetParam();
     setup_.engine->SetOptions(options);
-    simbroker::RegisterFront(kFront, setup_.engine);
-    framework_ = std::make_unique<pw::CFramework>("TradesView", 2);
-    framework_->LoadDefaultSetting();
-    document_ = std::make_unique<CDurozEvovarDocument>(nullptr, framework_.get());
-    scenario_ = std::make_unique<CDurozEvovarScenario>(document_.get());
-    document_->m_pScenario = scenario_.get();
-    ASSERT_TRUE(host_.CreateEx(0, nullptr, "", WS_POPUP | WS_VISIBLE, 0, 0, 900, 600, nullptr, nullptr));
+    ASSERT_NO_FATAL_FAILURE(MakeTerminal("TradesView"));
   }
-  void TearDown() override {
-    if (process_) process_->Stop();
-    host_.DestroyWindow();
-    session_.reset();
-    process_.reset();
-    document_->DetachFramework();
-    framework_.reset();
-    scenario_->ForgetFramework();
-    document_->m_pScenario = nullptr;
-    scenario_.reset();
-    document_.reset();
-    simbroker::UnregisterFront(kFront);
-    mt::ResetThread();
-  }
+  void TearDown() override { EndTerminal(); }
   void Show(CZlvGridView& view, int y) {
     ASSERT_TRUE(view.CreateView(&host_, 100 + y));
     view.MoveWindow(0, y, 900, 140);
     view.ShowWindow(SW_SHOW);
   }
   // The default account logged in, rb2510's quotes subscribed.
-  void LogIn() {
-    session_ = std::make_unique<pw::CStrategySession>(framework_.get());
-    dc::CConnectionInfo info(dc::ctCtp);
-    info.SetUser("880001", "zelv-sim-880001", "");
-    info.SetBrokerInfo("8000", "SimBroker");
-    info.AddTradeFront(kFront);
-    info.AddQuoteFront(kFront);
-    info.m_nSyncConnect = 1;
-    trade_ = session_->ConnectDurozEvovar(&info);
-    ASSERT_NE(trade_, nullptr);
-    dc::CSubscribeInstrument subscribe;
-    subscribe.AddSubscribe(dc::CInstrumentLongCode("rb2510", "SHFE"));
-    ASSERT_NE(session_->ConnectMarketDataClient(&info, &subscribe), nullptr);
-    process_ = std::make_unique<CManualOrderProcess>(scenario_.get());
-    scenario_->m_pManualOrderProcess = process_.get();
-  }
-  CUIMsgDispatch* Dispatcher() { return document_->GetUIMsgDispatch(); }
-
-  static constexpr const char* kFront = "sim://tradesview";
-  simbroker::Setup setup_;
-  std::unique_ptr<pw::CFramework> framework_;
-  std::unique_ptr<CDurozEvovarDocument> document_;
-  std::unique_ptr<CDurozEvovarScenario> scenario_;
-  std::unique_ptr<pw::CStrategySession> session_;
-  std::unique_ptr<CManualOrderProcess> process_;
-  dc::CTradeProvider* trade_ = nullptr;
-  CWnd host_;
+  void LogIn() { SimTerminal::LogIn({{"rb2510", "SHFE"}}); }
 };
 
 TEST_P(TradesView, AManualFillShowsOnceAndAStrategysReportOfItStaysOneRow) {

@@ -38,6 +38,7 @@
 #include "simbroker/Engine.h"
 #include "simbroker/Registry.h"
 #include "PumpUntil.h"
+#include "SimTerminal.h"
 
 namespace {
 
@@ -70,59 +71,18 @@ std::string Money(double v) {
   return buf;
 }
 
-class TradingPanes : public ::testing::Test {
+class TradingPanes : public ::testing::Test, protected SimTerminal {
  protected:
+  TradingPanes() : SimTerminal("sim://tradingpanes") {}
   void SetUp() override {
-    mt::ResetThread();
-    std::string error;
-    setup_ = simbroker::LoadSetup(simbroker::DefaultSetupPath(), &error);
-    ASSERT_TRUE(setup_.engine) << error;
-    simbroker::RegisterFront(kFront, setup_.engine);
-    framework_ = std::make_unique<pw::CFramework>("TradingPanes", 2);
-    framework_->LoadDefaultSetting();
-    document_ = std::make_unique<CDurozEvovarDocument>(nullptr, framework_.get());
-    scenario_ = std::make_unique<CDurozEvovarScenario>(document_.get());
-    document_->m_pScenario = scenario_.get();
+    ASSERT_NO_FATAL_FAILURE(LoadDefaultSetup());
+    ASSERT_NO_FATAL_FAILURE(MakeTerminal("TradingPanes"));
     if (::FindResource(nullptr, MAKEINTRESOURCE(CTradeAssistantDlg::IDD), RT_DIALOG) == nullptr)
       mfc::AddResource(AfxGetInstanceHandle(), RT_DIALOG, MAKEINTRESOURCE(CTradeAssistantDlg::IDD), kAssistantTemplate,
                        static_cast<DWORD>(std::strlen(kAssistantTemplate)));
-    ASSERT_TRUE(host_.CreateEx(0, nullptr, "", WS_POPUP | WS_VISIBLE, 0, 0, 900, 600, nullptr, nullptr));
-    ASSERT_NO_FATAL_FAILURE(LogIn());
+    ASSERT_NO_FATAL_FAILURE(LogIn({{"rb2510", "SHFE"}, {"m2509", "DCE"}}));
   }
-  void TearDown() override {
-    if (process_) process_->Stop();
-    host_.DestroyWindow();
-    session_.reset();
-    process_.reset();
-    document_->DetachFramework();
-    framework_.reset();
-    scenario_->ForgetFramework();
-    document_->m_pScenario = nullptr;
-    scenario_.reset();
-    document_.reset();
-    simbroker::UnregisterFront(kFront);
-    mt::ResetThread();
-  }
-  // The default account logged in, the held instruments' quotes subscribed.
-  void LogIn() {
-    session_ = std::make_unique<pw::CStrategySession>(framework_.get());
-    dc::CConnectionInfo info(dc::ctCtp);
-    info.SetUser("880001", "zelv-sim-880001", "");
-    info.SetBrokerInfo("8000", "SimBroker");
-    info.AddTradeFront(kFront);
-    info.AddQuoteFront(kFront);
-    info.m_nSyncConnect = 1;
-    trade_ = session_->ConnectDurozEvovar(&info);
-    ASSERT_NE(trade_, nullptr);
-    dc::CSubscribeInstrument subscribe;
-    subscribe.AddSubscribe(dc::CInstrumentLongCode("rb2510", "SHFE"));
-    subscribe.AddSubscribe(dc::CInstrumentLongCode("m2509", "DCE"));
-    ASSERT_NE(session_->ConnectMarketDataClient(&info, &subscribe), nullptr);
-    process_ = std::make_unique<CManualOrderProcess>(scenario_.get());
-    scenario_->m_pManualOrderProcess = process_.get();
-    ASSERT_TRUE(PumpUntil(Dispatcher(), [&] { return trade_->IsConnected(); }));
-  }
-  CUIMsgDispatch* Dispatcher() { return document_->GetUIMsgDispatch(); }
+  void TearDown() override { EndTerminal(); }
   void Show(CWnd& view, int y, int h = 140) {
     view.MoveWindow(0, y, 900, h);
     view.ShowWindow(SW_SHOW);
@@ -141,15 +101,6 @@ class TradingPanes : public ::testing::Test {
     return account;
   }
 
-  static constexpr const char* kFront = "sim://tradingpanes";
-  simbroker::Setup setup_;
-  std::unique_ptr<pw::CFramework> framework_;
-  std::unique_ptr<CDurozEvovarDocument> document_;
-  std::unique_ptr<CDurozEvovarScenario> scenario_;
-  std::unique_ptr<pw::CStrategySession> session_;
-  std::unique_ptr<CManualOrderProcess> process_;
-  dc::CTradeProvider* trade_ = nullptr;
-  CWnd host_;
 };
 
 TEST_F(TradingPanes, ALongAndAShortShowTheirSidesAndTheAccountItsInvestorId) {
