@@ -44,11 +44,5 @@ void CFundsView::Reload() {
       rows.push_back(std::move(row));
     }
   }
-  m_rows.clear();
-  m_index.clear();
-  for (Row& r : rows) {
-    m_index[r.key] = m_rows.size();
-    m_rows.push_back(std::move(r));
-  }
-  Changed();
+  ReplaceRows(std::move(rows));
 }

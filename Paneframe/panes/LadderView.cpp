@@ -35,17 +35,15 @@ void CLadderView::OnQuote(const CDepthMarketData& md) {
   const int askv[] = {md.m_nAskVolume5, md.m_nAskVolume4, md.m_nAskVolume3, md.m_nAskVolume2, md.m_nAskVolume1};
   const double bids[] = {md.m_dBidPrice1, md.m_dBidPrice2, md.m_dBidPrice3, md.m_dBidPrice4, md.m_dBidPrice5};
   const int bidv[] = {md.m_nBidVolume1, md.m_nBidVolume2, md.m_nBidVolume3, md.m_nBidVolume4, md.m_nBidVolume5};
-  m_rows.clear();
-  m_index.clear();
+  std::vector<Row> rows;
   auto add = [&](const std::string& key, double price, int volume, COLORREF colour) {
     Row r;
     r.key = key;
     r.cells = {volume > 0 ? Num(price) : CString("--"), volume > 0 ? Int(volume) : CString("")};
     r.text = colour;
-    m_index[key] = m_rows.size();
-    m_rows.push_back(std::move(r));
+    rows.push_back(std::move(r));
   };
   for (int i = 0; i < 5; ++i) add("a" + std::to_string(5 - i), asks[i], askv[i], CQuotesView::kFall);
   for (int i = 0; i < 5; ++i) add("b" + std::to_string(i + 1), bids[i], bidv[i], CQuotesView::kRise);
-  Changed();
+  ReplaceRows(std::move(rows));
 }

@@ -39,8 +39,7 @@ void CParkedOrdersView::OnUIMsg(CMsg* pMsg) {
 }
 
 void CParkedOrdersView::SetParkedOrders(const CUIParkedOrders& list) {
-  m_rows.clear();
-  m_index.clear();
+  std::vector<Row> rows;
   m_parked.clear();
   for (const CUIParkedOrder& p : list.orders) {
     const Zelv::Dealcore::CParkedOrder& o = p.order;
@@ -53,10 +52,9 @@ void CParkedOrdersView::SetParkedOrders(const CUIParkedOrders& list) {
                  Int(o.m_nQty), p.condition.c_str(), state ? state : "", ""};
     if (!p.waiting) row.text = RGB(160, 160, 160);
     m_parked[row.key] = p;
-    m_index[row.key] = m_rows.size();
-    m_rows.push_back(std::move(row));
+    rows.push_back(std::move(row));
   }
-  Changed();
+  ReplaceRows(std::move(rows));
 }
 
 void CParkedOrdersView::ProcessSingleOpMsg(int nAction, CCellID& cell) {

@@ -64,11 +64,5 @@ void CPositionsView::Reload() {
       }
     }
   }
-  m_rows.clear();
-  m_index.clear();
-  for (Row& r : rows) {
-    m_index[r.key] = m_rows.size();
-    m_rows.push_back(std::move(r));
-  }
-  Changed();
+  ReplaceRows(std::move(rows));
 }

@@ -147,6 +147,13 @@ void CZlvGridView::ClearRows() {
   Changed();
 }
 
+void CZlvGridView::ReplaceRows(std::vector<Row> rows) {
+  m_rows = std::move(rows);
+  m_index.clear();
+  for (std::size_t i = 0; i < m_rows.size(); ++i) m_index[m_rows[i].key] = i;
+  Changed();
+}
+
 void CZlvGridView::Changed() { RefreshData(); }
 
 void CZlvGridView::FillRow(std::size_t i) {

@@ -85,6 +85,9 @@ class CZlvGridView : public CCommGridCtrl, public CZlvPaneView, public CUIMsgSin
   const Row* FindRow(const std::string& key) const;
   const std::vector<Row>& GetRows() const { return m_rows; }
   void ClearRows();
+  // Every row at once, in the given order (a key given twice names its last
+  // row).
+  void ReplaceRows(std::vector<Row> rows);
 
   CDurozEvovarDocument* GetViewDocument() const { return m_pDoc; }
 
