@@ -45,14 +45,16 @@ std::string_view Trim(std::string_view s) {
 }
 
 // Names compare as CString::CompareNoCase compares them (a name read from
-// the file ends at a NUL, as a C string would).
-bool SameName(std::string_view a, const char* b) {
+// the file ends at a NUL, as a C string would), and a name asked for is
+// trimmed as one read from the file is.
+bool SameName(std::string_view a, std::string_view b) {
   std::size_t nul = a.find('\0');
   if (nul != std::string_view::npos) a = a.substr(0, nul);
+  b = Trim(b);
   const char* p = a.data();
   const char* pe = p + a.size();
-  const char* q = b;
-  const char* qe = b + std::strlen(b);
+  const char* q = b.data();
+  const char* qe = q + b.size();
   auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
   while (p < pe && q < qe) {
     int kp = mfc::GbkCharSize(p, pe), kq = mfc::GbkCharSize(q, qe);
@@ -187,7 +189,7 @@ struct Section {
 // the header, up to the next header); each returns false to stop early, in
 // which case the section's end is not known.
 template <class Each>
-Section WalkSection(std::string_view bytes, const char* name, Each&& each) {
+Section WalkSection(std::string_view bytes, std::string_view name, Each&& each) {
   Section s;
   Lines lines(bytes);
   Line l;
@@ -228,7 +230,7 @@ Kind LastLineKind(std::string_view bytes) {
 
 // The file with a new section at its end: a blank line before it unless
 // the last line is blank.
-void AppendSection(std::string_view bytes, const char* name, std::string_view eol, std::string* out) {
+void AppendSection(std::string_view bytes, std::string_view name, std::string_view eol, std::string* out) {
   out->assign(bytes);
   if (Unended(bytes)) out->append(eol);
   if (!bytes.empty() && LastLineKind(bytes) != Kind::kBlank) out->append(eol);
@@ -269,13 +271,20 @@ std::string Load(const char* file) {
   return bytes;
 }
 
+// The lock file is never reached through a symbolic link: a link planted
+// there (dangling or not) fails the write, and what it points at is neither
+// made nor opened.
 class WriterLock {
  public:
   explicit WriterLock(const std::string& path) {
-    fd_ = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd_ < 0) return;
+    fd_ = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd_ < 0) {
+      error_ = errno;
+      return;
+    }
     while (::flock(fd_, LOCK_EX) != 0) {
       if (errno != EINTR) {
+        error_ = errno;
         ::close(fd_);
         fd_ = -1;
         return;
@@ -289,9 +298,11 @@ class WriterLock {
     }
   }
   bool held() const { return fd_ >= 0; }
+  int error() const { return error_; }
 
  private:
   int fd_ = -1;
+  int error_ = 0;
 };
 
 bool ReplaceFile(const std::string& path, const std::string& bytes) {
@@ -330,7 +341,7 @@ BOOL Modify(const char* file, const Change& change) {
   std::string path = mfc::base::NativePath(file);
   WriterLock lock(path);
   if (!lock.held()) {
-    SetLastError(ERROR_PATH_NOT_FOUND);
+    SetLastError(lock.error() == ENOENT || lock.error() == ENOTDIR ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED);
     return FALSE;
   }
   std::string bytes;
@@ -346,6 +357,12 @@ BOOL Modify(const char* file, const Change& change) {
     return FALSE;
   }
   if (exists && out == bytes) return TRUE;
+  // A file the readers would not read is never made: every setting in it
+  // would be lost.
+  if (out.size() > static_cast<std::size_t>(kMaxFileBytes)) {
+    SetLastError(ERROR_FILE_TOO_LARGE);
+    return FALSE;
+  }
   if (!ReplaceFile(path, out)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
@@ -355,18 +372,62 @@ BOOL Modify(const char* file, const Change& change) {
 }
 
 // The file without the first section of that name.
-void DeleteSection(std::string_view bytes, const char* name, std::string* out) {
+void DeleteSection(std::string_view bytes, std::string_view name, std::string* out) {
   Section s = WalkSection(bytes, name, [](const Line&) { return true; });
   out->assign(bytes.substr(0, s.found ? s.header.begin : bytes.size()));
   if (s.found) out->append(bytes.substr(s.end));
 }
 
-// Names and values that would change the file's structure are refused: a
-// line break would start a line of its own, an '=' in a key or a ']' in a
-// section name would read back as something else.
+// Names are written as the reader sees them, without the blanks around them;
+// a name that would not read back as itself is refused, and so is any text
+// with a line break (it would start a line of its own).
 bool HasBreak(const char* s) { return s && (std::strchr(s, '\r') || std::strchr(s, '\n')); }
-bool SafeSection(const char* s) { return !HasBreak(s) && FindChar(s, ']') == std::string_view::npos; }
-bool SafeKey(const char* s) { return !HasBreak(s) && FindChar(s, '=') == std::string_view::npos; }
+
+// Whether the name's last byte is a double-byte lead standing alone: in the
+// file the byte after it would become its trail byte.
+bool EndsInLoneLead(std::string_view s) {
+  const char* b = s.data();
+  const char* e = b + s.size();
+  for (const char* q = b; q < e;) {
+    int k = mfc::GbkCharSize(q, e);
+    if (k == 1 && q + 1 == e) return mfc::IsGbkLead(static_cast<unsigned char>(*q));
+    q += k;
+  }
+  return false;
+}
+
+// A section's header "[name]" reads back as that name unless the name holds
+// a ']' of its own (the header would end there) or ends in a lone lead byte
+// (it would take the closing ']' as its trail byte and the line would be no
+// header).
+bool SectionName(const char* s, std::string_view* name) {
+  if (!s || HasBreak(s)) return false;
+  *name = Trim(s);
+  return FindChar(*name, ']') == std::string_view::npos && !EndsInLoneLead(*name);
+}
+
+// An entry "key=value" reads back as that key unless the key holds an '='
+// (the key would end there) or starts with ';' (a comment) or '[' (a header,
+// or a line that is none: a key "[B]" would hide the real section B).
+bool IsKey(std::string_view key) {
+  return key.find('=') == std::string_view::npos && (key.empty() || (key[0] != ';' && key[0] != '['));
+}
+
+bool KeyName(const char* s, std::string_view* name) {
+  if (!s || HasBreak(s)) return false;
+  *name = Trim(s);
+  return IsKey(*name);
+}
+
+// A section list's string reads back as an entry when it has an '=' after a
+// key that reads back; any other line would stay beside the new entries on
+// every later write.
+bool IsEntry(const char* s) {
+  if (HasBreak(s)) return false;
+  std::string_view e(s);
+  std::size_t eq = e.find('=');
+  return eq != std::string_view::npos && IsKey(Trim(e.substr(0, eq)));
+}
 
 // The longest prefix of s that fits in room bytes without cutting a
 // double-byte character.
@@ -528,23 +589,24 @@ UINT GetPrivateProfileIntA(LPCSTR lpAppName, LPCSTR lpKeyName, INT nDefault, LPC
 }
 
 BOOL WritePrivateProfileString(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString, LPCSTR lpFileName) {
-  if (!lpAppName || !SafeSection(lpAppName) || (lpKeyName && !SafeKey(lpKeyName)) || HasBreak(lpString)) {
+  std::string_view section, keyName;
+  if (!SectionName(lpAppName, &section) || (lpKeyName && !KeyName(lpKeyName, &keyName)) || HasBreak(lpString)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
   try {
     return Modify(lpFileName, [&](std::string_view bytes, std::string* out) {
       if (!lpKeyName) {  // delete the section
-        DeleteSection(bytes, lpAppName, out);
+        DeleteSection(bytes, section, out);
         return true;
       }
       Line key;
       bool found = false;
       std::size_t afterLastEntry = 0;
-      Section s = WalkSection(bytes, lpAppName, [&](const Line& l) {
+      Section s = WalkSection(bytes, section, [&](const Line& l) {
         if (l.kind != Kind::kEntry) return true;
         afterLastEntry = l.end;
-        if (SameName(l.name, lpKeyName)) {
+        if (SameName(l.name, keyName)) {
           key = l;
           found = true;
         }
@@ -563,9 +625,9 @@ BOOL WritePrivateProfileString(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpStri
         return true;
       }
       const std::string_view eol = FileEol(bytes);
-      const std::string line = std::string(lpKeyName) + "=" + lpString;
+      const std::string line = std::string(keyName) + "=" + lpString;
       if (!s.found) {
-        AppendSection(bytes, lpAppName, eol, out);
+        AppendSection(bytes, section, eol, out);
         out->append(line).append(eol);
         return true;
       }
@@ -614,13 +676,14 @@ DWORD GetPrivateProfileSectionA(LPCSTR lpAppName, LPSTR lpReturnedString, DWORD 
 }
 
 BOOL WritePrivateProfileSection(LPCSTR lpAppName, LPCSTR lpString, LPCSTR lpFileName) {
-  if (!lpAppName || !SafeSection(lpAppName)) {
+  std::string_view section;
+  if (!SectionName(lpAppName, &section)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
   if (lpString) {
     for (const char* p = lpString; *p; p += std::strlen(p) + 1) {
-      if (HasBreak(p)) {
+      if (!IsEntry(p)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
       }
@@ -629,7 +692,7 @@ BOOL WritePrivateProfileSection(LPCSTR lpAppName, LPCSTR lpString, LPCSTR lpFile
   try {
     return Modify(lpFileName, [&](std::string_view bytes, std::string* out) {
       if (!lpString) {
-        DeleteSection(bytes, lpAppName, out);
+        DeleteSection(bytes, section, out);
         return true;
       }
       const std::string_view eol = FileEol(bytes);
@@ -637,12 +700,12 @@ BOOL WritePrivateProfileSection(LPCSTR lpAppName, LPCSTR lpString, LPCSTR lpFile
         for (const char* p = lpString; *p; p += std::strlen(p) + 1) out->append(p).append(eol);
       };
       std::size_t firstEntry = std::string_view::npos;
-      Section s = WalkSection(bytes, lpAppName, [&](const Line& l) {
+      Section s = WalkSection(bytes, section, [&](const Line& l) {
         if (l.kind == Kind::kEntry && firstEntry == std::string_view::npos) firstEntry = l.begin;
         return true;
       });
       if (!s.found) {
-        AppendSection(bytes, lpAppName, eol, out);
+        AppendSection(bytes, section, eol, out);
         putEntries();
         return true;
       }

@@ -7,6 +7,13 @@
 //   spaces and tabs around them ignored; the first of two equal sections or
 //   keys is the one read and written. A value enclosed in a pair of double or
 //   single quotes is read without them.
+// - Names are written as they read back: without the spaces and tabs around
+//   them (so a write finds the entry a read finds). A name that would read
+//   back as something else is refused (FALSE, ERROR_INVALID_PARAMETER, the
+//   file unchanged): a section name with a ']' of its own or ending in a
+//   lone double-byte lead byte, a key with an '=' or starting with ';' or
+//   '[', any name or value with a line break. A section list's strings must
+//   be such a key, '=' and a value.
 // - Reading a missing file reads nothing (defaults, empty lists).
 // - A write changes only its own lines: other lines, comments, order and
 //   line ends stay as they were. A new key goes after the section's last
@@ -22,7 +29,11 @@
 // - Every call reads the file once, without building anything per line: its
 //   time and memory are a small multiple of the file's size. A file above
 //   16 MiB, or a path that is not a regular file (a FIFO, a device: refused
-//   without waiting), reads as empty and is not written.
+//   without waiting), reads as empty and is not written. A write that would
+//   take the file past 16 MiB is refused (ERROR_FILE_TOO_LARGE), the file
+//   unchanged.
+// - The lock file is never followed through a symbolic link: a link there
+//   fails the write.
 // - No exception leaves these calls or the application profile's: when
 //   memory runs out a read answers as for a missing file (the default, an
 //   empty list) and a write fails with ERROR_NOT_ENOUGH_MEMORY.

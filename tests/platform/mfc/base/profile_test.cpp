@@ -41,6 +41,10 @@ class Profile : public ::testing::Test {
   }
 
   void Put(const std::string& bytes) const { std::ofstream(file_, std::ios::binary) << bytes; }
+  off_t Size() const {
+    struct stat st{};
+    return stat(file_.c_str(), &st) == 0 ? st.st_size : -1;
+  }
   std::string Bytes() const {
     std::ifstream in(file_, std::ios::binary);
     std::stringstream ss;
@@ -225,6 +229,104 @@ TEST_F(Profile, LongValuesNegativeNumbersAndRefusedText) {
   std::string win = dir_ + "\\w.ini";
   ASSERT_TRUE(WritePrivateProfileString("S", "k", "v", win.c_str()));
   EXPECT_EQ(GetFileAttributes((dir_ + "/w.ini").c_str()), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(Profile, NamesAreWrittenAsTheyReadBackOrRefused) {
+  const std::string before = "[A]\r\na=1\r\n\r\n[B]\r\nb=2\r\nk=1\r\n";
+  struct Case {
+    const char* what;
+    const char *section, *key;  // the names written ("v" for the key)
+    const char* list;           // else a section list written
+    const char *inFile, *keyInFile;  // the names read back; null: refused
+  } cases[] = {
+      {"a key that reads as a header", "A", "[B]", nullptr, nullptr, nullptr},
+      {"a key that starts a header", "A", "[x", nullptr, nullptr, nullptr},
+      {"a key that reads as a comment", "A", ";k", nullptr, nullptr, nullptr},
+      {"a key that reads as a comment after blanks", "A", " \t;k", nullptr, nullptr, nullptr},
+      {"a section ending in a lone lead byte", "C\x81", "k", nullptr, nullptr, nullptr},
+      {"a section ending in a lone lead byte and a blank", "C\x81 ", "k", nullptr, nullptr, nullptr},
+      {"blanks around a key", "B", " k\t", nullptr, "B", "k"},
+      {"blanks around a section", " B\t", "k", nullptr, "B", "k"},
+      {"blanks around a new section and key", " N ", "\tn ", nullptr, "N", "n"},
+      {"a GBK section whose trail byte is ']'", "\x81\x5D", "k", nullptr, "\x81\x5D", "k"},
+      {"a GBK section whose trail byte is '['", "\xD6[", "k", nullptr, "\xD6[", "k"},
+      {"a GBK key whose trail byte is '['", "A", "\x81[x", nullptr, "A", "\x81[x"},
+      {"a GBK key whose trail byte is ']'", "A", "\x81]", nullptr, "A", "\x81]"},
+      {"a section list into a lone-lead section", "C\x81", nullptr, "k=v\0", nullptr, nullptr},
+      {"a section list with a header for a key", "A", nullptr, "a=1\0[B]=v\0", nullptr, nullptr},
+      {"a section list with a comment", "A", nullptr, "a=1\0;k=v\0", nullptr, nullptr},
+      {"a section list with a line that is no entry", "A", nullptr, "a=1\0k\0", nullptr, nullptr},
+      {"a section list under a name with blanks", " B ", nullptr, "b=2\0k=v\0", "B", "k"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put(before);
+    auto write = [&] {
+      return c.list ? WritePrivateProfileSection(c.section, c.list, file_.c_str())
+                    : WritePrivateProfileString(c.section, c.key, "v", file_.c_str());
+    };
+    const BOOL first = write();
+    const off_t size = Size();
+    EXPECT_EQ(write(), first) << "the second write";
+    if (!c.inFile) {
+      EXPECT_FALSE(first);
+      EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+      EXPECT_EQ(Bytes(), before);
+    } else {
+      EXPECT_TRUE(first);
+      EXPECT_EQ(Get(c.inFile, c.keyInFile, "d").second, "v");
+      EXPECT_EQ(Get(c.section, c.key ? c.key : c.keyInFile, "d").second, "v") << "read by the names written";
+      EXPECT_EQ(Size(), size) << "the file grew on the second write";
+      const std::string text = Bytes();
+      EXPECT_NE(text.find("[" + std::string(c.inFile) + "]"), std::string::npos) << "the section as it reads back";
+      EXPECT_NE(text.find(std::string(c.keyInFile) + "=v"), std::string::npos) << "the key as it reads back";
+    }
+    // The other entries read back.
+    EXPECT_EQ(Get("A", "a", "d").second, "1");
+    EXPECT_EQ(Get("B", "b", "d").second, "2");
+  }
+}
+
+TEST_F(Profile, AWriteThatWouldTakeTheFilePastTheCapIsRefused) {
+  const std::size_t cap = 16u << 20;
+  std::string text = "[S]\r\nk=v\r\n";
+  const std::size_t comment = cap - 8 - text.size() - 4;  // "; " and "\r\n"
+  text += "; " + std::string(comment, 'c') + "\r\n";      // 8 bytes below the cap
+  Put(text);
+  ASSERT_TRUE(WritePrivateProfileString("S", "k", "v12345678", file_.c_str()));
+  ASSERT_EQ(Size(), static_cast<off_t>(cap));  // a file of the cap itself is fine
+  const std::string atCap = Bytes();
+  EXPECT_FALSE(WritePrivateProfileString("S", "k", "v123456789", file_.c_str()));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_TOO_LARGE);
+  EXPECT_FALSE(WritePrivateProfileString("S", "n", "1", file_.c_str()));
+  EXPECT_FALSE(WritePrivateProfileSection("S", "k=v12345678\0n=1\0", file_.c_str()));
+  EXPECT_TRUE(Bytes() == atCap) << "the file changed";
+  // The settings are still read and written.
+  EXPECT_EQ(Get("S", "k", "d").second, "v12345678");
+  EXPECT_TRUE(WritePrivateProfileString("S", "k", "w", file_.c_str()));
+  EXPECT_EQ(Get("S", "k", "d").second, "w");
+}
+
+TEST_F(Profile, ALockFilePlantedAsALinkIsNotFollowed) {
+  const std::string lock = file_ + ".lock";
+  const std::string other = dir_ + "/other";
+  std::ofstream(other) << "mine";
+  for (const std::string& target : {dir_ + "/planted", other}) {
+    SCOPED_TRACE(target);
+    std::remove(lock.c_str());
+    ASSERT_EQ(symlink(target.c_str(), lock.c_str()), 0);
+    EXPECT_FALSE(WritePrivateProfileString("S", "k", "v", file_.c_str()));
+    EXPECT_FALSE(WritePrivateProfileSection("S", "k=v\0", file_.c_str()));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(access(file_.c_str(), F_OK), -1);
+    struct stat st{};
+    ASSERT_EQ(lstat(lock.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced";
+  }
+  EXPECT_EQ(access((dir_ + "/planted").c_str(), F_OK), -1) << "the link's target was made";
+  struct stat st{};
+  ASSERT_EQ(stat(other.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 4);
 }
 
 TEST_F(Profile, AFileTooLargeToBeAProfileIsNeitherReadNorReplaced) {
