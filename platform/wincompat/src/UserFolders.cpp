@@ -25,7 +25,8 @@ std::string HomeFolder() {
   return "";
 }
 
-// <$variable, when absolute, else <home>/fallback>/Zelvane/.
+// $variable, when absolute, else <home>/fallback, without a final '/' ("/"
+// for the root itself); "" when no home is known.
 std::string BaseFolder(const char* variable, const char* fallback) {
   std::string base;
   const char* set = std::getenv(variable);
@@ -38,15 +39,22 @@ std::string BaseFolder(const char* variable, const char* fallback) {
     base = (home == "/" ? "" : home) + "/" + fallback;
   }
   while (base.size() > 1 && base.back() == '/') base.pop_back();
-  if (base == "/") base.clear();
-  return base + "/" + kUserFolderName + "/";
+  return base;
+}
+
+// The program's folder inside a base folder, ending in '/'; "" without one.
+std::string ProgramFolder(const std::string& base) {
+  if (base.empty()) return "";
+  return (base == "/" ? "" : base) + "/" + kUserFolderName + "/";
 }
 
 }  // namespace
 
-std::string UserConfigFolder() { return BaseFolder("XDG_CONFIG_HOME", ".config"); }
+std::string UserConfigBaseFolder() { return BaseFolder("XDG_CONFIG_HOME", ".config"); }
 
-std::string UserStateFolder() { return BaseFolder("XDG_STATE_HOME", ".local/state"); }
+std::string UserConfigFolder() { return ProgramFolder(UserConfigBaseFolder()); }
+
+std::string UserStateFolder() { return ProgramFolder(BaseFolder("XDG_STATE_HOME", ".local/state")); }
 
 std::string ErrnoText(int error) {
   switch (error) {

@@ -2,7 +2,9 @@
 // how a folder is made (mode 0700, writable, a reason when not), the
 // Chinese reasons of file errors, and the wipe of a secret.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -64,6 +66,47 @@ TEST(UserFolders, ConfigurationAndStateFollowTheBaseDirectoryRules) {
     Env xdg("XDG_STATE_HOME", c.xdg);
     EXPECT_EQ(c.state, wincompat::UserStateFolder());
   }
+}
+
+TEST(UserFolders, WithoutAnAbsoluteHomeTheAccountsHomeServesElseNoFolderIsKnown) {
+  const passwd* pw = ::getpwuid(::getuid());
+  ASSERT_TRUE(pw != nullptr && pw->pw_dir != nullptr && pw->pw_dir[0] == '/');
+  std::string account = pw->pw_dir;
+  while (account.size() > 1 && account.back() == '/') account.pop_back();
+  if (account == "/") account.clear();
+  Env xdg("XDG_CONFIG_HOME", nullptr);
+  for (const char* home : {"relative", "./here", "", static_cast<const char*>(nullptr)}) {
+    SCOPED_TRACE(home ? home : "(unset)");
+    Env h("HOME", home);
+    EXPECT_EQ(account + "/.config", wincompat::UserConfigBaseFolder());
+    EXPECT_EQ(account + "/.config/Zelvane/", wincompat::UserConfigFolder());
+  }
+  {
+    Env h("HOME", "/home/a//");
+    EXPECT_EQ("/home/a/.config", wincompat::UserConfigBaseFolder());
+    Env root("XDG_CONFIG_HOME", "//");
+    EXPECT_EQ("/", wincompat::UserConfigBaseFolder());
+    EXPECT_EQ("/Zelvane/", wincompat::UserConfigFolder());
+  }
+  if (::geteuid() != 0) GTEST_SKIP() << "becoming a user without an account entry needs the superuser";
+  // A user without an entry and without HOME: no folder at all, never the
+  // working folder or a shared one; a set variable still serves.
+  uid_t uid = 40000;
+  while (::getpwuid(uid) != nullptr) ++uid;
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::unsetenv("HOME");
+    ::unsetenv("XDG_STATE_HOME");
+    bool ok = ::setuid(uid) == 0 && wincompat::UserConfigBaseFolder().empty() &&
+              wincompat::UserConfigFolder().empty() && wincompat::UserStateFolder().empty();
+    ::setenv("XDG_CONFIG_HOME", "/x/base", 1);
+    ok = ok && wincompat::UserConfigBaseFolder() == "/x/base" && wincompat::UserConfigFolder() == "/x/base/Zelvane/";
+    ::_exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(child, ::waitpid(child, &status, 0));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST(UserFolders, AFolderIsMadeForTheUserAloneOrTheReasonIsNamed) {

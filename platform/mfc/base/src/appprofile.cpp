@@ -1,36 +1,21 @@
-#include <pwd.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
+#include "mfc/afxfile.h"
 #include "mfc/profile.h"
 #include "wincompat/SafeName.h"
 #include "wincompat/Sys.h"
+#include "wincompat/UserFolders.h"
 
 namespace mfc {
 
-std::string ConfigFolder() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  std::string dir;
-  if (xdg && xdg[0] == '/') {
-    dir = xdg;
-  } else {
-    const char* home = std::getenv("HOME");
-    if (!home || !*home) {
-      const passwd* pw = ::getpwuid(::getuid());
-      home = pw && pw->pw_dir ? pw->pw_dir : "/tmp";
-    }
-    dir = std::string(home) + "/.config";
-  }
-  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-  return dir;
-}
+std::string ConfigFolder() { return wincompat::UserConfigBaseFolder(); }
 
 AppProfile::AppProfile(LPCTSTR registryKey, LPCTSTR profileName) {
   std::string dir = ConfigFolder();
+  if (dir.empty()) return;  // no folder: the path stays empty
   if (registryKey && *registryKey) dir += "/" + wincompat::SafeFileName(registryKey);
   path_ = dir + "/" + wincompat::SafeFileName(profileName ? profileName : "") + ".ini";
 }
@@ -41,10 +26,14 @@ AppProfile::AppProfile(LPCTSTR registryKey, LPCTSTR profileName) {
 CString AppProfile::GetProfileString(LPCTSTR section, LPCTSTR entry, LPCTSTR def) const {
   try {
     // Read whole values, however long: grow the buffer until the value fits.
+    // A value that was cut fills the buffer to its last byte but the NUL, or
+    // to the one before when its next character has two bytes; one that
+    // leaves more room was whole. A file of the largest size read holds no
+    // value as long as the largest buffer.
     std::string buf(256, '\0');
     for (;;) {
       DWORD n = GetPrivateProfileString(section, entry, def, buf.data(), static_cast<DWORD>(buf.size()), path_.c_str());
-      if (n + 1 < buf.size() || buf.size() >= (16u << 20)) return CString(buf.data(), static_cast<int>(n));
+      if (n + 2 < buf.size() || buf.size() >= (16u << 20)) return CString(buf.data(), static_cast<int>(n));
       buf.assign(buf.size() * 4, '\0');
     }
   } catch (...) {
@@ -57,6 +46,10 @@ CString AppProfile::GetProfileString(LPCTSTR section, LPCTSTR entry, LPCTSTR def
 }
 
 BOOL AppProfile::WriteProfileString(LPCTSTR section, LPCTSTR entry, LPCTSTR value) {
+  if (path_.empty()) {  // no folder is known: nothing is written anywhere
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return FALSE;
+  }
   try {
     std::string dir = path_.substr(0, path_.rfind('/'));
     if (!wincompat::CreateDirectories(dir)) return FALSE;

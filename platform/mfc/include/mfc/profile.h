@@ -81,11 +81,15 @@ namespace mfc {
 
 // The application profile: what the framework keeps under
 // HKEY_CURRENT_USER\Software\<registry key>\<profile name> lives in one INI
-// file, <config>/<registry key>/<profile name>.ini, where <config> is
-// $XDG_CONFIG_HOME when it is an absolute path, else ~/.config. Without a
-// registry key the file is <config>/<profile name>.ini. Both names become
-// safe file-name components. Sections are the registry sections; binary
-// entries are stored as two upper-case hex digits per byte.
+// file, <config>/<registry key>/<profile name>.ini, where <config> is the
+// user's configuration base folder (wincompat::UserConfigBaseFolder:
+// $XDG_CONFIG_HOME when it is an absolute path, else <home>/.config). Without
+// a registry key the file is <config>/<profile name>.ini. Both names become
+// safe file-name components. When no folder is known (no absolute HOME and
+// no home in the account's entry) the path is empty: reads give the
+// defaults and writes fail, nothing is written anywhere. Sections are the
+// registry sections; binary entries are stored as two upper-case hex digits
+// per byte.
 class AppProfile {
  public:
   AppProfile(LPCTSTR registryKey, LPCTSTR profileName);
@@ -106,7 +110,8 @@ class AppProfile {
   std::string path_;
 };
 
-// The user's configuration folder (see AppProfile), without a final '/'.
+// The user's configuration base folder (see AppProfile), without a final
+// '/'; "" when none is known.
 std::string ConfigFolder();
 
 }  // namespace mfc

@@ -23,6 +23,12 @@ constexpr const char* kUserFolderName = "Zelvane";
 std::string UserConfigFolder();
 std::string UserStateFolder();
 
+// The base folder the configuration folder is made in, by the same rules
+// ($XDG_CONFIG_HOME when absolute, else <home>/.config), without the
+// program's folder and without a final '/' ("/" for the root itself); ""
+// when no home is known.
+std::string UserConfigBaseFolder();
+
 // Makes a folder and its missing parents (each made with mode 0700, as the
 // base-directory rules ask) and checks that files can be made in it. False
 // with the reason in `why` (UTF-8 Chinese, for the person who reads it: the

@@ -1,5 +1,6 @@
 // zelv-sanitize: asan tsan
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -23,6 +25,55 @@
 #include "mfc/profile.h"
 
 namespace {
+
+// Sets (or, with null, removes) an environment variable for its lifetime.
+class Env {
+ public:
+  Env(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  ~Env() {
+    if (old_)
+      setenv(name_, old_->c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// The home folder of the account's entry ("" without one).
+std::string AccountHome() {
+  const passwd* pw = getpwuid(getuid());
+  return pw && pw->pw_dir ? pw->pw_dir : "";
+}
+
+// A user id that has no account entry.
+uid_t UidWithoutAnEntry() {
+  uid_t uid = 40000;
+  while (getpwuid(uid)) ++uid;
+  return uid;
+}
+
+// Runs fn in a child process that has become a user without an account
+// entry and without HOME; true when fn returned true there.
+bool AsUserWithoutAnEntry(const std::function<bool()>& fn) {
+  const uid_t uid = UidWithoutAnEntry();
+  pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    unsetenv("HOME");
+    _exit(setuid(uid) == 0 && fn() ? 0 : 1);
+  }
+  int status = 0;
+  return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 class Profile : public ::testing::Test {
  protected:
@@ -482,6 +533,43 @@ TEST_F(Profile, ThreadsWritingAtOnceLoseNoKey) {
   for (auto& th : threads) th.join();
   auto [r, keys] = List("Keys", nullptr, 1 << 16);
   EXPECT_EQ(keys.size(), 100u);
+}
+
+TEST_F(Profile, ApplicationProfileReadsAValueWholeWhenItsLastCharacterStraddlesABufferStep) {
+  Env config("XDG_CONFIG_HOME", dir_.c_str());
+  mfc::AppProfile app(nullptr, "t");
+  for (std::size_t step : {256u, 1024u, 4096u}) {
+    // The last character takes the buffer's last two bytes, one of them the
+    // NUL's: a read of that buffer stops just before it.
+    const std::string value = std::string(step - 2, 'a') + "\xD6\xD0";
+    ASSERT_TRUE(app.WriteProfileString("S", "v", value.c_str()));
+    EXPECT_EQ(app.GetProfileString("S", "v").str(), value) << step;
+  }
+}
+
+TEST_F(Profile, ApplicationProfileNeedsAnAbsoluteHomeOrWritesNothing) {
+  Env config("XDG_CONFIG_HOME", nullptr);
+  const std::string account = AccountHome();
+  ASSERT_EQ(account.substr(0, 1), "/");
+  {
+    Env home("HOME", "relative");  // never the working folder
+    const std::string config = (account == "/" ? "" : account) + "/.config";
+    EXPECT_EQ(mfc::ConfigFolder(), config);
+    EXPECT_EQ(mfc::AppProfile("Zelvane", "Zelvane").FilePath(), config + "/Zelvane/Zelvane.ini");
+  }
+  if (geteuid() != 0) GTEST_SKIP() << "becoming a user without an account entry needs the superuser";
+  // Without HOME and an account entry no folder is known: not the working
+  // folder, not one that every user can write.
+  const std::string key = "zelv-no-home-" + std::to_string(getpid());
+  EXPECT_TRUE(AsUserWithoutAnEntry([&] {
+    mfc::AppProfile app(key.c_str(), "t");
+    const bool wrote = app.WriteProfileString("S", "k", "v") | app.WriteProfileInt("S", "n", 1);
+    return !wrote && mfc::ConfigFolder().empty() && app.FilePath().empty() &&
+           app.GetProfileString("S", "k", "dflt").str() == "dflt" && app.GetProfileInt("S", "n", 7) == 7u;
+  }));
+  for (const std::string& shared : {"/tmp/.config/" + key, "/tmp/" + key, key})
+    EXPECT_EQ(access(shared.c_str(), F_OK), -1) << shared;
+  std::system(("rm -rf '/tmp/.config/" + key + "'").c_str());
 }
 
 TEST_F(Profile, ApplicationProfileLivesInTheConfigFolder) {
