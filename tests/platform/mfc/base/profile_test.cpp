@@ -444,6 +444,50 @@ TEST_F(Profile, AFileOfLineEndsNearTheCapIsReadInOnePass) {
   });
 }
 
+TEST_F(Profile, ALargeSectionOfEntriesNearTheCapIsReadInOnePass) {
+  if (!kRoomIsLimited) GTEST_SKIP() << "an address-space limit bounds nothing under a sanitizer";
+  // About two and a half million entries "abcd=1": a record kept per entry
+  // while a key is looked up or the keys are listed takes tens of megabytes
+  // more than the room, which holds the file's bytes and the new ones of a
+  // write. The file is written in pieces: no copy of it stays in memory.
+  const std::size_t bytes = (16u << 20) - 64;
+  const std::string tail = "[After]\nz=9\n";
+  static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_.";
+  auto key = [](unsigned i) {
+    return std::string{kDigits[i >> 18 & 63], kDigits[i >> 12 & 63], kDigits[i >> 6 & 63], kDigits[i & 63]};
+  };
+  std::FILE* f = std::fopen(file_.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::size_t size = 0;
+  unsigned n = 0;
+  auto put = [&](const std::string& s) {
+    size += std::fwrite(s.data(), 1, s.size(), f);
+  };
+  put("[Big]\n");
+  for (; size + 7 + tail.size() <= bytes; ++n) put(key(n) + "=" + std::to_string(n % 10) + "\n");
+  put(std::string(bytes - tail.size() - size, '\n'));
+  put(tail);
+  ASSERT_EQ(std::fclose(f), 0);
+  ASSERT_EQ(size, bytes);
+  const std::string last = key(n - 1);
+  const std::string lastValue = std::to_string((n - 1) % 10);
+  ExpectWithRoom(std::size_t{48} << 20, [&] {
+    bool ok = Get("Big", last.c_str(), "d").second == lastValue;
+    ok = ok && Get("Big", "none", "dflt").second == "dflt";
+    ok = ok && Get("After", "z", "d").second == "9";
+    const std::vector<std::string> keys = List("Big", nullptr, 64).second;
+    ok = ok && !keys.empty() && keys.front() == "AAAA";
+    char sec[64];
+    ok = ok && GetPrivateProfileSection("Big", sec, sizeof sec, file_.c_str()) > 0 && std::string(sec) == "AAAA=0";
+    ok = ok && WritePrivateProfileString("Big", last.c_str(), "w", file_.c_str());
+    ok = ok && Get("Big", last.c_str(), "d").second == "w";
+    struct stat st {};
+    ok = ok && stat(file_.c_str(), &st) == 0 && st.st_size == static_cast<off_t>(bytes);
+    RemoveFolder();
+    return ok;
+  });
+}
+
 TEST_F(Profile, NoMemoryForTheFileAnswersAsTheCallsDoWithoutThrowing) {
   if (!kRoomIsLimited) GTEST_SKIP() << "memory cannot be made to run out under a sanitizer";
   std::string text = "[S]\nk=v\nn=5\n";
