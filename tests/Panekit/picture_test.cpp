@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "../platform/mfc/base/alloc_watch_test_util.h"
 #include "../platform/mfc/base/fifo_test_util.h"
+#include "../platform/mfc/gdi/png_test_util.h"
 #include "Panekit/image/Picture.h"
 #include "image_test_util.h"
 #include "mfc/afxapp.h"
@@ -330,6 +332,30 @@ TEST_F(Picture, PicturesOf4096OnASideLoad) {
     ASSERT_TRUE(pic.Show(CDC::FromHandle(dc), CRect(0, 0, 8, 1))) << what;
     EXPECT_TRUE(Near(dc.At(1, 0), kLeft, 24)) << what;
     EXPECT_TRUE(Near(dc.At(6, 0), kRight, 24)) << what;
+  }
+}
+
+TEST_F(Picture, APngOfMoreThan4096OnASideIsRefusedBeforeItsPixelsAreMade) {
+  // A file of 4096 on a side gets its pixels made before its data turns out
+  // to be too short; a larger one is refused on its header alone.
+  struct Case {
+    std::uint32_t w, h;
+    bool beforePixels;
+  };
+  const Case cases[] = {{4096, 1, false}, {1, 4096, false}, {4097, 1, true}, {1, 4097, true}, {5000, 5000, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+    Bytes png = gdi_test::PngDeclaring(c.w, c.h);
+    CPicture pic;
+    BOOL loaded = TRUE;
+    std::size_t largest = 0;
+    {
+      alloc_watch::Watch watch;
+      loaded = pic.LoadPictureData(png.data(), static_cast<int>(png.size()));
+      largest = watch.Largest();
+    }
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(largest < std::size_t{c.w} * c.h * 4, c.beforePixels) << largest;
   }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../base/alloc_watch_test_util.h"
 #include "../base/fifo_test_util.h"
 #include "gdi_test_util.h"
 #include "mfc/afxgdi.h"
@@ -15,6 +16,7 @@
 #include "mfc/png.h"
 #include "mfc/resource.h"
 #include "mfc/surface.h"
+#include "png_test_util.h"
 
 using namespace gdi_test;
 
@@ -343,6 +345,39 @@ TEST(Png, HostileDataIsRefused) {
   EXPECT_EQ(mfc::ReadPngBytes(huge.data(), huge.size()), nullptr);
   EXPECT_EQ(mfc::ReadPngBytes(nullptr, 0), nullptr);
   EXPECT_EQ(mfc::ReadPng("/nonexistent/zelv.png"), nullptr);
+}
+
+TEST(Png, APngPastTheSizeLimitIsRefusedBeforeItsPixelsAreMade) {
+  // The limit is 16384 on a side and 256 MiB of pixels. A file at the limit
+  // gets its pixels made before its data turns out to be too short.
+  struct Case {
+    std::uint32_t w, h;
+    bool beforePixels;
+  };
+  const Case cases[] = {
+      {16384, 1, false}, {1, 16384, false}, {16385, 1, true}, {1, 16385, true}, {8193, 8193, true}, {16384, 16384, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+    const std::vector<std::uint8_t> png = PngDeclaring(c.w, c.h);
+    const std::size_t pixels = std::size_t{c.w} * c.h * 4;
+    std::size_t read = 0, bitmap = 0;
+    bool readRefused = false, bitmapRefused = false;
+    {
+      alloc_watch::Watch watch;
+      readRefused = mfc::ReadPngBytes(png.data(), png.size()) == nullptr;
+      read = watch.Largest();
+    }
+    {
+      alloc_watch::Watch watch;
+      bitmapRefused = mfc::LoadPngBitmap(png.data(), png.size()) == nullptr;
+      bitmap = watch.Largest();
+    }
+    EXPECT_TRUE(readRefused);
+    EXPECT_TRUE(bitmapRefused);
+    EXPECT_EQ(read < pixels, c.beforePixels) << read;
+    EXPECT_EQ(bitmap < pixels, c.beforePixels) << bitmap;
+  }
 }
 
 }  // namespace
