@@ -218,10 +218,11 @@ int ScanCount(const Bytes& jpeg) {
 Bytes WithEmptyScans(const Bytes& jpeg, int copies) {
   std::size_t i = 2;
   while (i + 3 < jpeg.size() && jpeg[i + 1] != 0xDA) i += 2 + static_cast<std::size_t>(jpeg[i + 2] << 8 | jpeg[i + 3]);
-  const std::size_t header = 2 + static_cast<std::size_t>(jpeg[i + 2] << 8 | jpeg[i + 3]);
-  Bytes out(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(i));
-  for (int k = 0; k < copies; ++k) out.insert(out.end(), jpeg.begin() + static_cast<std::ptrdiff_t>(i), jpeg.begin() + static_cast<std::ptrdiff_t>(i + header));
-  out.insert(out.end(), jpeg.begin() + static_cast<std::ptrdiff_t>(i), jpeg.end());
+  const auto scan = jpeg.begin() + static_cast<std::ptrdiff_t>(i);
+  const auto data = scan + 2 + (jpeg[i + 2] << 8 | jpeg[i + 3]);
+  Bytes out(jpeg.begin(), scan);
+  for (int k = 0; k < copies; ++k) out.insert(out.end(), scan, data);
+  out.insert(out.end(), scan, jpeg.end());
   return out;
 }
 

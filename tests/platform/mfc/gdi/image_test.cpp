@@ -355,7 +355,8 @@ TEST(Png, APngPastTheSizeLimitIsRefusedBeforeItsPixelsAreMade) {
     bool beforePixels;
   };
   const Case cases[] = {
-      {16384, 1, false}, {1, 16384, false}, {16385, 1, true}, {1, 16385, true}, {8193, 8193, true}, {16384, 16384, true},
+      {16384, 1, false}, {1, 16384, false}, {16385, 1, true},
+      {1, 16385, true},  {8193, 8193, true}, {16384, 16384, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
