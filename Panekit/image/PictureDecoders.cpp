@@ -98,6 +98,21 @@ void OnJpegMessage(j_common_ptr, int) {}  // warnings (a cut file ...) stay quie
 // fails.
 constexpr long kJpegWorkMemory = 256L << 20;
 
+// The most scans a file may have. Each scan, even one without data, costs a
+// pass over every coefficient of the picture (about a millisecond at 4096 x
+// 4096), so a file of repeated scan headers would take hours. Encoders write
+// far fewer: libjpeg's progression has 10 scans for colour and 6 for grey,
+// a sequential file one per component, and the tools that tune
+// progressions for size stay within a few dozen.
+constexpr int kMaxJpegScans = 100;
+
+// Called by libjpeg while it reads the scans; past the limit the decoding
+// ends through the error exit's jump, as an error of the data would.
+void OnJpegProgress(j_common_ptr c) {
+  if (c->is_decompressor && reinterpret_cast<j_decompress_ptr>(c)->input_scan_number > kMaxJpegScans)
+    std::longjmp(reinterpret_cast<JpegError*>(c->err)->jump, 1);
+}
+
 // Only plain data lives across the setjmp; the canvas belongs to the caller.
 bool DecodeJpegInto(const std::uint8_t* data, std::size_t size, ArgbCanvas* canvas) {
   jpeg_decompress_struct cinfo;
@@ -105,7 +120,10 @@ bool DecodeJpegInto(const std::uint8_t* data, std::size_t size, ArgbCanvas* canv
   cinfo.err = jpeg_std_error(&err.mgr);
   err.mgr.error_exit = OnJpegError;
   err.mgr.emit_message = OnJpegMessage;
+  jpeg_progress_mgr progress{};
+  progress.progress_monitor = OnJpegProgress;
   jpeg_create_decompress(&cinfo);
+  cinfo.progress = &progress;
   if (setjmp(err.jump)) {
     jpeg_destroy_decompress(&cinfo);
     return false;

@@ -6,12 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "../platform/mfc/base/alloc_watch_test_util.h"
 #include "HttpTestServer.h"
 #include "Panekit/http/GetHttpData.h"
 
@@ -39,6 +41,20 @@ std::vector<std::string> Names(const std::string& dir) {
   }
   return names;
 }
+
+// The largest capacity that the string a fetch fills reaches, looked at
+// whenever the fetching thread allocates or frees: a buffer that grows past
+// the limit and is emptied again before the fetch returns is seen too.
+struct Peak {
+  const std::string* bytes = nullptr;
+  const CString* text = nullptr;
+  std::size_t most = 0;
+  static void Look(void* self) {
+    auto* p = static_cast<Peak*>(self);
+    const std::size_t now = p->bytes ? p->bytes->capacity() : static_cast<std::size_t>(p->text->GetAllocLength());
+    p->most = std::max(p->most, now);
+  }
+};
 
 class GetHttpDataTest : public ::testing::Test {
  protected:
@@ -258,6 +274,41 @@ TEST_F(GetHttpDataTest, TheBufferNeverGrowsPastTheLimit) {
     CString text = "stale";
     EXPECT_EQ(http_.GetContent(server_.Url(target).c_str(), text), 2u);
     EXPECT_TRUE(text.IsEmpty());
+  }
+}
+
+TEST_F(GetHttpDataTest, TheBufferStaysWithinTheLimitWhileTheBodyArrives) {
+  // Between the growth steps of 512 KiB and 1 MiB, so that one more doubling
+  // would pass it; the text form grows in many small steps.
+  constexpr std::size_t kLimit = 700'000;
+  CGetHttpData::SetMemoryLimit(kLimit);
+  server_.Route("/fits", Reply::Chunked(inet_test::Pattern(kLimit), 65'536));
+  server_.Route("/over", Reply::Chunked(inet_test::Pattern(kLimit + 1), 65'536));
+  server_.Route("/len-over", Reply::Ok(inet_test::Pattern(kLimit + 1)));
+  const struct {
+    const char* target;
+    unsigned code;
+  } cases[] = {{"/fits", 0}, {"/over", 2}, {"/len-over", 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    const std::string url = server_.Url(c.target);
+    std::string data;
+    Peak bytes{&data, nullptr};
+    unsigned code = 1;
+    {
+      alloc_watch::Watch watch(Peak::Look, &bytes);
+      code = http_.GetFile(url.c_str(), data);
+    }
+    EXPECT_EQ(code, c.code);
+    EXPECT_LE(bytes.most, kLimit);
+    CString text;
+    Peak chars{nullptr, &text};
+    {
+      alloc_watch::Watch watch(Peak::Look, &chars);
+      code = http_.GetContent(url.c_str(), text);
+    }
+    EXPECT_EQ(code, c.code);
+    EXPECT_LE(chars.most, kLimit);
   }
 }
 

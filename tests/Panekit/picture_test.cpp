@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "../platform/mfc/base/alloc_watch_test_util.h"
 #include "../platform/mfc/base/fifo_test_util.h"
+#include "../platform/mfc/gdi/png_test_util.h"
 #include "Panekit/image/Picture.h"
 #include "image_test_util.h"
 #include "mfc/afxapp.h"
@@ -71,7 +73,7 @@ Pixels Halves(int w, int h) {
   return MakePixels(w, h, [w](int x, int) { return x < w / 2 ? kLeft : kRight; });
 }
 
-Bytes Jpeg(const Pixels& p) {
+Bytes Jpeg(const Pixels& p, bool progressive = false) {
   jpeg_compress_struct c;
   jpeg_error_mgr e;
   c.err = jpeg_std_error(&e);
@@ -85,6 +87,7 @@ Bytes Jpeg(const Pixels& p) {
   c.in_color_space = JCS_RGB;
   jpeg_set_defaults(&c);
   jpeg_set_quality(&c, 95, TRUE);
+  if (progressive) jpeg_simple_progression(&c);
   jpeg_start_compress(&c, TRUE);
   std::vector<JSAMPLE> row(static_cast<std::size_t>(p.w) * 3);
   for (int y = 0; y < p.h; ++y) {
@@ -190,6 +193,37 @@ Bytes JpegSized(Bytes jpeg, std::uint16_t w, std::uint16_t h) {
       break;
     }
   return jpeg;
+}
+
+// The scans of a JPEG: its start-of-scan markers, found segment by segment
+// (entropy-coded data between them skipped).
+int ScanCount(const Bytes& jpeg) {
+  int scans = 0;
+  std::size_t i = 2;
+  while (i + 3 < jpeg.size()) {
+    const std::uint8_t m = jpeg[i + 1];
+    if (jpeg[i] != 0xFF || m == 0x00 || m == 0xFF || (m >= 0xD0 && m <= 0xD7)) {
+      ++i;  // scan data, a stuffed byte, a fill byte or a restart marker
+      continue;
+    }
+    if (m == 0xD9) break;
+    if (m == 0xDA) ++scans;
+    i += 2 + static_cast<std::size_t>(jpeg[i + 2] << 8 | jpeg[i + 3]);
+  }
+  return scans;
+}
+
+// The JPEG with `copies` more copies of its first scan's header, without any
+// data, in front of that scan.
+Bytes WithEmptyScans(const Bytes& jpeg, int copies) {
+  std::size_t i = 2;
+  while (i + 3 < jpeg.size() && jpeg[i + 1] != 0xDA) i += 2 + static_cast<std::size_t>(jpeg[i + 2] << 8 | jpeg[i + 3]);
+  const auto scan = jpeg.begin() + static_cast<std::ptrdiff_t>(i);
+  const auto data = scan + 2 + (jpeg[i + 2] << 8 | jpeg[i + 3]);
+  Bytes out(jpeg.begin(), scan);
+  for (int k = 0; k < copies; ++k) out.insert(out.end(), scan, data);
+  out.insert(out.end(), scan, jpeg.end());
+  return out;
 }
 
 TEST_F(Picture, EveryFormatLoadsAndRendersScaled) {
@@ -300,6 +334,65 @@ TEST_F(Picture, PicturesOf4096OnASideLoad) {
     EXPECT_TRUE(Near(dc.At(1, 0), kLeft, 24)) << what;
     EXPECT_TRUE(Near(dc.At(6, 0), kRight, 24)) << what;
   }
+}
+
+TEST_F(Picture, APngOfMoreThan4096OnASideIsRefusedBeforeItsPixelsAreMade) {
+  // A file of 4096 on a side gets its pixels made before its data turns out
+  // to be too short; a larger one is refused on its header alone.
+  struct Case {
+    std::uint32_t w, h;
+    bool beforePixels;
+  };
+  const Case cases[] = {{4096, 1, false}, {1, 4096, false}, {4097, 1, true}, {1, 4097, true}, {5000, 5000, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+    Bytes png = gdi_test::PngDeclaring(c.w, c.h);
+    CPicture pic;
+    BOOL loaded = TRUE;
+    std::size_t largest = 0;
+    {
+      alloc_watch::Watch watch;
+      loaded = pic.LoadPictureData(png.data(), static_cast<int>(png.size()));
+      largest = watch.Largest();
+    }
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(largest < std::size_t{c.w} * c.h * 4, c.beforePixels) << largest;
+  }
+}
+
+TEST_F(Picture, AJpegOfMoreThanAHundredScansIsRefused) {
+  // Every scan, even one without data, costs a pass over all the picture's
+  // coefficients: a hundred scans are taken, more are not.
+  const Bytes progressive = Jpeg(Halves(16, 8), true);
+  const int scans = ScanCount(progressive);
+  ASSERT_GT(scans, 1);
+  struct Case {
+    const char* what;
+    int copies;
+    bool loads;
+  };
+  const Case cases[] = {
+      {"as written", 0, true},
+      {"100 scans", 100 - scans, true},
+      {"101 scans", 101 - scans, false},
+      {"5000 scans", 5000 - scans, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes data = WithEmptyScans(progressive, c.copies);
+    ASSERT_EQ(ScanCount(data), scans + c.copies);
+    CPicture pic;
+    EXPECT_EQ(pic.LoadPictureData(data.data(), static_cast<int>(data.size())) != FALSE, c.loads);
+    if (!c.loads) {
+      EXPECT_EQ(pic.m_IPicture, nullptr);
+      continue;
+    }
+    MemDc dc(16, 8, 32, kGrey);
+    ASSERT_TRUE(pic.Show(CDC::FromHandle(dc), CRect(0, 0, 16, 8)));
+    EXPECT_TRUE(Near(dc.At(2, 4), kLeft, 24));
+    EXPECT_TRUE(Near(dc.At(13, 4), kRight, 24));
+  }
+  EXPECT_TRUE(sink_.boxes.empty());
 }
 
 TEST_F(Picture, APathThatIsNoRegularFileIsRefusedWithoutBlocking) {

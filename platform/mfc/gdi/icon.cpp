@@ -49,16 +49,23 @@ std::shared_ptr<IconObj> DecodeIconImage(const std::uint8_t* data, std::size_t s
   if (hs < 40 || hs > size) return nullptr;
   BITMAPINFOHEADER h;
   std::memcpy(&h, data, 40);
-  if (h.biWidth <= 0 || h.biHeight <= 1 || h.biWidth > 1024 || h.biHeight > 2048) return nullptr;
+  if (h.biWidth <= 0 || h.biHeight <= 1 || h.biWidth > 1024 || h.biHeight > 2048 || h.biPlanes != 1) return nullptr;
   int w = h.biWidth, ih = h.biHeight / 2;
   int bpp = h.biBitCount;
   if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32) return nullptr;
-  int colors = bpp <= 8 ? (h.biClrUsed ? std::min<int>(static_cast<int>(h.biClrUsed), 1 << bpp) : 1 << bpp) : 0;
-  std::size_t table = static_cast<std::size_t>(colors) * 4;
+  // More colours than the depth can index is no image (the count is
+  // unsigned: a huge one must not wrap into a small or negative table).
+  if (bpp < 32 && h.biClrUsed > (DWORD{1} << bpp)) return nullptr;
+  std::size_t colors = bpp <= 8 ? (h.biClrUsed ? h.biClrUsed : std::size_t{1} << bpp) : 0;
+  std::size_t table = colors * 4;
   std::size_t xorStride = ((static_cast<std::size_t>(w) * bpp + 31) / 32) * 4;
   std::size_t andStride = ((static_cast<std::size_t>(w) + 31) / 32) * 4;
-  std::size_t need = hs + table + xorStride * ih + andStride * ih;
-  if (size < need) return nullptr;
+  // The table, the colour rows and the mask rows, each within what is left.
+  std::size_t left = size - hs;
+  for (std::size_t part : {table, xorStride * ih, andStride * ih}) {
+    if (part > left) return nullptr;
+    left -= part;
+  }
   // The colour half as its own DIB.
   std::vector<std::uint8_t> hdr(40 + table);
   std::memcpy(hdr.data(), data, 40);

@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <unistd.h>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "../base/alloc_watch_test_util.h"
 #include "../base/fifo_test_util.h"
 #include "gdi_test_util.h"
 #include "mfc/afxgdi.h"
@@ -14,6 +16,7 @@
 #include "mfc/png.h"
 #include "mfc/resource.h"
 #include "mfc/surface.h"
+#include "png_test_util.h"
 
 using namespace gdi_test;
 
@@ -94,6 +97,110 @@ TEST(Icons, FilesThatAreNoRegularFilesAreRefusedWithoutBlocking) {
   EXPECT_EQ(bitmap, nullptr);
   EXPECT_EQ(icon, nullptr);
   EXPECT_EQ(cursor, nullptr);
+}
+
+// A 1 x 1 icon image at 1 bit: the header (after edit), a table of black
+// and white, the pixel (white) and its mask (opaque).
+std::vector<std::uint8_t> OneBitImage(const std::function<void(BITMAPINFOHEADER&)>& edit) {
+  BITMAPINFOHEADER h{};
+  h.biSize = 40;
+  h.biWidth = 1;
+  h.biHeight = 2;
+  h.biPlanes = 1;
+  h.biBitCount = 1;
+  edit(h);
+  std::vector<std::uint8_t> img(40 + 8 + 4 + 4, 0);
+  std::memcpy(img.data(), &h, 40);
+  std::memset(img.data() + 44, 0xFF, 3);
+  img[48] = 0x80;
+  return img;
+}
+
+// The image loaded in each way there is: from an icon file, a cursor file and
+// the resources of a module (icon and cursor); the handles that came back.
+std::vector<HANDLE> LoadEachWay(const std::vector<std::uint8_t>& img) {
+  auto file = [&](bool cursor) {
+    std::vector<std::uint8_t> f = {0, 0, static_cast<std::uint8_t>(cursor ? 2 : 1), 0, 1, 0, 1, 1, 0, 0, 1, 0, 1, 0};
+    const std::uint32_t size = static_cast<std::uint32_t>(img.size()), off = 22;
+    f.resize(22);
+    std::memcpy(f.data() + 14, &size, 4);
+    std::memcpy(f.data() + 18, &off, 4);
+    f.insert(f.end(), img.begin(), img.end());
+    const std::string path = TempPath(cursor ? "one.cur" : "one.ico");
+    FILE* out = std::fopen(path.c_str(), "wb");
+    std::fwrite(f.data(), 1, f.size(), out);
+    std::fclose(out);
+    return path;
+  };
+  std::vector<HANDLE> got;
+  const std::string ico = file(false), cur = file(true);
+  got.push_back(LoadImage(nullptr, ico.c_str(), IMAGE_ICON, 0, 0, LR_LOADFROMFILE));
+  got.push_back(LoadCursorFromFile(cur.c_str()));
+  std::remove(ico.c_str());
+  std::remove(cur.c_str());
+  HINSTANCE mod = mfc::CreateResourceModule("gdi-hostile-icons");
+  std::vector<std::uint8_t> cursor = {0, 0, 0, 0};  // hot spot (0, 0)
+  cursor.insert(cursor.end(), img.begin(), img.end());
+  for (bool isCursor : {false, true}) {
+    const std::vector<std::uint8_t>& bytes = isCursor ? cursor : img;
+    std::uint8_t group[6 + 14] = {0, 0, static_cast<std::uint8_t>(isCursor ? 2 : 1), 0, 1, 0, 1, 1, 0, 0, 1, 0, 1, 0};
+    if (isCursor) {  // 16-bit width and height, the height counting both halves
+      group[7] = 0;
+      group[8] = 2;
+    }
+    const std::uint32_t size = static_cast<std::uint32_t>(bytes.size());
+    std::memcpy(group + 14, &size, 4);
+    group[18] = 9;
+    mfc::AddResource(mod, isCursor ? RT_CURSOR : RT_ICON, MAKEINTRESOURCE(9), bytes.data(), size);
+    mfc::AddResource(mod, isCursor ? RT_GROUP_CURSOR : RT_GROUP_ICON, MAKEINTRESOURCE(400), group, sizeof group);
+  }
+  got.push_back(LoadImage(mod, MAKEINTRESOURCE(400), IMAGE_ICON, 0, 0, 0));
+  got.push_back(LoadImage(mod, MAKEINTRESOURCE(400), IMAGE_CURSOR, 0, 0, 0));
+  mfc::DestroyResourceModule(mod);
+  return got;
+}
+
+TEST(Icons, ImagesWhoseHeaderDoesNotFitTheirDataAreRefused) {
+  struct Case {
+    const char* what;
+    std::function<void(BITMAPINFOHEADER&)> edit;
+    bool loads;
+  };
+  const Case cases[] = {
+      {"plain", [](BITMAPINFOHEADER&) {}, true},
+      {"two colours named", [](BITMAPINFOHEADER& h) { h.biClrUsed = 2; }, true},
+      {"three colours at one bit", [](BITMAPINFOHEADER& h) { h.biClrUsed = 3; }, false},
+      {"0xFFFFFFFF colours", [](BITMAPINFOHEADER& h) { h.biClrUsed = 0xFFFFFFFF; }, false},
+      {"0x80000000 colours", [](BITMAPINFOHEADER& h) { h.biClrUsed = 0x80000000; }, false},
+      {"no plane", [](BITMAPINFOHEADER& h) { h.biPlanes = 0; }, false},
+      {"two planes", [](BITMAPINFOHEADER& h) { h.biPlanes = 2; }, false},
+      {"no width", [](BITMAPINFOHEADER& h) { h.biWidth = 0; }, false},
+      {"negative width", [](BITMAPINFOHEADER& h) { h.biWidth = -1; }, false},
+      {"the widest width", [](BITMAPINFOHEADER& h) { h.biWidth = 0x7FFFFFFF; }, false},
+      {"height without a mask half", [](BITMAPINFOHEADER& h) { h.biHeight = 1; }, false},
+      {"negative height", [](BITMAPINFOHEADER& h) { h.biHeight = -2; }, false},
+      {"the tallest height", [](BITMAPINFOHEADER& h) { h.biHeight = 0x7FFFFFFF; }, false},
+      {"no bit count", [](BITMAPINFOHEADER& h) { h.biBitCount = 0; }, false},
+      {"16 bits", [](BITMAPINFOHEADER& h) { h.biBitCount = 16; }, false},
+      {"pixels past the data at 8 bits", [](BITMAPINFOHEADER& h) { h.biBitCount = 8; }, false},
+      {"a header past the data", [](BITMAPINFOHEADER& h) { h.biSize = 0xFFFFFFFF; }, false},
+      {"a header too short", [](BITMAPINFOHEADER& h) { h.biSize = 39; }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (HANDLE h : LoadEachWay(OneBitImage(c.edit))) {
+      EXPECT_EQ(h != nullptr, c.loads);
+      if (!h) continue;
+      MemDc dc(1, 1, 32, kBlue);
+      EXPECT_TRUE(DrawIconEx(dc, 0, 0, static_cast<HICON>(h), 0, 0, 0, nullptr, DI_NORMAL));
+      EXPECT_EQ(dc.At(0, 0), kWhite);
+      DestroyIcon(static_cast<HICON>(h));
+    }
+  }
+  // The mask cut by a byte.
+  std::vector<std::uint8_t> cut = OneBitImage([](BITMAPINFOHEADER&) {});
+  cut.pop_back();
+  for (HANDLE h : LoadEachWay(cut)) EXPECT_EQ(h, nullptr);
 }
 
 TEST(Icons, CreateIconIndirectAndCursorsFromResources) {
@@ -238,6 +345,40 @@ TEST(Png, HostileDataIsRefused) {
   EXPECT_EQ(mfc::ReadPngBytes(huge.data(), huge.size()), nullptr);
   EXPECT_EQ(mfc::ReadPngBytes(nullptr, 0), nullptr);
   EXPECT_EQ(mfc::ReadPng("/nonexistent/zelv.png"), nullptr);
+}
+
+TEST(Png, APngPastTheSizeLimitIsRefusedBeforeItsPixelsAreMade) {
+  // The limit is 16384 on a side and 256 MiB of pixels. A file at the limit
+  // gets its pixels made before its data turns out to be too short.
+  struct Case {
+    std::uint32_t w, h;
+    bool beforePixels;
+  };
+  const Case cases[] = {
+      {16384, 1, false}, {1, 16384, false}, {16385, 1, true},
+      {1, 16385, true},  {8193, 8193, true}, {16384, 16384, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+    const std::vector<std::uint8_t> png = PngDeclaring(c.w, c.h);
+    const std::size_t pixels = std::size_t{c.w} * c.h * 4;
+    std::size_t read = 0, bitmap = 0;
+    bool readRefused = false, bitmapRefused = false;
+    {
+      alloc_watch::Watch watch;
+      readRefused = mfc::ReadPngBytes(png.data(), png.size()) == nullptr;
+      read = watch.Largest();
+    }
+    {
+      alloc_watch::Watch watch;
+      bitmapRefused = mfc::LoadPngBitmap(png.data(), png.size()) == nullptr;
+      bitmap = watch.Largest();
+    }
+    EXPECT_TRUE(readRefused);
+    EXPECT_TRUE(bitmapRefused);
+    EXPECT_EQ(read < pixels, c.beforePixels) << read;
+    EXPECT_EQ(bitmap < pixels, c.beforePixels) << bitmap;
+  }
 }
 
 }  // namespace
