@@ -347,6 +347,9 @@ TEST(CrashReporter, AFolderChangedAfterInstallTakesNoReportAndStderrSaysWhy) {
        "mv state/Zelvane/CrashRptDmp state/Zelvane/installed && mkdir elsewhere && chmod 0700 elsewhere && "
        "ln -s ../../elsewhere state/Zelvane/CrashRptDmp",
        "is a symbolic link"},
+      {"moved aside for another folder of mode 0700",
+       "mv state/Zelvane/CrashRptDmp state/Zelvane/installed && mkdir -m 0700 state/Zelvane/CrashRptDmp",
+       "is no longer the folder checked at install"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
