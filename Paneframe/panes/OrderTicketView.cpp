@@ -1,5 +1,6 @@
 #include "Paneframe/OrderTicketView.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "Hubdesk/DurozEvovarDocument.h"
 #include "Hubdesk/DurozEvovarScenario.h"
 #include "Paneframe/ManualOrderProcess.h"
+#include "Plotwork/Manager/OrderManager.h"
 #include "Plotwork/RealTime/Framework.h"
 #include "mfc/afxctl.h"
 #include "paneviews_internal.h"
@@ -208,7 +210,23 @@ void COrderTicketView::ShowResult(const CString& text, bool bError) {
 
 CString COrderTicketView::GetResultText() const { return m_strResult; }
 
+namespace {
+
+// A tick as the trader knows it: the shortest decimal that reads back as
+// the same number ("1", "0.2", "0.005").
+std::string TickText(double tick) {
+  char buf[64];
+  const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, tick, std::chars_format::fixed);
+  return r.ec == std::errc() ? std::string(buf, r.ptr) : std::to_string(tick);
+}
+
+}  // namespace
+
 BOOL COrderTicketView::SendTicket() {
+  // A new attempt: the line is this one's, and no longer follows the order
+  // sent before (nor shows that order's answer still to come).
+  ++m_nAttempt;
+  m_nFollowed = -1;
   const CString instrument = FieldText(IDC_INSTRUMENT), exchange = FieldText(IDC_EXCHANGE);
   const CString price = FieldText(IDC_PRICE), volume = FieldText(IDC_VOLUME);
   const int direction = static_cast<int>(::SendMessage(::GetDlgItem(GetSafeHwnd(), IDC_DIRECTION), CB_GETCURSEL, 0, 0));
@@ -222,31 +240,45 @@ BOOL COrderTicketView::SendTicket() {
     ShowResult("请输入合约代码", true);
     return FALSE;
   }
+  CManualOrderProcess* process = ManualOrderProcessOf(m_pDoc);
+  Zelv::Plotwork::CFramework* fw = FrameworkOf(m_pDoc);
+  int provider = -1;
+  bool known = false;
+  double tick = 0;
+  if (fw) {
+    Zelv::Plotwork::CFramework::CProviderPin pin(fw);
+    if (Zelv::Dealcore::CTradeProvider* p = fw->GetFirstTradeProvider()) {
+      provider = p->GetProviderId();
+      if (const Zelv::Dealcore::CInstrument* i = fw->GetInstrumentBySymbol(provider, static_cast<LPCTSTR>(instrument))) {
+        known = true;
+        tick = i->m_dTickSize;
+      }
+    }
+  }
+  // An instrument the account does not have is named first, whatever the
+  // other fields hold.
+  if (provider >= 0 && !known) {
+    ShowResult("合约 " + instrument + " 不存在，委托未发送", true);
+    return FALSE;
+  }
   if (!priceOk) {
     ShowResult("价格无效", true);
+    return FALSE;
+  }
+  // Only the price typed is sent: one off the tick grid would be moved by
+  // the order manager, so it is refused here.
+  bool onGrid = true;
+  if (known) Zelv::Plotwork::COrderManager::GridPrice(dPrice, tick, onGrid);
+  if (!onGrid) {
+    ShowResult("价格 " + price + " 不是最小变动价位 " + TickText(tick).c_str() + " 的整数倍，委托未发送", true);
     return FALSE;
   }
   if (!qtyOk) {
     ShowResult("数量无效", true);
     return FALSE;
   }
-  CManualOrderProcess* process = ManualOrderProcessOf(m_pDoc);
-  Zelv::Plotwork::CFramework* fw = FrameworkOf(m_pDoc);
-  int provider = -1;
-  bool known = false;
-  if (fw) {
-    Zelv::Plotwork::CFramework::CProviderPin pin(fw);
-    if (Zelv::Dealcore::CTradeProvider* p = fw->GetFirstTradeProvider()) {
-      provider = p->GetProviderId();
-      known = fw->GetInstrumentBySymbol(provider, static_cast<LPCTSTR>(instrument)) != nullptr;
-    }
-  }
   if (!process || provider < 0) {
     ShowResult("未登录交易账户，委托未发送", true);
-    return FALSE;
-  }
-  if (!known) {
-    ShowResult("合约 " + instrument + " 不存在，委托未发送", true);
     return FALSE;
   }
   // The instrument's quotes from now on (the ladder and the quotes pane
@@ -261,12 +293,14 @@ BOOL COrderTicketView::SendTicket() {
                            Zelv::Dealcore::hfSpeculation, dPrice, static_cast<int>(qty),
                            Zelv::Dealcore::optLimitPrice, "", 0, 0);
   std::shared_ptr<Answers> box = AnswersOf(this);
-  if (!process->SendOrder(order, [box](bool ok, const std::string& why, int id) { box->Add(ok, why, id); })) {
+  const long attempt = m_nAttempt;
+  if (!process->SendOrder(order, [box, attempt](bool ok, const std::string& why, int id) {
+        box->Add(ok, why, id, attempt);
+      })) {
     ShowResult("下单通道已停止，委托未发送", true);
     return FALSE;
   }
   // The line follows this order from its answer on.
-  m_nFollowed = -1;
   ShowResult("委托提交中……", false);
   return TRUE;
 }
@@ -275,6 +309,7 @@ LRESULT COrderTicketView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
   switch (message) {
     case WM_ZLV_ANSWERS:
       for (const Answer& a : AnswersOf(this)->Take()) {
+        if (a.attempt != m_nAttempt) continue;  // an earlier attempt's: the line is the latest one's
         if (!a.ok) {
           m_nFollowed = -1;
           ShowResult(CString("委托失败：") + a.why.c_str(), true);

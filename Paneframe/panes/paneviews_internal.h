@@ -64,17 +64,18 @@ Zelv::Plotwork::CFramework* FrameworkOf(CDurozEvovarDocument* doc);
 struct Answer {
   bool ok;
   std::string why;
-  int order;  // the order's id, -1 without one
+  int order;     // the order's id, -1 without one
+  long attempt;  // the asker's own count of the request (0 when it keeps none)
 };
 struct Answers {
   std::mutex lock;
   HWND hwnd = nullptr;
   std::deque<Answer> waiting;
-  void Add(bool ok, const std::string& why, int order) {
+  void Add(bool ok, const std::string& why, int order, long attempt = 0) {
     HWND h;
     {
       std::lock_guard<std::mutex> g(lock);
-      waiting.push_back(Answer{ok, why, order});
+      waiting.push_back(Answer{ok, why, order, attempt});
       h = hwnd;
     }
     if (h) ::PostMessage(h, WM_ZLV_ANSWERS, 0, 0);

@@ -18,8 +18,12 @@ class COrder;
 // latest price, whatever they held; a price still unknown then is filled
 // by the instrument's next quote unless the trader has taken the field
 // meanwhile. A field the trader works in is never written. The result line
-// follows the order sent: 「委托已发送」 while it stands, the broker's reason
-// when it is refused.
+// belongs to the latest attempt: it follows the order sent (「委托已发送」
+// while it stands, the broker's reason when it is refused), or says why the
+// ticket sent nothing; an attempt stops following the order sent before it.
+// A price off the instrument's tick grid is refused (the order manager would
+// move it), and an instrument the account does not have is named before
+// any other field.
 class COrderTicketView : public CWnd, public CZlvPaneView, public CUIMsgSink {
  public:
   enum : UINT {
@@ -78,6 +82,7 @@ class COrderTicketView : public CWnd, public CZlvPaneView, public CUIMsgSink {
   bool m_bExchangePending = false;  // to be filled by the instrument's quote
   bool m_bPricePending = false;
   int m_nFollowed = -1;            // the order the result line follows
+  long m_nAttempt = 0;             // the latest attempt; earlier ones' answers are not shown
   std::map<int, OrderState> m_seen;  // the latest state of recent orders, by id
   static constexpr std::size_t kSeenOrders = 256;
 };

@@ -257,6 +257,21 @@ TEST_F(Trading, OrdersAStrategyTradesSchemesAndLayoutAndASecondStartRestoresThem
         })))
       return false;
     ShotX("trading_refused");
+    // A sell typed off the tick grid: the ticket refuses it and names the
+    // tick; nothing is sent.
+    RunOnUi(main, [](CZelvaneDlg& dlg) {
+      dlg.GetPaneManager()->ShowPane(PM::kOrderTicket);
+      if (auto* ticket = ViewOf<COrderTicketView>(dlg, PM::kOrderTicket)) ticket->SetFields("m2509", "DCE", 1, 0, "2900.9", "1");
+    });
+    Center(send, &x, &y);
+    if (!ClickAtX(x, y)) return false;
+    const std::string offTick = "价格 2900.9 不是最小变动价位 1 的整数倍，委托未发送";
+    if (!step("off-tick price refused", Until([&] { return TextX(result) == offTick; }))) {
+      std::fprintf(stderr, "ticket: %s\n", wincompat::GbkToUtf8(TextX(result)).c_str());
+      return false;
+    }
+    ShotX("trading_off_tick");
+    RunOnUi(main, [](CZelvaneDlg& dlg) { dlg.GetPaneManager()->ShowPane(PM::kOrders); });
     std::size_t ordersBefore = 0;
     RunOnUi(main, [&](CZelvaneDlg& dlg) {
       if (auto* orders = ViewOf<COrdersView>(dlg, PM::kOrders)) ordersBefore = orders->GetRows().size();

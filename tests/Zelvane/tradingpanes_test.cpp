@@ -9,8 +9,10 @@
 // log too.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -276,6 +278,125 @@ TEST_F(TradingPanes, TheTicketFollowsItsOrderAndShowsTheBrokersReasonForARefusal
   EXPECT_EQ(ticket.GetResultText(), CString("合约 zz9999 不存在，委托未发送"));
   ticket.DestroyWindow();
   log.DestroyWindow();
+  orders.DestroyWindow();
+}
+
+TEST_F(TradingPanes, TheTicketSendsOnlyAPriceOnTheInstrumentsTickGridAndAsTyped) {
+  COrderTicketView ticket(document_.get());
+  ASSERT_TRUE(ticket.CreateView(&host_, 1));
+  Show(ticket, 0, 240);
+  struct Case {
+    const char* instrument;
+    const char* exchange;
+    int direction;
+    const char* price;
+    const char* refusal;  // null: sent
+  };
+  const Case cases[] = {
+      // Off the grid: the order manager would move it (a sell down, to a
+      // worse price), so nothing goes out; the tick as the trader knows it.
+      {"m2509", "DCE", 1, "2900.9", "价格 2900.9 不是最小变动价位 1 的整数倍，委托未发送"},
+      {"cu2508", "SHFE", 0, "78005", "价格 78005 不是最小变动价位 10 的整数倍，委托未发送"},
+      {"IF2507", "CFFEX", 0, "3950.3", "价格 3950.3 不是最小变动价位 0.2 的整数倍，委托未发送"},
+      {"i2509", "DCE", 0, "720.25", "价格 720.25 不是最小变动价位 0.5 的整数倍，委托未发送"},
+      // On the grid though 3950.2 / 0.2 is no whole number in floating point.
+      {"IF2507", "CFFEX", 0, "3950.2", nullptr},
+      {"i2509", "DCE", 1, "720.5", nullptr},
+  };
+  std::size_t sent = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.instrument) + " " + c.price);
+    ticket.SetFields(c.instrument, c.exchange, c.direction, 0, c.price, "1");
+    if (c.refusal) {
+      ASSERT_FALSE(ticket.SendTicket());
+      EXPECT_EQ(ticket.GetResultText(), CString(c.refusal));
+      EXPECT_TRUE(ticket.IsResultError());
+      continue;
+    }
+    ASSERT_TRUE(ticket.SendTicket());
+    ++sent;
+    // At the broker at the price typed.
+    double atBroker = 0;
+    ASSERT_TRUE(PumpUntil(Dispatcher(), [&] {
+      const auto orders = setup_.engine->Orders("880001");
+      if (orders.size() != sent || orders.back().instrument != c.instrument) return false;
+      atBroker = orders.back().limitPrice;
+      return ticket.GetFollowedOrder() >= 0;
+    })) << ticket.GetResultText();
+    EXPECT_EQ(atBroker, std::strtod(c.price, nullptr));
+  }
+  // The refused ones never reached the broker (the process answers in order).
+  EXPECT_EQ(setup_.engine->Orders("880001").size(), sent);
+  ticket.DestroyWindow();
+}
+
+TEST_F(TradingPanes, TheTicketNamesAnInstrumentTheAccountDoesNotHaveWhateverTheOtherFieldsHold) {
+  COrderTicketView ticket(document_.get());
+  ASSERT_TRUE(ticket.CreateView(&host_, 1));
+  Show(ticket, 0, 240);
+  const HWND instrument = ::GetDlgItem(ticket.GetSafeHwnd(), COrderTicketView::IDC_INSTRUMENT);
+  const CString unknown("合约 zz9999 不存在，委托未发送");
+  // Typed: the unknown instrument empties the price.
+  ticket.SetFields("m2509", "DCE", 0, 0, "2980", "1");
+  ::SetWindowText(instrument, "zz9999");
+  EXPECT_FALSE(ticket.SendTicket());
+  EXPECT_EQ(ticket.GetResultText(), unknown);
+  // Set as a whole, with a bad price and a bad volume.
+  ticket.SetFields("zz9999", "", 0, 0, "abc", "0");
+  EXPECT_FALSE(ticket.SendTicket());
+  EXPECT_EQ(ticket.GetResultText(), unknown);
+  ticket.DestroyWindow();
+}
+
+TEST_F(TradingPanes, AnAttemptTheTicketRefusesStopsFollowingTheOrderSentBeforeIt) {
+  COrdersView orders(document_.get());
+  COrderTicketView ticket(document_.get());
+  ASSERT_TRUE(orders.CreateView(&host_, 1));
+  ASSERT_TRUE(ticket.CreateView(&host_, 2));
+  Show(orders, 0);
+  Show(ticket, 150, 240);
+  ASSERT_TRUE(MarketUntil("m2509", 2980, [&] { return true; }));
+  auto orderRow = [&](int id) { return orders.FindRow(std::to_string(id)); };
+  auto refused = [&](const char* why) {
+    EXPECT_FALSE(ticket.SendTicket());
+    EXPECT_EQ(ticket.GetResultText(), CString(why));
+    EXPECT_TRUE(ticket.IsResultError());
+    EXPECT_EQ(ticket.GetFollowedOrder(), -1);
+  };
+
+  // Refused before the order sent just before it was answered: that answer,
+  // when it comes, is not this attempt's.
+  ticket.SetFields("cu2508", "SHFE", 0, 0, "78000", "1");
+  ASSERT_TRUE(ticket.SendTicket());
+  ticket.SetFields("cu2508", "SHFE", 0, 0, "78005", "1");
+  refused("价格 78005 不是最小变动价位 10 的整数倍，委托未发送");
+  // The process answers in order: once a later request of its is answered,
+  // the ticket's answer waits in the ticket's queue.
+  std::atomic<bool> later{false};
+  ASSERT_TRUE(process_->SendOrder(new dc::COrder(trade_->GetProviderId(), 0, "cu2508", "SHFE", 0, dc::sideBuy,
+                                                 dc::ocOpen, dc::hfSpeculation, 77000, 1, dc::optLimitPrice, "", 0, 0),
+                                  [&later](bool, const std::string&, int) { later = true; }));
+  ASSERT_TRUE(PumpUntil(Dispatcher(), [&] { return later.load(); }));
+  ASSERT_TRUE(PumpUntil(Dispatcher(), [] { return true; }));  // what waits is handled
+  EXPECT_EQ(ticket.GetResultText(), CString("价格 78005 不是最小变动价位 10 的整数倍，委托未发送"));
+  EXPECT_EQ(ticket.GetFollowedOrder(), -1);
+
+  // Refused after the order before it was answered: that order's updates
+  // (here its fill) leave the line alone.
+  ticket.SetFields("m2509", "DCE", 0, 0, "2950", "1");
+  ASSERT_TRUE(ticket.SendTicket());
+  ASSERT_TRUE(PumpUntil(Dispatcher(), [&] {
+    return ticket.GetFollowedOrder() >= 0 && orderRow(ticket.GetFollowedOrder()) &&
+           orderRow(ticket.GetFollowedOrder())->cells[7] == CString("未成交");
+  }));
+  const int standing = ticket.GetFollowedOrder();
+  EXPECT_EQ(ticket.GetResultText(), CString("委托已发送"));
+  ticket.SetFields("m2509", "DCE", 0, 0, "2950", "0");
+  refused("数量无效");
+  ASSERT_TRUE(MarketUntil("m2509", 2940, [&] { return orderRow(standing)->cells[7] == CString("全部成交"); }));
+  EXPECT_EQ(ticket.GetResultText(), CString("数量无效"));
+  EXPECT_TRUE(ticket.IsResultError());
+  ticket.DestroyWindow();
   orders.DestroyWindow();
 }
 

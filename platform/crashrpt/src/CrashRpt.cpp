@@ -280,15 +280,22 @@ void Handler(int sig, siginfo_t* info, void*) {
   ::clock_gettime(CLOCK_REALTIME, &now);
   char name[64];
   ReportName(name, sizeof name, now.tv_sec, pid, tid);
-  // The folder is checked again: it is used only while it is still this
-  // user's own with mode 0700.
+  // The folder is checked again: it is used only while its path still names
+  // the folder opened at install (not a symbolic link put in its place) and
+  // it is still this user's own with mode 0700.
   const int folderFd = g_state.folderFd;
-  struct stat st {};
-  const bool own = folderFd >= 0 && ::fstat(folderFd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
-                   (st.st_mode & 07777) == 0700;
+  struct stat st {}, named {};
+  const bool opened = folderFd >= 0 && ::fstat(folderFd, &st) == 0;
+  const bool found = ::fstatat(AT_FDCWD, g_state.folder, &named, AT_SYMLINK_NOFOLLOW) == 0;
+  const bool same = opened && found && named.st_dev == st.st_dev && named.st_ino == st.st_ino;
+  const bool own = same && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 07777) == 0700;
   Out e(2);
   if (folderFd < 0) {
     e.S("Zelvane: fatal ").S(SignalName(sig)).S("; no crash report was written: ").S(g_state.noReports).S("\n");
+  } else if (!same) {
+    e.S("Zelvane: fatal ").S(SignalName(sig)).S("; no crash report was written: the crash report folder ");
+    e.S(g_state.folder).S(found && S_ISLNK(named.st_mode) ? " is a symbolic link\n"
+                                                          : " is no longer the folder checked at install\n");
   } else if (!own) {
     e.S("Zelvane: fatal ").S(SignalName(sig)).S("; no crash report was written: the crash report folder ");
     e.S(g_state.folder).S(" is no longer this user's own with mode 0700\n");

@@ -1,7 +1,10 @@
 // A program that installs the crash reporter as the terminal does and then
 // crashes the way its argument says: segv, thread-segv, two-threads, abort, fpe,
-// overflow (a stack overflow on the main thread). Literals are GBK.
+// overflow (a stack overflow on the main thread), or wait-segv (says
+// "installed" on stdout, waits for a byte or the end of stdin, then faults).
+// Literals are GBK.
 #include <pthread.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -69,6 +72,12 @@ int main(int argc, char** argv) {
   } else if (!std::strcmp(mode, "fpe")) {
     volatile int zero = 0;
     std::printf("%d\n", 100 / zero);
+  } else if (!std::strcmp(mode, "wait-segv")) {
+    std::fputs("installed\n", stdout);
+    std::fflush(stdout);
+    char go = 0;
+    (void)::read(0, &go, 1);
+    zelv_crash_here();
   } else if (!std::strcmp(mode, "overflow")) {
     return zelv_recurse(0);
   }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -289,6 +290,89 @@ TEST(CrashReporter, AFolderThatIsNotThisUsersOwnTakesNoReportAndStderrSaysWhy) {
               std::string::npos)
         << text;
     ::system(("chmod -R u+rwx '" + dir.path() + "' 2>/dev/null").c_str());
+  }
+}
+
+// Runs the crasher in wait-segv with that state folder and home, its stderr
+// into `log`: once it has installed, `between` runs, then it faults. The
+// crasher's wait status, -1 when it did not run or did not install.
+int RunCrasherChangingItsFolder(const std::string& state, const std::string& home, const std::string& log,
+                                const std::function<void()>& between) {
+  std::vector<std::string> env = {"XDG_STATE_HOME=" + state, "HOME=" + home, "PATH=/usr/bin:/bin"};
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string program = ZELV_CRASHER, m = "wait-segv";
+  char* argv[] = {program.data(), m.data(), nullptr};
+  int in[2], out[2];
+  if (::pipe2(in, O_CLOEXEC) != 0) return -1;
+  if (::pipe2(out, O_CLOEXEC) != 0) {
+    ::close(in[0]), ::close(in[1]);
+    return -1;
+  }
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+  posix_spawn_file_actions_addopen(&fa, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, program.c_str(), &fa, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&fa);
+  ::close(in[0]);
+  ::close(out[1]);
+  // Its first line once installed (the end of its output if it ended first).
+  std::string said;
+  char c = 0;
+  while (spawned == 0 && said.find('\n') == std::string::npos && ::read(out[0], &c, 1) == 1) said += c;
+  ::close(out[0]);
+  const bool installed = said == "installed\n";
+  if (installed) {
+    between();
+    (void)!::write(in[1], "g", 1);  // it waits in its read: no broken pipe
+  }
+  ::close(in[1]);
+  int status = 0;
+  if (spawned != 0 || ::waitpid(pid, &status, 0) != pid || !installed) return -1;
+  return status;
+}
+
+TEST(CrashReporter, AFolderChangedAfterInstallTakesNoReportAndStderrSaysWhy) {
+  struct Case {
+    const char* what;
+    const char* change;  // shell commands, run in the test's folder once the crasher has installed
+    const char* reason;
+  } cases[] = {
+      {"opened to others", "chmod 0777 state/Zelvane/CrashRptDmp", "is no longer this user's own with mode 0700"},
+      {"moved aside for a link to a folder of mode 0700",
+       "mv state/Zelvane/CrashRptDmp state/Zelvane/installed && mkdir elsewhere && chmod 0700 elsewhere && "
+       "ln -s ../../elsewhere state/Zelvane/CrashRptDmp",
+       "is a symbolic link"},
+      {"moved aside for another folder of mode 0700",
+       "mv state/Zelvane/CrashRptDmp state/Zelvane/installed && mkdir -m 0700 state/Zelvane/CrashRptDmp",
+       "is no longer the folder checked at install"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string log = dir.path() + "/stderr.txt", folder = dir.path() + "/state/Zelvane/CrashRptDmp";
+    int changed = -1;
+    const int status = RunCrasherChangingItsFolder(dir.path() + "/state", dir.path(), log, [&] {
+      changed = ::system(("cd '" + dir.path() + "' && " + c.change).c_str());
+    });
+    ASSERT_NE(status, -1) << Read(log);
+    ASSERT_EQ(changed, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << status << ": " << Read(log);
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+    const std::string text = Read(log);
+    // The folder was this user's own at install: nothing was said then.
+    EXPECT_EQ(text.find("no crash reports will be written"), std::string::npos) << text;
+    for (const std::string& where : {folder, dir.path() + "/elsewhere", dir.path() + "/state/Zelvane/installed"})
+      EXPECT_TRUE(Files(where).empty()) << where << ": " << text;
+    EXPECT_NE(text.find("Zelvane: fatal SIGSEGV (segmentation fault); no crash report was written: the crash report "
+                        "folder " +
+                        folder + " " + c.reason),
+              std::string::npos)
+        << text;
   }
 }
 

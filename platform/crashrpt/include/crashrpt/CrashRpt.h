@@ -14,7 +14,8 @@
 // is an absolute path, else ~/.local/state/Zelvane/CrashRptDmp (the folder
 // is made, mode 0700). A folder that is there already is used only when it
 // is a folder (not a symbolic link) owned by this user with mode 0700, as
-// install() finds it and again at the crash; otherwise install() still puts
+// install() finds it and again at the crash (when its path must still name
+// the folder install() found); otherwise install() still puts
 // the handlers in, no report is written, and stderr says why (at install and
 // at a crash). The record's folder, memory-image kind and restart
 // flag are read but not followed: no memory image is written (it would hold
