@@ -342,10 +342,10 @@ void CGridCtrl::ResetScrollBars() {
 
 int CGridCtrl::WholeAtEnd(bool bRows, int nRoom) const {
   const int first = bRows ? m_nFixedRows : m_nFixedCols;
-  int i = (bRows ? m_nRows : m_nCols) - 1, used = 0;
-  auto size = [&](int n) { return std::max(0, bRows ? GetRowHeight(n) : GetColumnWidth(n)); };
+  int i = (bRows ? m_nRows : m_nCols) - 1;
   if (i < first) return 0;
-  used = size(i--);
+  auto size = [&](int n) { return std::max(0, bRows ? GetRowHeight(n) : GetColumnWidth(n)); };
+  int used = size(i--);
   while (i >= first && used + size(i) <= nRoom) used += size(i--);
   return used;
 }

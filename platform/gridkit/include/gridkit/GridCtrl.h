@@ -313,7 +313,10 @@ class CGridCtrl : public CWnd {
   // Paints every cell in view, the grid lines and the background.
   virtual void OnDraw(CDC* pDC);
   // Recomputes the scroll bars' ranges and pages from the sizes (nothing
-  // while the allow-draw flag is off or without a window).
+  // while the allow-draw flag is off or without a window). A bar's page is
+  // the rows (columns) at its end that fit whole in the view, so the end of
+  // the bar shows the last row (column) whole. Sizes changed since are
+  // caught up by the next answer that depends on the scroll position.
   virtual void ResetScrollBars();
   int GetScrollPos32(int nBar, BOOL bGetTrackPos = FALSE);
   // The view is at the end of that bar (SB_VERT: the last row is whole in
