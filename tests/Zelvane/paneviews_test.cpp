@@ -418,6 +418,85 @@ TEST_F(PaneViewsTest, LogKeepsTheLatestLines) {
   log.DestroyWindow();
 }
 
+// The newest line of a log is in the grid's last row, filled and whole in
+// view (below the header, above the window's lower edge or bar).
+void ExpectNewestLineWhole(CLogView& log) {
+  const int last = log.GetRowCount() - 1;
+  ASSERT_GE(last, 1);
+  CRect client, cell;
+  log.GetClientRect(&client);
+  ASSERT_TRUE(log.GetCellRect(last, 0, &cell));
+  EXPECT_GE(cell.top, log.GetFixedRowHeight());
+  EXPECT_LE(cell.bottom, client.bottom);
+  EXPECT_EQ(log.GetUnobstructedNonFixedCellRange().GetMaxRow(), last);
+  EXPECT_EQ(log.GetItemText(last, 0), log.GetRows().back().cells[0]);
+}
+
+// A log with more lines than it can show follows its newest line until the
+// trader scrolls away (the lines read stay in place while more come), and
+// again once scrolled back to the end; made smaller it keeps the newest
+// line in view.
+TEST_F(PaneViewsTest, TheLogShowsItsNewestLineWholeUntilTheTraderScrollsAway) {
+  CLogView log(&doc_);
+  ASSERT_TRUE(log.CreateView(&host_, 1));
+  log.MoveWindow(0, 0, 300, 170);
+  log.ShowWindow(SW_SHOW);
+  int n = 0;
+  auto add = [&](int lines) {
+    for (int i = 0; i < lines; ++i) log.OnUILog("line " + std::to_string(n++));
+  };
+  add(3);
+  ExpectNewestLineWhole(log);
+  for (int i = 0; i < 40; ++i) {
+    add(1);
+    SCOPED_TRACE(n);
+    ExpectNewestLineWhole(log);
+    if (i % 7 == 0) mt::Pump();  // painted now and then, as on screen
+  }
+  // Scrolled away: the lines in view stay.
+  log.SendMessage(WM_VSCROLL, SB_PAGEUP);
+  const int top = log.GetTopleftNonFixedCell().row;
+  const CString topLine = log.GetItemText(top, 0);
+  add(5);
+  EXPECT_EQ(log.GetTopleftNonFixedCell().row, top);
+  EXPECT_EQ(log.GetItemText(top, 0), topLine);
+  EXPECT_LT(log.GetUnobstructedNonFixedCellRange().GetMaxRow(), log.GetRowCount() - 1);
+  // Back at the end (the wheel), it follows again.
+  log.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA * 20)), 0);
+  add(2);
+  ExpectNewestLineWhole(log);
+  log.MoveWindow(0, 0, 300, 110);
+  ExpectNewestLineWhole(log);
+  add(1);
+  ExpectNewestLineWhole(log);
+  log.DestroyWindow();
+}
+
+// A full log lets its oldest line go for each new one: a trader reading
+// older lines keeps them in view, and a log at its end keeps following.
+TEST_F(PaneViewsTest, AFullLogKeepsTheLinesTheTraderReads) {
+  CLogView log(&doc_);
+  ASSERT_TRUE(log.CreateView(&host_, 1));
+  log.MoveWindow(0, 0, 300, 170);
+  log.ShowWindow(SW_SHOW);
+  std::size_t n = 0;
+  auto add = [&](std::size_t lines) {
+    for (std::size_t i = 0; i < lines; ++i) log.OnUILog("line " + std::to_string(n++));
+  };
+  add(CLogView::kMaxLines);
+  ExpectNewestLineWhole(log);
+  add(3);
+  ASSERT_EQ(log.GetRows().size(), CLogView::kMaxLines);
+  ExpectNewestLineWhole(log);
+  log.SendMessage(WM_VSCROLL, SB_PAGEUP);
+  const int top = log.GetTopleftNonFixedCell().row;
+  const CString topLine = log.GetItemText(top, 0);
+  add(4);
+  EXPECT_EQ(log.GetTopleftNonFixedCell().row, top - 4);
+  EXPECT_EQ(log.GetItemText(log.GetTopleftNonFixedCell().row, 0), topLine);
+  log.DestroyWindow();
+}
+
 TEST_F(PaneViewsTest, ManagerMakesViewsOnlyForItsIdsAndKeepsColumnLayouts) {
   PM manager(&doc_);
   manager.Init();

@@ -111,6 +111,11 @@ void CCommGridCtrl::CheckViewChanged() {
   m_bRefreshing = FALSE;
 }
 
+void CCommGridCtrl::OnScrolled(int nBar) {
+  CGridCtrl::OnScrolled(nBar);
+  CheckViewChanged();
+}
+
 // ---- the scheme ----
 
 void CCommGridCtrl::OnSetColorFontSeting(CColorFontSetting* pSetting) {

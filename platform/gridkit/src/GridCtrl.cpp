@@ -420,6 +420,7 @@ BOOL CGridCtrl::SetRowHeight(int nRow, int height) {
   if (nRow < 0 || nRow >= m_nRows || height < 0 || nRow >= m_arRowHeights.GetSize()) return FALSE;
   m_arRowHeights[nRow] = static_cast<UINT>(height);
   m_idTopLeftCell = CCellID();
+  m_bScrollBarsStale = TRUE;
   return TRUE;
 }
 
@@ -432,6 +433,7 @@ BOOL CGridCtrl::SetColumnWidth(int nCol, int width) {
   if (nCol < 0 || nCol >= m_nCols || width < 0 || nCol >= m_arColWidths.GetSize()) return FALSE;
   m_arColWidths[nCol] = static_cast<UINT>(width);
   m_idTopLeftCell = CCellID();
+  m_bScrollBarsStale = TRUE;
   return TRUE;
 }
 
@@ -471,6 +473,7 @@ BOOL CGridCtrl::AutoSizeRow(int nRow, BOOL bResetScroll) {
   for (int col = 0; col < m_nCols; ++col) height = std::max<int>(height, GetCellExtent(nRow, col, nullptr).cy);
   m_arRowHeights[nRow] = static_cast<UINT>(height);
   m_idTopLeftCell = CCellID();
+  m_bScrollBarsStale = TRUE;
   if (bResetScroll) {
     ResetScrollBars();
     if (m_bAllowDraw && ::IsWindow(m_hWnd)) Invalidate();
@@ -487,6 +490,7 @@ BOOL CGridCtrl::AutoSizeColumn(int nCol, UINT nAutoSizeStyle, BOOL bResetScroll)
   for (int row = first; row < last; ++row) width = std::max<int>(width, GetCellExtent(row, nCol, nullptr).cx);
   m_arColWidths[nCol] = static_cast<UINT>(width);
   m_idTopLeftCell = CCellID();
+  m_bScrollBarsStale = TRUE;
   if (bResetScroll) {
     ResetScrollBars();
     if (m_bAllowDraw && ::IsWindow(m_hWnd)) Invalidate();

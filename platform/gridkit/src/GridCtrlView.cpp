@@ -81,7 +81,12 @@ BOOL CGridCtrl::SetScrollPos32(int nBar, int nPos, BOOL bRedraw) {
   return TRUE;
 }
 
+void CGridCtrl::CatchUpScrollBars() {
+  if (m_bScrollBarsStale) ResetScrollBars();
+}
+
 CCellID CGridCtrl::GetTopleftNonFixedCell(BOOL bForceRecalculation) {
+  CatchUpScrollBars();
   if (m_idTopLeftCell.IsValid() && !bForceRecalculation) return m_idTopLeftCell;
   const int vpos = GetScrollPos32(SB_VERT), hpos = GetScrollPos32(SB_HORZ);
   int row = m_nFixedRows, y = 0;
@@ -93,6 +98,7 @@ CCellID CGridCtrl::GetTopleftNonFixedCell(BOOL bForceRecalculation) {
 }
 
 CCellRange CGridCtrl::GetVisibleNonFixedCellRange(LPRECT pRect, BOOL bForceRecalculation) {
+  CatchUpScrollBars();
   CRect client(0, 0, 0, 0);
   if (::IsWindow(m_hWnd)) GetClientRect(&client);
   const CCellID tl = GetTopleftNonFixedCell(bForceRecalculation);
@@ -105,6 +111,7 @@ CCellRange CGridCtrl::GetVisibleNonFixedCellRange(LPRECT pRect, BOOL bForceRecal
 }
 
 CCellRange CGridCtrl::GetUnobstructedNonFixedCellRange(BOOL bForceRecalculation) {
+  CatchUpScrollBars();
   CRect client(0, 0, 0, 0);
   if (::IsWindow(m_hWnd)) GetClientRect(&client);
   const CCellID tl = GetTopleftNonFixedCell(bForceRecalculation);
@@ -167,6 +174,7 @@ BOOL CGridCtrl::GetCellRangeRect(const CCellRange& cellRange, LPRECT lpRect) {
 
 CCellID CGridCtrl::GetCellFromPt(CPoint point, BOOL bAllowFixedCellCheck) {
   if (point.x < 0 || point.y < 0) return CCellID();
+  CatchUpScrollBars();
   const CCellID tl = GetTopleftNonFixedCell();
   int col = -1;
   const int fixedW = GetFixedColumnWidth();
@@ -225,6 +233,7 @@ BOOL CGridCtrl::IsCellVisible(int nRow, int nCol) {
 
 void CGridCtrl::EnsureVisible(int nRow, int nCol) {
   if (!IsValid(nRow, nCol) || !::IsWindow(m_hWnd)) return;
+  CatchUpScrollBars();
   CRect client;
   GetClientRect(&client);
   const CCellID tl = GetTopleftNonFixedCell();
@@ -271,10 +280,13 @@ void CGridCtrl::EnsureVisible(int nRow, int nCol) {
 // ---------------------------------------------------------------- scroll bars
 int CGridCtrl::ScrollLimit(int nBar) {
   if (!::IsWindow(m_hWnd)) return 0;
+  CatchUpScrollBars();
   SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE, 0, 0, 0, 0, 0};
   if (!::GetScrollInfo(m_hWnd, nBar, &si)) return 0;
-  return std::max(0, si.nMax - static_cast<int>(si.nPage) + 1);
+  return std::max(0, si.nMax - std::max(0, static_cast<int>(si.nPage) - 1));
 }
+
+BOOL CGridCtrl::IsScrolledToEnd(int nBar) { return GetScrollPos32(nBar) >= ScrollLimit(nBar); }
 
 void CGridCtrl::ScrollTo(int nBar, int nPos) {
   nPos = std::clamp(nPos, 0, ScrollLimit(nBar));
@@ -282,6 +294,7 @@ void CGridCtrl::ScrollTo(int nBar, int nPos) {
   SetScrollPos32(nBar, nPos);
   m_idTopLeftCell = CCellID();
   if (m_bAllowDraw) Invalidate();
+  OnScrolled(nBar);
 }
 
 void CGridCtrl::ResetScrollBars() {
@@ -308,10 +321,14 @@ void CGridCtrl::ResetScrollBars() {
   const int fixedH = GetFixedRowHeight(), fixedW = GetFixedColumnWidth();
   m_nVScrollMax = needV ? static_cast<int>(vh - fixedH) : 0;
   m_nHScrollMax = needH ? static_cast<int>(vw - fixedW) : 0;
-  SCROLLINFO v{sizeof v, SIF_RANGE | SIF_PAGE, 0, std::max(0, m_nVScrollMax - 1),
-               static_cast<UINT>(needV ? std::max(0, static_cast<int>(rect.Height()) - fixedH) : 0), 0, 0};
-  SCROLLINFO h{sizeof h, SIF_RANGE | SIF_PAGE, 0, std::max(0, m_nHScrollMax - 1),
-               static_cast<UINT>(needH ? std::max(0, static_cast<int>(rect.Width()) - fixedW) : 0), 0, 0};
+  // The range is the rows (columns) beyond the fixed ones. The view shows
+  // whole rows from its top row, so the page is the rows at the end that fit
+  // whole below the fixed rows (at least the last one): the position's limit
+  // is then the top row of the view that shows the last row whole.
+  const int vPage = needV ? WholeAtEnd(true, std::max(0, static_cast<int>(rect.Height()) - fixedH)) : 0;
+  const int hPage = needH ? WholeAtEnd(false, std::max(0, static_cast<int>(rect.Width()) - fixedW)) : 0;
+  SCROLLINFO v{sizeof v, SIF_RANGE | SIF_PAGE, 0, std::max(0, m_nVScrollMax - 1), static_cast<UINT>(vPage), 0, 0};
+  SCROLLINFO h{sizeof h, SIF_RANGE | SIF_PAGE, 0, std::max(0, m_nHScrollMax - 1), static_cast<UINT>(hPage), 0, 0};
   ::SetScrollInfo(m_hWnd, SB_VERT, &v, FALSE);
   ::SetScrollInfo(m_hWnd, SB_HORZ, &h, FALSE);
   // Positions beyond the new limits come back.
@@ -323,10 +340,21 @@ void CGridCtrl::ResetScrollBars() {
   m_bResettingBars = FALSE;
 }
 
+int CGridCtrl::WholeAtEnd(bool bRows, int nRoom) const {
+  const int first = bRows ? m_nFixedRows : m_nFixedCols;
+  int i = (bRows ? m_nRows : m_nCols) - 1;
+  if (i < first) return 0;
+  auto size = [&](int n) { return std::max(0, bRows ? GetRowHeight(n) : GetColumnWidth(n)); };
+  int used = size(i--);
+  while (i >= first && used + size(i) <= nRoom) used += size(i--);
+  return used;
+}
+
 // One scroll step of either bar (the codes of the two bars share values:
 // SB_LINEDOWN is SB_LINERIGHT, SB_BOTTOM is SB_RIGHT ...).
 void CGridCtrl::ScrollByCode(int nBar, UINT nSBCode) {
   EndEditing();
+  CatchUpScrollBars();
   const bool vert = nBar == SB_VERT;
   const int pos = GetScrollPos32(nBar);
   const CCellID tl = GetTopleftNonFixedCell();

@@ -230,6 +230,23 @@ TEST_F(CommGridTest, OnlyTheRowsInViewAreFilledAndScrollingFillsTheNewOnes) {
   EXPECT_EQ(grid_.refreshes, refreshes);
 }
 
+// A view moved from code (EnsureVisible, as a view that follows its newest
+// row does), right after rows were added, fills the rows it brings into
+// view and shows the last one whole.
+TEST_F(CommGridTest, RowsBroughtIntoViewFromCodeAreFilled) {
+  CreateGrid(100);
+  for (int i = 100; i < 150; ++i) grid_.names.push_back("s" + std::to_string(i));
+  grid_.RefreshData();
+  grid_.EnsureVisible(150, 0);
+  EXPECT_EQ(grid_.last, 150);
+  EXPECT_STREQ(grid_.GetItemText(150, 0), "s149");
+  EXPECT_STREQ(grid_.GetItemText(grid_.first + 1, 0), ("s" + std::to_string(grid_.first)).c_str());
+  CRect client, lastRow;
+  grid_.GetClientRect(&client);
+  ASSERT_TRUE(grid_.GetCellRect(150, 0, &lastRow));
+  EXPECT_LE(lastRow.bottom, client.bottom);
+}
+
 TEST_F(CommGridTest, AClickOnAnActionButtonReachesTheViewOnce) {
   CreateGrid(3);
   // Sized to its cells, the actions column shows every button whole.

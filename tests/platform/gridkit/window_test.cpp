@@ -3,6 +3,7 @@
 // begun by a click, a key or a double click and ended once, check cells,
 // sizing by dragging, header sorting, scroll bars and painting.
 #include <string>
+#include <utility>
 
 #include "gridkit_test_util.h"
 #include "gridkit/InPlaceEdit.h"
@@ -435,6 +436,107 @@ TEST_F(GridWindowTest, ScrollBarArrowAndThumbMoveTheView) {
   // A click in the cells still selects.
   ClickCell(grid_.GetTopleftNonFixedCell().row, 1);
   EXPECT_EQ(grid_.GetFocusCell().row, grid_.GetTopleftNonFixedCell().row);
+}
+
+// The last row and column are whole inside the client area (their rectangles
+// and the grid line painted along their bottom and right edges).
+void ExpectLastCellWhole(CGridCtrl& grid, HWND top) {
+  const int row = grid.GetRowCount() - 1, col = grid.GetColumnCount() - 1;
+  CRect client, cell;
+  grid.GetClientRect(&client);
+  ASSERT_TRUE(grid.GetCellRect(row, col, &cell));
+  EXPECT_GE(cell.top, grid.GetFixedRowHeight());
+  EXPECT_LE(cell.bottom, client.bottom);
+  EXPECT_GE(cell.left, grid.GetFixedColumnWidth());
+  EXPECT_LE(cell.right, client.right);
+  const CCellRange whole = grid.GetUnobstructedNonFixedCellRange();
+  EXPECT_EQ(whole.GetMaxRow(), row);
+  EXPECT_EQ(whole.GetMaxCol(), col);
+  EXPECT_TRUE(grid.IsScrolledToEnd(SB_VERT));
+  EXPECT_TRUE(grid.IsScrolledToEnd(SB_HORZ));
+  EXPECT_EQ(Pixel(top, cell.left + 2, cell.bottom - 1), RGB(255, 0, 255));
+  EXPECT_EQ(Pixel(top, cell.right - 1, cell.top + 2), RGB(255, 0, 255));
+}
+
+// Scrolled to its end by either bar, by the thumb, by EnsureVisible or by
+// Ctrl+End, a grid shows its last row and column whole: the limits of the
+// bars fall where the rows and columns at the end fit the view below the
+// fixed rows and right of the fixed columns, with or without the other bar.
+TEST_F(GridWindowTest, ScrolledToItsEndTheLastRowAndColumnAreWhole) {
+  struct Case {
+    const char* what;
+    int rows, cols, fixedRows;
+    int tallEvery;  // every n-th row 33 pixels high (0: none)
+  };
+  const Case cases[] = {
+      {"both bars", kRows, kCols, 1, 0},
+      {"two fixed rows, rows of two heights", kRows, kCols, 2, 3},
+      {"no horizontal bar", kRows, 3, 1, 4},
+      {"no vertical bar", 8, 7, 1, 0},
+  };
+  const HWND top = owner_->hwnd;
+  grid_.SetGridLineColor(RGB(255, 0, 255));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    grid_.SetColumnCount(c.cols);
+    grid_.SetRowCount(c.rows);
+    grid_.SetFixedRowCount(c.fixedRows);
+    for (int r = 0; r < c.rows; ++r) grid_.SetRowHeight(r, c.tallEvery && r % c.tallEvery == 0 ? 33 : kH);
+    const auto toEnd = std::vector<std::pair<const char*, std::function<void()>>>{
+        {"bars", [&] {
+           grid_.SendMessage(WM_VSCROLL, SB_BOTTOM);
+           grid_.SendMessage(WM_HSCROLL, SB_RIGHT);
+         }},
+        {"thumb", [&] {
+           SCROLLINFO si{sizeof si, SIF_ALL, 0, 0, 0, 0, 0};
+           for (int bar : {SB_VERT, SB_HORZ}) {
+             ::GetScrollInfo(grid_.GetSafeHwnd(), bar, &si);
+             grid_.SetScrollPos32(bar, si.nMax);
+           }
+         }},
+        {"EnsureVisible", [&] { grid_.EnsureVisible(c.rows - 1, c.cols - 1); }},
+        {"Ctrl+End", [&] {
+           grid_.SetFocusCell(c.fixedRows, 1);
+           WithKey(VK_CONTROL, [&] { mt::Key(VK_END); });
+         }},
+    };
+    for (const auto& [how, scroll] : toEnd) {
+      SCOPED_TRACE(how);
+      grid_.SendMessage(WM_VSCROLL, SB_TOP);
+      grid_.SendMessage(WM_HSCROLL, SB_LEFT);
+      grid_.Invalidate();
+      mt::Pump();
+      EXPECT_EQ(grid_.IsScrolledToEnd(SB_VERT), !(grid_.GetStyle() & WS_VSCROLL));
+      scroll();
+      grid_.Invalidate();
+      ExpectLastCellWhole(grid_, top);
+    }
+  }
+}
+
+// Rows and columns added (or grown) and scrolled to at once, before any
+// paint, are reached: the bars' limits are those of the grid's new size.
+TEST_F(GridWindowTest, RowsAddedAndScrolledToAtOnceAreShownWhole) {
+  const HWND top = owner_->hwnd;
+  grid_.SetGridLineColor(RGB(255, 0, 255));
+  grid_.SendMessage(WM_VSCROLL, SB_BOTTOM);
+  grid_.SendMessage(WM_HSCROLL, SB_RIGHT);
+  grid_.SetRowCount(kRows * 2);
+  grid_.SetColumnCount(kCols + 3);
+  grid_.EnsureVisible(kRows * 2 - 1, kCols + 2);
+  grid_.Invalidate();
+  ExpectLastCellWhole(grid_, top);
+  grid_.SetRowCount(kRows * 3);
+  grid_.SendMessage(WM_VSCROLL, SB_BOTTOM);
+  grid_.Invalidate();
+  ExpectLastCellWhole(grid_, top);
+  // A row or column grown at the end counts too.
+  grid_.SetRowHeight(kRows * 3 - 1, kH * 2);
+  grid_.SetColumnWidth(kCols + 2, kW * 2);
+  grid_.SendMessage(WM_VSCROLL, SB_BOTTOM);
+  grid_.SendMessage(WM_HSCROLL, SB_RIGHT);
+  grid_.Invalidate();
+  ExpectLastCellWhole(grid_, top);
 }
 
 TEST_F(GridWindowTest, PaintsFixedCellsLinesSelectionAndBackground) {

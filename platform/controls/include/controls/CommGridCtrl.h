@@ -8,7 +8,7 @@
 // RefreshData fills the rows in view: a subclass sets the row count (data
 // rows + 1), asks GetDisplayPosition which data rows are in view and fills
 // only those. The grid runs RefreshData again whenever the rows in view
-// change (scrolling, resizing, keyboard moves). A click on an action button
+// change (scrolling, also EnsureVisible, resizing, keyboard moves). A click on an action button
 // reaches ProcessSingleOpMsg with the action's id and the cell; the keys
 // reach DoKeyDown first, and the host's messages ProcessMsg.
 //
@@ -95,6 +95,9 @@ class CCommGridCtrl : public CGridCtrl, public CCommControl {
   void ApplyScheme();
   // Runs RefreshData when the data rows in view differ from the last ones.
   void CheckViewChanged();
+  // The view moved (also from code: EnsureVisible): the rows now in view
+  // are filled.
+  void OnScrolled(int nBar) override;
   // The action cell under a client point (null for none); its cell id.
   CGridActionCell* ActionCellAt(CPoint point, CCellID* pCell);
   void SetHotAction(const CCellID& cell, int nIndex);

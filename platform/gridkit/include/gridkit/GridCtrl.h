@@ -313,9 +313,15 @@ class CGridCtrl : public CWnd {
   // Paints every cell in view, the grid lines and the background.
   virtual void OnDraw(CDC* pDC);
   // Recomputes the scroll bars' ranges and pages from the sizes (nothing
-  // while the allow-draw flag is off or without a window).
+  // while the allow-draw flag is off or without a window). A bar's page is
+  // the rows (columns) at its end that fit whole in the view, so the end of
+  // the bar shows the last row (column) whole. Sizes changed since are
+  // caught up by the next answer that depends on the scroll position.
   virtual void ResetScrollBars();
   int GetScrollPos32(int nBar, BOOL bGetTrackPos = FALSE);
+  // The view is at the end of that bar (SB_VERT: the last row is whole in
+  // view); a grid that does not scroll that way is at its end.
+  BOOL IsScrolledToEnd(int nBar);
   BOOL SetScrollPos32(int nBar, int nPos, BOOL bRedraw = TRUE);
 
   // ---- notifications ----
@@ -340,6 +346,10 @@ class CGridCtrl : public CWnd {
   virtual void ShowTitleTip(CGridCellBase* pCell, int nRow, int nColumn, CRect rectCell, CRect rectTitle,
                             LPCTSTR lpszTitleText, int xoffset, LPRECT lpHoverRect, const LOGFONT* lpLogFont,
                             COLORREF crTextClr, COLORREF crBackClr);
+
+  // The grid moved its view (a scroll step, the thumb, EnsureVisible, a
+  // key): nBar is SB_VERT or SB_HORZ. The kit's does nothing.
+  virtual void OnScrolled(int /*nBar*/) {}
 
   // Editing: begins an edit of the cell (the key that began it, or
   // VK_LBUTTON), and takes the text when it ends.
@@ -479,6 +489,12 @@ class CGridCtrl : public CWnd {
   BOOL SortRange(PFNLVCOMPARE pfnCompare, int nCol, BOOL bAscending, LPARAM data, int low, int high);
   void MoveFocusByKey(UINT nChar, BOOL bShift, BOOL bCtrl);
   void ScrollTo(int nBar, int nPos);
+  // The bars recomputed when the sizes changed since they were set (every
+  // answer that depends on the scroll position asks first).
+  void CatchUpScrollBars();
+  // The height of the rows (the width of the columns) at the end that fit
+  // whole in nRoom pixels, the last one always counted.
+  int WholeAtEnd(bool bRows, int nRoom) const;
   void ScrollByCode(int nBar, UINT nSBCode);
   int ScrollLimit(int nBar);
   void BeginSelection(CCellID cell, UINT nFlags);
