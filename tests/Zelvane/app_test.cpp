@@ -687,6 +687,30 @@ TEST_F(App, AReadOnlyProgramFolderGetsNothingWhileTheLayoutIsSavedAndComesBackOn
   ::chmod(folder_.c_str(), 0755);
 }
 
+// The colour scheme picked in the main window is kept in the profile and
+// is the document's again at the next start, before its login.
+TEST_F(App, TheColourSchemePickedIsBackAtTheNextStart) {
+  constexpr int kScheme = 7;
+  {
+    TestApp app;
+    app.Seams().folder = folder_;
+    StartLogInAndClose(app, [&](CZelvaneDlg& main) {
+      main.SendMessage(WM_COMMAND, 4325 + kScheme, 0);
+      EXPECT_EQ(kScheme, app.m_pDocument->GetCfSetting()->GetSchemeIndex());
+    });
+  }
+  mt::ResetThread();
+  TestApp again;
+  again.Seams().folder = folder_;
+  int scheme = -1;
+  again.Seams().login = [&](CDurozEvovarScenario*) {
+    scheme = again.m_pDocument->GetCfSetting()->GetSchemeIndex();
+    return INT_PTR{IDCANCEL};
+  };
+  EXPECT_FALSE(again.InitInstance());
+  EXPECT_EQ(kScheme, scheme);
+}
+
 // The program folder as the build made it (its broker list and the
 // simulated broker's set-up), copied away from the source tree, the program
 // found there, and the set-up read only beside it: the login logs in; without
