@@ -81,9 +81,21 @@ int CDurozEvovarDocument::LoadCPPStrategy() {
   return added;
 }
 
+namespace {
+// Where the profile keeps the colour scheme's index.
+constexpr const char* kSettingsSection = "Settings";
+constexpr const char* kEntryColorScheme = "ColorScheme";
+}  // namespace
+
 void CDurozEvovarDocument::LoadData() {
   int scheme = 0;
-  if (CWinApp* app = dynamic_cast<CWinApp*>(m_pApp)) scheme = static_cast<int>(app->GetProfileInt("Settings", "ColorScheme", 0));
+  if (CWinApp* app = dynamic_cast<CWinApp*>(m_pApp))
+    scheme = static_cast<int>(app->GetProfileInt(kSettingsSection, kEntryColorScheme, 0));
   if (scheme < 0 || scheme >= CColorFontSetting::GetSchemeCount()) scheme = 0;
   m_SchemeSetting.GetCfSetting()->SetColorScheme(scheme);
+}
+
+void CDurozEvovarDocument::SaveColorScheme() {
+  if (CWinApp* app = dynamic_cast<CWinApp*>(m_pApp))
+    app->WriteProfileInt(kSettingsSection, kEntryColorScheme, m_SchemeSetting.GetCfSetting()->GetSchemeIndex());
 }

@@ -15,6 +15,8 @@
 #include "Plotwork/RealTime/MsgData.h"
 #include "mfc/afxapp.h"
 #include "mfc/resource.h"
+#include "simbroker/Registry.h"
+#include "wincompat/Codepage.h"
 #include "wincompat/UserFolders.h"
 
 namespace pw = Zelv::Plotwork;
@@ -209,6 +211,17 @@ static std::string Fronts(const std::vector<std::string>& fronts) {
   return out;
 }
 
+// Why a login's fronts could not be reached (GBK): the embedded simulated
+// broker serves every front, so when its set-up file could not be used that
+// file and its reason are the answer; else the fronts tried.
+static std::string Unreachable(const char* login, const char* front, const std::vector<std::string>& fronts) {
+  simbroker::SetupProblem problem;
+  if (simbroker::DefaultSetupFailure(&problem))
+    return std::string(login) + (problem.unreadable ? "模拟经纪商设置文件无法读取：" : "模拟经纪商设置文件无效：") +
+           wincompat::Utf8ToGbk(problem.path) + "（" + wincompat::Utf8ToGbk(problem.reason) + "）";
+  return std::string(login) + "无法连接" + front + " " + Fronts(fronts);
+}
+
 void CSingleLoginDlg::OnOK() {
   if (IsLoggingIn()) return;
   // Whatever way this ends, no copy of the password stays in the buffer.
@@ -313,7 +326,7 @@ void CSingleLoginDlg::Poll() {
     } else if (api == dc::tasFrontDisconnected) {
       // The broker API could not reach the front (or lost it): no answer
       // will come, so the login ends now rather than at the timeout.
-      Finish(false, "交易登录失败: 无法连接交易前置 " + Fronts(broker->m_vecTradeFront));
+      Finish(false, Unreachable("交易登录失败: ", "交易前置", broker->m_vecTradeFront));
     } else if (l.elapsedMs >= m_nTimeoutMs) {
       Finish(false, "交易登录超时");
     }
@@ -329,7 +342,7 @@ void CSingleLoginDlg::Poll() {
       // A refused login's text may still be on its way; without one the
       // front could not be reached.
       if (++l.gracepolls <= kErrorGracePolls) return;
-      Finish(false, "行情登录失败: 无法连接行情前置 " + Fronts(broker->m_vecQuoteFront));
+      Finish(false, Unreachable("行情登录失败: ", "行情前置", broker->m_vecQuoteFront));
     } else if (l.elapsedMs >= m_nTimeoutMs) {
       Finish(false, "行情登录超时");
     }

@@ -488,7 +488,8 @@ void CZelvaneDlg::OnColorScheme(UINT nID) {
   if (!setting) return;
   const int index = static_cast<int>(nID - kFirstSchemeCommand);
   if (index == setting->GetSchemeIndex()) return;
-  setting->SetColorScheme(index);
+  // Kept at once: the next start (even after a crash) comes up in it.
+  if (setting->SetColorScheme(index)) doc->SaveColorScheme();
   const UINT redraw = RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_FRAME | RDW_ALLCHILDREN;
   RedrawWindow(nullptr, nullptr, redraw);
   // Floating panes are windows of their own, not children: they are

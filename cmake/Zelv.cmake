@@ -52,10 +52,13 @@ endfunction()
 
 # zelv_test_home(<target>): the test program's user folders (XDG_CONFIG_HOME,
 # XDG_STATE_HOME) are a temporary folder of its own (tests/TestHome.cpp),
-# never the home of whoever runs it.
+# never the home of whoever runs it; its simulated broker's default set-up
+# is the one in the terminal's program folder.
 function(zelv_test_home target)
   if(NOT TARGET zelv_test_home)
     add_library(zelv_test_home OBJECT ${PROJECT_SOURCE_DIR}/tests/TestHome.cpp)
+    target_compile_definitions(zelv_test_home PRIVATE
+      ZELV_TEST_SIMBROKER_SETUP="${ZELV_TERMINAL_DIR}/simbroker-default.ini")
   endif()
   target_link_libraries(${target} PRIVATE zelv_test_home)
 endfunction()

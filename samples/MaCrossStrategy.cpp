@@ -19,10 +19,10 @@ constexpr const char* kName = "MaCross";
 // --- the strategy ---------------------------------------------------------------
 
 CMaCrossStrategy::CMaCrossStrategy(Plotwork::CStrategySession* pSession) : CLongSample(pSession, kName) {
-  AddParameter("BarType", sptInt, &m_nBarType, "0: time bars of BarSize seconds, 1: bars of BarSize ticks");
-  AddParameter("BarSize", sptInt, &m_nBarSize, "seconds or ticks of one bar");
-  AddParameter("Fast", sptInt, &m_nFast, "bars of the fast average");
-  AddParameter("Slow", sptInt, &m_nSlow, "bars of the slow average");
+  AddParameter("BarType", sptInt, &m_nBarType, "0：每根 BarSize 秒的时间 K 线，1：每根 BarSize 笔行情的 K 线");
+  AddParameter("BarSize", sptInt, &m_nBarSize, "每根 K 线的秒数或行情笔数");
+  AddParameter("Fast", sptInt, &m_nFast, "快速均线的 K 线根数");
+  AddParameter("Slow", sptInt, &m_nSlow, "慢速均线的 K 线根数");
 }
 
 void CMaCrossStrategy::Clamp() {
@@ -38,12 +38,12 @@ void CMaCrossStrategy::OnStrategyStart() {
   m_closes.clear();
   m_nAbove = 0;
   EnsureStop();
-  PrintLine(Format("%s started: %s.%s, bars of %d %s, averages of %d and %d bars, stop %d ticks", kName,
+  PrintLine(Format("%s 已启动：%s.%s，每根 K 线 %d %s，均线 %d 根与 %d 根，止损 %d 跳", kName,
                    m_strExchange.c_str(), m_strInstrument.c_str(), m_nBarSize,
-                   m_nBarType == Dealcore::btTime ? "seconds" : "ticks", m_nFast, m_nSlow, m_nStopTicks));
+                   m_nBarType == Dealcore::btTime ? "秒" : "笔", m_nFast, m_nSlow, m_nStopTicks));
 }
 
-void CMaCrossStrategy::OnStrategyStop() { PrintLine(Format("%s stopped", kName)); }
+void CMaCrossStrategy::OnStrategyStop() { PrintLine(Format("%s 已停止", kName)); }
 
 // The quotes an order is priced at.
 void CMaCrossStrategy::OnMarketData(Dealcore::CDepthMarketData* pTick) { TakeTick(pTick); }
@@ -67,23 +67,23 @@ void CMaCrossStrategy::OnBar(Dealcore::CBarData* pBar) {
   const int before = m_nAbove;
   m_nAbove = above;
   if (before == 0) {
-    PrintLine(Format("%s: averages ready, fast %.2f, slow %.2f", kName, fast, slow));
+    PrintLine(Format("%s：均线已就绪，快线 %.2f，慢线 %.2f", kName, fast, slow));
     return;
   }
   if (above == before || Working()) return;
   if (above > 0 && OwnLots() <= 0) {
-    PrintLine(Format("%s: fast %.2f crossed above slow %.2f", kName, fast, slow));
+    PrintLine(Format("%s：快线 %.2f 上穿慢线 %.2f", kName, fast, slow));
     OpenLong(Priced(m_dAsk) ? m_dAsk : pBar->m_dClosePrice);
   } else if (above < 0 && OwnLots() > 0) {
-    PrintLine(Format("%s: fast %.2f crossed below slow %.2f", kName, fast, slow));
-    CloseLong(Priced(m_dBid) ? m_dBid : pBar->m_dClosePrice, "cross");
+    PrintLine(Format("%s：快线 %.2f 下穿慢线 %.2f", kName, fast, slow));
+    CloseLong(Priced(m_dBid) ? m_dBid : pBar->m_dClosePrice, "均线下穿");
   }
 }
 
 void CMaCrossStrategy::OnParamChange(Plotwork::CStrategyParameterInfo* pParameter) {
   if (pParameter == nullptr) return;
   Clamp();
-  PrintLine(Format("%s: parameter %s changed", kName, pParameter->m_strName.c_str()));
+  PrintLine(Format("%s：参数 %s 已修改", kName, pParameter->m_strName.c_str()));
 }
 
 // --- the scenario ---------------------------------------------------------------
@@ -100,7 +100,7 @@ void CMaCrossScenario::Run() {
     m_bBarsRequested = AddBar(strategy->m_strInstrument, strategy->m_strExchange,
                               static_cast<short>(strategy->m_nBarType), static_cast<short>(strategy->m_nBarSize));
     if (!m_bBarsRequested)
-      strategy->PrintLine(Format("%s: no bars (no trade provider, or %s is not known)", kName,
+      strategy->PrintLine(Format("%s：没有 K 线（没有交易接口，或合约 %s 未知）", kName,
                                  strategy->m_strInstrument.c_str()));
   }
   StartStrategy(0);
@@ -111,5 +111,4 @@ void CMaCrossScenario::Run() {
 // --- entry points ------------------------------------------------------------------
 
 ZELV_SAMPLE_ENTRY_POINTS(Zelv::Samples::CMaCrossScenario, Zelv::Samples::CMaCrossStrategy, Zelv::Samples::kName,
-                         "buys when the fast average of bar closes crosses above the slow one, sells when it crosses "
-                         "below or at its trailing stop")
+                         "K 线收盘价的快速均线上穿慢速均线时买入，下穿或触及跟踪止损时卖出")

@@ -128,9 +128,9 @@ double CLongTrailingStop::CurrentPrice() const { return m_pStop != nullptr ? m_p
 
 CLongSample::CLongSample(Plotwork::CStrategySession* pSession, const char* name)
     : CStrategy(pSession, name), m_pName(name) {
-  AddParameter("Instrument", sptString, &m_strInstrument, "instrument id");
-  AddParameter("Exchange", sptString, &m_strExchange, "exchange id");
-  AddParameter("StopTicks", sptInt, &m_nStopTicks, "trailing stop distance in price ticks");
+  AddParameter("Instrument", sptString, &m_strInstrument, "合约代码");
+  AddParameter("Exchange", sptString, &m_strExchange, "交易所代码");
+  AddParameter("StopTicks", sptInt, &m_nStopTicks, "跟踪止损的距离（最小变动价位的个数）");
 }
 
 void CLongSample::OnStrategyInit() { AddInstrument(m_strInstrument, m_strExchange); }
@@ -156,11 +156,11 @@ void CLongSample::OpenLong(double price) {
   if (m_nOwnLots > 0 || Working()) return;
   Dealcore::COrder* order = BuyLimit(m_strExchange, m_strInstrument, 1, price, Dealcore::ocOpen, m_pName);
   if (order == nullptr) {
-    PrintLine(Format("%s: buy %s at %.2f refused", m_pName, m_strInstrument.c_str(), price));
+    PrintLine(Format("%s：买入 %s 未能下单（价格 %.2f）", m_pName, m_strInstrument.c_str(), price));
     return;
   }
   m_nWorkingOrderId = order->m_nID;
-  PrintLine(Format("%s: buy 1 %s at %.2f", m_pName, m_strInstrument.c_str(), price));
+  PrintLine(Format("%s：买入 1 手 %s，价格 %.2f", m_pName, m_strInstrument.c_str(), price));
 }
 
 void CLongSample::CloseLong(double price, const char* why) {
@@ -170,16 +170,16 @@ void CLongSample::CloseLong(double price, const char* why) {
   // makes it a plain close where the exchange has no close-today).
   Dealcore::COrder* order = SellLimit(m_strExchange, m_strInstrument, held, price, Dealcore::ocCloseToday, m_pName);
   if (order == nullptr) {
-    PrintLine(Format("%s: sell %s at %.2f refused", m_pName, m_strInstrument.c_str(), price));
+    PrintLine(Format("%s：卖出 %s 未能下单（价格 %.2f）", m_pName, m_strInstrument.c_str(), price));
     return;
   }
   m_nWorkingOrderId = order->m_nID;
-  PrintLine(Format("%s: sell %.0f %s at %.2f (%s)", m_pName, held, m_strInstrument.c_str(), price, why));
+  PrintLine(Format("%s：卖出 %.0f 手 %s，价格 %.2f（%s）", m_pName, held, m_strInstrument.c_str(), price, why));
 }
 
 void CLongSample::OnTrade(Dealcore::COrder* pOrder, Dealcore::CTrade* pTrade) {
   if (pOrder == nullptr || pTrade == nullptr) return;
-  PrintLine(Format("%s: filled %s %d at %.2f", m_pName, pOrder->m_nSide == Dealcore::sideBuy ? "buy" : "sell",
+  PrintLine(Format("%s：%s成交 %d 手，价格 %.2f", m_pName, pOrder->m_nSide == Dealcore::sideBuy ? "买入" : "卖出",
                    pTrade->m_nVolume, pTrade->m_dPrice));
   if (pOrder->m_nOpenClose == Dealcore::ocOpen) {
     m_nOwnLots += pTrade->m_nVolume;
@@ -213,14 +213,14 @@ void CLongSample::ArmStop() {
   if (m_nOwnLots <= 0) return;
   const double reference = Priced(m_dFillPrice) ? m_dFillPrice : m_dLast;
   if (!m_stop.Arm(reference, (m_nStopTicks < 1 ? 1 : m_nStopTicks) * TickSizeOf(this, m_nInstrumentId))) return;
-  PrintLine(Format("%s: stop at %.2f", m_pName, m_stop.StopPrice()));
+  PrintLine(Format("%s：止损价 %.2f", m_pName, m_stop.StopPrice()));
 }
 
 void CLongSample::DoStopChangeStatus(CStop* pStop) {
   CStrategy::DoStopChangeStatus(pStop);
   if (!m_stop.Hit(pStop)) return;
-  PrintLine(Format("%s: stop hit at %.2f (stop %.2f)", m_pName, m_stop.CurrentPrice(), m_stop.StopPrice()));
-  CloseLong(Priced(m_dBid) ? m_dBid : m_stop.CurrentPrice(), "stop");
+  PrintLine(Format("%s：触及止损，最新价 %.2f（止损价 %.2f）", m_pName, m_stop.CurrentPrice(), m_stop.StopPrice()));
+  CloseLong(Priced(m_dBid) ? m_dBid : m_stop.CurrentPrice(), "止损");
 }
 
 void CLongSample::OrderEnded(Dealcore::COrder* pOrder) {

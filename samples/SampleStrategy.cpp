@@ -18,18 +18,18 @@ constexpr const char* kName = "SampleStrategy";
 // --- the strategy ---------------------------------------------------------------
 
 CSampleStrategy::CSampleStrategy(Plotwork::CStrategySession* pSession) : CLongSample(pSession, kName) {
-  AddParameter("Ticks", sptInt, &m_nTicks, "rises (falls) in a row that open (close)");
+  AddParameter("Ticks", sptInt, &m_nTicks, "连续上涨（下跌）多少笔时开仓（平仓）");
 }
 
 void CSampleStrategy::OnStrategyStart() {
   m_dLast = 0;
   m_nRises = m_nFalls = 0;
   EnsureStop();
-  PrintLine(Format("%s started: %s.%s, %d ticks in a row, stop %d ticks", kName, m_strExchange.c_str(),
+  PrintLine(Format("%s 已启动：%s.%s，连续 %d 笔上涨买入、下跌卖出，止损 %d 跳", kName, m_strExchange.c_str(),
                    m_strInstrument.c_str(), m_nTicks, m_nStopTicks));
 }
 
-void CSampleStrategy::OnStrategyStop() { PrintLine(Format("%s stopped", kName)); }
+void CSampleStrategy::OnStrategyStop() { PrintLine(Format("%s 已停止", kName)); }
 
 void CSampleStrategy::OnMarketData(Dealcore::CDepthMarketData* pTick) {
   const double previous = m_dLast;
@@ -51,7 +51,7 @@ void CSampleStrategy::OnMarketData(Dealcore::CDepthMarketData* pTick) {
     OpenLong(m_dAsk);
   } else if (m_nFalls >= n) {
     m_nFalls = 0;
-    CloseLong(m_dBid, "falling");
+    CloseLong(m_dBid, "连续下跌");
   }
 }
 
@@ -59,7 +59,7 @@ void CSampleStrategy::OnParamChange(Plotwork::CStrategyParameterInfo* pParameter
   if (pParameter == nullptr) return;
   if (m_nTicks < 1) m_nTicks = 1;
   if (m_nStopTicks < 1) m_nStopTicks = 1;
-  PrintLine(Format("%s: parameter %s changed", kName, pParameter->m_strName.c_str()));
+  PrintLine(Format("%s：参数 %s 已修改", kName, pParameter->m_strName.c_str()));
 }
 
 // --- the scenario ---------------------------------------------------------------
@@ -76,4 +76,4 @@ void CSampleScenario::Run() {
 // --- entry points ------------------------------------------------------------------
 
 ZELV_SAMPLE_ENTRY_POINTS(Zelv::Samples::CSampleScenario, Zelv::Samples::CSampleStrategy, Zelv::Samples::kName,
-                         "buys after N rising ticks, sells after N falling ticks or at its trailing stop")
+                         "连续 N 笔上涨后买入，连续 N 笔下跌或触及跟踪止损时卖出")

@@ -38,6 +38,9 @@ if [ "$build" = 1 ]; then
 fi
 
 mkdir -p "$out"
+# The benchmarks that log in serve the simulated broker's default set-up: the
+# copy in the terminal's program folder (they do not sit beside one).
+export ZELV_SIMBROKER_SETUP="${ZELV_SIMBROKER_SETUP:-$PWD/$builddir/terminal/simbroker-default.ini}"
 echo "load before the run: $(cut -d' ' -f1-3 /proc/loadavg)"
 for b in $binaries; do
   # Only the benchmarks the table names, each exactly.

@@ -4,6 +4,9 @@
 // folder of the program's own, never in the real home of whoever runs the
 // tests. Before main both variables point into a fresh folder, removed when
 // the program ends; a test that wants other folders sets them itself.
+// The simulated broker's default set-up is the copy the build put in the
+// terminal's program folder (ZELV_SIMBROKER_SETUP, unless it is set
+// already): test programs do not sit beside one.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -26,6 +29,9 @@ class TestHome {
     }
     ::setenv("XDG_CONFIG_HOME", (pattern + "/config").c_str(), 1);
     ::setenv("XDG_STATE_HOME", (pattern + "/state").c_str(), 1);
+#ifdef ZELV_TEST_SIMBROKER_SETUP
+    ::setenv("ZELV_SIMBROKER_SETUP", ZELV_TEST_SIMBROKER_SETUP, 0);
+#endif
   }
   ~TestHome() {
     // A forked child (a death test) leaves the folder to its parent.

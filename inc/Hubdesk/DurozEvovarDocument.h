@@ -54,6 +54,9 @@ class CDurozEvovarDocument : public CCmdTarget {
   int LoadCPPStrategy();
   // The start-up data of the document (the scheme stored in the profile).
   void LoadData();
+  // Stores the current scheme in the profile, where LoadData finds it at
+  // the next start.
+  void SaveColorScheme();
 
   CSchemeSetting& GetSchemeSetting() { return m_SchemeSetting; }
   CColorFontSetting* GetCfSetting() { return m_SchemeSetting.GetCfSetting(); }

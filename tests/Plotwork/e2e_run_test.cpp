@@ -106,6 +106,10 @@ std::string SetupWithoutPositions() {
   return path;
 }
 
+// UTF-8 whatever this file's narrow literals are: the run's lines and the
+// loader's texts are UTF-8.
+std::string U8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
+
 bool HasLine(const std::vector<Seen>& lines, const std::string& part) {
   for (const Seen& s : lines)
     if (s.text.find(part) != std::string::npos) return true;
@@ -187,7 +191,7 @@ TEST_F(RunEndToEnd, TheSampleStrategyTradesOnTheSimulatedBrokerAndShutsDownInOrd
   EXPECT_EQ(run_->MarketDataClient()->GetConnStatus(), 4);
   ASSERT_NE(run_->Scenario(), nullptr);
   EXPECT_EQ(run_->Scenario()->GetStatus(), 0);
-  ASSERT_TRUE(lines_.WaitFor([](const std::vector<Seen>& l) { return HasLine(l, "SampleStrategy started"); }));
+  ASSERT_TRUE(lines_.WaitFor([](const std::vector<Seen>& l) { return HasLine(l, U8(u8"SampleStrategy 已启动")); }));
   ASSERT_TRUE(WaitUntil([&] { return Subscribed(); }));
   const Zelv::Dealcore::CTradingAccount before = Funds();
 
@@ -199,7 +203,7 @@ TEST_F(RunEndToEnd, TheSampleStrategyTradesOnTheSimulatedBrokerAndShutsDownInOrd
     ASSERT_TRUE(broker->SetMarket("rb2510", last, last - 1, last + 1));
     ASSERT_TRUE(broker->WaitIdle());
   }
-  ASSERT_TRUE(lines_.WaitFor([](const std::vector<Seen>& l) { return HasLine(l, "SampleStrategy: buy 1 rb2510"); }));
+  ASSERT_TRUE(lines_.WaitFor([](const std::vector<Seen>& l) { return HasLine(l, U8(u8"SampleStrategy：买入 1 手 rb2510")); }));
   // The broker matches resting orders when its market moves: the order
   // (at the ask of the tick that triggered it) rests below the market that
   // moved on meanwhile, so the market comes down to it once the insert has
@@ -208,7 +212,7 @@ TEST_F(RunEndToEnd, TheSampleStrategyTradesOnTheSimulatedBrokerAndShutsDownInOrd
   last = 3362;
   ASSERT_TRUE(broker->SetMarket("rb2510", last, last - 1, last + 1));
   const bool filled =
-      lines_.WaitFor([](const std::vector<Seen>& l) { return HasLine(l, "SampleStrategy: filled buy 1"); });
+      lines_.WaitFor([](const std::vector<Seen>& l) { return HasLine(l, U8(u8"SampleStrategy：买入成交 1 手")); });
   if (!filled)
     for (const Seen& l : lines_.Get()) std::fprintf(stderr, "%s\n", l.text.c_str());
   ASSERT_TRUE(filled);
@@ -232,7 +236,7 @@ TEST_F(RunEndToEnd, TheSampleStrategyTradesOnTheSimulatedBrokerAndShutsDownInOrd
 
   // Orderly shut-down: the strategy stops, both connections leave the broker.
   Stop();
-  EXPECT_TRUE(HasLine(lines_.Get(), "SampleStrategy stopped"));
+  EXPECT_TRUE(HasLine(lines_.Get(), U8(u8"SampleStrategy 已停止")));
   EXPECT_EQ(run_->Framework(), nullptr);
   EXPECT_TRUE(WaitUntil([&] { return broker->ConnectionCount() == 0; }));
 }
@@ -244,17 +248,17 @@ TEST_F(RunEndToEnd, TheSampleStrategyTradesOnTheSimulatedBrokerAndShutsDownInOrd
 // stop, a drop through the stop closes the lot; the earlier lots stay.
 TEST_F(RunEndToEnd, TheMovingAverageCrossModuleTradesOnItsBars) {
   ASSERT_TRUE(Start(ZELV_MA_CROSS_MODULE, true));
-  ASSERT_TRUE(WaitLogged("MaCross started: SHFE.rb2510, bars of 2 ticks, averages of 2 and 5 bars"));
+  ASSERT_TRUE(WaitLogged(U8(u8"MaCross 已启动：SHFE.rb2510，每根 K 线 2 笔，均线 2 根与 5 根")));
   ASSERT_TRUE(WaitUntil([&] { return Subscribed(); }));
   double last = 3350;
-  for (int k = 0; k < 40 && !Logged("MaCross: averages ready"); ++k) Tick(last -= 1);
-  const bool ready = WaitLogged("MaCross: averages ready");
+  for (int k = 0; k < 40 && !Logged(U8(u8"MaCross：均线已就绪")); ++k) Tick(last -= 1);
+  const bool ready = WaitLogged(U8(u8"MaCross：均线已就绪"));
   if (!ready)
     for (const Seen& l : lines_.Get()) std::fprintf(stderr, "%s\n", l.text.c_str());
   ASSERT_TRUE(ready);
-  EXPECT_FALSE(Logged("MaCross: buy"));
-  for (int k = 0; k < 40 && !Logged("crossed above"); ++k) Tick(last += 2);
-  const bool bought = WaitLogged("MaCross: buy 1 rb2510");
+  EXPECT_FALSE(Logged(U8(u8"MaCross：买入")));
+  for (int k = 0; k < 40 && !Logged(U8(u8"上穿慢线")); ++k) Tick(last += 2);
+  const bool bought = WaitLogged(U8(u8"MaCross：买入 1 手 rb2510"));
   if (!bought)
     for (const Seen& l : lines_.Get()) std::fprintf(stderr, "%s\n", l.text.c_str());
   ASSERT_TRUE(bought);
@@ -263,17 +267,17 @@ TEST_F(RunEndToEnd, TheMovingAverageCrossModuleTradesOnItsBars) {
   const double buy = LatestOrderPrice(1);
   ASSERT_GT(buy, 0);
   Tick(buy - 1);
-  ASSERT_TRUE(WaitLogged("MaCross: filled buy 1 at"));
-  ASSERT_TRUE(WaitLogged("MaCross: stop at"));
+  ASSERT_TRUE(WaitLogged(U8(u8"MaCross：买入成交 1 手，价格")));
+  ASSERT_TRUE(WaitLogged(U8(u8"MaCross：止损价")));
 
   // A drop of 30 ticks goes through the stop (10 ticks under the fill); the
   // close rests at the drop's bid until the market is there again.
   Tick(buy - 30);
-  ASSERT_TRUE(WaitLogged("MaCross: stop hit at"));
-  ASSERT_TRUE(WaitLogged("MaCross: sell 1 rb2510 at"));
+  ASSERT_TRUE(WaitLogged(U8(u8"MaCross：触及止损")));
+  ASSERT_TRUE(WaitLogged(U8(u8"MaCross：卖出 1 手 rb2510，价格")));
   const double sell = LatestOrderPrice(2);
   Tick(sell + 1);
-  ASSERT_TRUE(WaitLogged("MaCross: filled sell 1 at"));
+  ASSERT_TRUE(WaitLogged(U8(u8"MaCross：卖出成交 1 手，价格")));
   const std::vector<simbroker::Trade> trades = run_->Broker()->Trades("880001");
   ASSERT_EQ(trades.size(), 2u);
   EXPECT_EQ(trades[0].direction, '0');
@@ -284,11 +288,8 @@ TEST_F(RunEndToEnd, TheMovingAverageCrossModuleTradesOnItsBars) {
   EXPECT_EQ(longLots, 5) << "the account's earlier rb2510 lots are not the strategy's";
 
   Stop();
-  EXPECT_TRUE(HasLine(lines_.Get(), "MaCross stopped"));
+  EXPECT_TRUE(HasLine(lines_.Get(), U8(u8"MaCross 已停止")));
 }
-
-// The loader's texts are UTF-8, whatever this file's narrow literals are.
-std::string U8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
 
 // A module that cannot be loaded is named, with the loader's reason, before
 // the broker starts or anything logs in (no framework is made), and the

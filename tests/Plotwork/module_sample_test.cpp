@@ -147,7 +147,7 @@ TEST_F(SampleModuleTest, DescribesItselfAndStartsBoundToTheTradeClient) {
   EXPECT_EQ(s->GetTradeProvider(), client_);
   EXPECT_EQ(s->GetStrategyInstrument()->m_vecInstrumentId, std::vector<int>{rb_});
   EXPECT_EQ(s->m_mapStop[rb_].size(), 1u);  // the stop, kept for the strategy's life
-  EXPECT_TRUE(Logged("SampleStrategy started: SHFE.rb2510, 3 ticks"));
+  EXPECT_TRUE(Logged("SampleStrategy 已启动：SHFE.rb2510，连续 3 笔"));
   scenario_->StopStrategy();
   EXPECT_EQ(scenario_->GetStatus(), 2);
   EXPECT_EQ(module_->m_pfnStrategyMain(fw_.get(), scenario_), scenario_);
@@ -228,7 +228,7 @@ TEST_F(SampleModuleTest, ArmsItsStopOnTheFillAndClosesWhenItIsHit) {
   EXPECT_EQ(close.m_nOpenClose, Zelv::Dealcore::ocCloseToday);
   EXPECT_EQ(close.m_dPrice, 3349);  // the bid
   EXPECT_EQ(close.m_nQty, 1);
-  EXPECT_TRUE(Logged("stop hit at 3350.00"));
+  EXPECT_TRUE(Logged("SampleStrategy：触及止损，最新价 3350.00"));
 }
 
 }  // namespace

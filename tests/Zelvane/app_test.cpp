@@ -38,6 +38,7 @@
 #include "mfc/afxwin.h"
 #include "mfc/testing.h"
 #include "prefstore/GlobalSetting.h"
+#include "simbroker/Registry.h"
 #include "wincompat/Codepage.h"
 #include "wincompat/Sys.h"
 
@@ -684,6 +685,90 @@ TEST_F(App, AReadOnlyProgramFolderGetsNothingWhileTheLayoutIsSavedAndComesBackOn
   EXPECT_EQ(programFolder, Tree(folder_));
   for (const char* name : kBeside) EXPECT_EQ(besideBefore[name], Tree(beside + name)) << beside + name;
   ::chmod(folder_.c_str(), 0755);
+}
+
+// The colour scheme picked in the main window is kept in the profile and
+// is the document's again at the next start, before its login.
+TEST_F(App, TheColourSchemePickedIsBackAtTheNextStart) {
+  constexpr int kScheme = 7;
+  {
+    TestApp app;
+    app.Seams().folder = folder_;
+    StartLogInAndClose(app, [&](CZelvaneDlg& main) {
+      main.SendMessage(WM_COMMAND, 4325 + kScheme, 0);
+      EXPECT_EQ(kScheme, app.m_pDocument->GetCfSetting()->GetSchemeIndex());
+    });
+  }
+  mt::ResetThread();
+  TestApp again;
+  again.Seams().folder = folder_;
+  int scheme = -1;
+  again.Seams().login = [&](CDurozEvovarScenario*) {
+    scheme = again.m_pDocument->GetCfSetting()->GetSchemeIndex();
+    return INT_PTR{IDCANCEL};
+  };
+  EXPECT_FALSE(again.InitInstance());
+  EXPECT_EQ(kScheme, scheme);
+}
+
+// The program folder as the build made it (its broker list and the
+// simulated broker's set-up), copied away from the source tree, the program
+// found there, and the set-up read only beside it: the login logs in; without
+// the set-up it names the file and why, and the dialog stays open.
+TEST_F(App, AProgramFolderAwayFromTheSourceTreeLogsInWithItsSetUpOrNamesTheMissingOne) {
+  ASSERT_TRUE(std::filesystem::is_regular_file(ZELV_DEFAULT_SETUP)) << "the build puts the set-up beside the program";
+  const std::string setup = folder_ + "simbroker-default.ini";
+  const std::string link = home_ + "zelvane";
+  ASSERT_EQ(0, ::symlink((folder_ + "zelvane").c_str(), link.c_str()));
+  const char* const harness = std::getenv("ZELV_SIMBROKER_SETUP");
+  const std::string harnessSetup = harness != nullptr ? harness : "";
+  ::unsetenv("ZELV_SIMBROKER_SETUP");
+  wincompat::SetProgramLinkForTesting(link);
+  const struct {
+    const char* what;
+    bool setup;
+    std::string status;
+    std::string last;  // the last step of the start
+  } cases[] = {
+      {"beside the program", true, "登录成功", "main window running"},
+      {"missing", false, "交易登录失败: 模拟经纪商设置文件无法读取：" + setup + "（文件或文件夹不存在）", "exit 0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::remove(setup.c_str());
+    if (c.setup) WriteFile(setup, ReadFile(ZELV_DEFAULT_SETUP));
+    simbroker::ForgetDefaultSetupForTesting();  // as a new process starts
+    mt::ResetThread();
+    TestApp app;  // the document's folder is the program's
+    std::string status, folder;
+    mt::ModalScript script;
+    CSingleLoginDlg* dlg = nullptr;
+    app.Seams().login = [&](CDurozEvovarScenario* scenario) {
+      app.log.push_back("login");
+      folder = static_cast<LPCTSTR>(app.m_pDocument->m_strFolder);
+      CSingleLoginDlg login(scenario);
+      dlg = &login;
+      const INT_PTR r = login.DoModal();
+      dlg = nullptr;
+      return r;
+    };
+    script.Then([&] {
+      ::SetDlgItemText(dlg->GetSafeHwnd(), IDC_LOGIN_PASSWORD, "zelv-sim-880001");
+      ::SendMessage(dlg->GetSafeHwnd(), WM_COMMAND, IDOK, 0);
+      ASSERT_TRUE(WaitPumping([&] { return !dlg->IsLoggingIn(); }));
+      status = static_cast<LPCTSTR>(dlg->GetStatusText());
+      if (status != "登录成功") ::SendMessage(dlg->GetSafeHwnd(), WM_COMMAND, IDCANCEL, 0);  // it stayed open
+    });
+    EXPECT_FALSE(app.InitInstance());
+    EXPECT_EQ(0, script.Failures());
+    EXPECT_EQ(folder_, folder);
+    EXPECT_EQ(c.status, status);
+    EXPECT_EQ(c.last, app.log.back());
+    app.ExitInstance();
+  }
+  wincompat::SetProgramLinkForTesting("");
+  if (!harnessSetup.empty()) ::setenv("ZELV_SIMBROKER_SETUP", harnessSetup.c_str(), 1);
+  simbroker::ForgetDefaultSetupForTesting();
 }
 
 }  // namespace

@@ -19,9 +19,6 @@
 #include "mfc/font.h"
 #include "wincompat/Codepage.h"
 
-#ifndef ZELV_FONTCONFIG_DEFAULT
-#define ZELV_FONTCONFIG_DEFAULT ""
-#endif
 
 namespace mfc::gdi {
 
@@ -128,6 +125,20 @@ void AtExit() {
   ShutdownLocked(e);
 }
 
+// The only fonts the drawing layer looks at: the system font folders of the
+// Debian packages the set-up script installs, with the system's cache. A
+// desktop's own fonts and settings do not change what the core draws. It is
+// part of the library, so a program reads no configuration file of the tree
+// it was built from.
+constexpr const char kFontConfig[] = R"(<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <dir>/usr/share/fonts</dir>
+  <cachedir>/var/cache/fontconfig</cachedir>
+  <cachedir prefix="xdg">fontconfig</cachedir>
+</fontconfig>
+)";
+
 bool InitLocked(Engine& e) {
   if (e.alive) return true;
   if (e.tried) return false;
@@ -138,8 +149,9 @@ bool InitLocked(Engine& e) {
   // that its release does not free.
   e.config = FcConfigCreate();
   const char* file = std::getenv("ZELV_FONTCONFIG_FILE");
-  if (!file || !*file) file = ZELV_FONTCONFIG_DEFAULT;
-  bool loaded = file && *file && FcConfigParseAndLoad(e.config, reinterpret_cast<const FcChar8*>(file), FcTrue);
+  const bool loaded =
+      file && *file ? FcConfigParseAndLoad(e.config, reinterpret_cast<const FcChar8*>(file), FcTrue)
+                    : FcConfigParseAndLoadFromMemory(e.config, reinterpret_cast<const FcChar8*>(kFontConfig), FcTrue);
   if (!loaded) {
     // Without the project file: the system folder, nothing of the desktop's.
     FcConfigAppFontAddDir(e.config, reinterpret_cast<const FcChar8*>("/usr/share/fonts"));

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -6,6 +7,7 @@
 #include <fstream>
 #include <limits>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -15,10 +17,7 @@
 #include "Texts.h"
 #include "wincompat/Codepage.h"
 #include "wincompat/Sys.h"
-
-#ifndef ZELV_SIMBROKER_SOURCE_SETUP
-#define ZELV_SIMBROKER_SOURCE_SETUP ""
-#endif
+#include "wincompat/UserFolders.h"
 
 namespace simbroker {
 
@@ -27,9 +26,10 @@ namespace {
 struct RegistryState {
   std::mutex mu;
   std::map<std::string, std::shared_ptr<Engine>> fronts;
-  bool defaultRead = false;
   std::vector<std::string> defaultFronts;
   std::shared_ptr<Engine> defaultEngine;
+  bool defaultFailed = false;  // the last try to install it failed
+  SetupProblem defaultProblem;
 };
 
 RegistryState& State() {
@@ -226,48 +226,123 @@ void UnregisterFront(const std::string& address) {
   s.fronts.erase(address);
 }
 
+namespace {
+
+// Where the default set-up is: ZELV_SIMBROKER_SETUP, else beside the
+// program; false (with the reason, UTF-8) when the program's folder is
+// unknown.
+bool LocateDefaultSetup(std::string* path, std::string* why) {
+  if (const char* env = std::getenv("ZELV_SIMBROKER_SETUP"); env && *env) {
+    *path = env;
+    return true;
+  }
+  std::string folder;
+  if (!wincompat::FindProgramDir(&folder, why)) return false;
+  *path = folder + kDefaultSetupName;
+  return true;
+}
+
+// The file's bytes; false with the system's reason (UTF-8) when it cannot
+// be read.
+bool ReadSetupFile(const std::string& path, std::string* text, std::string* why) {
+  std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
+  if (!f) {
+    *why = wincompat::ReadErrnoText(errno);
+    return false;
+  }
+  std::string bytes;
+  char buf[65536];
+  std::size_t n = 0;
+  while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0) bytes.append(buf, n);
+  if (std::ferror(f.get())) {
+    *why = wincompat::ReadErrnoText(errno);
+    return false;
+  }
+  *text = std::move(bytes);
+  return true;
+}
+
+// Installs the default set-up into the registry (its lock held): true once
+// it is in place. A failed try is remembered with its reason and made again
+// at the next call, so a set-up put right is taken without a restart.
+bool InstallDefaultLocked(RegistryState& s) {
+  if (s.defaultEngine) return true;
+  SetupProblem problem;
+  std::string text;
+  if (!LocateDefaultSetup(&problem.path, &problem.reason) || !ReadSetupFile(problem.path, &text, &problem.reason)) {
+    problem.unreadable = true;
+  } else {
+    Setup setup = ParseSetup(text, &problem.reason);
+    if (setup.engine) {
+      s.defaultFronts = setup.fronts;
+      s.defaultEngine = setup.engine;
+      if (setup.driverMs > 0) s.defaultEngine->StartDriver(setup.driverMs);
+      s.defaultFailed = false;
+      s.defaultProblem = SetupProblem{};
+      return true;
+    }
+  }
+  s.defaultFailed = true;
+  s.defaultProblem = problem;
+  return false;
+}
+
+}  // namespace
+
 std::string DefaultSetupPath() {
-  if (const char* env = std::getenv("ZELV_SIMBROKER_SETUP"); env && *env) return env;
-  std::string local = wincompat::ProgramDir() + "simbroker-default.ini";
-  if (std::ifstream(local).good()) return local;
-  return ZELV_SIMBROKER_SOURCE_SETUP;
+  std::string path;
+  LocateDefaultSetup(&path, nullptr);
+  return path;
 }
 
 std::shared_ptr<Engine> FindFront(const std::string& address) {
   auto& s = State();
+  std::lock_guard<std::mutex> lock(s.mu);
+  auto it = s.fronts.find(address);
+  if (it != s.fronts.end()) return it->second;
+  if (!InstallDefaultLocked(s)) return nullptr;
   bool tryDefault = false;
+  for (auto& f : s.defaultFronts)
+    if (f == address) tryDefault = true;
+  if (!tryDefault) return nullptr;
+  for (auto& f : s.defaultFronts)
+    if (!s.fronts.count(f)) s.fronts[f] = s.defaultEngine;
+  return s.fronts[address];
+}
+
+bool DefaultSetupFailure(SetupProblem* problem) {
+  auto& s = State();
+  std::lock_guard<std::mutex> lock(s.mu);
+  if (!s.defaultFailed) return false;
+  if (problem != nullptr) *problem = s.defaultProblem;
+  return true;
+}
+
+void ForgetDefaultSetupForTesting() {
+  std::shared_ptr<Engine> engine;
   {
+    auto& s = State();
     std::lock_guard<std::mutex> lock(s.mu);
-    auto it = s.fronts.find(address);
-    if (it != s.fronts.end()) return it->second;
-    if (!s.defaultRead) {
-      s.defaultRead = true;
-      std::string error;
-      Setup setup = LoadSetup(DefaultSetupPath(), &error);
-      if (setup.engine) {
-        s.defaultFronts = setup.fronts;
-        s.defaultEngine = setup.engine;
-        if (setup.driverMs > 0) s.defaultEngine->StartDriver(setup.driverMs);
-      }
+    for (auto& f : s.defaultFronts) {
+      auto it = s.fronts.find(f);
+      if (it != s.fronts.end() && it->second == s.defaultEngine) s.fronts.erase(it);
     }
-    for (auto& f : s.defaultFronts)
-      if (f == address) tryDefault = true;
-    if (!tryDefault || !s.defaultEngine) return nullptr;
-    for (auto& f : s.defaultFronts)
-      if (!s.fronts.count(f)) s.fronts[f] = s.defaultEngine;
-    return s.fronts[address];
+    s.defaultFronts.clear();
+    engine.swap(s.defaultEngine);
+    s.defaultFailed = false;
+    s.defaultProblem = SetupProblem{};
   }
+  // The engine (its driver thread) goes outside the lock, once no
+  // connection holds it any more.
 }
 
 Setup LoadSetup(const std::string& path, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  std::string text, why;
+  if (!ReadSetupFile(path, &text, &why)) {
     if (error) *error = "cannot read the set-up file";
     return {};
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ParseSetup(ss.str(), error);
+  return ParseSetup(text, error);
 }
 
 Setup ParseSetup(const std::string& text, std::string* error) {

@@ -12,8 +12,9 @@
 // antialiased otherwise. The Song faces keep SimSun's cell (the em box, 220/256
 // above the baseline), so a 9-point SimSun is 12 pixels high as on Windows;
 // other faces take their own ascent and descent. fontconfig reads only the project's own
-// configuration (fonts/fonts.conf of the drawing library, or the file named
-// by ZELV_FONTCONFIG_FILE), so a desktop's fonts change nothing.
+// configuration (built into the drawing library: the system font folders;
+// or the file named by ZELV_FONTCONFIG_FILE), so a desktop's fonts change
+// nothing.
 //
 // The box font: face name "ZelvBox", or every font when the switch is on.
 // Its character height h is the font's pixel height; the ascent is h - h/5;

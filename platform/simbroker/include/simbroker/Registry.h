@@ -13,14 +13,30 @@ namespace simbroker {
 // Serves `address` from `engine` (replacing an earlier registration).
 void RegisterFront(const std::string& address, std::shared_ptr<Engine> engine);
 void UnregisterFront(const std::string& address);
-// The engine serving `address`. An address that nobody registered but that
-// the default set-up file lists installs the default set-up first.
+// The engine serving `address`. An address that nobody registered installs
+// the default set-up first (once it is in place it stays; a try that failed
+// is made again at the next call), and is served when that set-up lists it.
 std::shared_ptr<Engine> FindFront(const std::string& address);
 
+// The file name of the default broker's set-up beside a program.
+inline constexpr const char* kDefaultSetupName = "simbroker-default.ini";
 // The set-up file of the default broker: the environment variable
 // ZELV_SIMBROKER_SETUP, else "simbroker-default.ini" in the program's
-// folder, else the copy in the source tree.
+// folder, and nowhere else; "" when the program's folder is unknown.
 std::string DefaultSetupPath();
+
+// Why the default broker could not be installed at the latest try.
+struct SetupProblem {
+  std::string path;         // the set-up file ("" when the program's folder is unknown)
+  bool unreadable = false;  // the file could not be read at all (else it is no valid set-up)
+  std::string reason;       // UTF-8: the system's reason, or the line and what is wrong
+};
+// True, with the problem, while the latest try to install the default
+// set-up failed; false once it is installed or when it was never tried.
+bool DefaultSetupFailure(SetupProblem* problem);
+// For tests: the default set-up is forgotten (its fronts that still serve it
+// are unregistered) and read again at the next FindFront.
+void ForgetDefaultSetupForTesting();
 
 struct Setup {
   std::shared_ptr<Engine> engine;
