@@ -120,7 +120,8 @@ void BM_FloorCellPaint(benchmark::State& state) {
   int volume = 1;
   for (auto _ : state) {
     const auto start = Clock::now();
-    pane.view->SetItemText(1 + volume % kInstruments, 7, std::to_string(volume++).c_str());
+    const int row = 1 + volume % kInstruments;
+    pane.view->SetItemText(row, 7, std::to_string(volume++).c_str());
     pane.view->Invalidate(FALSE);
     pane.view->UpdateWindow();
     us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
