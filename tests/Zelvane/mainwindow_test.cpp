@@ -649,6 +649,34 @@ TEST_F(MainWindowTest, PaneCommandsOnTheRememberedPane) {
   EXPECT_EQ(log->GetOptions(), after);
 }
 
+// Once the log pane floats, the main window where it was (its container,
+// which keeps the other tabs) holds what a repaint of the whole window
+// paints there: nothing of the pane is left unpainted.
+TEST_F(MainWindowTest, WhereAFloatedPaneWasTheMainWindowIsPaintedAnew) {
+  Open();
+  CXTPDockingPane* log = Panes()->ShowPane(PM::kLog);
+  ASSERT_NE(log, nullptr);
+  const HWND container = log->GetContainer()->GetSafeHwnd();
+  mt::Pump();
+  ASSERT_TRUE(Panes()->FloatPane(log, CRect(500, 300, 800, 500)));
+  mt::Pump();
+  ASSERT_TRUE(::IsWindow(container));
+  CRect was, top;
+  ::GetWindowRect(container, &was);
+  dlg_->GetWindowRect(&top);
+  was.OffsetRect(-top.left, -top.top);
+  auto pixels = [&] {
+    auto s = mt::SurfaceOf(dlg_->GetSafeHwnd());
+    std::vector<std::uint32_t> v;
+    for (int y = was.top; y < was.bottom; ++y) v.insert(v.end(), s->Row32(y) + was.left, s->Row32(y) + was.right);
+    return v;
+  };
+  const std::vector<std::uint32_t> shown = pixels();
+  dlg_->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+  mt::Pump();
+  EXPECT_TRUE(shown == pixels());
+}
+
 TEST_F(MainWindowTest, CaptionButtonsLayoutAndHitTests) {
   Open();
   CRect wr;

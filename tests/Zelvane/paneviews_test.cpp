@@ -12,6 +12,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -27,6 +28,7 @@
 #include "Hubdesk/DurozEvovarScenario.h"
 #include "mfc/resource.h"
 #include "mfc/testing.h"
+#include "Paneframe/LadderManagerDlg.h"
 #include "Paneframe/PaneViews.h"
 #include "Paneframe/ZlvDurozEvovarPaneManager.h"
 #include "PumpUntil.h"
@@ -402,6 +404,41 @@ TEST_F(PaneViewsTest, TheLaddersCaptionNamesItsInstrument) {
   ASSERT_NE(ladder, nullptr);
   ladder->OnQuote(Quote("au2602", 500, 500));
   EXPECT_EQ(pane->GetTitle(), CString("盘口 au2602"));
+  manager.DestroyWindow();
+}
+
+// A pane closed (its view goes) and opened again, the log from the view
+// command and the ladder from the ladder manager, comes back in the room it
+// had, and the quotes keep theirs: not as a strip of what the quotes leave.
+TEST_F(PaneViewsTest, APaneClosedAndOpenedAgainComesBackInTheRoomItHad) {
+  PM manager(&doc_);
+  manager.Init();
+  ASSERT_TRUE(manager.CreatePanes(nullptr, &host_, "", 506, 0));
+  CLadderManagerDlg ladders(&manager, &host_);
+  const struct Case {
+    UINT id;
+    std::function<void()> open;
+  } cases[] = {
+      {PM::kLog, [&] { manager.AddPaneView(PM::kLog); }},
+      {PM::kLadder, [&] { ladders.OpenLadder("rb2510"); }},
+  };
+  auto rect = [&](UINT id) {
+    CRect r = manager.FindPane(id)->GetPaneWindowRect();
+    host_.ScreenToClient(&r);
+    return r;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    const CRect had = rect(c.id), quotes = rect(PM::kQuotes);
+    ASSERT_GE(had.Height(), 200);
+    manager.DeletePaneView(manager.FindPane(c.id));
+    ASSERT_EQ(manager.GetPaneView(c.id), nullptr);
+    c.open();
+    ASSERT_NE(manager.GetPaneView(c.id), nullptr);
+    EXPECT_FALSE(manager.FindPane(c.id)->IsClosed());
+    EXPECT_EQ(rect(c.id), had) << "height " << rect(c.id).Height();
+    EXPECT_EQ(rect(PM::kQuotes), quotes) << "height " << rect(PM::kQuotes).Height();
+  }
   manager.DestroyWindow();
 }
 

@@ -16,9 +16,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <set>
 
 #include "Paneframe/PaneViews.h"
@@ -74,6 +76,61 @@ std::uint32_t PixelOfShot(const std::string& name, int x, int y) {
   auto shot = mfc::ReadPng(ShotPath(name));
   if (!shot || x < 0 || y < 0 || x >= shot->Width() || y >= shot->Height()) return 0xFFFFFFFF;
   return At(*shot, x, y);
+}
+
+// Takes the screenshot once the screen shows, in each area (a top-level
+// window and a rectangle of the screen), what the core painted there, the
+// core having nothing left to paint in that window. A window moved, resized
+// or newly shown reaches the screen a moment after the core painted it: until
+// the presenter has painted it there, the X server shows the window's old
+// pixels at its new place and, in the room it gained, what the screen held
+// before (pieces of the window at its old place), so a shot taken at once can
+// hold such ghosts. Parts of an area under another top-level window are not
+// compared. False when the screen never matches within the bound.
+using Areas = std::vector<std::pair<HWND, RECT>>;
+bool ShotWhenPainted(HWND main, const std::string& name, const std::function<Areas(CZelvaneDlg&)>& areas) {
+  return Until([&] {
+    if (!ShotX(name)) return false;
+    auto shot = mfc::ReadPng(ShotPath(name));
+    if (!shot) return false;
+    bool painted = false;
+    RunOnUi(main, [&](CZelvaneDlg& dlg) {
+      const std::vector<mfc::testing::TopLevel> tops = mfc::testing::TopLevels();  // topmost first
+      for (const auto& [top, area] : areas(dlg)) {
+        int pending = 0;
+        RECT u{};
+        if (::GetUpdateRect(top, &u, FALSE)) ++pending;
+        ::EnumChildWindows(
+            top,
+            [](HWND h, LPARAM n) {
+              RECT r{};
+              if (::GetUpdateRect(h, &r, FALSE)) ++*reinterpret_cast<int*>(n);
+              return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&pending));
+        const auto surface = mfc::testing::SurfaceOf(top);
+        const RECT at = WindowRectOf(top);
+        std::vector<RECT> above;
+        for (const auto& t : tops) {
+          if (t.hwnd == top) break;
+          if (t.visible) above.push_back(t.screen);
+        }
+        if (pending > 0 || !surface || ::IsRectEmpty(&area)) return;
+        for (int y = area.top; y < area.bottom; ++y)
+          for (int x = area.left; x < area.right; ++x) {
+            const POINT pt{x, y};
+            if (std::any_of(above.begin(), above.end(), [&](const RECT& r) { return ::PtInRect(&r, pt); })) continue;
+            const int sx = x - at.left, sy = y - at.top;
+            if (x < 0 || y < 0 || x >= shot->Width() || y >= shot->Height() || sx < 0 || sy < 0 ||
+                sx >= surface->Width() || sy >= surface->Height() ||
+                At(*shot, x, y) != (surface->Row32(sy)[sx] & 0xFFFFFF))
+              return;
+          }
+      }
+      painted = true;
+    });
+    return painted;
+  });
 }
 
 // The test folder's copy of the sample strategy module, where the terminal
@@ -352,12 +409,13 @@ TEST_F(Trading, OrdersAStrategyTradesSchemesAndLayoutAndASecondStartRestoresThem
     // The column layout changed (the grid's header drag is not driven by X
     // here), the log pane floated, the window moved: what the second start
     // is to find.
-    HWND floating = nullptr;
+    HWND floating = nullptr, docked = nullptr;  // the pane's frame, and the container it left
     if (!RunOnUi(main, [&](CZelvaneDlg& dlg) {
           PM* pm = dlg.GetPaneManager();
           if (auto* q = ViewOf<CQuotesView>(dlg, PM::kQuotes))
             q->SetColumnWidths({{IDS_COL_INSTRUMENT, kInstrumentColumn}});
           CXTPDockingPane* pane = pm->FindPane(kFloated);
+          docked = pane && pane->GetContainer() ? pane->GetContainer()->GetSafeHwnd() : nullptr;
           if (!pane || !pm->FloatPane(pane, CRect(820, 420, 1200, 640))) return;
           dlg.MoveWindow(&kPlace);
           CXTPDockingPaneTabbedContainer* box = pane->GetContainer();
@@ -367,7 +425,17 @@ TEST_F(Trading, OrdersAStrategyTradesSchemesAndLayoutAndASecondStartRestoresThem
         floating == nullptr)
       return false;
     if (!step("pane floated", ShownWindow(floating))) return false;
-    ShotX("trading_floating");
+    // The main window where the pane was (its container, up to the ticket
+    // beside it) and the pane's frame, on the screen as the core painted them.
+    if (!step("floating pane shown painted", ShotWhenPainted(main, "trading_floating", [&](CZelvaneDlg& dlg) {
+          RECT was = WindowRectOf(docked);
+          CXTPDockingPane* ticket = dlg.GetPaneManager()->FindPane(PM::kOrderTicket);
+          if (ticket && !ticket->IsFloating() && ::IsWindow(docked))
+            was.right = std::max<LONG>(was.right, ticket->GetPaneWindowRect().left +
+                                                      CXTPDockingPaneTabbedContainer::kSplitter + 1);
+          return Areas{{main, ::IsWindow(docked) ? was : RECT{}}, {floating, WindowRectOf(floating)}};
+        })))
+      return false;
     // The pane layout saved by its command.
     const std::string layout = folder + "config/Zelvane/PaneLayout.txt";
     ::unlink(layout.c_str());

@@ -320,7 +320,27 @@ void CXTPDockingPaneManager::Remember(CXTPDockingPane* pPane) {
     pPane->m_direction = c->m_direction;
     pPane->m_nDockSize = c->m_nSize;
     pPane->m_bWasFloating = FALSE;
+    for (std::size_t i = 0; i < m_docked.size(); ++i)
+      if (m_docked[i].get() == c) pPane->m_nDockIndex = static_cast<int>(i);
   }
+}
+
+CXTPDockingPaneTabbedContainer* CXTPDockingPaneManager::LastDockedAt(XTPDockingPaneDirection direction) const {
+  CXTPDockingPaneTabbedContainer* there = nullptr;
+  for (const auto& c : m_docked)
+    if (c->m_direction == direction) there = c.get();
+  return there;
+}
+
+CXTPDockingPaneTabbedContainer* CXTPDockingPaneManager::NewDockedBack(const CXTPDockingPane* pPane) {
+  std::size_t index = m_docked.size();
+  if (pPane->m_nDockIndex >= 0) index = std::min(index, static_cast<std::size_t>(pPane->m_nDockIndex));
+  // The container that takes the rest of the client area keeps it: one
+  // that came last would take what is left after it, a strip or nothing.
+  if (m_bHideClient && !m_docked.empty()) index = std::min(index, m_docked.size() - 1);
+  const int size =
+      pPane->m_nDockSize >= CXTPDockingPaneTabbedContainer::kMinSize ? pPane->m_nDockSize : pPane->m_nCreatedSize;
+  return NewDockedAt(pPane->m_direction, size, index);
 }
 
 CXTPDockingPane* CXTPDockingPaneManager::CreatePane(UINT nID, CRect rc, XTPDockingPaneDirection direction,
@@ -342,8 +362,9 @@ CXTPDockingPane* CXTPDockingPaneManager::CreatePane(UINT nID, CRect rc, XTPDocki
   p->m_nID = nID;
   m_panes.emplace_back(p);
   p->m_direction = direction;
-  p->m_nDockSize = c->m_nSize;
+  p->m_nDockSize = p->m_nCreatedSize = c->m_nSize;
   Insert(p, c);
+  Remember(p);
   RecalcLayout();
   AnnounceShown(before);
   return p;
@@ -590,14 +611,12 @@ BOOL CXTPDockingPaneManager::ToggleDocking(CXTPDockingPane* pPane) {
     return FloatPane(pPane, rc);
   }
   if (pPane->m_dwOptions & xtpPaneNoDockable) return FALSE;
-  CXTPDockingPaneTabbedContainer* there = nullptr;
-  for (const auto& c : m_docked)
-    if (c->m_direction == pPane->m_direction) there = c.get();
+  CXTPDockingPaneTabbedContainer* there = LastDockedAt(pPane->m_direction);
   if (!Announce(xtpPaneActionDocking, pPane, there)) return FALSE;
   const auto before = VisiblePanes();
   CXTPDockingPaneTabbedContainer* old = pPane->m_pContainer;
   Remember(pPane);
-  CXTPDockingPaneTabbedContainer* c = there ? there : NewDocked(pPane->m_direction, pPane->m_nDockSize, nullptr);
+  CXTPDockingPaneTabbedContainer* c = there ? there : NewDockedBack(pPane);
   if (!c) return FALSE;
   Detach(pPane);
   Insert(pPane, c);
@@ -616,9 +635,11 @@ CXTPDockingPane* CXTPDockingPaneManager::ShowPane(CXTPDockingPane* pPane) {
     return pPane;
   }
   const auto before = VisiblePanes();
-  CXTPDockingPaneTabbedContainer* c = pPane->m_bWasFloating
-                                          ? NewFloating(pPane->m_rcFloat)
-                                          : NewDocked(pPane->m_direction, pPane->m_nDockSize, nullptr);
+  CXTPDockingPaneTabbedContainer* c = nullptr;
+  if (pPane->m_bWasFloating)
+    c = NewFloating(pPane->m_rcFloat);
+  else if (!(c = LastDockedAt(pPane->m_direction)))
+    c = NewDockedBack(pPane);
   if (!c) return nullptr;
   Insert(pPane, c);
   RecalcLayout();

@@ -329,7 +329,8 @@ TEST_F(XtpDockingTest, DockedPanesShareTheRoomInDockingOrderAndShowTheirContent)
   // A content window destroyed while attached is simply gone.
   contentA.DestroyWindow();
   EXPECT_EQ(a->GetChild(), nullptr);
-  EXPECT_TRUE(mgr_.ShowPane(b) == b && mgr_.AttachPane(b, a) && mgr_.ClosePane(a));
+  // b comes back as a tab of a's container, where it was closed.
+  EXPECT_TRUE(mgr_.ShowPane(b) == b && b->GetContainer() == a->GetContainer() && mgr_.ClosePane(a));
 }
 
 TEST_F(XtpDockingTest, DraggingTheInnerEdgeSizesADockedContainerWithinBounds) {
@@ -371,6 +372,67 @@ TEST_F(XtpDockingTest, DraggingTheInnerEdgeSizesADockedContainerWithinBounds) {
   mgr_.HideClient(TRUE);
   CXTPDockingPane* p = mgr_.CreatePane(kB, CRect(0, 0, 100, 0), xtpPaneDockLeft);
   EXPECT_TRUE(p->GetContainer()->SplitterRect().IsRectEmpty());
+}
+
+// A pane that comes back to its docked place (reopened, or docked back from
+// a frame) takes the room it had: as a tab of the container still docked at
+// its side, else in one of its own at its size. The container that takes the
+// rest of the client area keeps it, as the terminal's quotes do.
+TEST_F(XtpDockingTest, APaneThatComesBackTakesTheRoomItHadAndTheRestStaysWhereItWas) {
+  struct Panes {
+    CXTPDockingPane *a, *b, *c, *d;
+  };
+  using Act = std::function<CXTPDockingPane*(CXTPDockingPaneManager&, const Panes&)>;  // the pane back, or null
+  const struct Row {
+    const char* name;
+    CXTPDockingPane* Panes::*back;
+    Act act;
+  } rows[] = {
+      {"a tab closed, shown again", &Panes::c,
+       [](auto& m, const Panes& p) { return m.ClosePane(p.c) ? m.ShowPane(p.c) : nullptr; }},
+      {"alone at its side, closed, shown again", &Panes::a,
+       [](auto& m, const Panes& p) { return m.ClosePane(p.a) ? m.ShowPane(p.a) : nullptr; }},
+      {"its whole tab group closed, shown again", &Panes::c,
+       [](auto& m, const Panes& p) { return m.ClosePane(p.b) && m.ClosePane(p.c) ? m.ShowPane(p.c) : nullptr; }},
+      {"alone at its side, floated, docked back", &Panes::a,
+       [](auto& m, const Panes& p) { return m.ToggleDocking(p.a) && m.ToggleDocking(p.a) ? p.a : nullptr; }},
+      {"closed by a layout that gives it no size, shown again (its size when made)", &Panes::a,
+       [](auto& m, const Panes& p) {
+         CXTPDockingPaneLayout l;
+         m.GetLayout(l);
+         for (auto& r : l.panes)
+           if (r.id == kA) r.state = 2, r.size = 0;
+         m.SetLayout(l);
+         return m.ShowPane(p.a);
+       }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    mt::ResetThread();
+    CSite site;
+    ASSERT_TRUE(site.CreateEx(0, nullptr, "", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr));
+    CXTPDockingPaneManager m;
+    ASSERT_TRUE(m.InstallDockingPanes(&site));
+    Panes p{m.CreatePane(kA, CRect(0, 0, 200, 200), xtpPaneDockLeft),
+            m.CreatePane(kB, CRect(0, 0, 150, 150), xtpPaneDockBottom),
+            m.CreatePane(kC, CRect(0, 0, 150, 150), xtpPaneDockBottom),
+            m.CreatePane(60015, CRect(0, 0, 200, 200), xtpPaneDockTop)};
+    ASSERT_TRUE(p.a && p.b && p.c && p.d && m.AttachPane(p.c, p.b));
+    m.HideClient(TRUE);  // d, docked last, takes the rest
+    auto in = [&](CXTPDockingPane* x) {
+      CRect rc = x->GetPaneWindowRect();
+      site.ScreenToClient(&rc);
+      return rc;
+    };
+    const CRect had = in(p.*r.back), rest = in(p.d);
+    ASSERT_EQ(rest, CRect(200, 0, 800, 450));
+    ASSERT_EQ(r.act(m, p), p.*r.back);
+    EXPECT_FALSE((p.*r.back)->IsFloating());
+    EXPECT_EQ(in(p.*r.back), had);
+    EXPECT_EQ(in(p.d), rest);
+    m.DestroyWindow();
+    site.DestroyWindow();
+  }
 }
 
 TEST_F(XtpDockingTest, AFloatingPaneLivesInAnOwnedCaptionedFrameAndDocksBack) {

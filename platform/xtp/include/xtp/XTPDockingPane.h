@@ -163,9 +163,12 @@ class CXTPDockingPane {
   BOOL m_bDisplayFlag = FALSE;
   HWND m_hChild = nullptr;
   CXTPDockingPaneTabbedContainer* m_pContainer = nullptr;
-  // Where it was last docked, and floated.
+  // Where it was last docked (its side, its size, the place of its
+  // container in the docking order, -1 when not known), and floated.
   XTPDockingPaneDirection m_direction = xtpPaneDockLeft;
   int m_nDockSize = 200;
+  int m_nDockIndex = -1;
+  int m_nCreatedSize = 200;  // the size it was created with
   CRect m_rcFloat{0, 0, 0, 0};
   BOOL m_bWasFloating = FALSE;
 };
@@ -302,11 +305,17 @@ class CXTPDockingPaneManager : public CWnd {
   BOOL AttachPane(CXTPDockingPane* pPane, CXTPDockingPane* pTarget);
   BOOL ClosePane(CXTPDockingPane* pPane);
   // A floating pane goes back to its last docked place (as a tab of a
-  // container still docked there, else in one of its own); a docked pane
-  // floats at its current window rectangle.
+  // container still docked there, else in one of its own, see ShowPane); a
+  // docked pane floats at its current window rectangle.
   BOOL ToggleDocking(CXTPDockingPane* pPane);
   // Reopens a closed pane where it was (announced as shown) or selects an
-  // open one; null for an unknown id.
+  // open one; null for an unknown id. A pane that floated floats at its
+  // frame's place; one that was docked goes back as a tab of a container
+  // still docked at its side, else into a container of its own at its old
+  // place in the docking order, at the size it had (the size it was created
+  // with when that one is below kMinSize). A container that comes back so
+  // never becomes the one that takes the rest of the client area: that one
+  // keeps it.
   CXTPDockingPane* ShowPane(UINT nID);
   CXTPDockingPane* ShowPane(CXTPDockingPane* pPane);
 
@@ -360,6 +369,11 @@ class CXTPDockingPaneManager : public CWnd {
                                             CXTPDockingPaneTabbedContainer* after);
   CXTPDockingPaneTabbedContainer* NewDockedAt(XTPDockingPaneDirection direction, int size, std::size_t index);
   CXTPDockingPaneTabbedContainer* NewFloating(CRect rcScreen);
+  // The innermost container docked at a side (null for none).
+  CXTPDockingPaneTabbedContainer* LastDockedAt(XTPDockingPaneDirection direction) const;
+  // A container of its own for a pane going back to its docked place (see
+  // ShowPane); null on a failure.
+  CXTPDockingPaneTabbedContainer* NewDockedBack(const CXTPDockingPane* pPane);
   // The rest of DockPane once it is allowed: a new container at index of
   // the docking order (the end when beyond it) or, given, next to
   // pNeighbour (before it or after it) if that is still docked.
