@@ -106,16 +106,11 @@ TEST_F(Scrolling, TheOrdersLastRowAndTheLogsNewestLineAreWholeAtTheirEnds) {
   g_board = &board;
   const std::string folder = Folder(DefaultBrokers());
   GuiApp app(folder);
-  std::string stopped = "the start";
+  DriverSteps step;
   bool drove = false;
   LastRow orderRow, logRow;
   std::string status;
   auto drive = [&]() -> bool {
-    auto step = [&](const char* what, bool ok) {
-      if (ok) stopped = what;
-      std::fprintf(stderr, "step %s: %s\n", what, ok ? "done" : "failed");
-      return ok;
-    };
     if (!step("login", LogInOnScreen(board, ""))) return false;
     const HWND main = board.main;
     // Closes the broker refuses (5 lots of the 3 held), each a row of the
@@ -191,13 +186,8 @@ TEST_F(Scrolling, TheOrdersLastRowAndTheLogsNewestLineAreWholeAtTheirEnds) {
       return false;
     return step("closed", CloseWithYes(board, ""));
   };
-  std::thread driver([&] {
-    drove = drive();
-    if (!drove) EndWhatIsOpen(board);
-  });
-  EXPECT_FALSE(app.InitInstance());
-  driver.join();
-  EXPECT_TRUE(drove) << "the driver stopped after: " << stopped;
+  drove = DriveStart(app, board, drive);
+  EXPECT_TRUE(drove) << "the driver stopped after: " << step.stopped;
   // The grids' own rectangles: the last row inside the client area.
   EXPECT_TRUE(orderRow.whole);
   EXPECT_LE(orderRow.cell.bottom, orderRow.client.bottom);

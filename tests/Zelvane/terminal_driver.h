@@ -299,6 +299,31 @@ inline void EndWhatIsOpen(Board& board) {
   }
 }
 
+// The steps a driver goes through, each said on stderr; the last one done
+// names where a driver stopped.
+struct DriverSteps {
+  std::string stopped = "the start";
+  bool operator()(const char* what, bool ok) {
+    if (ok) stopped = what;
+    std::fprintf(stderr, "step %s: %s\n", what, ok ? "done" : "failed");
+    return ok;
+  }
+};
+
+// Starts the program on this thread while `drive` works it from another;
+// a driver that stops early ends what it left open, so the start returns.
+// True when the driver went all the way.
+inline bool DriveStart(GuiApp& app, Board& board, const std::function<bool()>& drive) {
+  bool drove = false;
+  std::thread driver([&] {
+    drove = drive();
+    if (!drove) EndWhatIsOpen(board);
+  });
+  EXPECT_FALSE(app.InitInstance());
+  driver.join();
+  return drove;
+}
+
 // Closes the main window and answers its question with a click on Yes.
 inline bool CloseWithYes(Board& board, const std::string& shot) {
   ::PostMessage(board.main, WM_CLOSE, 0, 0);

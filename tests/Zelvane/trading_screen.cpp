@@ -151,14 +151,9 @@ TEST_F(Trading, OrdersAStrategyTradesSchemesAndLayoutAndASecondStartRestoresThem
   const std::string folder = Folder(DefaultBrokers());
   ASSERT_TRUE(PlaceSampleModule(folder));
   GuiApp app(folder);
-  std::string stopped = "the start";  // the last step the driver reached
+  DriverSteps step;
   bool drove = false;
   auto drive = [&]() -> bool {
-    auto step = [&](const char* what, bool ok) {
-      if (ok) stopped = what;
-      std::fprintf(stderr, "step %s: %s\n", what, ok ? "done" : "failed");
-      return ok;
-    };
     if (!step("login", LogInOnScreen(board, "trading_login"))) return false;
     const HWND main = board.main;
     // The held instruments' quotes fill the quotes pane.
@@ -448,13 +443,8 @@ TEST_F(Trading, OrdersAStrategyTradesSchemesAndLayoutAndASecondStartRestoresThem
     if (!step("closed", CloseWithYes(board, ""))) return false;
     return true;
   };
-  std::thread driver([&] {
-    drove = drive();
-    if (!drove) EndWhatIsOpen(board);
-  });
-  EXPECT_FALSE(app.InitInstance());
-  driver.join();
-  EXPECT_TRUE(drove) << "the driver stopped after: " << stopped;
+  drove = DriveStart(app, board, drive);
+  EXPECT_TRUE(drove) << "the driver stopped after: " << step.stopped;
   EXPECT_NE(nullptr, app.m_hResourceDll) << "Localpack was not loaded (the terminal folder is on LD_LIBRARY_PATH)";
   EXPECT_EQ(std::vector<int>{IDYES}, app.answers);
   app.ExitInstance();
@@ -493,12 +483,7 @@ TEST_F(Trading, ASecondStartRestoresTheColumnsThePanesAndThePlace) {
     ShotX("trading_restored");
     return CloseWithYes(board, "");
   };
-  std::thread driver([&] {
-    drove = drive();
-    if (!drove) EndWhatIsOpen(board);
-  });
-  EXPECT_FALSE(app.InitInstance());
-  driver.join();
+  drove = DriveStart(app, board, drive);
   EXPECT_TRUE(drove);
   EXPECT_EQ(kInstrumentColumn, column);
   EXPECT_TRUE(floated);

@@ -84,14 +84,9 @@ TEST_F(Workspace, TicketTabSchemeRepaintAndAFloatingPaneDockedBackBothWays) {
   const std::string folder = Folder(DefaultBrokers());
   ASSERT_TRUE(PlaceSampleModule(folder));
   GuiApp app(folder);
-  std::string stopped = "the start";
+  DriverSteps step;
   bool drove = false;
   auto drive = [&]() -> bool {
-    auto step = [&](const char* what, bool ok) {
-      if (ok) stopped = what;
-      std::fprintf(stderr, "step %s: %s\n", what, ok ? "done" : "failed");
-      return ok;
-    };
     if (!step("login", LogInOnScreen(board, ""))) return false;
     const HWND main = board.main;
 
@@ -341,13 +336,8 @@ TEST_F(Workspace, TicketTabSchemeRepaintAndAFloatingPaneDockedBackBothWays) {
     ShotX("workspace_docked_by_drag");
     return step("closed", CloseWithYes(board, ""));
   };
-  std::thread driver([&] {
-    drove = drive();
-    if (!drove) EndWhatIsOpen(board);
-  });
-  EXPECT_FALSE(app.InitInstance());
-  driver.join();
-  EXPECT_TRUE(drove) << "the driver stopped after: " << stopped;
+  drove = DriveStart(app, board, drive);
+  EXPECT_TRUE(drove) << "the driver stopped after: " << step.stopped;
   EXPECT_EQ(std::vector<int>{IDYES}, app.answers);
   app.ExitInstance();
   g_board = nullptr;
