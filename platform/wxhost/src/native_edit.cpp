@@ -80,6 +80,8 @@ class NativeEdit : public mfc::EditBackEnd {
   void Layout(const mfc::EditView& view, std::vector<int>* x) override { headless_->Layout(view, x); }
   // While the field is up, a pointer lands where the field draws: its own
   // layout of the text (its font) at its own origin and horizontal scroll.
+  // The field covers the client area from its origin, so a client x is a
+  // field x.
   bool HitTest(const mfc::EditView& view, int clientX, int* offset, bool* trailing) override {
     if (!view.shown || *view.shown != mirrored_) return false;
     int chars = 0, after = 0;
@@ -340,7 +342,9 @@ class NativeEdit : public mfc::EditBackEnd {
   static const Entry& Gtk() {
     static const Entry e = [] {
       Entry g;
-      auto find = [](auto& fn, const char* name) { fn = reinterpret_cast<std::decay_t<decltype(fn)>>(::dlsym(RTLD_DEFAULT, name)); };
+      auto find = [](auto& fn, const char* name) {
+        fn = reinterpret_cast<std::decay_t<decltype(fn)>>(::dlsym(RTLD_DEFAULT, name));
+      };
       find(g.layout, "gtk_entry_get_layout");
       find(g.offsets, "gtk_entry_get_layout_offsets");
       find(g.text, "gtk_entry_get_text");
@@ -353,7 +357,7 @@ class NativeEdit : public mfc::EditBackEnd {
     }();
     return e;
   }
-  // The field's GTK entry while it is on screen (its layout is then current).
+  // The field's GTK entry while it is on screen.
   void* MappedEntry() const {
     const Entry& g = Gtk();
     if (!FieldShown() || !g.layout || !g.offsets || !g.text || !g.mapped) return nullptr;

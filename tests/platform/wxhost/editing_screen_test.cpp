@@ -190,7 +190,8 @@ std::string SelText(HWND e) {
   return std::to_string(s.first) + "-" + std::to_string(s.second);
 }
 
-// An edit of a test's top-level, in the song face, showing utf8 unfocused.
+// A native edit of a test's top-level, in the song face, and where its field
+// draws the text.
 struct Field {
   HWND edit = nullptr;
   RECT client{};
@@ -286,7 +287,9 @@ TEST_F(Screen, ClicksInNativeEditsLandWhereTheFieldDrawsTheText) {
     // close enough to make a double click.
     std::vector<std::pair<int, int>> clicks;  // screen x, the character the caret goes before
     const int n = static_cast<int>(f.x.size()) - 1;
-    auto inView = [&](int k) { return f.x[k] > f.client.left && f.x[k + 1] < f.client.right && f.x[k + 1] - f.x[k] >= 4; };
+    auto inView = [&](int k) {
+      return f.x[k] > f.client.left && f.x[k + 1] < f.client.right && f.x[k + 1] - f.x[k] >= 4;
+    };
     for (int k = 0; k < n; ++k)
       if (inView(k)) clicks.push_back({f.x[k] + 1, k});
     for (int k = 0; k < n; ++k)
@@ -347,13 +350,15 @@ TEST_F(Screen, DoubleClickShiftClickAndDragInANativeEditSelectWhatIsUnderThePoin
   ASSERT_TRUE(Xdo({"keydown", "shift"}));
   ASSERT_TRUE(ClickAt(x[7] - 1, y));
   ASSERT_TRUE(Xdo({"keyup", "shift"}));
-  EXPECT_TRUE(WaitFor([&] { return Sel(f.edit) == std::make_pair(1, 7); })) << "shift+click selected " << SelText(f.edit);
+  EXPECT_TRUE(WaitFor([&] { return Sel(f.edit) == std::make_pair(1, 7); }))
+      << "shift+click selected " << SelText(f.edit);
   // A drag selects from the press to the boundary nearest the pointer.
   ASSERT_TRUE(Xdo({"mousemove", "--sync", std::to_string(x[10] - 1), std::to_string(y)}));
   ASSERT_TRUE(Xdo({"mousedown", "1"}));
   ASSERT_TRUE(Xdo({"mousemove", "--sync", std::to_string(x[12] + 1), std::to_string(y)}));
   ASSERT_TRUE(Xdo({"mouseup", "1"}));
-  EXPECT_TRUE(WaitFor([&] { return Sel(f.edit) == std::make_pair(10, 12); })) << "the drag selected " << SelText(f.edit);
+  EXPECT_TRUE(WaitFor([&] { return Sel(f.edit) == std::make_pair(10, 12); }))
+      << "the drag selected " << SelText(f.edit);
   Shot("native_edit_drag_selection");
 }
 
