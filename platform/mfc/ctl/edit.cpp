@@ -174,20 +174,39 @@ class Edit : public Control {
     view_->Changed(v, what);
   }
 
-  // The byte offset nearest a client x.
-  int OffsetAt(int clientX) {
+  // The character under a client x, as the back-end shows the text: its
+  // byte offset (0 before the text, Len() past it) and whether x is in its
+  // right half.
+  int CharAt(int clientX, bool* trailing) {
+    *trailing = false;
+    const int n = Len();
+    int shown = 0;
+    bool right = false;
+    if (view_->HitTest(ViewState(), clientX, &shown, &right)) {
+      int i = 0;
+      while (i < n && ShownOf(NextChar(text_, i)) <= shown) i = NextChar(text_, i);
+      *trailing = right && i < n;
+      return i;
+    }
     const std::vector<int>& x = X();
     const int tx = clientX - Format().left + scroll_;
-    int i = 0;
-    const int n = Len();
-    while (i < n) {
+    for (int i = 0; i < n;) {
       const int e = NextChar(text_, i);
       const int a = x[static_cast<std::size_t>(ShownOf(i))];
       const int b = x[static_cast<std::size_t>(ShownOf(e))];
-      if (tx < (a + b + 1) / 2) return i;
+      if (tx < b) {
+        *trailing = tx >= (a + b + 1) / 2;
+        return i;
+      }
       i = e;
     }
     return n;
+  }
+  // The byte offset nearest a client x.
+  int OffsetAt(int clientX) {
+    bool trailing = false;
+    const int i = CharAt(clientX, &trailing);
+    return trailing ? NextChar(text_, i) : i;
   }
 
   // ---- the caret and scrolling ----
@@ -629,7 +648,8 @@ LRESULT Edit::Proc(UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_CAPTURECHANGED: captured_ = false; return 0;
     case WM_LBUTTONDBLCLK: {
-      const int p = OffsetAt(GET_X_LPARAM(lp));
+      bool trailing = false;
+      const int p = CharAt(GET_X_LPARAM(lp), &trailing);
       int a = p, b = p;
       const bool space = p < Len() && text_[static_cast<std::size_t>(p)] == ' ';
       if (!space) {

@@ -855,9 +855,10 @@ void MouseToCore(wxWindow* w, wxMouseEvent& e) {
   }
   const wxEventType t = e.GetEventType();
   // GTK reports the second press of a double click twice over a native
-  // control (a press, then the double click, at the same time stamp); wx
-  // drops the first of them only over its own windows. The core counts
-  // presses to find double clicks, so the same press never reaches it twice.
+  // control (a press, then the double click, at the same time stamp), and
+  // the third of a triple click too (a press, then a press again); wx drops
+  // the first of them only over its own windows. The core counts presses to
+  // find double clicks, so the same press never reaches it twice.
   static wxEventType lastPress = wxEVT_NULL;
   static long lastPressTime = -1;
   const bool press = t == wxEVT_LEFT_DOWN || t == wxEVT_RIGHT_DOWN || t == wxEVT_MIDDLE_DOWN;
@@ -867,7 +868,7 @@ void MouseToCore(wxWindow* w, wxMouseEvent& e) {
     if (t == wxEVT_LEFT_DCLICK) asPress = wxEVT_LEFT_DOWN;
     if (t == wxEVT_RIGHT_DCLICK) asPress = wxEVT_RIGHT_DOWN;
     if (t == wxEVT_MIDDLE_DCLICK) asPress = wxEVT_MIDDLE_DOWN;
-    const bool repeated = second && asPress == lastPress && e.GetTimestamp() == lastPressTime;
+    const bool repeated = asPress == lastPress && e.GetTimestamp() == lastPressTime;
     lastPress = asPress;
     lastPressTime = e.GetTimestamp();
     if (repeated) return;

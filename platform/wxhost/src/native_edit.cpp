@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <set>
+#include <type_traits>
 
 #include "host_internal.h"
 #include "mfc/afxctl_edit.h"
@@ -77,6 +78,18 @@ class NativeEdit : public mfc::EditBackEnd {
   }
 
   void Layout(const mfc::EditView& view, std::vector<int>* x) override { headless_->Layout(view, x); }
+  // While the field is up, a pointer lands where the field draws: its own
+  // layout of the text (its font) at its own origin and horizontal scroll.
+  // The field covers the client area from its origin, so a client x is a
+  // field x.
+  bool HitTest(const mfc::EditView& view, int clientX, int* offset, bool* trailing) override {
+    if (!view.shown || *view.shown != mirrored_) return false;
+    int chars = 0, after = 0;
+    if (!FieldCharAt(clientX, &chars, &after)) return false;
+    *offset = GbkCharToByte(*view.shown, chars);
+    *trailing = after > 0;
+    return true;
+  }
   void Paint(HDC dc, const mfc::EditView& view) override {
     // While the field is up it shows the text; the core's surface keeps the
     // background only (a screenshot of the surface alone is not the screen).
@@ -130,6 +143,45 @@ class NativeEdit : public mfc::EditBackEnd {
   }
 
   bool FieldShown() const { return fieldShown_ && field_; }
+
+  // The character of the field's text under field x (a character offset)
+  // and how far into it x is (0: its left half), as GTK lays the entry out.
+  bool FieldCharAt(int fieldX, int* chars, int* trailing) const {
+    const Entry& g = Gtk();
+    void* entry = MappedEntry();
+    if (!entry || !g.xyToIndex || !g.layoutToText) return false;
+    void* layout = g.layout(entry);
+    const char* text = g.text(entry);
+    if (!layout || !text) return false;
+    int ox = 0, oy = 0;
+    g.offsets(entry, &ox, &oy);
+    int index = 0;
+    *trailing = 0;
+    g.xyToIndex(layout, (fieldX - ox) * kPangoScale, 0, &index, trailing);
+    *chars = Utf8Chars(text, g.layoutToText(entry, index));
+    return true;
+  }
+  // The field x of the boundary before character `chars` of the field's text.
+  bool FieldBoundaryX(int chars, int* fieldX) const {
+    const Entry& g = Gtk();
+    void* entry = MappedEntry();
+    if (!entry || !g.indexToPos || !g.textToLayout) return false;
+    void* layout = g.layout(entry);
+    const char* text = g.text(entry);
+    if (!layout || !text) return false;
+    int byte = 0;
+    for (int c = 0; text[byte] && c < chars; ++c)
+      do ++byte;
+      while ((static_cast<unsigned char>(text[byte]) & 0xC0) == 0x80);
+    struct {
+      int x, y, width, height;
+    } pos{};
+    g.indexToPos(layout, g.textToLayout(entry, byte), &pos);
+    int ox = 0, oy = 0;
+    g.offsets(entry, &ox, &oy);
+    *fieldX = ox + (pos.x + kPangoScale / 2) / kPangoScale;
+    return true;
+  }
   HWND Hwnd() const { return hwnd_; }
   wxTextCtrl* Field() const { return field_; }
 
@@ -246,9 +298,11 @@ class NativeEdit : public mfc::EditBackEnd {
       mirrored_ = shown_;
       mirroredSel_ = {-1, -1};
     }
+    // The field's cursor stands at the core's caret, so that it scrolls to
+    // the caret: wx's SetSelection(from, to) puts the cursor at `from`.
     const int a = GbkByteToChar(shown_, selStart_), b = GbkByteToChar(shown_, selEnd_);
     const bool caretAtStart = caret_ == selStart_ && selStart_ != selEnd_;
-    const std::pair<int, int> sel = caretAtStart ? std::make_pair(b, a) : std::make_pair(a, b);
+    const std::pair<int, int> sel = caretAtStart ? std::make_pair(a, b) : std::make_pair(b, a);
     if (sel != mirroredSel_) {
       field_->SetSelection(sel.first, sel.second);
       mirroredSel_ = sel;
@@ -271,6 +325,49 @@ class NativeEdit : public mfc::EditBackEnd {
       if (wxWindow* v = field_->GetParent()) v->SetFocus();
     }
     mirroring_ = false;
+  }
+
+  // GTK's entry and Pango, looked up in the process (wx has loaded them).
+  static constexpr int kPangoScale = 1024;
+  struct Entry {
+    void* (*layout)(void*) = nullptr;                       // gtk_entry_get_layout
+    void (*offsets)(void*, int*, int*) = nullptr;           // gtk_entry_get_layout_offsets
+    const char* (*text)(void*) = nullptr;                   // gtk_entry_get_text
+    int (*layoutToText)(void*, int) = nullptr;              // gtk_entry_layout_index_to_text_index
+    int (*textToLayout)(void*, int) = nullptr;              // gtk_entry_text_index_to_layout_index
+    int (*xyToIndex)(void*, int, int, int*, int*) = nullptr;  // pango_layout_xy_to_index
+    void (*indexToPos)(void*, int, void*) = nullptr;        // pango_layout_index_to_pos
+    int (*mapped)(void*) = nullptr;                         // gtk_widget_get_mapped
+  };
+  static const Entry& Gtk() {
+    static const Entry e = [] {
+      Entry g;
+      auto find = [](auto& fn, const char* name) {
+        fn = reinterpret_cast<std::decay_t<decltype(fn)>>(::dlsym(RTLD_DEFAULT, name));
+      };
+      find(g.layout, "gtk_entry_get_layout");
+      find(g.offsets, "gtk_entry_get_layout_offsets");
+      find(g.text, "gtk_entry_get_text");
+      find(g.layoutToText, "gtk_entry_layout_index_to_text_index");
+      find(g.textToLayout, "gtk_entry_text_index_to_layout_index");
+      find(g.xyToIndex, "pango_layout_xy_to_index");
+      find(g.indexToPos, "pango_layout_index_to_pos");
+      find(g.mapped, "gtk_widget_get_mapped");
+      return g;
+    }();
+    return e;
+  }
+  // The field's GTK entry while it is on screen.
+  void* MappedEntry() const {
+    const Entry& g = Gtk();
+    if (!FieldShown() || !g.layout || !g.offsets || !g.text || !g.mapped) return nullptr;
+    void* entry = field_->GetHandle();
+    return entry && g.mapped(entry) ? entry : nullptr;
+  }
+  static int Utf8Chars(const char* text, int bytes) {
+    int chars = 0;
+    for (int i = 0; i < bytes && text[i]; ++i) chars += (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+    return chars;
   }
 
   // A key an input method composes from: a character without Ctrl or Alt.
@@ -350,6 +447,15 @@ std::string NativeEditText(HWND edit) {
   NativeEdit* e = Find(edit);
   if (!e || !e->Field()) return std::string();
   return std::string(e->Field()->GetValue().utf8_str().data());
+}
+
+bool NativeEditCharX(HWND edit, int charIndex, int* screenX) {
+  NativeEdit* e = Find(edit);
+  int x = 0;
+  if (!e || !e->FieldBoundaryX(charIndex, &x)) return false;
+  const POINT origin = detail::OriginOf(::GetAncestor(edit, GA_ROOT));
+  *screenX = origin.x + e->Field()->GetPosition().x + x;
+  return true;
 }
 
 bool CommitToNativeEdit(HWND edit, const std::string& utf8) {

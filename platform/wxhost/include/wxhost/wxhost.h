@@ -75,6 +75,10 @@ int NativeEditHeight(HWND edit);
 bool NativeEditFocused(HWND edit);
 // The native field's text (UTF-8; "" without one).
 std::string NativeEditText(HWND edit);
+// The screen x where the native field of a core edit draws the boundary
+// before character charIndex of its text (as native fields count), with its
+// own font and horizontal scroll. False without a field on screen.
+bool NativeEditCharX(HWND edit, int charIndex, int* screenX);
 // Puts text into a core edit's native field as an input method commits it:
 // the field changes first and the core is told afterwards.
 bool CommitToNativeEdit(HWND edit, const std::string& utf8);

@@ -220,6 +220,14 @@ inline std::vector<EditRow> EditRows() {
          mfc::testing::Pump();
        },
        "ab" ZH "cd", 1, 4},
+      {"a double click on the right half of a word's last letter selects the word", "one two", ES_AUTOHSCROLL,
+       [](HWND e) {
+         const POINT p = E::At(e, 3);  // the boundary before the space: the last pixel left of it is the e's
+         mfc::testing::Click(p.x - 1, p.y);
+         mfc::testing::Click(p.x - 1, p.y);
+         mfc::testing::Pump();
+       },
+       "one two", 0, 3},
       {"EM_CHARFROMPOS answers EM_POSFROMCHAR", "ab" ZH "cd", ES_AUTOHSCROLL,
        [](HWND e) {
          for (int i : {0, 1, 2, 4, 5}) {

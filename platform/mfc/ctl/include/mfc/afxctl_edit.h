@@ -39,6 +39,11 @@
 // - The text sits at the top of the client area with a margin of 1 pixel
 //   left and right (EM_SETMARGINS changes them); EM_CHARFROMPOS and
 //   EM_POSFROMCHAR work in client coordinates, line 0.
+// - Mouse: a click puts the caret at the character boundary nearest the
+//   pointer (with Shift it extends the selection), a drag under the capture
+//   selects, and a double click selects the word of the character under the
+//   pointer (nothing on a space); where the view shows the text is the
+//   view's to say (EditBackEnd::HitTest).
 // - The caret is the thread's caret (CreateCaret), 1 pixel wide, as high as
 //   the font; it does not blink.
 // - ES_MULTILINE, ES_CENTER, ES_RIGHT and ES_NUMBER are not modelled: every
@@ -94,6 +99,13 @@ class EditBackEnd {
   virtual void Paint(HDC dc, const EditView& view) = 0;
   // The edit's state changed (EditChange bits); a native view mirrors it.
   virtual void Changed(const EditView& view, unsigned what) {}
+  // Where a client x falls in the text as the view shows it now: the byte
+  // offset of `shown` of the character under it (0 before the text, the
+  // shown size past its end) and whether x is in that character's right
+  // half. A view that lays out and scrolls the text itself (a native field)
+  // answers, so that clicks land where it draws; false leaves it to Layout
+  // and the edit's own scroll.
+  virtual bool HitTest(const EditView& view, int clientX, int* offset, bool* trailing) { return false; }
 };
 
 // Chooses the back-end of every edit made from now on (the presenter sets
