@@ -1,74 +1,42 @@
 // zelv-sanitize: asan
 // No copy of a password that a connection's information is handed or holds
-// goes back to the heap readable. This program replaces operator new and
-// delete: while a test watches, every block handed back on its thread is
-// searched before it is freed (the block is still the program's, so the
-// search reads no freed memory).
+// goes back to the heap readable: while a test watches, every block handed
+// back on its thread is searched before it is freed (the block is still the
+// program's, so the search reads no freed memory).
 #include <gtest/gtest.h>
 #include <malloc.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "../platform/mfc/base/alloc_watch_test_util.h"
 #include "Dealcore/basedata/Account.h"
 
 namespace {
 
-// The texts a test looks for in the blocks freed on its thread, and the
-// first one found.
-struct Watch {
-  std::vector<const char*> secrets;
-  const char* found = nullptr;
-};
-thread_local Watch* t_watch = nullptr;
-
-void Search(void* block) {
-  Watch* w = t_watch;
-  if (block == nullptr || w == nullptr || w->found != nullptr) return;
-  const std::size_t size = ::malloc_usable_size(block);
-  for (const char* s : w->secrets)
-    if (::memmem(block, size, s, std::strlen(s)) != nullptr) w->found = s;
-}
-
-// Watches the blocks freed on this thread while it lives.
+// Watches the blocks freed on this thread while it lives, for the texts it
+// was given.
 class FreedBlocks {
  public:
-  explicit FreedBlocks(std::initializer_list<const char*> secrets) : watch_{secrets} { t_watch = &watch_; }
-  ~FreedBlocks() { t_watch = nullptr; }  // before the list of secrets is freed
-  FreedBlocks(const FreedBlocks&) = delete;
-  FreedBlocks& operator=(const FreedBlocks&) = delete;
+  explicit FreedBlocks(std::initializer_list<const char*> secrets)
+      : secrets_(secrets), watch_(alloc_watch::Watch::EachRelease{}, &FreedBlocks::Search, this) {}
   // The first secret seen in a freed block, null while none was.
-  const char* Holding() const { return watch_.found; }
+  const char* Holding() const { return found_; }
 
  private:
-  Watch watch_;
+  static void Search(void* block, void* self) {
+    auto* w = static_cast<FreedBlocks*>(self);
+    if (w->found_ != nullptr) return;
+    const std::size_t size = ::malloc_usable_size(block);
+    for (const char* s : w->secrets_)
+      if (::memmem(block, size, s, std::strlen(s)) != nullptr) w->found_ = s;
+  }
+  std::vector<const char*> secrets_;
+  const char* found_ = nullptr;
+  alloc_watch::Watch watch_;  // last: it closes before the secrets go
 };
-
-}  // namespace
-
-void* operator new(std::size_t n) {
-  if (void* p = std::malloc(n != 0 ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return std::malloc(n != 0 ? n : 1); }
-void operator delete(void* p) noexcept {
-  Search(p);
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  Search(p);
-  std::free(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-  Search(p);
-  std::free(p);
-}
-
-namespace {
 
 using Zelv::Dealcore::CConnectionInfo;
 

@@ -19,7 +19,6 @@
 #include "mfc/font.h"
 #include "wincompat/Codepage.h"
 
-
 namespace mfc::gdi {
 
 // ---- GBK ----

@@ -1,6 +1,8 @@
 // What the thread under test asks of operator new while a watch is open: the
-// largest block, and a probe run at every allocation and release (to follow
-// a buffer's capacity while the code under test fills it).
+// largest block, a probe run at every allocation and release (to follow a
+// buffer's capacity while the code under test fills it), and a look at each
+// block handed back, before it is freed (the block is still the program's:
+// reading it reads no freed memory).
 //
 // It replaces the program's operator new and delete: include it in one
 // source of a test program only.
@@ -16,6 +18,7 @@ struct State {
   bool inProbe = false;
   std::size_t largest = 0;
   void (*probe)(void*) = nullptr;
+  void (*released)(void* block, void* context) = nullptr;
   void* context = nullptr;
 };
 inline thread_local State t_state;
@@ -42,6 +45,13 @@ class Watch {
     t_state.probe = probe;
     t_state.context = context;
   }
+  // Shows `released` every block handed back on this thread, before it is
+  // freed.
+  struct EachRelease {};
+  Watch(EachRelease, void (*released)(void* block, void* context), void* context) : Watch() {
+    t_state.released = released;
+    t_state.context = context;
+  }
   ~Watch() { t_state = State{}; }
   Watch(const Watch&) = delete;
   Watch& operator=(const Watch&) = delete;
@@ -54,6 +64,12 @@ inline void* Allocate(std::size_t n) {
   return std::malloc(n ? n : 1);
 }
 inline void Release(void* p) {
+  State& s = t_state;
+  if (p && s.on && s.released && !s.inProbe) {
+    s.inProbe = true;
+    s.released(p, s.context);
+    s.inProbe = false;
+  }
   std::free(p);
   Seen(0);
 }

@@ -6,19 +6,12 @@
 #include <cstring>
 #include <vector>
 
+#include <zlib.h>
+
 #include "mfc/png.h"
 #include "mfc/surface.h"
 
 namespace gdi_test {
-
-inline std::uint32_t PngCrc(const std::uint8_t* p, std::size_t n) {
-  std::uint32_t c = 0xFFFFFFFFu;
-  for (std::size_t i = 0; i < n; ++i) {
-    c ^= p[i];
-    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
-  }
-  return ~c;
-}
 
 inline std::vector<std::uint8_t> PngDeclaring(std::uint32_t w, std::uint32_t h) {
   auto s = mfc::Surface::Make(1, 1, 32);
@@ -30,7 +23,7 @@ inline std::vector<std::uint8_t> PngDeclaring(std::uint32_t w, std::uint32_t h) 
   // Signature (8), then the header chunk: length (4), "IHDR", 13 bytes, CRC.
   put(16, w);
   put(20, h);
-  put(29, PngCrc(png.data() + 12, 17));
+  put(29, static_cast<std::uint32_t>(::crc32(0, png.data() + 12, 17)));
   return png;
 }
 
