@@ -144,42 +144,51 @@ class NativeEdit : public mfc::EditBackEnd {
 
   bool FieldShown() const { return fieldShown_ && field_; }
 
+  // The field's entry as GTK lays it out now: its layout, its text (UTF-8)
+  // and the x where the layout starts in the field.
+  struct Laid {
+    void* entry = nullptr;
+    void* layout = nullptr;
+    const char* text = nullptr;
+    int originX = 0;
+  };
+  bool FieldLayout(Laid* laid) const {
+    const Entry& g = Gtk();
+    laid->entry = MappedEntry();
+    if (!laid->entry) return false;
+    laid->layout = g.layout(laid->entry);
+    laid->text = g.text(laid->entry);
+    if (!laid->layout || !laid->text) return false;
+    int oy = 0;
+    g.offsets(laid->entry, &laid->originX, &oy);
+    return true;
+  }
   // The character of the field's text under field x (a character offset)
   // and how far into it x is (0: its left half), as GTK lays the entry out.
   bool FieldCharAt(int fieldX, int* chars, int* trailing) const {
     const Entry& g = Gtk();
-    void* entry = MappedEntry();
-    if (!entry || !g.xyToIndex || !g.layoutToText) return false;
-    void* layout = g.layout(entry);
-    const char* text = g.text(entry);
-    if (!layout || !text) return false;
-    int ox = 0, oy = 0;
-    g.offsets(entry, &ox, &oy);
+    Laid laid;
+    if (!g.xyToIndex || !g.layoutToText || !FieldLayout(&laid)) return false;
     int index = 0;
     *trailing = 0;
-    g.xyToIndex(layout, (fieldX - ox) * kPangoScale, 0, &index, trailing);
-    *chars = Utf8Chars(text, g.layoutToText(entry, index));
+    g.xyToIndex(laid.layout, (fieldX - laid.originX) * kPangoScale, 0, &index, trailing);
+    *chars = Utf8Chars(laid.text, g.layoutToText(laid.entry, index));
     return true;
   }
   // The field x of the boundary before character `chars` of the field's text.
   bool FieldBoundaryX(int chars, int* fieldX) const {
     const Entry& g = Gtk();
-    void* entry = MappedEntry();
-    if (!entry || !g.indexToPos || !g.textToLayout) return false;
-    void* layout = g.layout(entry);
-    const char* text = g.text(entry);
-    if (!layout || !text) return false;
+    Laid laid;
+    if (!g.indexToPos || !g.textToLayout || !FieldLayout(&laid)) return false;
     int byte = 0;
-    for (int c = 0; text[byte] && c < chars; ++c)
+    for (int c = 0; laid.text[byte] && c < chars; ++c)
       do ++byte;
-      while ((static_cast<unsigned char>(text[byte]) & 0xC0) == 0x80);
+      while ((static_cast<unsigned char>(laid.text[byte]) & 0xC0) == 0x80);
     struct {
       int x, y, width, height;
     } pos{};
-    g.indexToPos(layout, g.textToLayout(entry, byte), &pos);
-    int ox = 0, oy = 0;
-    g.offsets(entry, &ox, &oy);
-    *fieldX = ox + (pos.x + kPangoScale / 2) / kPangoScale;
+    g.indexToPos(laid.layout, g.textToLayout(laid.entry, byte), &pos);
+    *fieldX = laid.originX + (pos.x + kPangoScale / 2) / kPangoScale;
     return true;
   }
   HWND Hwnd() const { return hwnd_; }
