@@ -179,12 +179,13 @@ int CharStart(const std::string& s, int i) {
   return n;
 }
 
-int NextChar(const std::string& s, int i) {
+int CharEnd(const std::string& s, int start) {
   const int n = static_cast<int>(s.size());
-  const int p = CharStart(s, i);
-  if (p >= n) return n;
-  return p + GbkCharSize(s.data() + p, s.data() + n);
+  if (start >= n) return n;
+  return start + GbkCharSize(s.data() + start, s.data() + n);
 }
+
+int NextChar(const std::string& s, int i) { return CharEnd(s, CharStart(s, i)); }
 
 int PrevChar(const std::string& s, int i) {
   const int p = CharStart(s, i);

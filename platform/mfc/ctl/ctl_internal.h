@@ -16,11 +16,16 @@ LRESULT CALLBACK ScrollBarProc(HWND h, UINT m, WPARAM w, LPARAM l);
 LRESULT CALLBACK UpDownProc(HWND h, UINT m, WPARAM w, LPARAM l);
 LRESULT CALLBACK ToolTipProc(HWND h, UINT m, WPARAM w, LPARAM l);
 
-// Byte offsets of a GBK text: the start of the character that holds byte i
-// and the start of the next character.
+// Byte offsets of a GBK text: the start of the character that holds byte i,
+// the start of the next character and of the one before. Each scans from the
+// start of the text (a character's start can only be found from a known
+// boundary), so a walk over the characters steps with CharEnd instead.
 int CharStart(const std::string& s, int i);
 int NextChar(const std::string& s, int i);
 int PrevChar(const std::string& s, int i);
+// The end of the character that starts at byte `start` (a known character
+// start, such as 0 or a previous CharEnd): one step by the lead-byte rule.
+int CharEnd(const std::string& s, int start);
 // Case-insensitive comparison of GBK texts (ASCII letters folded, trail
 // bytes never folded); a prefix test.
 int CompareNoCase(const std::string& a, const std::string& b);

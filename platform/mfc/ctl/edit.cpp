@@ -99,7 +99,7 @@ class Edit : public Control {
         int i = 0, k = 0;
         const int n = Len();
         while (i < n) {
-          const int e = NextChar(text_, i);
+          const int e = CharEnd(text_, i);
           for (int j = i; j < e; ++j) shownOf_[static_cast<std::size_t>(j)] = k;
           shown_.push_back(password_);
           ++k;
@@ -176,7 +176,7 @@ class Edit : public Control {
 
   // The character under a client x, as the back-end shows the text: its
   // byte offset (0 before the text, Len() past it) and whether x is in its
-  // right half.
+  // right half. One walk over the characters from the start.
   int CharAt(int clientX, bool* trailing) {
     *trailing = false;
     const int n = Len();
@@ -184,14 +184,18 @@ class Edit : public Control {
     bool right = false;
     if (view_->HitTest(ViewState(), clientX, &shown, &right)) {
       int i = 0;
-      while (i < n && ShownOf(NextChar(text_, i)) <= shown) i = NextChar(text_, i);
+      while (i < n) {
+        const int e = CharEnd(text_, i);
+        if (ShownOf(e) > shown) break;
+        i = e;
+      }
       *trailing = right && i < n;
       return i;
     }
     const std::vector<int>& x = X();
     const int tx = clientX - Format().left + scroll_;
     for (int i = 0; i < n;) {
-      const int e = NextChar(text_, i);
+      const int e = CharEnd(text_, i);
       const int a = x[static_cast<std::size_t>(ShownOf(i))];
       const int b = x[static_cast<std::size_t>(ShownOf(e))];
       if (tx < b) {
@@ -206,7 +210,7 @@ class Edit : public Control {
   int OffsetAt(int clientX) {
     bool trailing = false;
     const int i = CharAt(clientX, &trailing);
-    return trailing ? NextChar(text_, i) : i;
+    return trailing ? CharEnd(text_, i) : i;
   }
 
   // ---- the caret and scrolling ----
@@ -276,17 +280,30 @@ class Edit : public Control {
         ins.resize(static_cast<std::size_t>(CharStart(ins, static_cast<int>(std::max<long long>(0, room)))));
         cut = true;
       }
-      if (!(Style() & ES_AUTOHSCROLL) && !ins.empty()) {
-        // Without horizontal scrolling only what fits the width goes in.
-        std::size_t keep = ins.size();
-        while (keep > 0) {
-          std::string probe = text_.substr(0, static_cast<std::size_t>(from)) + ins.substr(0, keep) +
-                              text_.substr(static_cast<std::size_t>(to));
-          if (Fits(probe)) break;
-          keep = static_cast<std::size_t>(PrevChar(ins, static_cast<int>(keep)));
+      if (!(Style() & ES_AUTOHSCROLL) && !password_ && !ins.empty()) {
+        // Without horizontal scrolling only what fits the width goes in: the
+        // most whole characters from the start of ins that fit. A text is
+        // never narrower for more of ins in it, so the count is found by
+        // halving: lo bytes fit (cut back to a character), hi + 1 do not.
+        // Password edits scroll freely.
+        const std::string head = text_.substr(0, static_cast<std::size_t>(from));
+        const std::string tail = text_.substr(static_cast<std::size_t>(to));
+        const auto fits = [&](int bytes) {
+          return Fits(head + ins.substr(0, static_cast<std::size_t>(CharStart(ins, bytes))) + tail);
+        };
+        int lo = 0, hi = static_cast<int>(ins.size());
+        if (fits(hi)) lo = hi;
+        else --hi;
+        while (lo < hi) {
+          const int mid = lo + (hi - lo + 1) / 2;
+          if (fits(mid)) lo = mid;
+          else hi = mid - 1;
+        }
+        const auto keep = static_cast<std::size_t>(CharStart(ins, lo));
+        if (keep < ins.size()) {
+          ins.resize(keep);
           cut = true;
         }
-        ins.resize(keep);
       }
     }
     if (cut && !Notify(EN_MAXTEXT)) return;
@@ -310,8 +327,8 @@ class Edit : public Control {
     if (user) modified_ = true;
     Changed(true);
   }
+  // Whether a candidate text fits the width, laid out as the back-end would.
   bool Fits(const std::string& candidate) {
-    if (password_) return true;  // measured below as shown; password edits scroll freely
     EditView v = ViewState();
     v.shown = &candidate;
     std::vector<int> x;
@@ -387,16 +404,25 @@ class Edit : public Control {
   }
 
   // ---- input ----
+  // Words are runs of characters between spaces. A space is never the trail
+  // byte of a double-byte character, so the words' ends are found byte by
+  // byte: a space byte is a whole character and the byte after it starts one.
+  // The end of the word at p: the first space from p on, or the text's end.
+  int WordEnd(int p) const {
+    const std::size_t k = text_.find(' ', static_cast<std::size_t>(p));
+    return k == std::string::npos ? Len() : static_cast<int>(k);
+  }
+  // The start of the word before p: back over spaces, then to the byte after
+  // the space before the word (or the text's start).
   int WordLeft(int p) const {
     while (p > 0 && text_[static_cast<std::size_t>(p - 1)] == ' ') --p;
-    while (p > 0 && text_[static_cast<std::size_t>(p - 1)] != ' ') p = PrevChar(text_, p);
-    return p;
+    if (p == 0) return 0;
+    const std::size_t k = text_.rfind(' ', static_cast<std::size_t>(p - 1));
+    return k == std::string::npos ? 0 : static_cast<int>(k) + 1;
   }
   int WordRight(int p) const {
-    const int n = Len();
-    while (p < n && text_[static_cast<std::size_t>(p)] != ' ') p = NextChar(text_, p);
-    while (p < n && text_[static_cast<std::size_t>(p)] == ' ') ++p;
-    return p;
+    const std::size_t k = text_.find_first_not_of(' ', static_cast<std::size_t>(WordEnd(p)));
+    return k == std::string::npos ? Len() : static_cast<int>(k);
   }
   void MoveCaret(int to, bool extend) { Select(extend ? anchor_ : to, to, true); }
 
@@ -653,9 +679,8 @@ LRESULT Edit::Proc(UINT msg, WPARAM wp, LPARAM lp) {
       int a = p, b = p;
       const bool space = p < Len() && text_[static_cast<std::size_t>(p)] == ' ';
       if (!space) {
-        a = WordLeft(p == Len() ? p : NextChar(text_, p));
-        b = p;
-        while (b < Len() && text_[static_cast<std::size_t>(b)] != ' ') b = NextChar(text_, b);
+        a = WordLeft(p == Len() ? p : CharEnd(text_, p));
+        b = WordEnd(p);
       }
       Select(a, b, true);
       return 0;

@@ -4,6 +4,7 @@
 // Positions are bytes of GBK text; geometry is asked of the edit itself
 // (EM_POSFROMCHAR), so the rows hold for any measuring back-end.
 #pragma once
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -334,6 +335,270 @@ TEST_P(EditTable, WidthRuleWithoutAutoScroll) {
   ::GetClientRect(scrolls, &r);
   EXPECT_GE(c.x, 0);
   EXPECT_LT(c.x, r.right);
+}
+
+// ---- stepping through GBK text ----
+
+// A text and its character boundaries (where each character starts, then
+// its end), written out by the lead-byte rule: a lead byte 0x81-0xFE and a
+// trail byte 0x40-0xFE other than 0x7F make one character, any other byte
+// is one by itself. Trail bytes include ASCII letters and the backslash.
+struct SteppedText {
+  const char* what;
+  std::string text;
+  std::vector<int> at;
+};
+
+inline std::vector<SteppedText> SteppedTexts() {
+  return {
+      {"Latin", "ab cd", {0, 1, 2, 3, 4, 5}},
+      {"double-byte", ZH WEN, {0, 2, 4}},
+      {"trail bytes that are ASCII letters", ZH "A\x81" "AB", {0, 2, 3, 5, 6}},
+      {"trail bytes that are backslashes", "\x95\\\x95\\\\", {0, 2, 4, 5}},
+      {"a lone lead byte at the end", ZH "\xD6", {0, 2, 3}},
+      {"a lead byte before a byte that cannot trail it", "\xD6" "1" ZH, {0, 1, 2, 4}},
+      {"a run of lead-range bytes", "\xD6\xD6\xD6\xD6\xD6", {0, 2, 4, 5}},
+      {"mixed", "ab " ZH "A\x81" "A \x95\\\xD6", {0, 1, 2, 3, 5, 6, 8, 9, 11, 12}},
+  };
+}
+
+// The client x of the boundary before byte i: where the edit puts its caret.
+inline int BoundaryX(HWND e, int i) {
+  ::SendMessage(e, EM_SETSEL, static_cast<WPARAM>(i), i);
+  POINT c{-1, -1};
+  EXPECT_TRUE(::GetCaretPos(&c));
+  return c.x;
+}
+// The mouse messages a press makes at client x, sent to the edit.
+inline void Press(HWND e, int x, WPARAM keys = 0, bool twice = false) {
+  const LPARAM at = MAKELPARAM(x, 5);
+  ::SendMessage(e, WM_LBUTTONDOWN, MK_LBUTTON | keys, at);
+  ::SendMessage(e, WM_LBUTTONUP, keys, at);
+  if (!twice) return;
+  ::SendMessage(e, WM_LBUTTONDBLCLK, MK_LBUTTON | keys, at);
+  ::SendMessage(e, WM_LBUTTONUP, keys, at);
+}
+inline int CharFromPos(HWND e, int x) {
+  return LOWORD(static_cast<DWORD_PTR>(::SendMessage(e, EM_CHARFROMPOS, 0, MAKELPARAM(x, 5))));
+}
+
+// A click, EM_CHARFROMPOS, a shift+click and a drag on each character's
+// first and last pixel land on the boundary before or after it, in plain
+// and password edits.
+TEST_P(EditTable, ClicksLandOnCharacterBoundaries) {
+  for (const SteppedText& t : SteppedTexts()) {
+    for (DWORD style : {DWORD{ES_AUTOHSCROLL}, DWORD{ES_AUTOHSCROLL | ES_PASSWORD}}) {
+      SCOPED_TRACE(std::string(t.what) + ((style & ES_PASSWORD) ? ", password" : ""));
+      mfc::testing::ResetThread();
+      Parent p;
+      HWND e = MakeEdit(p, t.text.c_str(), style, 300);
+      const std::vector<int>& at = t.at;
+      const std::size_t chars = at.size() - 1;
+      std::vector<int> x;
+      for (int i : at) x.push_back(BoundaryX(e, i));
+      for (std::size_t k = 0; k < chars; ++k) {
+        ASSERT_GE(x[k + 1] - x[k], 3) << k;  // a left and a right half
+        const int first = x[k], last = x[k + 1] - 1;
+        EXPECT_EQ(CharFromPos(e, first), at[k]) << k;
+        EXPECT_EQ(CharFromPos(e, last), at[k + 1]) << k;
+        Press(e, first);
+        EXPECT_EQ(Sel(e), std::make_pair(at[k], at[k])) << k;
+        Press(e, last);
+        EXPECT_EQ(Sel(e), std::make_pair(at[k + 1], at[k + 1])) << k;
+      }
+      EXPECT_EQ(CharFromPos(e, x.back() + 30), at.back());
+      // Shift+click from the boundary after the first character.
+      for (std::size_t k = 0; k < chars; ++k) {
+        Press(e, x[1]);
+        Press(e, x[k + 1] - 1, MK_SHIFT);
+        EXPECT_EQ(Sel(e), std::make_pair(std::min(at[1], at[k + 1]), std::max(at[1], at[k + 1]))) << k;
+      }
+      // A drag from the first pixel across every character's last pixel.
+      ::SendMessage(e, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x[0], 5));
+      for (std::size_t k = 0; k < chars; ++k) {
+        ::SendMessage(e, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x[k + 1] - 1, 5));
+        EXPECT_EQ(Sel(e), std::make_pair(0, at[k + 1])) << k;
+      }
+      ::SendMessage(e, WM_LBUTTONUP, 0, MAKELPARAM(x[chars] - 1, 5));
+    }
+  }
+}
+
+// Left and Right stop at every boundary, Shift extends by whole
+// characters, Backspace at the end and Delete at the start take one
+// character each, Home and End go to the ends.
+TEST_P(EditTable, KeysStepByWholeCharacters) {
+  for (const SteppedText& t : SteppedTexts()) {
+    SCOPED_TRACE(t.what);
+    mfc::testing::ResetThread();
+    Parent p;
+    HWND e = MakeEdit(p, t.text.c_str(), ES_AUTOHSCROLL, 300);
+    const std::vector<int>& at = t.at;
+    const int n = at.back();
+    const std::size_t chars = at.size() - 1;
+    Keys({VK_END});
+    EXPECT_EQ(Sel(e), std::make_pair(n, n));
+    Keys({VK_HOME});
+    EXPECT_EQ(Sel(e), std::make_pair(0, 0));
+    for (std::size_t k = 1; k <= chars + 1; ++k) {
+      Keys({VK_RIGHT});
+      const int want = at[std::min(k, chars)];
+      EXPECT_EQ(Sel(e), std::make_pair(want, want)) << "right " << k;
+    }
+    for (std::size_t k = chars; k-- > 0;) {
+      Keys({VK_LEFT});
+      EXPECT_EQ(Sel(e), std::make_pair(at[k], at[k])) << "left " << k;
+    }
+    for (std::size_t k = 1; k <= chars; ++k) {
+      WithKey(VK_SHIFT, {VK_RIGHT});
+      EXPECT_EQ(Sel(e), std::make_pair(0, at[k])) << "shift+right " << k;
+    }
+    Keys({VK_END});
+    for (std::size_t k = chars; k-- > 0;) {
+      WithKey(VK_SHIFT, {VK_LEFT});
+      EXPECT_EQ(Sel(e), std::make_pair(at[k], n)) << "shift+left " << k;
+    }
+    Keys({VK_END});
+    for (std::size_t k = chars; k-- > 0;) {
+      Keys({VK_BACK});
+      EXPECT_EQ(Text(e), t.text.substr(0, static_cast<std::size_t>(at[k]))) << "backspace " << k;
+      EXPECT_EQ(Sel(e), std::make_pair(at[k], at[k])) << "backspace " << k;
+    }
+    ::SetWindowText(e, t.text.c_str());
+    for (std::size_t k = 1; k <= chars; ++k) {
+      Keys({VK_DELETE});
+      EXPECT_EQ(Text(e), t.text.substr(static_cast<std::size_t>(at[k]))) << "delete " << k;
+      EXPECT_EQ(Sel(e), std::make_pair(0, 0)) << "delete " << k;
+    }
+  }
+}
+
+// Words are runs between spaces; a space is never a trail byte.
+struct WordCase {
+  const char* what;
+  std::string text;
+  std::vector<int> ctrlRight;  // where Ctrl+Right stops, from the start
+  std::vector<int> ctrlLeft;   // where Ctrl+Left stops, from the end
+  // Double clicks at dx pixels from a boundary's x (0: the first pixel of
+  // the character after it, -1: the last of the one before, 30: past the
+  // end) and the selection they make.
+  struct Hit {
+    int boundary, dx;
+    int from, to;
+  };
+  std::vector<Hit> hits;
+};
+
+inline std::vector<WordCase> WordCases() {
+  return {
+      {"mixed",
+       "ab " ZH "A\x81" "A \x95\\\xD6",
+       {3, 9, 12},
+       {9, 3, 0},
+       {{0, 0, 0, 2},
+        {2, -1, 0, 2},
+        {2, 0, 2, 2},
+        {3, 0, 3, 8},
+        {6, -1, 3, 8},
+        {8, -1, 3, 8},
+        {8, 0, 8, 8},
+        {9, 0, 9, 12},
+        {12, -1, 9, 12},
+        {12, 30, 9, 12}}},
+      {"spaces around a double-byte word", "  " ZH "  ", {2, 6}, {2, 0},
+       {{0, 0, 0, 0}, {4, -1, 2, 4}, {6, -1, 5, 5}, {6, 30, 2, 6}}},
+      {"single spaces, the first at the start", " " ZH " \x81" "A", {1, 4, 6}, {4, 1, 0},
+       {{0, 0, 0, 0}, {3, -1, 1, 3}, {4, 0, 4, 6}, {6, 30, 4, 6}}},
+      {"a lead byte before a space", "x\x81 y", {3, 4}, {3, 0}, {{2, -1, 0, 2}, {2, 0, 2, 2}, {3, 0, 3, 4}}},
+      {"a run of lead-range bytes", "\xD6\xD6\xD6\xD6\xD6", {5}, {0}, {{0, 0, 0, 5}, {5, -1, 0, 5}, {5, 30, 0, 5}}},
+      {"trail bytes that are letters and backslashes", "\x81" "A\x95\\ \x81\\", {5, 7}, {5, 0},
+       {{4, -1, 0, 4}, {5, 0, 5, 7}, {7, 30, 5, 7}}},
+  };
+}
+
+// Ctrl+Left and Ctrl+Right stop at word starts; a double click selects the
+// word of the character under the pointer (a space: nothing), past the end
+// the last word.
+TEST_P(EditTable, WordsOfDoubleByteText) {
+  for (const WordCase& w : WordCases()) {
+    SCOPED_TRACE(w.what);
+    mfc::testing::ResetThread();
+    Parent p;
+    HWND e = MakeEdit(p, w.text.c_str(), ES_AUTOHSCROLL, 300);
+    Keys({VK_HOME});
+    for (int want : w.ctrlRight) {
+      WithKey(VK_CONTROL, {VK_RIGHT});
+      EXPECT_EQ(Sel(e), std::make_pair(want, want)) << "ctrl+right";
+    }
+    Keys({VK_END});
+    for (int want : w.ctrlLeft) {
+      WithKey(VK_CONTROL, {VK_LEFT});
+      EXPECT_EQ(Sel(e), std::make_pair(want, want)) << "ctrl+left";
+    }
+    for (const WordCase::Hit& h : w.hits) {
+      Press(e, BoundaryX(e, h.boundary) + h.dx, 0, true);
+      EXPECT_EQ(Sel(e), std::make_pair(h.from, h.to)) << h.boundary << " " << h.dx;
+    }
+  }
+}
+
+// Without ES_AUTOHSCROLL a paste keeps the most whole characters from its
+// start that fit the width: with them the text fits, with one more it would
+// not (EN_MAXTEXT tells of the cut). A password edit scrolls and keeps all.
+TEST_P(EditTable, PasteIntoAFixedWidthKeepsWhatFits) {
+  struct Case {
+    const char* what;
+    const char* start;
+    int caret;
+    std::string paste;
+    std::vector<int> at;  // the paste's character boundaries
+    DWORD style;
+  };
+  const std::string mixed = "ab" ZH "cd" WEN "ef" ZH ZH "gh" ZH;
+  const std::vector<int> mixedAt{0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 14, 15, 16, 18};
+  const std::string trails = "\x81" "A\x95\\\x81" "A\x95\\\x81" "A\x95\\\x81" "A\x95\\\x81" "A\x95\\";
+  const std::vector<int> trailsAt{0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20};
+  const std::vector<Case> cases{
+      {"at the end", "", 0, mixed, mixedAt, 0},
+      {"into the middle", "<>", 1, mixed, mixedAt, 0},
+      {"trail bytes that are letters and backslashes", "x", 1, trails, trailsAt, 0},
+      {"into a text already too wide", "wwwwwwwwwwwwwwwwwwww", 3, "ab", {0, 1, 2}, 0},
+      {"into a password edit", "", 0, mixed, mixedAt, ES_PASSWORD},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    mfc::testing::ResetThread();
+    Parent p;
+    HWND e = MakeEdit(p, c.start, c.style, 60);
+    RECT fr{};
+    ::SendMessage(e, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&fr));
+    const std::string head = std::string(c.start).substr(0, static_cast<std::size_t>(c.caret));
+    const std::string tail = std::string(c.start).substr(static_cast<std::size_t>(c.caret));
+    // Whether a text fits: the caret at its end is within the text area.
+    const auto fits = [&](const std::string& text) {
+      ::SetWindowText(e, text.c_str());
+      return BoundaryX(e, static_cast<int>(text.size())) <= fr.right;
+    };
+    ::SendMessage(e, EM_SETSEL, static_cast<WPARAM>(c.caret), c.caret);
+    PutClipboard(c.paste);
+    ::SendMessage(e, WM_PASTE, 0, 0);
+    const std::string got = Text(e);
+    ASSERT_GE(got.size(), head.size() + tail.size());
+    const std::size_t keep = got.size() - head.size() - tail.size();
+    EXPECT_EQ(got, head + c.paste.substr(0, keep) + tail);
+    const auto k = std::find(c.at.begin(), c.at.end(), static_cast<int>(keep));
+    ASSERT_NE(k, c.at.end()) << keep << " bytes kept: not a whole character";
+    if (c.style & ES_PASSWORD) {
+      EXPECT_EQ(keep, c.paste.size());
+      continue;
+    }
+    ASSERT_LT(keep, c.paste.size()) << "the case should not fit whole";
+    EXPECT_EQ(p.Count(WM_COMMAND, EN_MAXTEXT), 1);
+    if (keep > 0) {
+      EXPECT_TRUE(fits(got));
+    }
+    EXPECT_FALSE(fits(head + c.paste.substr(0, static_cast<std::size_t>(k[1])) + tail)) << keep << " bytes kept";
+  }
 }
 
 }  // namespace ctltest

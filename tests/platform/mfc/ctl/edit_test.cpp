@@ -1,8 +1,8 @@
 // zelv-sanitize: asan
-// The edit: the behaviour table on the headless back-end and on a stand-in
-// for a native one (other measures, draws nothing, mirrors the state), its
-// colours and painting, reflection through the framework, and an edit
-// destroyed inside its own notification.
+// The edit: the behaviour table on the headless back-end and on stand-ins
+// for a native one (other measures, draws nothing, mirrors the state; one
+// of them also answers hit tests), its colours and painting, reflection
+// through the framework, and an edit destroyed inside its own notification.
 #include <algorithm>
 
 #include "edit_table.h"
@@ -32,8 +32,34 @@ struct Mirror : mfc::EditBackEnd {
 };
 std::unique_ptr<mfc::EditBackEnd> MakeMirror(HWND) { return std::make_unique<Mirror>(); }
 
+// A mirror that also says where a client x falls in the shown text, as a
+// native field that lays the text out itself does: the character under x
+// (by the lead-byte rule, 7 pixels a byte from the text area's left edge
+// less the scroll) and whether x is in its right half.
+struct HitTesting : Mirror {
+  bool HitTest(const mfc::EditView& v, int clientX, int* offset, bool* trailing) override {
+    const std::string& s = *v.shown;
+    const int n = static_cast<int>(s.size());
+    const int tx = clientX - v.format.left + v.scroll;
+    *offset = n;
+    *trailing = false;
+    for (int i = 0; i < n;) {
+      const int e = i + mfc::GbkCharSize(s.data() + i, s.data() + n);
+      if (tx < 7 * e) {
+        *offset = i;
+        *trailing = tx >= (7 * i + 7 * e + 1) / 2;
+        break;
+      }
+      i = e;
+    }
+    return true;
+  }
+};
+std::unique_ptr<mfc::EditBackEnd> MakeHitTesting(HWND) { return std::make_unique<HitTesting>(); }
+
 INSTANTIATE_TEST_SUITE_P(Edit, EditTable,
-                         ::testing::Values(EditBackEndCase{"Headless", nullptr}, EditBackEndCase{"Mirror", MakeMirror}),
+                         ::testing::Values(EditBackEndCase{"Headless", nullptr}, EditBackEndCase{"Mirror", MakeMirror},
+                                           EditBackEndCase{"HitTesting", MakeHitTesting}),
                          RowName);
 
 class EditTest : public CtlTest {};
