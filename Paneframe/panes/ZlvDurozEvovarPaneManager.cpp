@@ -1,8 +1,7 @@
 #include "Paneframe/ZlvDurozEvovarPaneManager.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <fstream>
 #include <sstream>
 
 #include "Hubdesk/DurozEvovarDocument.h"
@@ -100,6 +99,7 @@ BOOL CZlvDurozEvovarPaneManager::CreatePanes(HINSTANCE hResource, CWnd* pSite, L
   if (lpszLayoutPath && *lpszLayoutPath) {
     CXTPDockingPaneLayout layout;
     if (layout.LoadFromFile(lpszLayoutPath)) {
+      KeepUnclosable(layout);
       SetLayout(layout);
       // A pane the layout left open gets its view; a closed one has none.
       for (CXTPDockingPane* p : GetPaneList()) {
@@ -110,6 +110,22 @@ BOOL CZlvDurozEvovarPaneManager::CreatePanes(HINSTANCE hResource, CWnd* pSite, L
   }
   RecalcLayout();
   return TRUE;
+}
+
+// A layout asks no pane whether it may close: the ones the trader may not
+// close (the quotes) stay open as if it had left them so, each in a
+// container of its own where it was docked or floated last.
+void CZlvDurozEvovarPaneManager::KeepUnclosable(CXTPDockingPaneLayout& layout) const {
+  int next = 0;
+  for (const auto& r : layout.panes)
+    if (r.state != 2) next = std::max(next, r.container + 1);
+  for (auto& r : layout.panes) {
+    auto* pane = static_cast<CZlvDockingPane*>(FindPane(r.id));
+    if (r.state != 2 || !pane || !pane->IsActionRefused(xtpPaneActionClosing)) continue;
+    r.state = r.wasFloating && !r.rcFloat.IsRectEmpty() ? 1 : 0;
+    r.container = next++;
+    r.selected = TRUE;
+  }
 }
 
 void CZlvDurozEvovarPaneManager::CreateDefaultPanes() {
@@ -239,32 +255,19 @@ BOOL CZlvDurozEvovarPaneManager::SaveColXml() {
   m_strSaveError.Empty();
   if (!MakeConfigFolder()) return FALSE;
   const std::string path = static_cast<LPCTSTR>(GetColXmlPath());
-  const std::string tmp = path + ".tmp";
   const std::string text = out.str();
-  std::FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (f == nullptr) {
-    SetWriteError(path, errno);
-    return FALSE;
-  }
-  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  int error = written ? 0 : errno;
-  if (std::fclose(f) != 0 && error == 0) error = errno;
-  if (written && error == 0 && std::rename(tmp.c_str(), path.c_str()) == 0) return TRUE;
-  if (error == 0) error = errno;
-  std::remove(tmp.c_str());
+  int error = 0;
+  if (mfc::WriteFileBytes(path.c_str(), text.data(), text.size(), &error)) return TRUE;
   SetWriteError(path, error);
   return FALSE;
 }
 
 BOOL CZlvDurozEvovarPaneManager::LoadColXml() {
   if (m_strConfigFolder.IsEmpty()) return FALSE;
-  std::ifstream f(static_cast<LPCTSTR>(GetColXmlPath()), std::ios::binary);
-  if (!f) return FALSE;
   constexpr std::size_t kMaxBytes = 256 * 1024;
-  std::string text(kMaxBytes + 1, '\0');
-  f.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<std::size_t>(f.gcount()));
-  if (text.size() > kMaxBytes) return FALSE;
+  std::vector<std::uint8_t> bytes;
+  if (!mfc::ReadFileBytes(GetColXmlPath(), kMaxBytes, &bytes)) return FALSE;
+  const std::string text(bytes.begin(), bytes.end());
   std::map<UINT, std::vector<std::pair<UINT, int>>> read;
   std::size_t pos = 0;
   auto number = [&](const char* key, std::size_t from, std::size_t end, long* value) {

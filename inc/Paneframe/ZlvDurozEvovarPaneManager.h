@@ -10,7 +10,8 @@
 // - Each pane has a table of refused actions (floating, docking, attaching,
 //   closing), read by the main window when the action is announced.
 // - The layout is a text file (GetDefaultLayoutPath) written by OnSavelayOut
-//   and read by CreatePanes; the column layouts of the views go to an XML
+//   and read by CreatePanes (a pane the trader may not close stays open
+//   whatever the file says); the column layouts of the views go to an XML
 //   file beside it (SaveColXml) and come back when a view is made. Both
 //   live in the user's configuration folder (wincompat::UserConfigFolder);
 //   a save that fails tells why (GetSaveError).
@@ -134,6 +135,7 @@ class CZlvDurozEvovarPaneManager : public CXTPDockingPaneManager {
 
  private:
   void CreateDefaultPanes();
+  void KeepUnclosable(CXTPDockingPaneLayout& layout) const;
   bool MakeConfigFolder();  // false with m_strSaveError set
   void SetWriteError(const std::string& path, int error);
   CDurozEvovarDocument* m_pDocument;  // lent

@@ -2,8 +2,9 @@
 // The main window, headless: its menu bar, the colour and pane-view
 // commands, the docking-pane notifications and the pane context commands,
 // the caption buttons, the frame it paints (also minimised), the stored
-// placement, the close question, the start without its bars, the status
-// bar's latest log line and the teardown.
+// placement, saved layouts that leave every pane usable, the close
+// question, the start without its bars, the status bar's latest log line
+// and the teardown.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -814,6 +816,102 @@ TEST_F(MainWindowTest, SaveLayoutCommandWritesThePaneLayoutThatTheNextStartReads
   ASSERT_NE(funds, nullptr);
   EXPECT_TRUE(funds->IsFloating());
   EXPECT_NE(Panes()->GetPaneView(PM::kFunds), nullptr);
+}
+
+// The terminal's panes in their docking order, and a layout line of one.
+constexpr UINT kEveryPane[] = {PM::kStrategyTree, PM::kStrategyRuntime, PM::kStrategyProperty, PM::kOrderTicket,
+                               PM::kLadder,       PM::kOrders,          PM::kTrades,           PM::kPositions,
+                               PM::kFunds,        PM::kParkedOrders,    PM::kLog,              PM::kQuotes};
+std::string PaneLine(UINT id, int state, int side, int container, int size, CRect frame = CRect(0, 0, 0, 0)) {
+  std::string line = "pane " + std::to_string(id);
+  for (long v : {long{state}, long{side}, long{container}, 1L, long{size}, long{frame.left}, long{frame.top},
+                 long{frame.right}, long{frame.bottom}, 0L, 0L, state == 1 ? 1L : 0L})
+    line += " " + std::to_string(v);
+  return line + "\n";
+}
+// Every pane docked in a container of its own, the sides in turn, at one
+// size; a line given for a pane stands in for its own.
+std::string EveryPaneDocked(int size, const std::map<UINT, std::string>& instead = {}) {
+  std::string text = "ZelvaneDockingLayout 1\nclient 1\n";
+  int i = 0;
+  for (UINT id : kEveryPane) {
+    const auto it = instead.find(id);
+    text += it != instead.end() ? it->second : PaneLine(id, 0, i % 4, i, size);
+    ++i;
+  }
+  return text + "end\n";
+}
+
+// A saved layout, however it sizes, closes or places the panes, leaves
+// every pane it shows usable: docked ones with at least the least size
+// inside the main window, floating ones no larger than the screen with
+// their caption on it; and the quotes, which the trader cannot close,
+// shown. A layout the reader refuses, or one naming no pane of the
+// terminal, leaves the default arrangement.
+TEST_F(MainWindowTest, ASavedLayoutLeavesEveryShownPaneUsableAndTheQuotesShown) {
+  Open();
+  auto layout = [&] {
+    CXTPDockingPaneLayout l;
+    Panes()->GetLayout(l);
+    return l.ToText();
+  };
+  const std::string defaults = layout();
+  const std::string path = static_cast<LPCTSTR>(Panes()->GetDefaultLayoutPath());
+  dlg_->DestroyWindow();
+  dlg_.reset();
+  const std::string good = EveryPaneDocked(200);
+  const struct Row {
+    const char* name;
+    std::string text;
+    bool applied;
+  } rows[] = {
+      {"sizes 0", EveryPaneDocked(0), true},
+      {"sizes 1", EveryPaneDocked(1), true},
+      {"sizes 32767", EveryPaneDocked(32767), true},
+      {"sizes above 32767", EveryPaneDocked(32768), false},
+      {"the quotes closed", EveryPaneDocked(200, {{PM::kQuotes, PaneLine(PM::kQuotes, 2, 3, 0, 200)}}), true},
+      {"frames at absurd places and sizes",
+       EveryPaneDocked(200, {{PM::kFunds, PaneLine(PM::kFunds, 1, 0, 20, 200, CRect(-32768, -32768, 32767, 32767))},
+                             {PM::kLog, PaneLine(PM::kLog, 1, 0, 21, 200, CRect(32766, 32766, 32767, 32767))}}),
+       true},
+      {"an unknown pane id", "ZelvaneDockingLayout 1\nclient 1\n" + PaneLine(7, 0, 0, 0, 200) + "end\n", false},
+      {"a pane id twice", EveryPaneDocked(200, {{PM::kLog, PaneLine(PM::kQuotes, 0, 0, 10, 200)}}), false},
+      {"cut short", good.substr(0, good.size() / 2), false},
+  };
+  const CRect desk(0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN));
+  constexpr int kLeast = CXTPDockingPaneTabbedContainer::kMinSize;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << r.text;
+    Open();
+    EXPECT_EQ(layout() != defaults, r.applied);
+    CRect room;
+    Panes()->GetWindowRect(&room);
+    for (CXTPDockingPane* p : Panes()->GetPaneList()) {
+      if (p->IsClosed()) continue;
+      SCOPED_TRACE(p->GetID());
+      const CRect rc = p->GetPaneWindowRect();
+      CRect seen;
+      if (p->IsFloating()) {
+        EXPECT_GE(rc.Width(), kLeast);
+        EXPECT_GE(rc.Height(), kLeast);
+        EXPECT_LE(rc.Width(), desk.Width());
+        EXPECT_LE(rc.Height(), desk.Height());
+        const CRect caption(rc.left, rc.top, rc.right, rc.top + CXTPDockingPaneTabbedContainer::kCaptionHeight);
+        EXPECT_TRUE(seen.IntersectRect(&desk, &caption) && seen.Height() == caption.Height() && seen.Width() >= 40)
+            << rc.left << "," << rc.top;
+      } else {
+        seen.IntersectRect(&room, &rc);
+        EXPECT_GE(seen.Width(), kLeast) << rc.Width();
+        EXPECT_GE(seen.Height(), kLeast) << rc.Height();
+      }
+    }
+    EXPECT_FALSE(Panes()->FindPane(PM::kQuotes)->IsClosed());
+    EXPECT_NE(Panes()->GetPaneView(PM::kQuotes), nullptr);
+    dlg_->DestroyWindow();
+    dlg_.reset();
+  }
 }
 
 // The order ticket is a pane's window inside the main window, not a dialog:

@@ -32,6 +32,7 @@
 #include "Paneframe/PaneViews.h"
 #include "Paneframe/ZlvDurozEvovarPaneManager.h"
 #include "PumpUntil.h"
+#include "../platform/mfc/base/fifo_test_util.h"
 
 namespace mt = mfc::testing;
 namespace fs = std::filesystem;
@@ -585,6 +586,20 @@ TEST_F(PaneViewsTest, MalformedColumnLayoutFilesChangeNothing) {
     EXPECT_EQ(quotes->GetColumnWidth(0), 80);
     manager.DestroyWindow();
   }
+}
+
+// A column layout that is no regular file (a FIFO nobody writes to) is
+// refused at once, never waited for: the start goes on with the widths the
+// views bring.
+TEST_F(PaneViewsTest, AColumnLayoutThatIsNoRegularFileIsRefusedAtOnce) {
+  fs::create_directories(folder_ + "config");
+  fifo_test::Fifo fifo(folder_ + "config/ColumnLayout.xml");
+  ASSERT_TRUE(fifo.made());
+  PM manager(&doc_);
+  manager.SetConfigFolder((folder_ + "config/").c_str());
+  BOOL loaded = TRUE;
+  EXPECT_TRUE(fifo_test::ReturnsWithoutBlocking(fifo, [&] { loaded = manager.LoadColXml(); }));
+  EXPECT_FALSE(loaded);
 }
 
 // A document whose dispatcher the framework feeds, as after a login.

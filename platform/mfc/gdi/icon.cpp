@@ -312,19 +312,6 @@ int CursorStockId(HCURSOR cursor) {
 HCURSOR CurrentCursor() { return gdi::gCursor.load(); }
 void SetCursorHook(void (*hook)(HCURSOR)) { gdi::gCursorHook.store(hook); }
 
-bool ReadFileBytes(LPCSTR path, std::size_t limit, std::vector<std::uint8_t>* out) {
-  if (!path || !out) return false;
-  CFile f;
-  if (!f.Open(path, CFile::modeRead | CFile::typeBinary | CFile::shareDenyNone | CFile::osRegularOnly)) return false;
-  ULONGLONG len = f.GetLength();
-  if (len > limit) return false;
-  out->resize(static_cast<std::size_t>(len));
-  UINT got = len ? f.Read(out->data(), static_cast<UINT>(len)) : 0;
-  f.Close();
-  if (got != len) return false;
-  return true;
-}
-
 }  // namespace mfc
 
 HICON CreateIconIndirect(PICONINFO info) {

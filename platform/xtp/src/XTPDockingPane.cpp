@@ -23,30 +23,49 @@ struct Strip {
   int size;
 };
 
+bool Horizontal(XTPDockingPaneDirection d) { return d == xtpPaneDockLeft || d == xtpPaneDockRight; }
+
 // The rectangles docked strips take, in order, out of rc (the room left
-// stays in rc); with lastTakesRest the last one takes all that is left.
+// stays in rc); with lastTakesRest the last one takes all that is left. A
+// strip takes its size but leaves the strips after it the least size each
+// (and their width across), as far as the room holds them.
 std::vector<CRect> LayStrips(CRect& rc, const std::vector<Strip>& strips, bool lastTakesRest) {
+  constexpr int kLeast = CXTPDockingPaneTabbedContainer::kMinSize;
+  // What the strips from i on need of the width and of the height.
+  std::vector<CSize> need(strips.size() + 1, CSize(0, 0));
+  for (std::size_t i = strips.size(); i-- > 0;) {
+    const CSize after = need[i + 1];
+    if (lastTakesRest && i + 1 == strips.size())
+      need[i] = CSize(kLeast, kLeast);
+    else if (Horizontal(strips[i].direction))
+      need[i] = CSize(kLeast + after.cx, std::max(kLeast, static_cast<int>(after.cy)));
+    else
+      need[i] = CSize(std::max(kLeast, static_cast<int>(after.cx)), kLeast + after.cy);
+  }
   std::vector<CRect> out;
   for (std::size_t i = 0; i < strips.size(); ++i) {
     CRect r = rc;
+    const bool horz = Horizontal(strips[i].direction);
+    const int room = (horz ? rc.Width() : rc.Height()) - (horz ? need[i + 1].cx : need[i + 1].cy);
+    const int size = std::min(strips[i].size, std::max(kLeast, room));
     if (lastTakesRest && i + 1 == strips.size()) {
       rc = CRect(rc.left, rc.top, rc.left, rc.top);
     } else {
       switch (strips[i].direction) {
         case xtpPaneDockLeft:
-          r.right = std::min(rc.left + strips[i].size, rc.right);
+          r.right = std::min(rc.left + size, rc.right);
           rc.left = r.right;
           break;
         case xtpPaneDockRight:
-          r.left = std::max(rc.right - strips[i].size, rc.left);
+          r.left = std::max(rc.right - size, rc.left);
           rc.right = r.left;
           break;
         case xtpPaneDockTop:
-          r.bottom = std::min(rc.top + strips[i].size, rc.bottom);
+          r.bottom = std::min(rc.top + size, rc.bottom);
           rc.top = r.bottom;
           break;
         case xtpPaneDockBottom:
-          r.top = std::max(rc.bottom - strips[i].size, rc.top);
+          r.top = std::max(rc.bottom - size, rc.top);
           rc.bottom = r.top;
           break;
       }
@@ -338,9 +357,12 @@ CXTPDockingPaneTabbedContainer* CXTPDockingPaneManager::NewDockedBack(const CXTP
   // The container that takes the rest of the client area keeps it: one
   // that came last would take what is left after it, a strip or nothing.
   if (m_bHideClient && !m_docked.empty()) index = std::min(index, m_docked.size() - 1);
-  const int size =
-      pPane->m_nDockSize >= CXTPDockingPaneTabbedContainer::kMinSize ? pPane->m_nDockSize : pPane->m_nCreatedSize;
-  return NewDockedAt(pPane->m_direction, size, index);
+  return NewDockedAt(pPane->m_direction, UsableDockSize(pPane, pPane->m_nDockSize), index);
+}
+
+int CXTPDockingPaneManager::UsableDockSize(const CXTPDockingPane* pPane, int size) {
+  constexpr int kLeast = CXTPDockingPaneTabbedContainer::kMinSize;
+  return size >= kLeast ? size : std::max(pPane->m_nCreatedSize, kLeast);
 }
 
 CXTPDockingPane* CXTPDockingPaneManager::CreatePane(UINT nID, CRect rc, XTPDockingPaneDirection direction,

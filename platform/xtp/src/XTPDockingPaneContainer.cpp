@@ -242,8 +242,12 @@ void CXTPDockingPaneTabbedContainer::OnSize(UINT nType, int cx, int cy) {
 
 void CXTPDockingPaneTabbedContainer::OnLButtonDown(UINT nFlags, CPoint point) {
   if (SplitterRect().PtInRect(point)) {
+    // From the size shown, which may be less than its own when the room is
+    // short.
+    CRect shown;
+    GetWindowRect(&shown);
     m_bSizing = TRUE;
-    m_nSizing = m_nSize;
+    m_nSizing = m_direction == xtpPaneDockLeft || m_direction == xtpPaneDockRight ? shown.Width() : shown.Height();
     m_ptSizing = point;
     ClientToScreen(&m_ptSizing);
     SetCapture();

@@ -1,8 +1,8 @@
 // Docking panes: layouts. The manager's layout taken and applied, and a
 // layout's text form and files (written through a temporary file; a bad
 // file is refused with the reason and changes nothing).
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -70,20 +70,13 @@ void CXTPDockingPaneManager::SetLayout(const CXTPDockingPaneLayout& layout) {
     p->m_dwOptions = r.options;
     p->m_bDisplayFlag = r.display;
     p->m_direction = static_cast<XTPDockingPaneDirection>(r.direction);
-    p->m_nDockSize = r.size;
+    p->m_nDockSize = UsableDockSize(p, r.size);
     p->m_rcFloat = r.rcFloat;
     p->m_bWasFloating = r.state == 1 || (r.state == 2 && r.wasFloating);
-    // A frame saved on a screen that is no longer there comes back onto
-    // this one, at the same size.
-    if (p->m_bWasFloating && !p->m_rcFloat.IsRectEmpty()) {
-      const CRect desk(0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN));
-      CRect seen;
-      if (!seen.IntersectRect(&desk, &p->m_rcFloat) || seen.Width() < 40 || seen.Height() < 20)
-        p->m_rcFloat = CRect(CPoint(desk.left + 40, desk.top + 40), p->m_rcFloat.Size());
-    }
+    if (p->m_bWasFloating && !p->m_rcFloat.IsRectEmpty()) p->m_rcFloat = OnTheScreen(p->m_rcFloat);
     if (r.state == 2) continue;
     CXTPDockingPaneTabbedContainer*& c = made[r.container];
-    if (!c) c = r.state == 1 ? NewFloating(p->m_rcFloat) : NewDocked(p->m_direction, r.size, nullptr);
+    if (!c) c = r.state == 1 ? NewFloating(p->m_rcFloat) : NewDocked(p->m_direction, p->m_nDockSize, nullptr);
     if (!c) continue;
     Insert(p, c);
     if (r.selected) selected[r.container] = p;
@@ -98,6 +91,21 @@ void CXTPDockingPaneManager::SetLayout(const CXTPDockingPaneLayout& layout) {
   RecalcLayout();
   RedrawPanes();
   AnnounceShown(before);
+}
+
+// A frame saved on a screen that is no longer there, or larger than this
+// one, comes back onto this one with its caption in reach, at its size as
+// far as the screen holds it.
+CRect CXTPDockingPaneManager::OnTheScreen(CRect rc) {
+  const CRect desk(0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN));
+  rc.right = rc.left + std::min(rc.Width(), desk.Width());
+  rc.bottom = rc.top + std::min(rc.Height(), desk.Height());
+  const CRect caption(rc.left, rc.top, rc.right, rc.top + CXTPDockingPaneTabbedContainer::kCaptionHeight);
+  CRect seen;
+  if (seen.IntersectRect(&desk, &caption) && seen.Width() >= 40 && seen.Height() == caption.Height()) return rc;
+  const CPoint at(std::max(desk.left, std::min(desk.left + 40, desk.right - rc.Width())),
+                  std::max(desk.top, std::min(desk.top + 40, desk.bottom - rc.Height())));
+  return CRect(at, rc.Size());
 }
 
 BOOL CXTPDockingPaneManager::SaveLayoutToFile(LPCTSTR lpszPath) const {
@@ -121,6 +129,24 @@ bool Fail(std::string* error, std::string what) {
   return false;
 }
 
+// The fields of a pane line and the range the reader takes of each: id,
+// state, direction, container, selected, size, the frame's left, top, right
+// and bottom, options, display, was floating.
+constexpr int kPaneFields = 13, kSizeField = 5;
+constexpr long kCoordLo = -32768, kCoordHi = 32767;
+constexpr long kFieldLo[kPaneFields] = {0, 0, 0, 0, 0, 0, kCoordLo, kCoordLo, kCoordLo, kCoordLo, 0, 0, 0};
+constexpr long kFieldHi[kPaneFields] = {
+    0xFFFFFFFFL, 2, 3, static_cast<long>(CXTPDockingPaneLayout::kMaxLayoutPanes) - 1, 1, 32767, kCoordHi, kCoordHi,
+    kCoordHi, kCoordHi, 0xFFFFFFFFL, 1, 1};
+
+// A span [lo, hi) moved into the coordinates the reader takes, as long as
+// they hold it.
+void IntoCoords(LONG& lo, LONG& hi) {
+  const long width = std::clamp<long>(static_cast<long>(hi) - lo, 0, kCoordHi - kCoordLo);
+  lo = static_cast<LONG>(std::clamp<long>(lo, kCoordLo, kCoordHi - width));
+  hi = static_cast<LONG>(lo + width);
+}
+
 // A whole decimal token within [lo, hi].
 bool Number(const std::string& token, long lo, long hi, long* out) {
   if (token.empty() || token.size() > 12) return false;
@@ -137,7 +163,12 @@ std::string CXTPDockingPaneLayout::ToText() const {
   std::ostringstream o;
   o << kLayoutHeader << "\n";
   o << "client " << (hideClient ? 1 : 0) << "\n";
-  for (const Pane& p : panes) {
+  for (Pane p : panes) {
+    // What the reader takes: a size beyond its range is the largest it
+    // takes, a frame beyond its coordinates is moved into them.
+    p.size = static_cast<int>(std::clamp<long>(p.size, kFieldLo[kSizeField], kFieldHi[kSizeField]));
+    IntoCoords(p.rcFloat.left, p.rcFloat.right);
+    IntoCoords(p.rcFloat.top, p.rcFloat.bottom);
     o << "pane " << p.id << ' ' << p.state << ' ' << p.direction << ' ' << p.container << ' ' << (p.selected ? 1 : 0)
       << ' ' << p.size << ' ' << p.rcFloat.left << ' ' << p.rcFloat.top << ' ' << p.rcFloat.right << ' '
       << p.rcFloat.bottom << ' ' << p.options << ' ' << (p.display ? 1 : 0) << ' ' << (p.wasFloating ? 1 : 0) << "\n";
@@ -165,18 +196,15 @@ BOOL CXTPDockingPaneLayout::FromText(const std::string& text, std::string* error
     for (std::string w; ls >> w;) t.push_back(w);
     if (t.empty()) continue;
     if (ended) return Fail(error, where + "text after the end");
-    long v[13] = {};
+    long v[kPaneFields] = {};
     if (t[0] == "end" && t.size() == 1) {
       ended = true;
     } else if (t[0] == "client" && t.size() == 2 && !client && Number(t[1], 0, 1, &v[0])) {
       client = true;
       out.hideClient = v[0] != 0;
-    } else if (t[0] == "pane" && t.size() == 14) {
-      static const long lo[13] = {1, 0, 0, 0, 0, 0, -32768, -32768, -32768, -32768, 0, 0, 0};
-      static const long hi[13] = {
-          0x7FFFFFFF, 2, 3, static_cast<long>(kMaxLayoutPanes) - 1, 1, 32767, 32767, 32767, 32767, 32767, 0xFFFF, 1, 1};
-      for (int i = 0; i < 13; ++i)
-        if (!Number(t[static_cast<std::size_t>(i) + 1], lo[i], hi[i], &v[i]))
+    } else if (t[0] == "pane" && t.size() == kPaneFields + 1) {
+      for (int i = 0; i < kPaneFields; ++i)
+        if (!Number(t[static_cast<std::size_t>(i) + 1], kFieldLo[i], kFieldHi[i], &v[i]))
           return Fail(error, where + "field " + std::to_string(i + 1) + " out of range");
       if (out.panes.size() >= kMaxLayoutPanes) return Fail(error, where + "too many panes");
       if (!ids.insert(static_cast<UINT>(v[0])).second) return Fail(error, where + "pane id given twice");
@@ -210,35 +238,27 @@ BOOL CXTPDockingPaneLayout::FromText(const std::string& text, std::string* error
 }
 
 BOOL CXTPDockingPaneLayout::SaveToFile(LPCTSTR lpszPath) const {
-  if (!lpszPath || !*lpszPath) return FALSE;
-  const std::string path = lpszPath, tmp = path + ".tmp";
-  const std::string text = ToText();
-  std::FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) return FALSE;
-  const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  if (std::fclose(f) != 0 || !ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
-    std::remove(tmp.c_str());
+  if (!lpszPath || !*lpszPath) {
+    errno = EINVAL;
     return FALSE;
   }
-  return TRUE;
+  // Never a file its reader would refuse (too many panes, containers that
+  // contradict each other): the old one stays.
+  const std::string text = ToText();
+  if (!CXTPDockingPaneLayout{}.FromText(text)) {
+    errno = EINVAL;
+    return FALSE;
+  }
+  int error = 0;
+  if (mfc::WriteFileBytes(lpszPath, text.data(), text.size(), &error)) return TRUE;
+  errno = error;
+  return FALSE;
 }
 
 BOOL CXTPDockingPaneLayout::LoadFromFile(LPCTSTR lpszPath, std::string* error) {
-  if (!lpszPath || !*lpszPath) return Fail(error, "no path");
-  std::FILE* f = std::fopen(lpszPath, "rb");
-  if (!f) return Fail(error, "cannot open the layout");
-  std::string text;
-  char buf[8192];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-    text.append(buf, n);
-    if (text.size() > kMaxLayoutBytes) {
-      std::fclose(f);
-      return Fail(error, "layout too large");
-    }
-  }
-  const bool bad = std::ferror(f) != 0;
-  std::fclose(f);
-  if (bad) return Fail(error, "cannot read the layout");
-  return FromText(text, error);
+  std::vector<std::uint8_t> bytes;
+  std::string why;
+  if (!mfc::ReadFileBytes(lpszPath, kMaxLayoutBytes, &bytes, &why))
+    return Fail(error, "cannot read the layout: " + why);
+  return FromText(std::string(bytes.begin(), bytes.end()), error);
 }

@@ -2,11 +2,16 @@
 // Docking panes: option bits refusing actions unannounced, every action
 // announced before it happens and vetoed through its record, the
 // notifications of shown, closed and right-clicked panes, the docked
-// layout and the content windows, floating frames, and layouts saved,
-// reloaded and refused when damaged; floating frames dragged onto docking
+// layout and the content windows (a container too large for the room
+// leaving the next its least size), floating frames, and layouts saved,
+// reloaded whole however far the manager reaches, and refused when damaged
+// or no regular file; floating frames dragged onto docking
 // places (sides, tabs), cancelled by Escape, refused or dropped elsewhere.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -19,6 +24,7 @@
 #include "mfc/png.h"
 #include "mfc/testing.h"
 #include "xtp/XTPDockingPane.h"
+#include "../mfc/base/fifo_test_util.h"
 
 namespace mt = mfc::testing;
 
@@ -730,6 +736,101 @@ TEST_F(XtpDockingTest, ADamagedLayoutFileIsRefusedAndChangesNothing) {
   EXPECT_EQ(b->GetPaneWindowRect().Size(), CSize(300, 200));
   // A save into a folder that does not exist fails and says so.
   EXPECT_FALSE(mgr_.SaveLayoutToFile("/nonexistent-folder/x.layout"));
+}
+
+// A layout path that holds no regular file (a FIFO nobody writes to, an
+// endless device linked there, a folder) is refused at once with a reason,
+// never waited for or read.
+TEST_F(XtpDockingTest, ALayoutThatIsNoRegularFileIsRefusedAtOnce) {
+  const std::string fifoPath = TempFile("fifo"), zeroPath = TempFile("zero"), folderPath = TempFile("folder");
+  fifo_test::Fifo fifo(fifoPath);
+  ASSERT_TRUE(fifo.made());
+  ASSERT_EQ(::symlink("/dev/zero", zeroPath.c_str()), 0);
+  ASSERT_EQ(::mkdir(folderPath.c_str(), 0700), 0);
+  for (const std::string& path : {fifoPath, zeroPath, folderPath}) {
+    SCOPED_TRACE(path);
+    CXTPDockingPaneLayout l;
+    l.hideClient = TRUE;  // a failed load leaves it so
+    BOOL loaded = TRUE;
+    std::string error;
+    EXPECT_TRUE(fifo_test::ReturnsWithoutBlocking(fifo, [&] { loaded = l.LoadFromFile(path.c_str(), &error); }));
+    EXPECT_FALSE(loaded);
+    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(l.hideClient);
+  }
+  EXPECT_TRUE(fifo.StillAFifo());
+}
+
+// Whatever the manager holds, its saved layout loads back whole: a docked
+// size or a frame beyond what a layout line takes is saved as the nearest
+// one it takes, every id and option bit as it is. A layout the loading
+// would refuse still is not written at all.
+TEST_F(XtpDockingTest, WhatTheManagerSavesItLoadsBack) {
+  constexpr UINT kHighId = 0x80000001u;
+  const struct Row {
+    const char* name;
+    std::function<void()> make;
+    std::function<void()> check;  // after the load
+  } rows[] = {
+      {"a docked size above 32767", [&] { mgr_.CreatePane(kA, CRect(0, 0, 40000, 0), xtpPaneDockLeft); },
+       [&] { EXPECT_EQ(mgr_.FindPane(kA)->GetContainer()->GetDockSize(), 32767); }},
+      {"a frame beyond the coordinates",
+       [&] {
+         CXTPDockingPane* p = mgr_.CreatePane(kA, CRect(0, 0, 200, 0), xtpPaneDockLeft);
+         ASSERT_TRUE(mgr_.FloatPane(p, CRect(40000, 100, 40300, 300)));
+       },
+       [&] {
+         CXTPDockingPane* p = mgr_.FindPane(kA);
+         EXPECT_TRUE(p->IsFloating());
+         EXPECT_EQ(p->GetPaneWindowRect().Size(), CSize(300, 200));
+       }},
+      {"option bits above the lowest sixteen",
+       [&] { mgr_.CreatePane(kA, CRect(0, 0, 200, 0), xtpPaneDockLeft)->SetOptions(0x10000 | xtpPaneNoCloseable); },
+       [&] { EXPECT_EQ(mgr_.FindPane(kA)->GetOptions(), static_cast<DWORD>(0x10000 | xtpPaneNoCloseable)); }},
+      {"an id above 2^31", [&] { mgr_.CreatePane(kHighId, CRect(0, 0, 0, 120), xtpPaneDockBottom); },
+       [&] { EXPECT_EQ(mgr_.FindPane(kHighId)->GetDockDirection(), xtpPaneDockBottom); }},
+  };
+  const std::string path = TempFile("reach");
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    r.make();
+    ASSERT_TRUE(mgr_.SaveLayoutToFile(path.c_str()));
+    std::string error;
+    EXPECT_TRUE(mgr_.LoadLayoutFromFile(path.c_str(), &error)) << error;
+    r.check();
+    for (CXTPDockingPane* p : mgr_.GetPaneList()) mgr_.DestroyPane(p);
+    mt::Pump();
+  }
+  CXTPDockingPaneLayout many;
+  many.panes.resize(CXTPDockingPaneLayout::kMaxLayoutPanes + 1);
+  for (std::size_t i = 0; i < many.panes.size(); ++i) {
+    many.panes[i].id = static_cast<UINT>(i + 1);
+    many.panes[i].state = 2;
+  }
+  errno = 0;
+  EXPECT_FALSE(many.SaveToFile(path.c_str()));
+  EXPECT_EQ(errno, EINVAL);
+  CXTPDockingPaneLayout l;
+  EXPECT_TRUE(l.LoadFromFile(path.c_str()));  // the last good one stays
+}
+
+// A docked container larger than the room leaves the one after it the
+// least size, and a drag of its edge moves it from where it shows.
+TEST_F(XtpDockingTest, AContainerTooLargeForTheRoomLeavesTheNextItsLeastSizeAndFollowsADrag) {
+  CXTPDockingPane* a = mgr_.CreatePane(kA, CRect(0, 0, 32767, 0), xtpPaneDockLeft);
+  CXTPDockingPane* b = mgr_.CreatePane(kB, CRect(0, 0, 200, 0), xtpPaneDockRight);
+  constexpr int kLeast = CXTPDockingPaneTabbedContainer::kMinSize;
+  EXPECT_EQ(InSite(a), CRect(0, 0, 800 - kLeast, 600));
+  EXPECT_EQ(InSite(b), CRect(800 - kLeast, 0, 800, 600));
+  CXTPDockingPaneTabbedContainer* c = a->GetContainer();
+  const CPoint from = Centre(c, c->SplitterRect());
+  mt::MouseMove(from.x, from.y);
+  mt::MouseDown(mt::Button::kLeft, from.x, from.y);
+  mt::MouseMove(from.x - 300, from.y);
+  mt::MouseUp(mt::Button::kLeft, from.x - 300, from.y);
+  mt::Pump();
+  EXPECT_EQ(InSite(a), CRect(0, 0, 800 - kLeast - 300, 600));
+  EXPECT_EQ(InSite(b), CRect(800 - 200, 0, 800, 600));
 }
 
 }  // namespace

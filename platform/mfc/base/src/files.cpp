@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "base_internal.h"
@@ -513,3 +514,69 @@ BOOL CFileFind::MatchesMask(DWORD dwMask) const {
   if (!a) a = FILE_ATTRIBUTE_NORMAL;
   return (a & dwMask) != 0;
 }
+
+// ---------------------------------------------------------------- whole files
+namespace mfc {
+
+bool ReadFileBytes(LPCSTR path, std::size_t limit, std::vector<std::uint8_t>* out, std::string* why) {
+  auto fail = [&](std::string reason) {
+    if (out) out->clear();
+    if (why) *why = std::move(reason);
+    return false;
+  };
+  if (!path || !*path || !out) return fail("no path");
+  CFile f;
+  CFileException error;
+  if (!f.Open(path, CFile::modeRead | CFile::typeBinary | CFile::shareDenyNone | CFile::osRegularOnly, &error)) {
+    if (error.m_cause == CFileException::invalidFile) return fail("not a regular file");
+    return fail(std::generic_category().message(static_cast<int>(error.m_lOsError)));
+  }
+  try {
+    const ULONGLONG length = f.GetLength();
+    if (length > limit) return fail("larger than " + std::to_string(limit) + " bytes");
+    out->resize(static_cast<std::size_t>(length));
+    const UINT got = length ? f.Read(out->data(), static_cast<UINT>(length)) : 0;
+    f.Close();
+    if (got != length) return fail("shorter than its size");  // cut while it was read
+  } catch (CFileException* e) {
+    const int err = static_cast<int>(e->m_lOsError);
+    e->Delete();
+    return fail(std::generic_category().message(err));
+  }
+  return true;
+}
+
+bool WriteFileBytes(LPCSTR path, const void* data, std::size_t size, int* error) {
+  auto fail = [&](int err) {
+    if (error) *error = err;
+    return false;
+  };
+  if (!path || !*path || (size && !data)) return fail(EINVAL);
+  const std::string target = Native(path), tmp = target + ".tmp";
+  int fd;
+  do {
+    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return fail(errno);
+  const char* p = static_cast<const char*>(data);
+  std::size_t done = 0;
+  int err = 0;
+  while (done < size && !err) {
+    const ssize_t n = ::write(fd, p + done, size - done);
+    if (n > 0)
+      done += static_cast<std::size_t>(n);
+    else if (n < 0 && errno != EINTR)
+      err = errno;
+    else if (n == 0)
+      err = EIO;
+  }
+  if (::close(fd) != 0 && !err && errno != EINTR) err = errno;
+  if (!err && ::rename(tmp.c_str(), target.c_str()) != 0) err = errno;
+  if (err) {
+    ::unlink(tmp.c_str());
+    return fail(err);
+  }
+  return true;
+}
+
+}  // namespace mfc

@@ -8,6 +8,11 @@
 // values and enforce nothing (no other process of ours shares these files).
 // Hidden means a Linux dot file; nothing is a system file.
 #pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "mfc/afxobj.h"
 #include "mfc/afxstr.h"
 #include "mfc/winbase.h"
@@ -181,4 +186,14 @@ class CFileFind : public CObject {
 namespace mfc {
 // Whether name matches a Windows wildcard pattern (see CFileFind).
 bool MatchesWildcard(LPCTSTR pattern, LPCTSTR name);
+
+// ---- whole files, by their paths as above ----
+// Reads a file of at most `limit` bytes. Anything that is not a regular
+// file (a FIFO, a device, a folder) is refused at once, never waited for or
+// read. False on a failure, with the reason in *why when given.
+bool ReadFileBytes(LPCSTR path, std::size_t limit, std::vector<std::uint8_t>* out, std::string* why = nullptr);
+// Writes a file through a temporary file beside it renamed into place, so
+// a failure leaves the old file as it was. False on a failure, with its
+// errno in *error when given.
+bool WriteFileBytes(LPCSTR path, const void* data, std::size_t size, int* error = nullptr);
 }  // namespace mfc

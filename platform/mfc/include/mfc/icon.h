@@ -25,8 +25,4 @@ HCURSOR CurrentCursor();
 // Called with the new cursor whenever SetCursor changes it (the presenter).
 void SetCursorHook(void (*hook)(HCURSOR));
 
-// Reads a whole file by its (GBK) path, refusing files above `limit` bytes
-// and anything that is not a regular file (a FIFO is refused, not waited for).
-bool ReadFileBytes(LPCSTR path, std::size_t limit, std::vector<std::uint8_t>* out);
-
 }  // namespace mfc

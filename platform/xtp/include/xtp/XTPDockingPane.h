@@ -5,9 +5,10 @@
 // - The manager is a child window of the site with the remaining-space id
 //   (AFX_IDW_PANE_FIRST), so the site's RepositionBars gives it the room its
 //   bars leave. Docked containers are its children, laid out in docking
-//   order: each takes its size from its side of what is left, and the
-//   client area in the middle keeps the rest (with HideClient(TRUE) the last
-//   docked container takes it).
+//   order: each takes its size from its side of what is left, though never
+//   so much that one after it has less than kMinSize while the room holds
+//   them all, and the client area in the middle keeps the rest (with
+//   HideClient(TRUE) the last docked container takes it).
 // - A floating container lives in a frame of its own: an owned popup of the
 //   desktop with a caption, owned by the site's top-level window. Dragging
 //   a docked caption floats its pane (an announced action) and goes on
@@ -32,8 +33,10 @@
 //   join it as tabs). Escape, a release elsewhere or a refused action leaves
 //   the frame floating.
 // - A layout file is text: a header line, one line per pane and an end line.
-//   Loading reads at most kMaxLayoutBytes and kMaxLayoutPanes, checks every
-//   field and changes nothing when any check fails.
+//   Loading reads a regular file only (a FIFO or a device is refused at
+//   once) of at most kMaxLayoutBytes and kMaxLayoutPanes, checks every
+//   field and changes nothing when any check fails. Saving writes what
+//   loading takes back.
 #pragma once
 #include <memory>
 #include <string>
@@ -262,8 +265,10 @@ struct CXTPDockingPaneLayout {
 
   static constexpr std::size_t kMaxLayoutBytes = 256 * 1024;
   static constexpr std::size_t kMaxLayoutPanes = 4096;
-  // Writes through a temporary file renamed into place; FALSE on a failure
-  // (the old file stays).
+  // Writes through a temporary file renamed into place; FALSE on a failure,
+  // with errno set (the old file stays). A size or a frame beyond what
+  // FromText takes is written as the nearest it takes; a layout it would
+  // refuse still (too many panes) is not written (EINVAL).
   BOOL SaveToFile(LPCTSTR lpszPath) const;
   // FALSE, with the layout unchanged, for a missing, oversized or malformed
   // file (error, when given, says why).
@@ -338,7 +343,10 @@ class CXTPDockingPaneManager : public CWnd {
 
   void GetLayout(CXTPDockingPaneLayout& layout) const;
   // Applies a layout to the panes it names (unknown ids are skipped; panes
-  // it does not name keep their place).
+  // it does not name keep their place). A docked size below kMinSize is
+  // taken as the size the pane was created with (as ShowPane does); a frame
+  // larger than the screen shrinks to it, and one whose caption is off the
+  // screen comes back onto it.
   void SetLayout(const CXTPDockingPaneLayout& layout);
   BOOL SaveLayoutToFile(LPCTSTR lpszPath) const;
   BOOL LoadLayoutFromFile(LPCTSTR lpszPath, std::string* error = nullptr);
@@ -374,6 +382,12 @@ class CXTPDockingPaneManager : public CWnd {
   // A container of its own for a pane going back to its docked place (see
   // ShowPane); null on a failure.
   CXTPDockingPaneTabbedContainer* NewDockedBack(const CXTPDockingPane* pPane);
+  // The docked size a pane goes back to: size, or the size it was created
+  // with when size is below kMinSize (never below kMinSize).
+  static int UsableDockSize(const CXTPDockingPane* pPane, int size);
+  // A floating frame's rectangle from a layout, on this screen (see
+  // SetLayout).
+  static CRect OnTheScreen(CRect rc);
   // The rest of DockPane once it is allowed: a new container at index of
   // the docking order (the end when beyond it) or, given, next to
   // pNeighbour (before it or after it) if that is still docked.
