@@ -110,8 +110,8 @@ TEST(DefaultSetup, ASetUpThatCannotBeUsedIsNamedAndReadAgainOnceItIsPutRight) {
       // Neither waits for what never comes nor reads without end.
       {"a FIFO", kFifo, "", true, Gbk(u8"不是普通文件")},
       {"a folder", kFolder, "", true, Gbk(u8"不是普通文件")},
-      {"a link to /dev/zero", kDevZero, "", true, Gbk(u8"不是普通文件")},
       {"over the cap", kOverCap, "", true, Gbk(u8"文件过大（超过 16 MiB）")},
+      {"a link to /dev/zero", kDevZero, "", true, Gbk(u8"不是普通文件")},
       // Read, but it serves nothing.
       {"empty", kText, "", false, Gbk(u8"文件是空的")},
       {"no fronts", kText, "[account 1]\nbroker = 1\n", false, Gbk(u8"没有交易前置（[broker] 节的 fronts）")},
@@ -147,7 +147,7 @@ TEST(DefaultSetup, ASetUpThatCannotBeUsedIsNamedAndReadAgainOnceItIsPutRight) {
       simbroker::LoadSetup(path, &why);
     };
     if (fifo) {
-      ASSERT_TRUE(fifo_test::ReturnsWithoutBlocking(*fifo, lookUp));
+      EXPECT_TRUE(fifo_test::ReturnsWithoutBlocking(*fifo, lookUp));
     } else {
       lookUp();
     }
