@@ -232,9 +232,15 @@ class SetupAt {
 
 TEST_F(Login, TheLongestReasonOfTheSetUpFitsAboveTheButtons) {
   const char* tmp = std::getenv("TMPDIR");
-  std::string folder = std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") + "/login-setup-XXXXXX";
-  ASSERT_NE(nullptr, ::mkdtemp(folder.data()));
-  const std::string path = folder + "/simbroker-default.ini";
+  struct Folder {
+    std::string path;
+    ~Folder() {
+      std::error_code ec;
+      std::filesystem::remove_all(path, ec);
+    }
+  } folder{std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") + "/login-setup-XXXXXX"};
+  ASSERT_NE(nullptr, ::mkdtemp(folder.path.data()));
+  const std::string path = folder.path + "/simbroker-default.ini";
   // The reader's longest reason: two ids of wide characters, each cut short,
   // on a line with as many digits as a file under the cap can number.
   std::string id;
@@ -256,8 +262,6 @@ TEST_F(Login, TheLongestReasonOfTheSetUpFitsAboveTheButtons) {
     EXPECT_NE(std::string::npos, status.find("重复）")) << wincompat::GbkToUtf8(status);
     ExpectTheStatusFitsAboveTheButtons(*dlg_, status);
   }
-  std::error_code ec;
-  std::filesystem::remove_all(folder, ec);
 }
 
 }  // namespace

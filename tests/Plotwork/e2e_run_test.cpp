@@ -343,11 +343,17 @@ TEST_F(RunEndToEnd, ABadModuleIsNamedBeforeAnythingLogsIn) {
 // its path and the reader's reason in UTF-8 for the console; a FIFO in its
 // place is refused, not waited for.
 TEST(RunSetup, ASetUpThatCannotBeUsedIsNamedWithoutWaiting) {
-  const std::string folder = ::testing::TempDir() + "e2e-run-setup-" + std::to_string(::getpid());
-  ASSERT_TRUE(std::filesystem::create_directory(folder));
-  const std::string empty = folder + "/empty.ini";
+  struct Folder {
+    std::string path;
+    ~Folder() {
+      std::error_code ec;
+      std::filesystem::remove_all(path, ec);
+    }
+  } folder{::testing::TempDir() + "e2e-run-setup-" + std::to_string(::getpid())};
+  ASSERT_TRUE(std::filesystem::create_directory(folder.path));
+  const std::string empty = folder.path + "/empty.ini";
   std::ofstream(empty).close();
-  fifo_test::Fifo fifo(folder + "/fifo.ini");
+  fifo_test::Fifo fifo(folder.path + "/fifo.ini");
   ASSERT_TRUE(fifo.made());
   const struct {
     std::string path;
@@ -371,8 +377,6 @@ TEST(RunSetup, ASetUpThatCannotBeUsedIsNamedWithoutWaiting) {
     EXPECT_EQ("the simulated broker's set-up " + c.path + " cannot be used: " + c.reason, error);
     EXPECT_EQ(run.Framework(), nullptr);
   }
-  std::error_code ec;
-  std::filesystem::remove_all(folder, ec);
 }
 
 TEST(RunArguments, OptionsTheirValuesAndTheirErrors) {
