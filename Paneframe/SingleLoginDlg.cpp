@@ -218,7 +218,7 @@ static std::string Unreachable(const char* login, const char* front, const std::
   simbroker::SetupProblem problem;
   if (simbroker::DefaultSetupFailure(&problem))
     return std::string(login) + (problem.unreadable ? "模拟经纪商设置文件无法读取：" : "模拟经纪商设置文件无效：") +
-           wincompat::Utf8ToGbk(problem.path) + "（" + wincompat::Utf8ToGbk(problem.reason) + "）";
+           wincompat::Utf8ToGbk(problem.path) + "（" + problem.reason + "）";
   return std::string(login) + "无法连接" + front + " " + Fronts(fronts);
 }
 

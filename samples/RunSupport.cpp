@@ -15,6 +15,7 @@
 #include "Plotwork/Strategy/StrategyModule.h"
 #include "simbroker/Engine.h"
 #include "simbroker/Registry.h"
+#include "wincompat/Codepage.h"
 #include "wincompat/Sys.h"
 
 namespace zelvrun {
@@ -71,14 +72,13 @@ bool CRun::StartBroker(const RunOptions& options, std::string* error) {
   std::string why;
   simbroker::Setup setup = simbroker::LoadSetup(path, &why);
   if (!setup.engine) {
-    if (error != nullptr) *error = "the simulated broker's set-up " + path + " cannot be used: " + why;
+    // The reader's reason is GBK; the console reads UTF-8.
+    if (error != nullptr)
+      *error = "the simulated broker's set-up " + path + " cannot be used: " + wincompat::GbkToUtf8(why);
     return false;
   }
+  // A set-up that is read names its fronts.
   std::vector<std::string> fronts = options.front.empty() ? setup.fronts : std::vector<std::string>{options.front};
-  if (fronts.empty()) {
-    if (error != nullptr) *error = "the simulated broker's set-up " + path + " names no front";
-    return false;
-  }
   m_broker = setup.engine;
   for (const std::string& f : fronts) {
     simbroker::RegisterFront(f, m_broker);

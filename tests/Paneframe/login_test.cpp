@@ -3,11 +3,15 @@
 // reported at once while a front that never answers still times out; the
 // password leaves no copy in the dialog and a password that is too long is
 // refused, not cut; the status line grows until its text fits and the
-// buttons stay below it.
+// buttons stay below it, the longest reason a bad set-up of the simulated
+// broker gives included.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -20,6 +24,7 @@
 #include "mfc/testing.h"
 #include "simbroker/Engine.h"
 #include "simbroker/Registry.h"
+#include "wincompat/Codepage.h"
 
 namespace {
 
@@ -161,39 +166,102 @@ TEST_F(Login, ThePasswordLeavesNoCopyAndOneThatIsTooLongIsRefusedNotCut) {
   }
 }
 
+// The status line holds its whole text (laid out in the line's font and
+// width) and the buttons stay below it, inside the dialog.
+void ExpectTheStatusFitsAboveTheButtons(CWnd& dlg, const std::string& text) {
+  const CRect status = RectOf(dlg, IDC_LOGIN_STATUS);
+  CRect need(0, 0, status.Width(), 0);
+  {
+    CWnd* line = dlg.GetDlgItem(IDC_LOGIN_STATUS);
+    CClientDC dc(line);
+    CFont* old = dc.SelectObject(line->GetFont());
+    dc.DrawText(text.c_str(), need, DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX | DT_EXPANDTABS);
+    dc.SelectObject(old);
+  }
+  EXPECT_GT(need.Height(), 38) << "the text needs more than the template's two lines";
+  EXPECT_GE(status.Height(), need.Height());
+  EXPECT_LE(need.Width(), status.Width()) << "a long word breaks inside the line";
+  CRect client;
+  dlg.GetClientRect(&client);
+  for (int id : {static_cast<int>(IDOK), static_cast<int>(IDCANCEL)}) {
+    const CRect button = RectOf(dlg, id);
+    EXPECT_GE(button.top, status.bottom) << id;
+    EXPECT_LE(button.bottom, client.bottom) << id;
+  }
+}
+
 TEST_F(Login, TheStatusLineGrowsUntilItsTextFitsWithTheButtonsBelowIt) {
   std::string folder = "/opt/zelvane";
   for (int i = 0; i < 8; ++i) folder += "/a-folder-with-a-rather-long-name";
   Open("<brokers><broker name=\"x\"", folder + "/broker.xml");
   const std::string error = Status();
   ASSERT_NE(std::string::npos, error.find("broker.xml")) << error;
-  const CRect status = RectOf(*dlg_, IDC_LOGIN_STATUS);
-  // The height the text needs in the status line's font and width.
-  CRect need(0, 0, status.Width(), 0);
-  {
-    CWnd* line = dlg_->GetDlgItem(IDC_LOGIN_STATUS);
-    CClientDC dc(line);
-    CFont* old = dc.SelectObject(line->GetFont());
-    dc.DrawText(error.c_str(), need, DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX | DT_EXPANDTABS);
-    dc.SelectObject(old);
-  }
-  EXPECT_GT(need.Height(), 38) << "the text needs more than the template's two lines";
-  EXPECT_GE(status.Height(), need.Height());
-  EXPECT_LE(need.Width(), status.Width()) << "a long path breaks inside the line";
+  ExpectTheStatusFitsAboveTheButtons(*dlg_, error);
+  // A short text: back to the template's height, the dialog with it.
+  const int grown = RectOf(*dlg_, IDC_LOGIN_STATUS).Height();
   CRect client;
   dlg_->GetClientRect(&client);
-  for (int id : {static_cast<int>(IDOK), static_cast<int>(IDCANCEL)}) {
-    const CRect button = RectOf(*dlg_, id);
-    EXPECT_GE(button.top, status.bottom) << id;
-    EXPECT_LE(button.bottom, client.bottom) << id;
-  }
-  // A short text: back to the template's height, the dialog with it.
-  const int grown = client.Height();
+  const int tall = client.Height();
   dlg_->SendMessage(WM_COMMAND, IDOK, 0);  // no broker: a one-line answer
   EXPECT_EQ("没有可登录的经纪商", Status());
   EXPECT_EQ(38, RectOf(*dlg_, IDC_LOGIN_STATUS).Height());
   dlg_->GetClientRect(&client);
-  EXPECT_EQ(grown - (status.Height() - 38), client.Height());
+  EXPECT_EQ(tall - (grown - 38), client.Height());
+}
+
+// The simulated broker's set-up at `path` for the scope, read afresh.
+class SetupAt {
+ public:
+  explicit SetupAt(const std::string& path) {
+    if (const char* was = std::getenv(kVariable)) was_ = was;
+    ::setenv(kVariable, path.c_str(), 1);
+    simbroker::ForgetDefaultSetupForTesting();
+  }
+  ~SetupAt() {
+    if (was_.empty())
+      ::unsetenv(kVariable);
+    else
+      ::setenv(kVariable, was_.c_str(), 1);
+    simbroker::ForgetDefaultSetupForTesting();
+  }
+
+ private:
+  static constexpr const char* kVariable = "ZELV_SIMBROKER_SETUP";
+  std::string was_;
+};
+
+TEST_F(Login, TheLongestReasonOfTheSetUpFitsAboveTheButtons) {
+  const char* tmp = std::getenv("TMPDIR");
+  struct Folder {
+    std::string path;
+    ~Folder() {
+      std::error_code ec;
+      std::filesystem::remove_all(path, ec);
+    }
+  } folder{std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") + "/login-setup-XXXXXX"};
+  ASSERT_NE(nullptr, ::mkdtemp(folder.path.data()));
+  const std::string path = folder.path + "/simbroker-default.ini";
+  // The reader's longest reason: two ids of wide characters, each cut short,
+  // on a line with as many digits as a file under the cap can number.
+  std::string id;
+  for (int i = 0; i < 40; ++i) id += reinterpret_cast<const char*>(u8"籍");
+  const std::string account = "broker = " + id + "\ninvestor = " + id + "\n";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << "[broker]\nfronts = tcp://127.0.0.1:1/unused\n[account a]\n" << account << std::string(10'000'000, '\n')
+        << "[account b]\n" << account;
+  }
+  {
+    SetupAt setup(path);
+    Open(Brokers(Fresh("setup"), Fresh("setup-md")));
+    Press("zelv-sim-880001");
+    ASSERT_TRUE(UntilEnded(20)) << Status();
+    const std::string status = Status();
+    EXPECT_EQ(0u, status.rfind("交易登录失败: 模拟经纪商设置文件无效：" + path + "（第 10000006 行：经纪公司 ", 0))
+        << wincompat::GbkToUtf8(status);
+    EXPECT_NE(std::string::npos, status.find("重复）")) << wincompat::GbkToUtf8(status);
+    ExpectTheStatusFitsAboveTheButtons(*dlg_, status);
+  }
 }
 
 }  // namespace

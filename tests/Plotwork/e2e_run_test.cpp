@@ -6,10 +6,12 @@
 // order fills, the strategy's portfolio and the account's funds follow, and
 // the shut-down is orderly. The test moves the broker's market itself.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -29,6 +31,7 @@
 #include "Plotwork/RealTime/MsgData.h"
 #include "Plotwork/Strategy/Scenario.h"
 #include "Plotwork/Strategy/Strategy.h"
+#include "../platform/mfc/base/fifo_test_util.h"
 #include "PlotworkTestSupport.h"
 #include "RunSupport.h"
 #include "simbroker/Engine.h"
@@ -334,6 +337,46 @@ TEST_F(RunEndToEnd, ABadModuleIsNamedBeforeAnythingLogsIn) {
   // The stop flag ends the wait at once.
   std::atomic<bool> stop{true};
   zelvrun::CRun::Wait(3600, stop);
+}
+
+// A set-up that cannot be used stops the run before anything logs in, with
+// its path and the reader's reason in UTF-8 for the console; a FIFO in its
+// place is refused, not waited for.
+TEST(RunSetup, ASetUpThatCannotBeUsedIsNamedWithoutWaiting) {
+  struct Folder {
+    std::string path;
+    ~Folder() {
+      std::error_code ec;
+      std::filesystem::remove_all(path, ec);
+    }
+  } folder{::testing::TempDir() + "e2e-run-setup-" + std::to_string(::getpid())};
+  ASSERT_TRUE(std::filesystem::create_directory(folder.path));
+  const std::string empty = folder.path + "/empty.ini";
+  std::ofstream(empty).close();
+  fifo_test::Fifo fifo(folder.path + "/fifo.ini");
+  ASSERT_TRUE(fifo.made());
+  const struct {
+    std::string path;
+    std::string reason;
+  } cases[] = {
+      {empty, U8(u8"文件是空的")},
+      {fifo.path(), U8(u8"不是普通文件")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    zelvrun::RunOptions options;
+    options.modulePath = ZELV_SAMPLE_MODULE;
+    options.setupPath = c.path;
+    options.front = "sim://e2e-run-bad-setup";
+    options.movePrices = false;
+    zelvrun::CRun run;
+    std::string error;
+    bool started = true;
+    EXPECT_TRUE(fifo_test::ReturnsWithoutBlocking(fifo, [&] { started = run.Start(options, nullptr, &error); }));
+    EXPECT_FALSE(started);
+    EXPECT_EQ("the simulated broker's set-up " + c.path + " cannot be used: " + c.reason, error);
+    EXPECT_EQ(run.Framework(), nullptr);
+  }
 }
 
 TEST(RunArguments, OptionsTheirValuesAndTheirErrors) {

@@ -1,3 +1,7 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -10,6 +14,7 @@
 #include <mutex>
 #include <set>
 #include <sstream>
+#include <string_view>
 #include <type_traits>
 
 #include "simbroker/Registry.h"
@@ -54,8 +59,10 @@ std::vector<std::string> SplitList(const std::string& s) {
   return out;
 }
 
+// A number as the set-up writes one; a text longer than any number is none
+// (strtod would take its time over millions of digits).
 bool ToNumber(const std::string& s, double* out) {
-  if (s.empty()) return false;
+  if (s.empty() || s.size() > 64) return false;
   char* end = nullptr;
   double v = std::strtod(s.c_str(), &end);
   if (!end || *end != '\0') return false;
@@ -105,6 +112,39 @@ constexpr double kPrice = 1e9;
 constexpr double kMoney = 1e13;
 constexpr double kRatio = 1e3;
 
+// The reasons are GBK, like the texts around them at the login.
+// "第 N 行：", the start of a reason about one line of the file.
+std::string AtLine(int line) { return "第 " + std::to_string(line) + " 行："; }
+
+// A piece of the file named in a reason (GBK): its first kCitedChars
+// characters ("…" after a longer one), a control character as '?', so that
+// a reason stays a few short lines whatever the file holds.
+constexpr std::size_t kCitedChars = 32;
+std::string Cited(std::string_view utf8) {
+  // At most four bytes a character, however broken the text.
+  std::size_t end = 0;
+  for (std::size_t chars = 0; end < utf8.size() && chars < kCitedChars; ++chars) {
+    ++end;
+    for (int more = 0; more < 3 && end < utf8.size() && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80; ++more)
+      ++end;
+  }
+  const std::string gbk = wincompat::Utf8ToGbk(utf8.substr(0, end));
+  std::string out;
+  std::size_t chars = 0, i = 0;
+  for (; i < gbk.size() && chars < kCitedChars; ++chars) {
+    const unsigned char c = static_cast<unsigned char>(gbk[i]);
+    if (c >= 0x81 && i + 1 < gbk.size()) {
+      out.append(gbk, i, 2);
+      i += 2;
+    } else {
+      out += c < 0x20 || c == 0x7F ? '?' : static_cast<char>(c);
+      ++i;
+    }
+  }
+  if (i < gbk.size() || end < utf8.size()) out += "…";
+  return out;
+}
+
 struct Section {
   std::string type;
   std::string name;
@@ -140,14 +180,11 @@ class Reader {
     const std::string& text = s_.keys[static_cast<std::size_t>(i)].second;
     const int line = s_.lines[static_cast<std::size_t>(i)];
     double v = 0;
-    if (!ToNumber(text, &v)) {
-      Fail(line, std::string("'") + key + "' is not a number");
-      return;
-    }
+    const bool number = ToNumber(text, &v);
     const bool whole = !std::is_integral_v<T> || std::floor(v) == v;
-    if (!std::isfinite(v) || !whole || v < lo || v > hi) {
-      Fail(line, std::string("'") + key + "' is " + text + ", not " + (std::is_integral_v<T> ? "a whole number" : "a number") +
-                     " from " + Bound(lo) + " to " + Bound(hi));
+    if (!number || !std::isfinite(v) || !whole || v < lo || v > hi) {
+      Fail(line, std::string(key) + " 为 " + Cited(text) + "，应为 " + Bound(lo) + " 到 " + Bound(hi) + " 之间的" +
+                     (std::is_integral_v<T> ? "整数" : "数"));
       return;
     }
     *out = static_cast<T>(v);
@@ -156,7 +193,7 @@ class Reader {
     std::string v;
     if (!Text(key, &v)) return;
     if (v.size() != 1) {
-      Fail(LineOf(key), std::string("'") + key + "' is not one character");
+      Fail(LineOf(key), std::string(key) + " 应为一个字符");
       return;
     }
     *out = v[0];
@@ -166,7 +203,7 @@ class Reader {
     if (!Text(key, &v)) return;
     if (v == "1" || v == "yes" || v == "true") *out = true;
     else if (v == "0" || v == "no" || v == "false") *out = false;
-    else Fail(LineOf(key), std::string("'") + key + "' is not 0 or 1");
+    else Fail(LineOf(key), std::string(key) + " 应为 0 或 1");
   }
   void Prefixed(const std::string& prefix, std::map<std::string, std::string>* out) {
     for (std::size_t i = 0; i < s_.keys.size(); ++i) {
@@ -175,14 +212,19 @@ class Reader {
       (*out)[s_.keys[i].first.substr(prefix.size())] = s_.keys[i].second;
     }
   }
+  // The line of the key, else of the section.
+  int LineOf(const char* key) {
+    const int i = Find(key);
+    return i < 0 ? s_.line : s_.lines[static_cast<std::size_t>(i)];
+  }
   void Finish() {
     for (std::size_t i = 0; i < s_.keys.size() && ok_; ++i)
-      if (!used_.count(i)) Fail(s_.lines[i], "unknown key '" + s_.keys[i].first + "'");
+      if (!used_.count(i)) Fail(s_.lines[i], "未知键 " + Cited(s_.keys[i].first));
   }
   void Fail(int line, const std::string& what) {
     if (!ok_) return;
     ok_ = false;
-    if (error_) *error_ = "line " + std::to_string(line) + ": " + what;
+    if (error_) *error_ = AtLine(line) + what;
   }
 
  private:
@@ -194,10 +236,6 @@ class Reader {
       return static_cast<int>(i);
     }
     return -1;
-  }
-  int LineOf(const char* key) {
-    const int i = Find(key);
-    return i < 0 ? s_.line : s_.lines[static_cast<std::size_t>(i)];
   }
   static std::string Bound(double v) {
     char text[32];
@@ -241,21 +279,41 @@ bool LocateDefaultSetup(std::string* path, std::string* why) {
   return true;
 }
 
-// The file's bytes; false with the system's reason (UTF-8) when it cannot
-// be read.
+// The file's bytes; false with the reason (GBK) when it cannot be read. A
+// path that is no regular file (a FIFO, a device, a folder) is refused
+// without waiting for it, and a file over the cap before it takes the
+// memory, however it grows while it is read.
 bool ReadSetupFile(const std::string& path, std::string* text, std::string* why) {
-  std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!f) {
-    *why = wincompat::ReadErrnoText(errno);
+  auto fail = [&](std::string reason) {
+    *why = std::move(reason);
     return false;
-  }
+  };
+  auto failWith = [&](int error) { return fail(wincompat::Utf8ToGbk(wincompat::ReadErrnoText(error))); };
+  const std::string tooLarge = "文件过大（超过 " + std::to_string(kMaxSetupBytes >> 20) + " MiB）";
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return failWith(errno);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return failWith(errno);
+  if (!S_ISREG(st.st_mode)) return fail("不是普通文件");
+  if (static_cast<std::uint64_t>(st.st_size) > kMaxSetupBytes) return fail(tooLarge);
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(st.st_size));
   char buf[65536];
-  std::size_t n = 0;
-  while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0) bytes.append(buf, n);
-  if (std::ferror(f.get())) {
-    *why = wincompat::ReadErrnoText(errno);
-    return false;
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return failWith(errno);
+    if (n == 0) break;
+    if (static_cast<std::size_t>(n) > kMaxSetupBytes - bytes.size()) return fail(tooLarge);
+    bytes.append(buf, static_cast<std::size_t>(n));
   }
   *text = std::move(bytes);
   return true;
@@ -268,7 +326,10 @@ bool InstallDefaultLocked(RegistryState& s) {
   if (s.defaultEngine) return true;
   SetupProblem problem;
   std::string text;
-  if (!LocateDefaultSetup(&problem.path, &problem.reason) || !ReadSetupFile(problem.path, &text, &problem.reason)) {
+  if (!LocateDefaultSetup(&problem.path, &problem.reason)) {
+    problem.reason = wincompat::Utf8ToGbk(problem.reason);
+    problem.unreadable = true;
+  } else if (!ReadSetupFile(problem.path, &text, &problem.reason)) {
     problem.unreadable = true;
   } else {
     Setup setup = ParseSetup(text, &problem.reason);
@@ -338,7 +399,7 @@ void ForgetDefaultSetupForTesting() {
 Setup LoadSetup(const std::string& path, std::string* error) {
   std::string text, why;
   if (!ReadSetupFile(path, &text, &why)) {
-    if (error) *error = "cannot read the set-up file";
+    if (error) *error = why;
     return {};
   }
   return ParseSetup(text, error);
@@ -346,19 +407,25 @@ Setup LoadSetup(const std::string& path, std::string* error) {
 
 Setup ParseSetup(const std::string& text, std::string* error) {
   std::vector<Section> sections;
-  std::stringstream in(text);
+  // A byte-order mark, as editors on Windows write one, is no part of the text.
+  constexpr std::string_view kBom = "\xEF\xBB\xBF";
+  std::stringstream in(text.compare(0, kBom.size(), kBom) == 0 ? text.substr(kBom.size()) : text);
   std::string line;
   int number = 0;
-  auto fail = [&](const std::string& what) {
-    if (error) *error = "line " + std::to_string(number) + ": " + what;
+  auto failAt = [&](int at, const std::string& what) {
+    if (error) *error = AtLine(at) + what;
     return Setup{};
   };
+  auto fail = [&](const std::string& what) { return failAt(number, what); };
+  std::set<std::string> keysOfSection;
   while (std::getline(in, line)) {
     ++number;
+    if (line.find('\0') != std::string::npos) return fail("含有空字符");
     std::string t = Trim(line);
     if (t.empty() || t[0] == '#' || t[0] == ';') continue;
     if (t[0] == '[') {
-      if (t.back() != ']') return fail("a section header must end with ']'");
+      if (t.back() != ']') return fail("节头应以 ] 结尾");
+      if (sections.size() == kMaxSetupSections) return fail("节过多（最多 " + std::to_string(kMaxSetupSections) + " 个）");
       std::string head = Trim(t.substr(1, t.size() - 2));
       Section s;
       s.line = number;
@@ -366,24 +433,38 @@ Setup ParseSetup(const std::string& text, std::string* error) {
       s.type = head.substr(0, sp);
       s.name = sp == std::string::npos ? "" : Trim(head.substr(sp + 1));
       sections.push_back(std::move(s));
+      keysOfSection.clear();
       continue;
     }
     std::size_t eq = t.find('=');
-    if (eq == std::string::npos) return fail("expected key = value");
-    if (sections.empty()) return fail("a key before the first section");
-    sections.back().keys.emplace_back(Trim(t.substr(0, eq)), Trim(t.substr(eq + 1)));
+    if (eq == std::string::npos) return fail("应为 键 = 值");
+    if (sections.empty()) return fail("第一个节之前不能有键");
+    std::string key = Trim(t.substr(0, eq));
+    if (!keysOfSection.insert(key).second) return fail("键 " + Cited(key) + " 重复");
+    sections.back().keys.emplace_back(std::move(key), Trim(t.substr(eq + 1)));
     sections.back().lines.push_back(number);
+  }
+  if (sections.empty()) {
+    if (error) *error = "文件是空的";
+    return {};
   }
 
   Setup out;
   Engine::Options options;
   std::string fixedDay;
   // The broker section first: options apply to the engine as built.
+  int frontsLine = 0;
+  bool broker = false;
   for (auto& s : sections) {
     if (s.type != "broker") continue;
+    if (broker) return failAt(s.line, "[broker] 节重复");
+    broker = true;
     Reader r(s, error);
-    std::string fronts, style;
-    if (r.Text("fronts", &fronts)) out.fronts = SplitList(fronts);
+    std::string list, style;
+    if (r.Text("fronts", &list)) {
+      frontsLine = r.LineOf("fronts");
+      out.fronts = SplitList(list);
+    }
     r.Number("reconnect_delay_ms", &options.reconnectDelayMs, 0, kDayMs);
     r.Number("max_pending", &options.maxPending, 0, kCount);
     r.Number("max_per_second", &options.maxPerSecond, 0, kCount);
@@ -395,11 +476,14 @@ Setup ParseSetup(const std::string& text, std::string* error) {
     if (r.Text("reject_style", &style)) {
       if (style == "answer") options.rejectStyle = Reject::Answer;
       else if (style == "return") options.rejectStyle = Reject::Return;
-      else r.Fail(s.line, "reject_style is answer or return");
+      else r.Fail(s.line, "reject_style 应为 answer 或 return");
     }
     r.Finish();
     if (!r.ok()) return {};
   }
+  std::set<std::string> frontSet;
+  for (const std::string& f : out.fronts)
+    if (!frontSet.insert(f).second) return failAt(frontsLine, "前置 " + Cited(f) + " 重复");
   auto engine = std::make_shared<Engine>(options);
   if (!fixedDay.empty()) engine->SetTradingDay(fixedDay);
   std::string day = engine->TradingDay();
@@ -407,14 +491,30 @@ Setup ParseSetup(const std::string& text, std::string* error) {
   struct PendingAccount {
     Account account;
     std::string confirmed;
+    int line = 0;
+  };
+  struct PendingDetail {
+    std::string investor;
+    PositionDetail detail;
+    int accountLine = 0, instrumentLine = 0;
   };
   std::vector<PendingAccount> accounts;
-  std::vector<std::pair<std::string, PositionDetail>> details;  // investor, detail
+  std::vector<PendingDetail> details;
+  std::set<std::string> instruments;
+  // What a section names, once each: a second one is a mistake of the file,
+  // never a silent replacement of the first.
+  std::set<std::pair<std::string, std::string>> named;
+  auto once = [&](const Section& s, const char* what, const std::string& key) {
+    if (named.emplace(s.type, key).second) return true;
+    if (error) *error = AtLine(s.line) + what + " " + Cited(s.name) + " 重复";
+    return false;
+  };
   for (auto& s : sections) {
     Reader r(s, error);
     if (s.type == "broker") {
       continue;
     } else if (s.type == "exchange") {
+      if (!once(s, "交易所", s.name)) return {};
       Exchange e;
       e.id = s.name;
       r.Text("name", &e.name, true);
@@ -423,7 +523,9 @@ Setup ParseSetup(const std::string& text, std::string* error) {
       r.Finish();
       if (r.ok()) engine->AddExchange(e);
     } else if (s.type == "account") {
+      if (!once(s, "账户", s.name)) return {};
       PendingAccount p;
+      p.line = s.line;
       Account& a = p.account;
       a.userId = s.name;
       r.Text("broker", &a.brokerId);
@@ -443,9 +545,10 @@ Setup ParseSetup(const std::string& text, std::string* error) {
       if (!params) a.tradingParams.reset();
       r.Prefixed("client.", &a.clientIds);
       r.Finish();
-      if (a.userId.empty() || a.brokerId.empty()) r.Fail(s.line, "an account needs a user id and a broker id");
+      if (a.userId.empty() || a.brokerId.empty()) r.Fail(s.line, "账户需要用户代码和经纪公司代码");
       if (r.ok()) accounts.push_back(std::move(p));
     } else if (s.type == "instrument") {
+      if (!once(s, "合约", s.name)) return {};
       Instrument i;
       i.id = s.name;
       std::string cls;
@@ -474,13 +577,19 @@ Setup ParseSetup(const std::string& text, std::string* error) {
       r.Number("step_ms", &i.stepMs, 0, kDayMs);
       r.Text("exchange_inst_id", &i.exchangeInstId);
       r.Finish();
-      if (i.id.empty() || i.exchange.empty()) r.Fail(s.line, "an instrument needs an id and an exchange");
-      if (i.tick <= 0) r.Fail(s.line, "tick must be above 0");
-      if (r.ok()) engine->AddInstrument(i);
+      if (i.id.empty() || i.exchange.empty()) r.Fail(s.line, "合约需要代码和交易所");
+      if (i.tick <= 0) r.Fail(s.line, "tick 应大于 0");
+      if (r.ok()) {
+        instruments.insert(i.id);
+        engine->AddInstrument(i);
+      }
     } else if (s.type == "position") {
-      PositionDetail d;
-      std::string investor, direction;
-      r.Text("account", &investor);
+      // Positions need no name; a name given twice is a copy too many.
+      if (!s.name.empty() && !once(s, "持仓", s.name)) return {};
+      PendingDetail p;
+      PositionDetail& d = p.detail;
+      std::string direction;
+      r.Text("account", &p.investor);
       r.Text("instrument", &d.instrument);
       r.Text("direction", &direction);
       r.Char("hedge", &d.hedge);
@@ -490,15 +599,19 @@ Setup ParseSetup(const std::string& text, std::string* error) {
       r.Text("open_date", &d.openDate);
       r.Text("trade_id", &d.tradeId);
       r.Finish();
+      if (p.investor.empty() || d.instrument.empty()) r.Fail(s.line, "持仓需要账户和合约");
       if (direction == "buy" || direction == "0") d.direction = '0';
       else if (direction == "sell" || direction == "1") d.direction = '1';
-      else r.Fail(s.line, "direction is buy or sell");
+      else r.Fail(s.line, "direction 应为 buy 或 sell");
       if (d.openDate.empty()) d.openDate = d.today ? day : PreviousBusinessDay(day);
-      if (r.ok()) details.emplace_back(investor, d);
+      p.accountLine = r.LineOf("account");
+      p.instrumentLine = r.LineOf("instrument");
+      if (r.ok()) details.push_back(std::move(p));
     } else if (s.type == "margin") {
       MarginRate m;
       m.id = s.name;
       r.Char("hedge", &m.hedge);
+      if (r.ok() && !once(s, "保证金率", s.name + '\n' + m.hedge)) return {};
       r.Number("long_by_money", &m.longByMoney, 0, kRatio);
       r.Number("long_by_volume", &m.longByVolume, 0, kPrice);
       r.Number("short_by_money", &m.shortByMoney, 0, kRatio);
@@ -506,6 +619,7 @@ Setup ParseSetup(const std::string& text, std::string* error) {
       r.Finish();
       if (r.ok()) engine->AddMarginRate(m);
     } else if (s.type == "commission") {
+      if (!once(s, "手续费率", s.name)) return {};
       CommissionRate c;
       c.id = s.name;
       r.Number("open_by_money", &c.openByMoney, 0, kRatio);
@@ -517,20 +631,36 @@ Setup ParseSetup(const std::string& text, std::string* error) {
       r.Finish();
       if (r.ok()) engine->AddCommissionRate(c);
     } else {
-      r.Fail(s.line, "unknown section '" + s.type + "'");
+      r.Fail(s.line, "未知节 " + Cited(s.type));
     }
     if (!r.ok()) return {};
   }
-  for (auto& p : accounts)
-    if (p.account.investorId.empty()) p.account.investorId = p.account.userId;
-  for (auto& [investor, d] : details) {
-    bool known = false;
-    for (auto& p : accounts)
-      if (p.account.investorId == investor) known = true;
-    if (!known) {
-      if (error) *error = "a position names an unknown account";
-      return {};
-    }
+  // The broker answers on its fronts and logs in its accounts: a set-up
+  // without either serves nothing.
+  if (out.fronts.empty()) {
+    if (error) *error = "没有交易前置（[broker] 节的 fronts）";
+    return {};
+  }
+  if (accounts.empty()) {
+    if (error) *error = "没有账户（[account 用户代码] 节）";
+    return {};
+  }
+  std::set<std::pair<std::string, std::string>> investors;  // broker, investor
+  std::set<std::string> investorIds;
+  for (auto& p : accounts) {
+    Account& a = p.account;
+    if (a.investorId.empty()) a.investorId = a.userId;
+    investorIds.insert(a.investorId);
+    if (!investors.emplace(a.brokerId, a.investorId).second)
+      return failAt(p.line, "经纪公司 " + Cited(a.brokerId) + " 的投资者 " + Cited(a.investorId) + " 重复");
+  }
+  // A position's account and instrument are the set-up's own.
+  std::map<std::string, std::vector<PositionDetail>> held;  // by investor
+  for (auto& p : details) {
+    if (!investorIds.count(p.investor)) return failAt(p.accountLine, "未知账户 " + Cited(p.investor));
+    if (!instruments.count(p.detail.instrument))
+      return failAt(p.instrumentLine, "未知合约 " + Cited(p.detail.instrument));
+    held[p.investor].push_back(p.detail);
   }
   for (auto& p : accounts) {
     Account& a = p.account;
@@ -542,13 +672,11 @@ Setup ParseSetup(const std::string& text, std::string* error) {
       a.confirmDate = p.confirmed;
       a.confirmTime = "08:30:00";
     }
-    std::vector<PositionDetail> own;
-    for (auto& [investor, d] : details)
-      if (investor == a.investorId) own.push_back(d);
+    const std::vector<PositionDetail>& own = held[a.investorId];
     if (a.settlementText.empty()) a.settlementText = texts::SettlementStatement(a.investorId, a.settlementDay, a.funds, own);
-    std::string broker = a.brokerId, investor = a.investorId;
+    std::string brokerId = a.brokerId, investor = a.investorId;
     engine->AddAccount(std::move(a));
-    for (auto& d : own) engine->AddPositionDetail(broker, investor, d);
+    for (auto& d : own) engine->AddPositionDetail(brokerId, investor, d);
   }
   out.engine = engine;
   return out;

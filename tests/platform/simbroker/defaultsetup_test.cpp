@@ -1,18 +1,24 @@
 // zelv-sanitize: asan tsan
 // Where the embedded default broker's set-up comes from: the environment
 // variable, else beside the program and nowhere else; a set-up that cannot
-// be used leaves its path and reason for the login to show, and is read
-// again at the next try.
+// be used (no regular file, over the cap, serving nothing) leaves its path
+// and reason for the login to show without the look-up waiting, and is read
+// again at the next try; one read whole stays.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
 
+#include "../mfc/base/fifo_test_util.h"
 #include "simbroker/Registry.h"
+#include "wincompat/Codepage.h"
 #include "wincompat/Sys.h"
 
 namespace {
@@ -50,9 +56,6 @@ std::string Shipped() {
   return text.str();
 }
 
-// UTF-8 whatever this file's narrow literals are.
-std::string U8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
-
 TEST(DefaultSetup, IsTheVariableElseBesideTheProgramAndNowhereElse) {
   {
     SetupVariable unset(nullptr);
@@ -64,39 +67,108 @@ TEST(DefaultSetup, IsTheVariableElseBesideTheProgramAndNowhereElse) {
   EXPECT_EQ("/somewhere/else.ini", simbroker::DefaultSetupPath());
 }
 
+// A folder of the test's own under $TMPDIR (else /tmp), removed with all it
+// holds.
+class TempFolder {
+ public:
+  TempFolder() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") + "/defaultsetup-XXXXXX";
+    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+std::string Gbk(const char8_t* text) { return wincompat::Utf8ToGbk(reinterpret_cast<const char*>(text)); }
+
 TEST(DefaultSetup, ASetUpThatCannotBeUsedIsNamedAndReadAgainOnceItIsPutRight) {
   const std::string shipped = Shipped();
   ASSERT_FALSE(shipped.empty());
-  const std::string path = ::testing::TempDir() + "defaultsetup-test.ini";
-  std::remove(path.c_str());
+  TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  const std::string path = folder.path() + "/simbroker-default.ini";
   SetupVariable set(path.c_str());
   const char* front = "tcp://127.0.0.1:41205";
   EXPECT_FALSE(simbroker::DefaultSetupFailure(nullptr));  // not tried yet
+  auto text = [&](const std::string& t) { std::ofstream(path, std::ios::binary) << t; };
+  enum Make { kNone, kText, kFifo, kFolder, kDevZero, kOverCap };
   const struct {
     const char* what;
-    const char* text;  // null: no file
+    Make make;
+    std::string text;
     bool unreadable;
-    std::string reason;
+    std::string reason;  // GBK
   } cases[] = {
-      {"missing", nullptr, true, U8(u8"文件或文件夹不存在")},
-      {"not a set-up", "fronts = x\n", false, "line 1: a key before the first section"},
+      {"missing", kNone, "", true, Gbk(u8"文件或文件夹不存在")},
+      // Neither waits for what never comes nor reads without end.
+      {"a FIFO", kFifo, "", true, Gbk(u8"不是普通文件")},
+      {"a folder", kFolder, "", true, Gbk(u8"不是普通文件")},
+      {"over the cap", kOverCap, "", true, Gbk(u8"文件过大（超过 16 MiB）")},
+      {"a link to /dev/zero", kDevZero, "", true, Gbk(u8"不是普通文件")},
+      // Read, but it serves nothing.
+      {"empty", kText, "", false, Gbk(u8"文件是空的")},
+      {"no fronts", kText, "[account 1]\nbroker = 1\n", false, Gbk(u8"没有交易前置（[broker] 节的 fronts）")},
+      {"no accounts", kText, std::string("[broker]\nfronts = ") + front + "\n", false,
+       Gbk(u8"没有账户（[account 用户代码] 节）")},
+      {"not a set-up", kText, "fronts = x\n", false, Gbk(u8"第 1 行：第一个节之前不能有键")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    std::remove(path.c_str());
-    if (c.text != nullptr) std::ofstream(path) << c.text;
-    EXPECT_EQ(nullptr, simbroker::FindFront(front));
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+    std::optional<fifo_test::Fifo> fifo;
+    switch (c.make) {
+      case kNone: break;
+      case kText: text(c.text); break;
+      case kFifo: ASSERT_TRUE(fifo.emplace(path).made()); break;
+      case kFolder: ASSERT_TRUE(std::filesystem::create_directory(path)); break;
+      case kDevZero: ASSERT_EQ(0, ::symlink("/dev/zero", path.c_str())); break;
+      case kOverCap: {
+        // Sparse: a byte over the cap takes no room on the disk.
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_LE(0, fd);
+        EXPECT_EQ(0, ::ftruncate(fd, static_cast<off_t>(simbroker::kMaxSetupBytes) + 1));
+        ::close(fd);
+        break;
+      }
+    }
+    // The login's look-up and the example program's load, each bounded.
+    std::shared_ptr<simbroker::Engine> engine;
+    std::string why;
+    auto lookUp = [&] {
+      engine = simbroker::FindFront(front);
+      simbroker::LoadSetup(path, &why);
+    };
+    if (fifo) {
+      EXPECT_TRUE(fifo_test::ReturnsWithoutBlocking(*fifo, lookUp));
+    } else {
+      lookUp();
+    }
+    EXPECT_EQ(nullptr, engine);
     simbroker::SetupProblem problem;
     ASSERT_TRUE(simbroker::DefaultSetupFailure(&problem));
     EXPECT_EQ(path, problem.path);
     EXPECT_EQ(c.unreadable, problem.unreadable);
-    EXPECT_EQ(c.reason, problem.reason);
+    EXPECT_EQ(c.reason, problem.reason) << wincompat::GbkToUtf8(problem.reason);
+    EXPECT_EQ(c.reason, why) << wincompat::GbkToUtf8(why);
   }
   // Put right: the next look-up installs it, without a restart.
-  std::ofstream(path, std::ios::binary) << shipped;
-  EXPECT_NE(nullptr, simbroker::FindFront(front));
+  std::filesystem::remove(path);
+  text(shipped);
+  const std::shared_ptr<simbroker::Engine> engine = simbroker::FindFront(front);
+  EXPECT_NE(nullptr, engine);
   EXPECT_FALSE(simbroker::DefaultSetupFailure(nullptr));
-  std::remove(path.c_str());
+  // Read whole, it stays: its accounts and orders live in it.
+  text("");
+  EXPECT_EQ(engine, simbroker::FindFront(front));
+  EXPECT_FALSE(simbroker::DefaultSetupFailure(nullptr));
 }
 
 }  // namespace

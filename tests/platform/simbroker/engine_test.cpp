@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "SimTestKit.h"
+#include "wincompat/Codepage.h"
 
 using namespace simtest;
 
@@ -33,37 +34,99 @@ TEST(Engine, TradingDayTurnsAtTheNightOpenAndSkipsTheWeekend) {
   EXPECT_EQ("20250101", engine.TradingDay());
 }
 
+// The reader's reasons are GBK; the texts here are written in UTF-8.
+std::string Gbk(const char8_t* text) { return wincompat::Utf8ToGbk(reinterpret_cast<const char*>(text)); }
+std::string U8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
+
+// What every set-up needs: a front and an account (four lines).
+constexpr const char* kServes = "[broker]\nfronts = f\n[account 1]\nbroker = 1\n";
+
 TEST(Engine, BadSetUpTextIsAnErrorWithItsLineAndNeverThePassword) {
-  struct Case {
-    const char* text;
-    const char* error;
+  using namespace std::string_literals;
+  std::string sections;
+  for (std::size_t i = 0; i <= simbroker::kMaxSetupSections; ++i) sections += "[exchange e" + std::to_string(i) + "]\n";
+  std::string colours, cut;  // 40 characters, the first 32 in GBK
+  for (int i = 0; i < 40; ++i) colours += U8(u8"颜");
+  for (int i = 0; i < 32; ++i) cut += Gbk(u8"颜");
+  const struct Case {
+    std::string text;
+    std::string error;
   } cases[] = {
-      {"[account 1]\nbroker = 1\npassword = hunter2\ncolour = red\n", "line 4: unknown key 'colour'"},
-      {"[instrument x]\nexchange = SHFE\ntick = abc\n", "line 3: 'tick' is not a number"},
-      {"[instrument x]\ntick = 1\n", "line 1: an instrument needs an id and an exchange"},
-      {"[widget w]\n", "line 1: unknown section 'widget'"},
-      {"broker = 1\n", "line 1: a key before the first section"},
-      {"[account 1\n", "line 1: a section header must end with ']'"},
-      {"[position 1]\naccount = nobody\ninstrument = x\ndirection = buy\n", "a position names an unknown account"},
-      {"[position 1]\ndirection = up\n", "line 1: direction is buy or sell"},
-      {"[exchange X]\nname = x\nproperty = ab\n", "line 3: 'property' is not one character"},
+      {"[account 1]\nbroker = 1\npassword = hunter2\ncolour = red\n", Gbk(u8"第 4 行：未知键 colour")},
+      {"[instrument x]\nexchange = SHFE\ntick = abc\n", Gbk(u8"第 3 行：tick 为 abc，应为 0 到 1000000000 之间的数")},
+      {"[instrument x]\ntick = 1\n", Gbk(u8"第 1 行：合约需要代码和交易所")},
+      {"[widget w]\n", Gbk(u8"第 1 行：未知节 widget")},
+      {"broker = 1\n", Gbk(u8"第 1 行：第一个节之前不能有键")},
+      {"[account 1\n", Gbk(u8"第 1 行：节头应以 ] 结尾")},
+      {"[broker]\nfronts\n", Gbk(u8"第 2 行：应为 键 = 值")},
+      {"[position 1]\naccount = 1\ninstrument = x\ndirection = up\n", Gbk(u8"第 1 行：direction 应为 buy 或 sell")},
+      {"[position 1]\ndirection = buy\n", Gbk(u8"第 1 行：持仓需要账户和合约")},
+      {"[exchange X]\nname = x\nproperty = ab\n", Gbk(u8"第 3 行：property 应为一个字符")},
       // Numbers out of their range never reach the engine's integers.
-      {"[broker]\nseed = -1\n", "line 2: 'seed' is -1, not a whole number from 0 to 4294967295"},
-      {"[broker]\n\ndriver_ms = 1e300\n", "line 3: 'driver_ms' is 1e300, not a whole number from 0 to 86400000"},
+      {"[broker]\nseed = -1\n", Gbk(u8"第 2 行：seed 为 -1，应为 0 到 4294967295 之间的整数")},
+      {"[broker]\n\ndriver_ms = 1e300\n", Gbk(u8"第 3 行：driver_ms 为 1e300，应为 0 到 86400000 之间的整数")},
       {"[instrument x]\nexchange = SHFE\nmultiple = 2.5\n",
-       "line 3: 'multiple' is 2.5, not a whole number from 1 to 1000000000"},
-      {"[instrument x]\nexchange = SHFE\ntick = nan\n", "line 3: 'tick' is nan, not a number from 0 to 1000000000"},
+       Gbk(u8"第 3 行：multiple 为 2.5，应为 1 到 1000000000 之间的整数")},
+      {"[instrument x]\nexchange = SHFE\ntick = nan\n", Gbk(u8"第 3 行：tick 为 nan，应为 0 到 1000000000 之间的数")},
       {"[account 1]\nbroker = 1\npre_balance = -inf\n",
-       "line 3: 'pre_balance' is -inf, not a number from -10000000000000 to 10000000000000"},
+       Gbk(u8"第 3 行：pre_balance 为 -inf，应为 -10000000000000 到 10000000000000 之间的数")},
       {"[account 1]\nbroker = 1\nmax_order_ref = 1e12\n",
-       "line 3: 'max_order_ref' is 1e12, not a whole number from 0 to 999999999999"},
+       Gbk(u8"第 3 行：max_order_ref 为 1e12，应为 0 到 999999999999 之间的整数")},
+      // A position holds what the set-up has.
+      {kServes + "[position 1]\naccount = nobody\ninstrument = x\ndirection = buy\n"s, Gbk(u8"第 6 行：未知账户 nobody")},
+      {kServes + "[instrument x]\nexchange = X\n[position 1]\naccount = 1\ninstrument = xx\ndirection = buy\n"s,
+       Gbk(u8"第 9 行：未知合约 xx")},
+      // What is given twice is refused, never taken in place of the first.
+      {"[instrument rb2510]\nexchange = SHFE\n[instrument rb2510]\nexchange = SHFE\n", Gbk(u8"第 3 行：合约 rb2510 重复")},
+      {"[instrument x]\nexchange = SHFE\ntick = 1\ntick = 2\n", Gbk(u8"第 4 行：键 tick 重复")},
+      {"[account 1]\nbroker = 1\nclient.SHFE = 1\nclient.SHFE = 2\n", Gbk(u8"第 4 行：键 client.SHFE 重复")},
+      {"[account 1]\nbroker = 1\n[account 1]\nbroker = 2\n", Gbk(u8"第 3 行：账户 1 重复")},
+      {kServes + "[account 2]\nbroker = 1\ninvestor = 1\n"s, Gbk(u8"第 5 行：经纪公司 1 的投资者 1 重复")},
+      {"[exchange SHFE]\n[exchange SHFE]\n", Gbk(u8"第 2 行：交易所 SHFE 重复")},
+      {"[broker]\nfronts = a\n\n[broker]\n", Gbk(u8"第 4 行：[broker] 节重复")},
+      {"[broker]\nfronts = a, b, a\n", Gbk(u8"第 2 行：前置 a 重复")},
+      {"[margin rb]\nhedge = 1\n[margin rb]\nhedge = 1\n", Gbk(u8"第 3 行：保证金率 rb 重复")},
+      {"[commission rb]\n[commission rb]\n", Gbk(u8"第 2 行：手续费率 rb 重复")},
+      {"[position p]\naccount = 1\ninstrument = x\ndirection = buy\n[position p]\n", Gbk(u8"第 5 行：持仓 p 重复")},
+      {"[instrument x]\nexchange = SH\0FE\n"s, Gbk(u8"第 2 行：含有空字符")},
+      // A set-up that serves nothing.
+      {"", Gbk(u8"文件是空的")},
+      {"# a comment\n\n", Gbk(u8"文件是空的")},
+      {"[account 1]\nbroker = 1\n", Gbk(u8"没有交易前置（[broker] 节的 fronts）")},
+      {"[broker]\nfronts = ,\n[account 1]\nbroker = 1\n", Gbk(u8"没有交易前置（[broker] 节的 fronts）")},
+      {"[broker]\nfronts = a\n", Gbk(u8"没有账户（[account 用户代码] 节）")},
+      {sections, Gbk(u8"第 10001 行：节过多（最多 10000 个）")},
+      // What the reason names of the file is cut short, control characters
+      // shown as '?'.
+      {"[" + std::string(1000, 'w') + "]\n", Gbk(u8"第 1 行：未知节 ") + std::string(32, 'w') + Gbk(u8"…")},
+      {"[instrument x]\n" + colours + " = 1\n", Gbk(u8"第 2 行：未知键 ") + cut + Gbk(u8"…")},
+      {"[instrument x]\nexchange = X\ntick = 1\x1b[2J\n", Gbk(u8"第 3 行：tick 为 1?[2J，应为 0 到 1000000000 之间的数")},
   };
   for (auto& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 80));
     std::string error;
     auto setup = simbroker::ParseSetup(c.text, &error);
-    EXPECT_FALSE(setup.engine) << c.text;
-    EXPECT_EQ(c.error, error) << c.text;
+    EXPECT_FALSE(setup.engine);
+    EXPECT_EQ(c.error, error) << wincompat::GbkToUtf8(error);
     EXPECT_EQ(std::string::npos, error.find("hunter2"));
+  }
+}
+
+TEST(Engine, ASetUpWithAByteOrderMarkAndWhatMayRepeatIsRead) {
+  const std::string cases[] = {
+      // As editors on Windows save it.
+      std::string("\xEF\xBB\xBF") + kServes,
+      // A rate for each hedge flag; positions need no name.
+      std::string(kServes) + "[margin rb]\nhedge = 1\n[margin rb]\nhedge = 3\n",
+      std::string(kServes) + "[instrument x]\nexchange = X\n[position]\naccount = 1\ninstrument = x\ndirection = buy\n" +
+          "[position]\naccount = 1\ninstrument = x\ndirection = sell\n",
+  };
+  for (const std::string& text : cases) {
+    SCOPED_TRACE(text);
+    std::string error;
+    auto setup = simbroker::ParseSetup(text, &error);
+    ASSERT_TRUE(setup.engine) << wincompat::GbkToUtf8(error);
+    EXPECT_EQ(std::vector<std::string>{"f"}, setup.fronts);
   }
 }
 

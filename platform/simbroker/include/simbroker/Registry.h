@@ -2,6 +2,7 @@
 // of its front addresses ("tcp://127.0.0.1:41205", or any name a test
 // registers). The embedded default broker is described by a set-up file.
 #pragma once
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,11 +26,18 @@ inline constexpr const char* kDefaultSetupName = "simbroker-default.ini";
 // folder, and nowhere else; "" when the program's folder is unknown.
 std::string DefaultSetupPath();
 
+// The most a set-up file may hold: it is a few KB, and a larger file (or a
+// device that never ends) is refused before it is read.
+inline constexpr std::size_t kMaxSetupBytes = std::size_t{16} << 20;
+// The most sections a set-up may hold (a whole market is a few thousand):
+// what the broker builds from a file stays within bounds of time and memory.
+inline constexpr std::size_t kMaxSetupSections = 10000;
+
 // Why the default broker could not be installed at the latest try.
 struct SetupProblem {
   std::string path;         // the set-up file ("" when the program's folder is unknown)
   bool unreadable = false;  // the file could not be read at all (else it is no valid set-up)
-  std::string reason;       // UTF-8: the system's reason, or the line and what is wrong
+  std::string reason;       // GBK: the system's reason, or the line and what is wrong
 };
 // True, with the problem, while the latest try to install the default
 // set-up failed; false once it is installed or when it was never tried.
@@ -43,9 +51,13 @@ struct Setup {
   std::vector<std::string> fronts;
   int driverMs = 0;  // 0: no driver thread
 };
-// Builds an engine from a set-up file (UTF-8 text; texts become GBK). On a
-// bad file returns no engine and the reason in `error` (line number and
-// what is wrong; never a password).
+// Builds an engine from a set-up file (UTF-8 text, a byte-order mark allowed;
+// texts become GBK). The file must be a regular file of at most
+// kMaxSetupBytes, and the set-up must name its fronts and at least one
+// account; a section or key given twice, a position of an account or
+// instrument the set-up does not hold, a NUL byte are refused. On a bad
+// file returns no engine and the reason in `error` (GBK Chinese: the line
+// and what is wrong, pieces of the file cut short; never a password).
 Setup LoadSetup(const std::string& path, std::string* error);
 // The same from text.
 Setup ParseSetup(const std::string& text, std::string* error);
