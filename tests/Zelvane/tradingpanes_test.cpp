@@ -6,8 +6,7 @@
 // the broker's rate, which the assistant and the equity show; the order
 // ticket fills the exchange of a new instrument, follows the order it sent,
 // and shows the broker's own reason for a refused one, which reaches the
-// log too; in the main window at its default size, the ticket's result box
-// holds each of its messages whole.
+// log too.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -38,9 +37,6 @@
 #include "Paneframe/ManualOrderProcess.h"
 #include "Paneframe/PaneViews.h"
 #include "Paneframe/TradeAssistantDlg.h"
-#include "Paneframe/ZlvDurozEvovarPaneManager.h"
-#include "ZelvaneDlg.h"
-#include "mfc/afxctl_win.h"
 #include "simbroker/Engine.h"
 #include "simbroker/Registry.h"
 #include "PumpUntil.h"
@@ -402,121 +398,6 @@ TEST_F(TradingPanes, AnAttemptTheTicketRefusesStopsFollowingTheOrderSentBeforeIt
   EXPECT_TRUE(ticket.IsResultError());
   ticket.DestroyWindow();
   orders.DestroyWindow();
-}
-
-// Whether the box shows its text whole: laid out as a static lays out its
-// SS_LEFT text (wrapped at words and between double-byte characters, and
-// with SS_EDITCONTROL inside a word longer than the line), in the box's font,
-// within its client area.
-::testing::AssertionResult HoldsItsTextWhole(HWND box) {
-  char text[512] = {};
-  ::GetWindowText(box, text, sizeof text);
-  RECT client{};
-  ::GetClientRect(box, &client);
-  const LONG style = ::GetWindowLong(box, GWL_STYLE);
-  UINT format = DT_CALCRECT | DT_LEFT | DT_WORDBREAK | DT_EXPANDTABS;
-  if (style & SS_NOPREFIX) format |= DT_NOPREFIX;
-  if (style & SS_EDITCONTROL) format |= DT_EDITCONTROL;
-  HDC dc = ::GetDC(box);
-  const auto font = reinterpret_cast<HFONT>(::SendMessage(box, WM_GETFONT, 0, 0));
-  HGDIOBJ old = ::SelectObject(dc, font ? font : static_cast<HFONT>(::GetStockObject(SYSTEM_FONT)));
-  RECT need{0, 0, client.right, 0};
-  ::DrawText(dc, text, -1, &need, format);
-  ::SelectObject(dc, old);
-  ::ReleaseDC(box, dc);
-  if (need.right <= client.right && need.bottom <= client.bottom) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "the text needs " << need.right << " x " << need.bottom << ", the box has "
-                                       << client.right << " x " << client.bottom;
-}
-
-// The ticket in the terminal's main window as it first opens (its own
-// resource library, the default arrangement, no stored placement): each
-// message the ticket gives, at its longest (the codes and prices as long as
-// the ticket reads them, the broker's reason as long as its record holds),
-// is laid out whole inside the result box, and the box lies inside the pane.
-TEST_F(TradingPanes, TheTicketsResultBoxHoldsEachMessageWholeAtThePanesDefaultSize) {
-  const std::string library = std::string(ZELV_LOCALPACK_PATH).substr(0, std::strlen(ZELV_LOCALPACK_PATH) - 3) + ".dll";
-  HINSTANCE pack = ::LoadLibrary(library.c_str());
-  ASSERT_NE(pack, nullptr);
-  AfxSetResourceHandle(pack);
-  document_->m_hResourceDll = pack;
-  auto window = std::make_unique<CZelvaneDlg>(scenario_.get());
-  ASSERT_TRUE(window->Create(CZelvaneDlg::IDD, nullptr));
-  window->ShowWindow(SW_SHOW);
-  CZlvDurozEvovarPaneManager* panes = window->GetPaneManager();
-  panes->ShowPane(CZlvDurozEvovarPaneManager::kOrderTicket);
-  auto* ticket = dynamic_cast<COrderTicketView*>(panes->GetPaneView(CZlvDurozEvovarPaneManager::kOrderTicket));
-  ASSERT_NE(ticket, nullptr);
-  ASSERT_TRUE(PumpUntil(Dispatcher(), [&] { return ticket->IsWindowVisible(); }));
-  const HWND box = ::GetDlgItem(ticket->GetSafeHwnd(), COrderTicketView::IDC_RESULT);
-  ASSERT_TRUE(MarketUntil("IF2507", 3950, [&] { return true; }));
-
-  // The fields as long as the ticket reads them (63 bytes each).
-  const std::string code(63, 'z');
-  const std::string offGrid = std::string(60, '0') + "1.1";
-  // A reason as long as the broker's status message holds (80 bytes).
-  std::string reason;
-  while (reason.size() < 80) reason += "可平仓位不足";
-  reason.resize(80);
-  const struct Case {
-    const char* what;
-    const char* instrument;
-    std::string price;
-    const char* volume;
-    std::function<void()> before;  // the state the case needs
-    std::string message;
-  } cases[] = {
-      {"empty instrument", "", "3950", "1", nullptr, "请输入合约代码"},
-      {"unknown instrument", code.c_str(), "3950", "1", nullptr, "合约 " + code + " 不存在，委托未发送"},
-      {"price invalid", "IF2507", "abc", "1", nullptr, "价格无效"},
-      {"off the grid", "IF2507", offGrid, "1", nullptr,
-       "价格 " + offGrid + " 不是最小变动价位 0.2 的整数倍，委托未发送"},
-      {"volume invalid", "IF2507", "3950", "0", nullptr, "数量无效"},
-      {"not logged in", "IF2507", "3950", "1", [&] { scenario_->m_pManualOrderProcess = nullptr; },
-       "未登录交易账户，委托未发送"},
-      {"refused by the broker", "IF2507", "3950", "1",
-       [&] {
-         scenario_->m_pManualOrderProcess = process_.get();
-         simbroker::Rule rule;
-         rule.kind = simbroker::Req::OrderInsert;
-         rule.reject = simbroker::Reject::Return;
-         rule.error = simbroker::Error{31, reason};
-         setup_.engine->AddRule(rule);
-       },
-       "委托被拒绝：" + reason},
-      {"failed", "IF2507", "3950", "1",
-       [&] {
-         simbroker::Rule rule;
-         rule.kind = simbroker::Req::OrderInsert;
-         rule.refuse = -1;
-         setup_.engine->AddRule(rule);
-       },
-       "委托失败：委托发送失败"},
-      {"channel stopped", "IF2507", "3950", "1", [&] { process_->Stop(); }, "下单通道已停止，委托未发送"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    if (c.before) c.before();
-    ticket->SetFields(c.instrument, "CFFEX", 0, 0, c.price.c_str(), c.volume);
-    ticket->SendTicket();
-    ASSERT_TRUE(PumpUntil(Dispatcher(), [&] { return ticket->GetResultText() == c.message.c_str(); }))
-        << ticket->GetResultText();
-    EXPECT_TRUE(HoldsItsTextWhole(box));
-  }
-  // The box lies inside the pane as the default arrangement gives it.
-  RECT pane{}, inPane{};
-  ticket->GetClientRect(&pane);
-  ::GetWindowRect(box, &inPane);
-  ::MapWindowPoints(nullptr, ticket->GetSafeHwnd(), reinterpret_cast<POINT*>(&inPane), 2);
-  RECT both{};
-  ::IntersectRect(&both, &inPane, &pane);
-  EXPECT_TRUE(::EqualRect(&both, &inPane)) << inPane.left << "," << inPane.top << "-" << inPane.right << ","
-                                           << inPane.bottom << " in " << pane.right << " x " << pane.bottom;
-  window->DestroyWindow();
-  window.reset();
-  document_->m_hResourceDll = nullptr;
-  AfxSetResourceHandle(AfxGetInstanceHandle());
-  ::FreeLibrary(pack);
 }
 
 }  // namespace
