@@ -179,6 +179,12 @@ void CLongSample::CloseLong(double price, const char* why) {
 
 void CLongSample::OnTrade(Dealcore::COrder* pOrder, Dealcore::CTrade* pTrade) {
   if (pOrder == nullptr || pTrade == nullptr) return;
+  // Only a fill of the order in flight, the one this strategy sent, in its
+  // instrument is its own (its fill comes before the order's done event).
+  // Any other order reaching it with its ids, the trader's or another's, is
+  // no lot of its to count, nor one to sell.
+  if (!Working() || pOrder->m_nID != m_nWorkingOrderId || pOrder->m_strInstrumentID != m_strInstrument)
+    return;
   PrintLine(Format("%s：%s成交 %d 手，价格 %.2f", m_pName, pOrder->m_nSide == Dealcore::sideBuy ? "买入" : "卖出",
                    pTrade->m_nVolume, pTrade->m_dPrice));
   if (pOrder->m_nOpenClose == Dealcore::ocOpen) {

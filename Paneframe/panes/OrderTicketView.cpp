@@ -50,7 +50,9 @@ BOOL COrderTicketView::CreateView(CWnd* pParent, UINT nID) {
       {IDC_PRICE, "Edit", WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP},
       {IDC_VOLUME, "Edit", WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP},
       {IDC_SEND, "Button", BS_PUSHBUTTON | WS_TABSTOP},
-      {IDC_RESULT, "Static", SS_LEFT},
+      // Wrapped between words and double-byte characters, and inside a word
+      // longer than the line (a long code or price typed).
+      {IDC_RESULT, "Static", SS_LEFT | SS_EDITCONTROL},
   };
   m_bFilling = true;  // the fields as made are no edits of the trader's
   for (const Field& f : fields) {
@@ -70,7 +72,7 @@ BOOL COrderTicketView::CreateView(CWnd* pParent, UINT nID) {
   ::SendMessage(::GetDlgItem(GetSafeHwnd(), IDC_OFFSET), CB_SETCURSEL, 0, 0);
   SetDlgItemText(IDC_VOLUME, "1");
   m_bFilling = false;
-  Layout(220);
+  Layout(220, 220);
   if (m_pDoc && m_pDoc->GetUIMsgDispatch()) {
     // The quotes (exchange and price of the instrument) and the orders (the
     // one sent is followed).
@@ -80,7 +82,7 @@ BOOL COrderTicketView::CreateView(CWnd* pParent, UINT nID) {
   return TRUE;
 }
 
-void COrderTicketView::Layout(int cx) {
+void COrderTicketView::Layout(int cx, int cy) {
   const int label = 50, h = 20, gap = 6;
   const int width = cx - label - 12 > 60 ? cx - label - 12 : 60;
   const UINT ids[] = {IDC_INSTRUMENT, IDC_EXCHANGE, IDC_DIRECTION, IDC_OFFSET, IDC_PRICE, IDC_VOLUME};
@@ -92,7 +94,12 @@ void COrderTicketView::Layout(int cx) {
   }
   ::MoveWindow(::GetDlgItem(GetSafeHwnd(), IDC_SEND), label + 6, y, 70, h + 2, TRUE);
   y += h + gap + 2;
-  ::MoveWindow(::GetDlgItem(GetSafeHwnd(), IDC_RESULT), 6, y, cx - 12 > 20 ? cx - 12 : 20, 2 * h, TRUE);
+  // The result box takes the room left below the button, down to the
+  // pane's bottom (never less than two lines): the longest messages (a
+  // broker's reason, a long code or price named) take several lines.
+  const int below = cy - 6 - y;
+  ::MoveWindow(::GetDlgItem(GetSafeHwnd(), IDC_RESULT), 6, y, cx - 12 > 20 ? cx - 12 : 20,
+               below > 2 * h ? below : 2 * h, TRUE);
 }
 
 CString COrderTicketView::FieldText(UINT id) const {
@@ -289,8 +296,11 @@ BOOL COrderTicketView::SendTicket() {
   const int oc = offset == 1   ? Zelv::Dealcore::ocClose
                  : offset == 2 ? Zelv::Dealcore::ocCloseToday
                                : Zelv::Dealcore::ocOpen;
-  auto* order = new COrder(provider, 0, static_cast<LPCTSTR>(instrument), static_cast<LPCTSTR>(exchange), 0, side, oc,
-                           Zelv::Dealcore::hfSpeculation, dPrice, static_cast<int>(qty),
+  // The trader's own order belongs to no strategy and no portfolio (-1, the
+  // record's defaults): the framework hands an order's events and fills to
+  // the strategy whose id it carries, and strategies are numbered from 0.
+  auto* order = new COrder(provider, -1, static_cast<LPCTSTR>(instrument), static_cast<LPCTSTR>(exchange), -1, side,
+                           oc, Zelv::Dealcore::hfSpeculation, dPrice, static_cast<int>(qty),
                            Zelv::Dealcore::optLimitPrice, "", 0, 0);
   std::shared_ptr<Answers> box = AnswersOf(this);
   const long attempt = m_nAttempt;
@@ -334,7 +344,7 @@ LRESULT COrderTicketView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
       }
       break;
     case WM_SIZE:
-      Layout(LOWORD(lParam));
+      Layout(LOWORD(lParam), HIWORD(lParam));
       break;
     case WM_PAINT: {
       CPaintDC dc(this);

@@ -23,7 +23,10 @@ class COrder;
 // ticket sent nothing; an attempt stops following the order sent before it.
 // A price off the instrument's tick grid is refused (the order manager would
 // move it), and an instrument the account does not have is named before
-// any other field.
+// any other field. The order sent is the trader's own: it carries no
+// strategy and no portfolio (-1), so no strategy takes its events or fills.
+// The result box fills the pane below the send button and wraps its text
+// (inside a long code or price too).
 class COrderTicketView : public CWnd, public CZlvPaneView, public CUIMsgSink {
  public:
   enum : UINT {
@@ -66,7 +69,9 @@ class COrderTicketView : public CWnd, public CZlvPaneView, public CUIMsgSink {
   void ShowResult(const CString& text, bool bError);
   void ShowFollowed();
   void OnOrderUpdate(const Zelv::Dealcore::COrder& order);
-  void Layout(int cx);
+  // The fields at the top of a client area of cx x cy; the result box below
+  // them fills the rest.
+  void Layout(int cx, int cy);
   CString FieldText(UINT id) const;
   // Writes a field for the trader (not an edit of theirs).
   void FillField(UINT id, const char* text);

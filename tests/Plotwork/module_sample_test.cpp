@@ -231,4 +231,37 @@ TEST_F(SampleModuleTest, ArmsItsStopOnTheFillAndClosesWhenItIsHit) {
   EXPECT_TRUE(Logged("SampleStrategy：触及止损，最新价 3350.00"));
 }
 
+// Its lots are the fills of the orders it sent: a fill of an order it did
+// not send, though the order carries its strategy and portfolio ids, of its
+// instrument or of another, is not its own: the stop stays unarmed and the
+// rule's falls sell nothing.
+TEST_F(SampleModuleTest, CountsOnlyTheFillsOfTheOrdersItSent) {
+  scenario_ = module_->m_pfnStrategyMain(fw_.get(), nullptr);
+  ASSERT_NE(scenario_, nullptr);
+  CStrategy* s = scenario_->m_pStrategy;
+  const int cu = InstrumentRow(client_->GetProviderId(), "cu2508", "SHFE", 10);
+  Tick(3350);
+  ASSERT_EQ(s->m_mapStop[rb_].size(), 1u);
+  const CStop* stop = s->m_mapStop[rb_].front();
+  const struct Case {
+    const char* symbol;
+    int instrument;
+    double price;
+  } cases[] = {{"rb2510", rb_, 3351}, {"cu2508", cu, 78010}};
+  int id = 1000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.symbol);
+    COrder other(client_->GetProviderId(), s->GetStrategyId(), c.symbol, "SHFE", s->GetPortfolioId(),
+                 Zelv::Dealcore::sideBuy, Zelv::Dealcore::ocOpen, Zelv::Dealcore::hfSpeculation, c.price, 1,
+                 Zelv::Dealcore::optLimitPrice, "", 0, 0);
+    other.m_nID = ++id;
+    other.m_InstrumentId = c.instrument;
+    Fill(other, c.price);
+    EXPECT_EQ(stop->m_nStatus, CStop::stNew);
+  }
+  const int before = Inserts();
+  for (double p : {3349, 3348, 3347, 3346}) Tick(p);
+  EXPECT_EQ(Inserts(), before);
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "Dealcore/basedata/Account.h"
 #include "Dealcore/basedata/SubscribeInstrument.h"
 #include "Dealcore/provider/Provider.h"
 #include "Hubdesk/DurozEvovarDocument.h"

@@ -89,7 +89,7 @@ TEST_P(TradesView, AManualFillShowsOnceAndAStrategysReportOfItStaysOneRow) {
   }));
 
   // Bought from the ticket's road at the ask: it fills.
-  auto* buy = new dc::COrder(trade_->GetProviderId(), 0, "rb2510", "SHFE", 0, dc::sideBuy, dc::ocOpen,
+  auto* buy = new dc::COrder(trade_->GetProviderId(), -1, "rb2510", "SHFE", -1, dc::sideBuy, dc::ocOpen,
                              dc::hfSpeculation, 3351, 1, dc::optLimitPrice, "", 0, 0);
   dc::CInstrument* rb = framework_->m_pInstrumentManager->GetInstrumentBySymbol(trade_->GetProviderId(), "rb2510");
   ASSERT_NE(rb, nullptr);

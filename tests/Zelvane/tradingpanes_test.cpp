@@ -373,7 +373,7 @@ TEST_F(TradingPanes, AnAttemptTheTicketRefusesStopsFollowingTheOrderSentBeforeIt
   // The process answers in order: once a later request of its is answered,
   // the ticket's answer waits in the ticket's queue.
   std::atomic<bool> later{false};
-  ASSERT_TRUE(process_->SendOrder(new dc::COrder(trade_->GetProviderId(), 0, "cu2508", "SHFE", 0, dc::sideBuy,
+  ASSERT_TRUE(process_->SendOrder(new dc::COrder(trade_->GetProviderId(), -1, "cu2508", "SHFE", -1, dc::sideBuy,
                                                  dc::ocOpen, dc::hfSpeculation, 77000, 1, dc::optLimitPrice, "", 0, 0),
                                   [&later](bool, const std::string&, int) { later = true; }));
   ASSERT_TRUE(PumpUntil(Dispatcher(), [&] { return later.load(); }));
