@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "Dealcore/basedata/Codes.h"
 #include "Dealcore/basedata/ExecutionReport.h"
@@ -70,6 +71,11 @@ BOOL COrderTicketView::CreateView(CWnd* pParent, UINT nID) {
   for (const char* s : {"开仓", "平仓", "平今"}) ::SendMessage(::GetDlgItem(GetSafeHwnd(), IDC_OFFSET), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
   ::SendMessage(::GetDlgItem(GetSafeHwnd(), IDC_DIRECTION), CB_SETCURSEL, 0, 0);
   ::SendMessage(::GetDlgItem(GetSafeHwnd(), IDC_OFFSET), CB_SETCURSEL, 0, 0);
+  const std::pair<UINT, int> limits[] = {{IDC_INSTRUMENT, kInstrumentChars},
+                                         {IDC_EXCHANGE, kExchangeChars},
+                                         {IDC_PRICE, kNumberChars},
+                                         {IDC_VOLUME, kNumberChars}};
+  for (const auto& [id, chars] : limits) ::SendMessage(::GetDlgItem(GetSafeHwnd(), id), EM_SETLIMITTEXT, chars, 0);
   SetDlgItemText(IDC_VOLUME, "1");
   m_bFilling = false;
   Layout(220, 220);
@@ -103,9 +109,13 @@ void COrderTicketView::Layout(int cx, int cy) {
 }
 
 CString COrderTicketView::FieldText(UINT id) const {
-  char text[64] = {};
-  if (GetSafeHwnd()) GetDlgItemText(id, text, sizeof text);
-  return text;
+  // Whole, however long: a part of a price or a code is another one.
+  const HWND field = GetSafeHwnd() ? ::GetDlgItem(GetSafeHwnd(), id) : nullptr;
+  const int n = field ? ::GetWindowTextLength(field) : 0;
+  if (n <= 0) return "";
+  std::string text(static_cast<std::size_t>(n) + 1, '\0');
+  text.resize(static_cast<std::size_t>(::GetWindowText(field, text.data(), n + 1)));
+  return text.c_str();
 }
 
 void COrderTicketView::FillField(UINT id, const char* text) {

@@ -39,6 +39,10 @@ class COrderTicketView : public CWnd, public CZlvPaneView, public CUIMsgSink {
     IDC_SEND,
     IDC_RESULT
   };
+  // What the trader can type into each field: a code and an exchange as long
+  // as the brokers' records hold them, a price or a volume of 31 characters.
+  // A field is read whole, so nothing typed is dropped from what is sent.
+  static constexpr int kInstrumentChars = 30, kExchangeChars = 10, kNumberChars = 31;
   explicit COrderTicketView(CDurozEvovarDocument* pDocument);
   ~COrderTicketView() override;
   CWnd* GetViewWnd() override { return this; }

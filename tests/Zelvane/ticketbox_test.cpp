@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "Paneframe/PaneViews.h"
 #include "Paneframe/ZlvDurozEvovarPaneManager.h"
@@ -91,9 +92,9 @@ TEST_F(TicketBox, HoldsEachMessageWholeAtThePanesDefaultSize) {
   }));
   const HWND box = ::GetDlgItem(ticket->GetSafeHwnd(), COrderTicketView::IDC_RESULT);
 
-  // The fields as long as the ticket reads them (63 bytes each).
-  const std::string code(63, 'z');
-  const std::string offGrid = std::string(60, '0') + "1.1";
+  // The fields as long as the trader can type them.
+  const std::string code(COrderTicketView::kInstrumentChars, 'z');
+  const std::string offGrid = std::string(COrderTicketView::kNumberChars - 3, '0') + "1.1";
   // A reason as long as the broker's status message holds (80 bytes).
   std::string reason;
   while (reason.size() < 80) reason += "可平仓位不足";
@@ -141,6 +142,17 @@ TEST_F(TicketBox, HoldsEachMessageWholeAtThePanesDefaultSize) {
     ASSERT_TRUE(PumpUntil(Dispatcher(), [&] { return ticket->GetResultText() == c.message.c_str(); }))
         << wincompat::GbkToUtf8(static_cast<LPCTSTR>(ticket->GetResultText()));
     EXPECT_TRUE(HoldsItsTextWhole(box));
+  }
+  // Longer the trader cannot type, so no message is longer than these.
+  const std::pair<UINT, int> fields[] = {{COrderTicketView::IDC_INSTRUMENT, COrderTicketView::kInstrumentChars},
+                                         {COrderTicketView::IDC_EXCHANGE, COrderTicketView::kExchangeChars},
+                                         {COrderTicketView::IDC_PRICE, COrderTicketView::kNumberChars},
+                                         {COrderTicketView::IDC_VOLUME, COrderTicketView::kNumberChars}};
+  for (const auto& [id, chars] : fields) {
+    const HWND field = ::GetDlgItem(ticket->GetSafeHwnd(), id);
+    ::SetWindowText(field, "");
+    for (int i = 0; i < chars + 10; ++i) ::SendMessage(field, WM_CHAR, '1', 0);
+    EXPECT_EQ(::GetWindowTextLength(field), chars) << id;
   }
   // The box lies inside the pane as the default arrangement gives it.
   RECT pane{}, inPane{}, both{};

@@ -292,7 +292,12 @@ TEST_F(TradingPanes, TheTicketSendsOnlyAPriceOnTheInstrumentsTickGridAndAsTyped)
     const char* price;
     const char* refusal;  // null: sent
   };
+  // Longer than a field was once read: its first 63 bytes are 290, a price
+  // on the grid.
+  const std::string longPrice = std::string(60, '0') + "2900.5";
+  const std::string longRefusal = "价格 " + longPrice + " 不是最小变动价位 1 的整数倍，委托未发送";
   const Case cases[] = {
+      {"m2509", "DCE", 1, longPrice.c_str(), longRefusal.c_str()},
       // Off the grid: the order manager would move it (a sell down, to a
       // worse price), so nothing goes out; the tick as the trader knows it.
       {"m2509", "DCE", 1, "2900.9", "价格 2900.9 不是最小变动价位 1 的整数倍，委托未发送"},
