@@ -1,5 +1,7 @@
 #include "LoopbackServer.h"
 
+#include <chrono>
+
 #include "asyncsock/AsyncSocketEx.h"
 
 namespace asyncsock_test {
@@ -163,9 +165,15 @@ void LoopbackServer::StartListening() {
 }
 
 bool PumpUntil(asyncsock::EventLoop& loop, const std::function<bool()>& pred, int max_passes, int slice_ms) {
-  for (int i = 0; i < max_passes; ++i) {
+  // Only passes that handle nothing count: a long stream of bytes keeps the
+  // loop busy for as many passes as it takes, however slow the machine is.
+  // Beside that one bound on the whole wait, so that a stream that never
+  // ends cannot hold the test either.
+  using clock = std::chrono::steady_clock;
+  const auto end = clock::now() + std::chrono::seconds(120);
+  for (int idle = 0; idle < max_passes && clock::now() < end;) {
     if (pred()) return true;
-    loop.RunOnce(slice_ms);
+    if (loop.RunOnce(slice_ms) == 0) ++idle;
   }
   return pred();
 }

@@ -64,7 +64,9 @@ class LoopbackServer {
 };
 
 // Runs one pass of the loop at a time (each waiting at most slice_ms) until
-// pred holds or max_passes passes have run. Returns pred().
+// pred holds, or max_passes passes have handled nothing (about max_passes *
+// slice_ms of waiting for anything to happen), or two minutes have gone by.
+// Returns pred().
 bool PumpUntil(asyncsock::EventLoop& loop, const std::function<bool()>& pred, int max_passes = 1000,
                int slice_ms = 5);
 
