@@ -40,13 +40,8 @@ Bytes ManyEmptyScans(const Bytes& jpeg) { return jpegtest::WithEmptyScans(jpeg, 
 // picture; arithmetic-coded, it costs almost no data (its bits are the same
 // in every block), Huffman-coded a bit for each coefficient.
 Bytes RepeatedRefinements(bool arith) {
-  jpeg_compress_struct c;
-  jpeg_error_mgr e;
-  c.err = jpeg_std_error(&e);
-  jpeg_create_compress(&c);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &out, &size);
+  jpegtest::MemoryCompressor compressor;
+  jpeg_compress_struct& c = compressor.c;
   c.image_width = c.image_height = kSide;
   c.input_components = 1;
   c.in_color_space = JCS_GRAYSCALE;
@@ -67,9 +62,7 @@ Bytes RepeatedRefinements(bool arith) {
       for (int k = 0; k < DCTSIZE2; ++k) row[0][b][k] = k == 0 ? 0 : 3;
   }
   jpeg_finish_compress(&c);
-  Bytes jpeg(out, out + size);
-  std::free(out);
-  jpeg_destroy_compress(&c);
+  Bytes jpeg = compressor.File();
   // The refinement scan, from its header to the end marker, copied in
   // front of the end marker.
   std::size_t last = 0;

@@ -21,16 +21,36 @@ struct JpegKind {
   int quality = 95;
 };
 
+// libjpeg's compressor writing into memory: its file once
+// jpeg_finish_compress has run.
+class MemoryCompressor {
+ public:
+  MemoryCompressor() {
+    c.err = jpeg_std_error(&e_);
+    jpeg_create_compress(&c);
+    jpeg_mem_dest(&c, &out_, &size_);
+  }
+  ~MemoryCompressor() {
+    jpeg_destroy_compress(&c);
+    std::free(out_);
+  }
+  MemoryCompressor(const MemoryCompressor&) = delete;
+  MemoryCompressor& operator=(const MemoryCompressor&) = delete;
+  Bytes File() const { return Bytes(out_, out_ + size_); }
+
+  jpeg_compress_struct c;
+
+ private:
+  jpeg_error_mgr e_;
+  unsigned char* out_ = nullptr;
+  unsigned long size_ = 0;
+};
+
 // A w x h picture whose pixel (x, y) is rgb(x, y), 0x00RRGGBB (grey takes
 // the blue byte).
 inline Bytes Jpeg(int w, int h, const std::function<std::uint32_t(int, int)>& rgb, const JpegKind& kind = {}) {
-  jpeg_compress_struct c;
-  jpeg_error_mgr e;
-  c.err = jpeg_std_error(&e);
-  jpeg_create_compress(&c);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &out, &size);
+  MemoryCompressor compressor;
+  jpeg_compress_struct& c = compressor.c;
   const int channels = kind.grey ? 1 : 3;
   c.image_width = static_cast<JDIMENSION>(w);
   c.image_height = static_cast<JDIMENSION>(h);
@@ -58,10 +78,7 @@ inline Bytes Jpeg(int w, int h, const std::function<std::uint32_t(int, int)>& rg
     jpeg_write_scanlines(&c, &r, 1);
   }
   jpeg_finish_compress(&c);
-  Bytes b(out, out + size);
-  std::free(out);
-  jpeg_destroy_compress(&c);
-  return b;
+  return compressor.File();
 }
 
 // The start-of-scan markers of a JPEG, found segment by segment (the

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -380,7 +381,35 @@ TEST_F(Profile, ALockFilePlantedAsALinkIsNotFollowed) {
   EXPECT_EQ(st.st_size, 4);
 }
 
-void WriteKeys(const std::string& file, const std::string& prefix, int count);
+void WriteKeys(const std::string& file, const std::string& prefix, int count) {
+  for (int i = 0; i < count; ++i) {
+    std::string key = prefix + std::to_string(i);
+    WritePrivateProfileString("Keys", key.c_str(), std::to_string(i).c_str(), file.c_str());
+  }
+}
+
+// A child process writes the keys child0..child99 to childFile while this
+// one writes parent0..parent99 to parentFile; true when the child ended well.
+bool WriteFromTwoProcesses(const std::string& childFile, const std::string& parentFile) {
+  pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    WriteKeys(childFile, "child", 100);
+    _exit(0);
+  }
+  WriteKeys(parentFile, "parent", 100);
+  int status = 0;
+  return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Every key <prefix>0..<prefix>99 in the file, with its number.
+void ExpectKeys(const std::string& file, std::initializer_list<const char*> prefixes) {
+  for (const char* prefix : prefixes)
+    for (int i = 0; i < 100; ++i) {
+      std::string key = prefix + std::to_string(i);
+      EXPECT_EQ(static_cast<int>(GetPrivateProfileInt("Keys", key.c_str(), -1, file.c_str())), i) << key;
+    }
+}
 
 // The target a symbolic link names ("" when it is no link).
 std::string LinkTarget(const std::string& path) {
@@ -447,24 +476,11 @@ TEST_F(Profile, WritersThroughALinkAndThroughItsTargetLoseNoKey) {
   // Both take the target's lock.
   const std::string target = dir_ + "/real.ini";
   ASSERT_EQ(symlink("real.ini", file_.c_str()), 0);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    WriteKeys(file_, "link", 100);
-    _exit(0);
-  }
-  WriteKeys(target, "target", 100);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_TRUE(WriteFromTwoProcesses(file_, target));  // the child through the link
   EXPECT_EQ(LinkTarget(file_), "real.ini");
   auto [r, keys] = List("Keys", nullptr, 1 << 16);
   EXPECT_EQ(keys.size(), 200u);
-  for (const char* prefix : {"link", "target"})
-    for (int i = 0; i < 100; ++i) {
-      std::string key = prefix + std::to_string(i);
-      EXPECT_EQ(static_cast<int>(GetPrivateProfileInt("Keys", key.c_str(), -1, target.c_str())), i) << key;
-    }
+  ExpectKeys(target, {"child", "parent"});
 }
 
 TEST_F(Profile, AFileTooLargeToBeAProfileIsNeitherReadNorReplaced) {
@@ -630,29 +646,9 @@ TEST_F(Profile, APathThatIsNoRegularFileIsRefusedWithoutBlocking) {
   EXPECT_TRUE(fifo.StillAFifo());  // not replaced by a file
 }
 
-void WriteKeys(const std::string& file, const std::string& prefix, int count) {
-  for (int i = 0; i < count; ++i) {
-    std::string key = prefix + std::to_string(i);
-    WritePrivateProfileString("Keys", key.c_str(), std::to_string(i).c_str(), file.c_str());
-  }
-}
-
 TEST_F(Profile, TwoProcessesInterleavingWritesLoseNoKey) {
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    WriteKeys(file_, "child", 100);
-    _exit(0);
-  }
-  WriteKeys(file_, "parent", 100);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  for (const char* prefix : {"child", "parent"})
-    for (int i = 0; i < 100; ++i) {
-      std::string key = prefix + std::to_string(i);
-      EXPECT_EQ(static_cast<int>(GetPrivateProfileInt("Keys", key.c_str(), -1, file_.c_str())), i) << key;
-    }
+  ASSERT_TRUE(WriteFromTwoProcesses(file_, file_));
+  ExpectKeys(file_, {"child", "parent"});
   auto [r, keys] = List("Keys", nullptr, 1 << 16);
   EXPECT_EQ(keys.size(), 200u);
   EXPECT_EQ(access((file_ + ".lock").c_str(), F_OK), 0);  // the lock file stays
