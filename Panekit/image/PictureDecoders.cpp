@@ -98,18 +98,45 @@ void OnJpegMessage(j_common_ptr, int) {}  // warnings (a cut file ...) stay quie
 // fails.
 constexpr long kJpegWorkMemory = 256L << 20;
 
-// The most scans a file may have. Each scan, even one without data, costs a
-// pass over every coefficient of the picture (about a millisecond at 4096 x
-// 4096), so a file of repeated scan headers would take hours. Encoders write
-// far fewer: libjpeg's progression has 10 scans for colour and 6 for grey,
-// a sequential file one per component, and the tools that tune
-// progressions for size stay within a few dozen.
-constexpr int kMaxJpegScans = 100;
+// What one decoding may cost. Every scan, even one without data, is a pass
+// over the blocks of coefficients it names (8 x 8 pixels of a component
+// each); arithmetic decoding does its work for every block of a scan
+// whatever its data, and costs several times Huffman's for each byte of
+// data. Encoders ask for little: libjpeg's standard progression has 10
+// scans for colour and 6 for grey, which for the largest picture pass over
+// the 3 x 512 x 512 blocks of its full-resolution colour 4.7 times (2.7
+// times with colour at half resolution, 2 times in grey); a sequential file
+// passes once. A file of scans that ask for nothing, or of data that asks
+// for much, holds the decoder about as long as the largest of those
+// pictures does, and no longer.
+constexpr int kMaxJpegScans = 100;  // each costs its set-up, however small the picture
+constexpr long long kLargestPictureBlocks = 3LL * (kMaxPictureSide / 8) * (kMaxPictureSide / 8);
+constexpr long long kMaxJpegBlockScans = 6 * kLargestPictureBlocks;       // Huffman coding
+constexpr long long kMaxArithJpegBlockScans = 4 * kLargestPictureBlocks;  // arithmetic coding
+// No camera or editor writes arithmetic coding; a tool that converts to it
+// makes about this much of a 4096 x 4096 photograph at high quality.
+constexpr std::size_t kMaxArithJpegBytes = 8u << 20;
 
-// Called by libjpeg while it reads the scans; past the limit the decoding
-// ends through the error exit's jump, as an error of the data would.
+// libjpeg's progress monitor with the decoding's account of blocks.
+struct JpegProgress {
+  jpeg_progress_mgr mgr;  // first: libjpeg hands the monitor its address
+  int scan = 0;           // the last scan counted
+  long long blockScans = 0;
+};
+
+// Called by libjpeg while it reads the scans, once a scan is set up and
+// before its data is read; past a limit the decoding ends through the error
+// exit's jump, as an error of the data would.
 void OnJpegProgress(j_common_ptr c) {
-  if (c->is_decompressor && reinterpret_cast<j_decompress_ptr>(c)->input_scan_number > kMaxJpegScans)
+  if (!c->is_decompressor) return;
+  auto* d = reinterpret_cast<j_decompress_ptr>(c);
+  auto* p = reinterpret_cast<JpegProgress*>(c->progress);
+  if (d->input_scan_number != p->scan) {
+    p->scan = d->input_scan_number;
+    p->blockScans += static_cast<long long>(d->MCUs_per_row) * d->MCU_rows_in_scan * d->blocks_in_MCU;
+  }
+  const long long budget = d->arith_code ? kMaxArithJpegBlockScans : kMaxJpegBlockScans;
+  if (d->input_scan_number > kMaxJpegScans || p->blockScans > budget)
     std::longjmp(reinterpret_cast<JpegError*>(c->err)->jump, 1);
 }
 
@@ -120,10 +147,10 @@ bool DecodeJpegInto(const std::uint8_t* data, std::size_t size, ArgbCanvas* canv
   cinfo.err = jpeg_std_error(&err.mgr);
   err.mgr.error_exit = OnJpegError;
   err.mgr.emit_message = OnJpegMessage;
-  jpeg_progress_mgr progress{};
-  progress.progress_monitor = OnJpegProgress;
+  JpegProgress progress{};
+  progress.mgr.progress_monitor = OnJpegProgress;
   jpeg_create_decompress(&cinfo);
-  cinfo.progress = &progress;
+  cinfo.progress = &progress.mgr;
   if (setjmp(err.jump)) {
     jpeg_destroy_decompress(&cinfo);
     return false;
@@ -131,14 +158,18 @@ bool DecodeJpegInto(const std::uint8_t* data, std::size_t size, ArgbCanvas* canv
   cinfo.mem->max_memory_to_use = kJpegWorkMemory;
   jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
   jpeg_read_header(&cinfo, TRUE);
-  if (!CanvasFits(cinfo.image_width, cinfo.image_height) ||
-      !canvas->Reset(static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height))) {
+  if (!CanvasFits(cinfo.image_width, cinfo.image_height) || (cinfo.arith_code && size > kMaxArithJpegBytes)) {
     jpeg_destroy_decompress(&cinfo);
     return false;
   }
   // Blue, green, red and a filler of 255: the 32-bit DIB's byte order, opaque.
   cinfo.out_color_space = JCS_EXT_BGRA;
+  // A file of many scans is read whole here, before any pixel is made.
   jpeg_start_decompress(&cinfo);
+  if (!canvas->Reset(static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height))) {
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
   while (cinfo.output_scanline < cinfo.output_height) {
     JSAMPROW row = reinterpret_cast<JSAMPROW>(canvas->Row(static_cast<int>(cinfo.output_scanline)));
     jpeg_read_scanlines(&cinfo, &row, 1);

@@ -63,6 +63,13 @@ TEST(ConnectionInfoPassword, EveryCopyIsWipedBeforeItsStorageIsFreed) {
     info.SetUser("880001", second, "");
     EXPECT_STREQ(freed.Holding(), nullptr) << "the password replaced";
     EXPECT_TRUE(info.m_strPassword == second);
+    // A copy assigned over one that holds the first password: the first's
+    // storage, too short for the second, is freed.
+    CConnectionInfo copy(2);
+    copy.SetUser("880002", first, "");
+    copy = info;
+    EXPECT_STREQ(freed.Holding(), nullptr) << "the password a copy assignment replaced";
+    EXPECT_TRUE(copy.m_strPassword == second);
   }
   EXPECT_STREQ(freed.Holding(), nullptr) << "the information's end";
 }

@@ -1,12 +1,12 @@
 // zelv-sanitize: asan
 #include <gif_lib.h>
 #include <gtest/gtest.h>
-#include <jpeglib.h>
 #include <sys/resource.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -15,12 +15,15 @@
 #include "../platform/mfc/gdi/png_test_util.h"
 #include "Panekit/image/Picture.h"
 #include "image_test_util.h"
+#include "jpeg_test_util.h"
 #include "mfc/afxapp.h"
 #include "mfc/png.h"
 #include "mfc/resource.h"
 #include "mfc/testing.h"
 
 using namespace imgtest;
+using jpegtest::ScanCount;
+using jpegtest::WithEmptyScans;
 using gdi_test::MemDc;
 
 namespace {
@@ -74,37 +77,7 @@ Pixels Halves(int w, int h) {
 }
 
 Bytes Jpeg(const Pixels& p, bool progressive = false) {
-  jpeg_compress_struct c;
-  jpeg_error_mgr e;
-  c.err = jpeg_std_error(&e);
-  jpeg_create_compress(&c);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &out, &size);
-  c.image_width = static_cast<JDIMENSION>(p.w);
-  c.image_height = static_cast<JDIMENSION>(p.h);
-  c.input_components = 3;
-  c.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 95, TRUE);
-  if (progressive) jpeg_simple_progression(&c);
-  jpeg_start_compress(&c, TRUE);
-  std::vector<JSAMPLE> row(static_cast<std::size_t>(p.w) * 3);
-  for (int y = 0; y < p.h; ++y) {
-    for (int x = 0; x < p.w; ++x) {
-      std::uint32_t v = p.at(x, y);
-      row[x * 3] = static_cast<JSAMPLE>(v >> 16);
-      row[x * 3 + 1] = static_cast<JSAMPLE>(v >> 8);
-      row[x * 3 + 2] = static_cast<JSAMPLE>(v);
-    }
-    JSAMPROW r = row.data();
-    jpeg_write_scanlines(&c, &r, 1);
-  }
-  jpeg_finish_compress(&c);
-  Bytes b(out, out + size);
-  std::free(out);
-  jpeg_destroy_compress(&c);
-  return b;
+  return jpegtest::Jpeg(p.w, p.h, [&p](int x, int y) { return p.at(x, y); }, {.progressive = progressive});
 }
 
 // Indices 0 (kLeft), 1 (kRight), 2 (magenta), 3 (black); `transparent` as
@@ -182,48 +155,20 @@ Bytes CutIco(Bytes ico, std::size_t cut, bool keepEntry = false) {
 // The mask of a w x h icon image: its bytes at the end of the image.
 std::size_t MaskBytes(int w, int h) { return static_cast<std::size_t>(Stride(w, 1)) * h; }
 
-// The size fields of a JPEG's frame header: height, then width.
+// The size fields of a JPEG's frame header, whatever its coding: height,
+// then width. The file's data stays that of its own size: a larger picture
+// runs out of data, and its scans decode as empty ones.
 Bytes JpegSized(Bytes jpeg, std::uint16_t w, std::uint16_t h) {
-  for (std::size_t i = 0; i + 8 < jpeg.size(); ++i)
-    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
-      jpeg[i + 5] = static_cast<BYTE>(h >> 8);
-      jpeg[i + 6] = static_cast<BYTE>(h);
-      jpeg[i + 7] = static_cast<BYTE>(w >> 8);
-      jpeg[i + 8] = static_cast<BYTE>(w);
-      break;
-    }
-  return jpeg;
-}
-
-// The scans of a JPEG: its start-of-scan markers, found segment by segment
-// (entropy-coded data between them skipped).
-int ScanCount(const Bytes& jpeg) {
-  int scans = 0;
-  std::size_t i = 2;
-  while (i + 3 < jpeg.size()) {
+  for (std::size_t i = 2; i + 8 < jpeg.size(); i += 2 + static_cast<std::size_t>(jpeg[i + 2] << 8 | jpeg[i + 3])) {
     const std::uint8_t m = jpeg[i + 1];
-    if (jpeg[i] != 0xFF || m == 0x00 || m == 0xFF || (m >= 0xD0 && m <= 0xD7)) {
-      ++i;  // scan data, a stuffed byte, a fill byte or a restart marker
-      continue;
-    }
-    if (m == 0xD9) break;
-    if (m == 0xDA) ++scans;
-    i += 2 + static_cast<std::size_t>(jpeg[i + 2] << 8 | jpeg[i + 3]);
+    if (m < 0xC0 || m > 0xCF || m == 0xC4 || m == 0xC8 || m == 0xCC) continue;
+    jpeg[i + 5] = static_cast<BYTE>(h >> 8);
+    jpeg[i + 6] = static_cast<BYTE>(h);
+    jpeg[i + 7] = static_cast<BYTE>(w >> 8);
+    jpeg[i + 8] = static_cast<BYTE>(w);
+    break;
   }
-  return scans;
-}
-
-// The JPEG with `copies` more copies of its first scan's header, without any
-// data, in front of that scan.
-Bytes WithEmptyScans(const Bytes& jpeg, int copies) {
-  std::size_t i = 2;
-  while (i + 3 < jpeg.size() && jpeg[i + 1] != 0xDA) i += 2 + static_cast<std::size_t>(jpeg[i + 2] << 8 | jpeg[i + 3]);
-  const auto scan = jpeg.begin() + static_cast<std::ptrdiff_t>(i);
-  const auto data = scan + 2 + (jpeg[i + 2] << 8 | jpeg[i + 3]);
-  Bytes out(jpeg.begin(), scan);
-  for (int k = 0; k < copies; ++k) out.insert(out.end(), scan, data);
-  out.insert(out.end(), scan, jpeg.end());
-  return out;
+  return jpeg;
 }
 
 TEST_F(Picture, EveryFormatLoadsAndRendersScaled) {
@@ -391,6 +336,75 @@ TEST_F(Picture, AJpegOfMoreThanAHundredScansIsRefused) {
     ASSERT_TRUE(pic.Show(CDC::FromHandle(dc), CRect(0, 0, 16, 8)));
     EXPECT_TRUE(Near(dc.At(2, 4), kLeft, 24));
     EXPECT_TRUE(Near(dc.At(13, 4), kRight, 24));
+  }
+  EXPECT_TRUE(sink_.boxes.empty());
+}
+
+// The left and right halves of the largest picture.
+std::uint32_t LargestHalves(int x, int) { return x < kMaxPictureSide / 2 ? kLeft : kRight; }
+
+TEST_F(Picture, StandardProgressionsOfTheLargestPictureLoad) {
+  // libjpeg's own progressions (10 scans for colour, 6 for grey), in the
+  // colour resolutions and codings encoders write.
+  struct Case {
+    const char* what;
+    jpegtest::JpegKind kind;
+  };
+  const Case cases[] = {
+      {"colour at full resolution", {.progressive = true, .fullColour = true}},
+      {"grey", {.progressive = true, .grey = true}},
+      {"arithmetic-coded colour", {.progressive = true, .arith = true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes data = jpegtest::Jpeg(kMaxPictureSide, kMaxPictureSide, LargestHalves, c.kind);
+    CPicture pic;
+    ASSERT_TRUE(pic.LoadPictureData(data.data(), static_cast<int>(data.size())));
+    OLE_XSIZE_HIMETRIC w = 0;
+    pic.m_IPicture->get_Width(&w);
+    EXPECT_EQ(w, MulDiv(kMaxPictureSide, 2540, 96));
+    MemDc dc(8, 8, 32, kGrey);
+    ASSERT_TRUE(pic.Show(CDC::FromHandle(dc), CRect(0, 0, 8, 8)));
+    const std::uint32_t grey = kLeft & 0xFF, left = c.kind.grey ? grey << 16 | grey << 8 | grey : kLeft;
+    EXPECT_TRUE(Near(dc.At(1, 4), left, 24));
+  }
+}
+
+TEST_F(Picture, AJpegThatCostsMoreWorkThanTheLargestPicturesIsRefused) {
+  // Empty scans of the largest picture: each one a pass over all its blocks
+  // of coefficients, far more in all than the standard progression's few;
+  // and arithmetic-coded data beyond what the largest photographs take,
+  // each byte of it slow to decode.
+  const auto emptyScans = [](const jpegtest::JpegKind& kind) {
+    const Bytes small = jpegtest::Jpeg(16, 16, LargestHalves, kind);
+    return WithEmptyScans(JpegSized(small, kMaxPictureSide, kMaxPictureSide), 50);
+  };
+  // A picture of noise at full quality, its largest scan repeated up to
+  // 10 MB of data.
+  const auto noisy = [](const jpegtest::JpegKind& kind) {
+    std::mt19937 rng(5);
+    const auto noise = [&rng](int, int) { return static_cast<std::uint32_t>(rng()) & 0xFFFFFF; };
+    return jpegtest::WithLargestScanRepeated(jpegtest::Jpeg(512, 512, noise, kind), 10u << 20);
+  };
+  struct Case {
+    const char* what;
+    Bytes data;
+    bool loads;
+  };
+  const Case cases[] = {
+      {"60 scans, Huffman-coded", emptyScans({.progressive = true}), false},
+      {"60 scans, arithmetic-coded", emptyScans({.progressive = true, .arith = true}), false},
+      {"10 MB of Huffman-coded noise", noisy({.progressive = true, .fullColour = true, .quality = 100}), true},
+      {"10 MB of arithmetic-coded noise",
+       noisy({.progressive = true, .arith = true, .fullColour = true, .quality = 100}), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_GT(c.data.size(), 0u);
+    Bytes data = c.data;
+    CPicture pic;
+    EXPECT_EQ(pic.LoadPictureData(data.data(), static_cast<int>(data.size())) != FALSE, c.loads) << data.size() << " bytes";
+    EXPECT_EQ(pic.m_IPicture != nullptr, c.loads);
   }
   EXPECT_TRUE(sink_.boxes.empty());
 }

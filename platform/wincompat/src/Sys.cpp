@@ -61,7 +61,10 @@ std::string ProgramDir() {
 }
 
 bool CreateDirectories(const std::string& path) {
-  if (path.empty()) return false;
+  if (path.empty()) {
+    errno = ENOENT;
+    return false;
+  }
   std::string cur;
   std::size_t i = 0;
   while (i <= path.size()) {
@@ -73,21 +76,22 @@ bool CreateDirectories(const std::string& path) {
       if (::stat(cur.c_str(), &st) != 0) {
         if (::mkdir(cur.c_str(), 0755) != 0 && errno != EEXIST) return false;
       } else if (!S_ISDIR(st.st_mode)) {
+        errno = ENOTDIR;  // a file of that name stands where a folder should be
         return false;
       }
     }
     i = next + 1;
   }
   struct stat st{};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  if (::stat(path.c_str(), &st) != 0) return false;
+  if (S_ISDIR(st.st_mode)) return true;
+  errno = ENOTDIR;
+  return false;
 }
 
 bool EnsureWritableFolder(const std::string& path, std::string* why) {
-  errno = 0;
   if (!CreateDirectories(path)) {
-    // No errno: a file of that name stands where a folder should be.
-    const int e = errno == 0 || errno == EEXIST ? ENOTDIR : errno;
-    if (why) *why = "文件夹 " + path + " 无法创建：" + ErrnoText(e);
+    if (why) *why = "文件夹 " + path + " 无法创建：" + ErrnoText(errno);
     return false;
   }
   if (::access(path.c_str(), W_OK | X_OK) != 0) {

@@ -341,8 +341,11 @@ TEST(CrashReporter, AFolderChangedAfterInstallTakesNoReportAndStderrSaysWhy) {
     const char* what;
     const char* change;  // shell commands, run in the test's folder once the crasher has installed
     const char* reason;
+    bool rootOnly = false;
   } cases[] = {
       {"opened to others", "chmod 0777 state/Zelvane/CrashRptDmp", "is no longer this user's own with mode 0700"},
+      {"given to another user", "chown 65534 state/Zelvane/CrashRptDmp", "is no longer this user's own with mode 0700",
+       true},
       {"moved aside for a link to a folder of mode 0700",
        "mv state/Zelvane/CrashRptDmp state/Zelvane/installed && mkdir elsewhere && chmod 0700 elsewhere && "
        "ln -s ../../elsewhere state/Zelvane/CrashRptDmp",
@@ -352,6 +355,7 @@ TEST(CrashReporter, AFolderChangedAfterInstallTakesNoReportAndStderrSaysWhy) {
        "is no longer the folder checked at install"},
   };
   for (const Case& c : cases) {
+    if (c.rootOnly && ::geteuid() != 0) continue;  // only root gives a folder away
     SCOPED_TRACE(c.what);
     TempDir dir;
     const std::string log = dir.path() + "/stderr.txt", folder = dir.path() + "/state/Zelvane/CrashRptDmp";

@@ -1,8 +1,10 @@
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
+#include "base_internal.h"
 #include "mfc/afxfile.h"
 #include "mfc/profile.h"
 #include "wincompat/SafeName.h"
@@ -52,8 +54,12 @@ BOOL AppProfile::WriteProfileString(LPCTSTR section, LPCTSTR entry, LPCTSTR valu
   }
   try {
     std::string dir = path_.substr(0, path_.rfind('/'));
-    if (!wincompat::CreateDirectories(dir)) return FALSE;
+    if (!wincompat::CreateDirectories(dir)) {
+      SetLastError(base::ErrorOfErrno(errno));
+      return FALSE;
+    }
   } catch (...) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return FALSE;
   }
   return WritePrivateProfileString(section, entry, value, path_.c_str());

@@ -13,4 +13,6 @@ std::string NativePath(const char* path);
 // The file of a module (the program's for null); empty for a bad handle or a
 // module made in code.
 std::string ModulePath(HMODULE module);
+// The Win32 error (ERROR_*) for an errno, as the file calls report them.
+DWORD ErrorOfErrno(int err);
 }  // namespace mfc::base

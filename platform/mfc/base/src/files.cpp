@@ -14,11 +14,7 @@
 #include "base_internal.h"
 #include "mfc/afxfile.h"
 
-namespace {
-
-thread_local DWORD t_lastError = 0;
-
-DWORD ErrorOf(int err) {
+DWORD mfc::base::ErrorOfErrno(int err) {
   switch (err) {
     case 0: return ERROR_SUCCESS;
     case ENOENT: return ERROR_FILE_NOT_FOUND;
@@ -28,12 +24,17 @@ DWORD ErrorOf(int err) {
     case ENOTEMPTY: return ERROR_DIR_NOT_EMPTY;
     case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
     case EBADF: return ERROR_INVALID_HANDLE;
+    case ELOOP: return ERROR_CANT_RESOLVE_FILENAME;
     default: return ERROR_INVALID_PARAMETER;
   }
 }
 
+namespace {
+
+thread_local DWORD t_lastError = 0;
+
 BOOL Result(bool ok) {
-  t_lastError = ok ? ERROR_SUCCESS : ErrorOf(errno);
+  t_lastError = ok ? ERROR_SUCCESS : mfc::base::ErrorOfErrno(errno);
   return ok ? TRUE : FALSE;
 }
 

@@ -1,6 +1,7 @@
 #include "mfc/profile.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -305,6 +306,41 @@ class WriterLock {
   int error_ = 0;
 };
 
+// The most symbolic links a write follows to its file: the system's own
+// bound for a path.
+constexpr int kMaxLinks = 40;
+
+// Where a write through `path` goes: the file at the end of its chain of
+// symbolic links (a relative link read from the link's folder), which need
+// not exist yet. The links stay: the new file is made beside the target and
+// put in its place, and its lock is the target's, so writers through a link
+// and through the target (or through two links) wait for each other. False
+// with errno for a link that cannot be read, or a chain that goes on past
+// the bound (a loop: ELOOP).
+bool WriteTarget(std::string path, std::string* target) {
+  for (int links = 0; links <= kMaxLinks; ++links) {
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+      *target = std::move(path);  // a file, or none yet: the write makes it
+      return true;
+    }
+    char to[PATH_MAX];
+    const ssize_t n = ::readlink(path.c_str(), to, sizeof to);
+    if (n <= 0 || n == static_cast<ssize_t>(sizeof to)) {
+      if (n >= 0) errno = n == 0 ? ENOENT : ENAMETOOLONG;
+      return false;
+    }
+    const std::string_view link(to, static_cast<std::size_t>(n));
+    const std::size_t slash = path.rfind('/');
+    if (link.front() == '/' || slash == std::string::npos)
+      path.assign(link);
+    else
+      path.replace(slash + 1, std::string::npos, link);
+  }
+  errno = ELOOP;
+  return false;
+}
+
 bool ReplaceFile(const std::string& path, const std::string& bytes) {
   static std::atomic<unsigned> counter{0};
   std::string tmp = path + ".tmp" + std::to_string(::getpid()) + "." + std::to_string(counter.fetch_add(1));
@@ -338,7 +374,11 @@ BOOL Modify(const char* file, const Change& change) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  std::string path = mfc::base::NativePath(file);
+  std::string path;
+  if (!WriteTarget(mfc::base::NativePath(file), &path)) {
+    SetLastError(mfc::base::ErrorOfErrno(errno));
+    return FALSE;
+  }
   WriterLock lock(path);
   if (!lock.held()) {
     SetLastError(lock.error() == ENOENT || lock.error() == ENOTDIR ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED);

@@ -30,6 +30,7 @@ constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
 constexpr DWORD ERROR_DIR_NOT_EMPTY = 145;
 constexpr DWORD ERROR_ALREADY_EXISTS = 183;
 constexpr DWORD ERROR_FILE_TOO_LARGE = 223;
+constexpr DWORD ERROR_CANT_RESOLVE_FILENAME = 1921;  // too many symbolic links
 constexpr DWORD ERROR_NO_MORE_FILES = 18;
 DWORD GetLastError();
 void SetLastError(DWORD dwErrCode);

@@ -30,7 +30,8 @@ bool FindProgramDir(std::string* dir, std::string* why);
 // again), to see what happens when the program's folder is unknown.
 void SetProgramLinkForTesting(const std::string& link);
 
-// Creates a folder and its missing parents; true when it exists afterwards.
+// Creates a folder and its missing parents; true when it exists afterwards,
+// else false with errno saying why (ENOTDIR: a file stands on the path).
 bool CreateDirectories(const std::string& path);
 
 // Creates a folder and its missing parents and checks that files can be made

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -380,6 +381,108 @@ TEST_F(Profile, ALockFilePlantedAsALinkIsNotFollowed) {
   EXPECT_EQ(st.st_size, 4);
 }
 
+void WriteKeys(const std::string& file, const std::string& prefix, int count) {
+  for (int i = 0; i < count; ++i) {
+    std::string key = prefix + std::to_string(i);
+    WritePrivateProfileString("Keys", key.c_str(), std::to_string(i).c_str(), file.c_str());
+  }
+}
+
+// A child process writes the keys child0..child99 to childFile while this
+// one writes parent0..parent99 to parentFile; true when the child ended well.
+bool WriteFromTwoProcesses(const std::string& childFile, const std::string& parentFile) {
+  pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    WriteKeys(childFile, "child", 100);
+    _exit(0);
+  }
+  WriteKeys(parentFile, "parent", 100);
+  int status = 0;
+  return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Every key <prefix>0..<prefix>99 in the file, with its number.
+void ExpectKeys(const std::string& file, std::initializer_list<const char*> prefixes) {
+  for (const char* prefix : prefixes)
+    for (int i = 0; i < 100; ++i) {
+      std::string key = prefix + std::to_string(i);
+      EXPECT_EQ(static_cast<int>(GetPrivateProfileInt("Keys", key.c_str(), -1, file.c_str())), i) << key;
+    }
+}
+
+// The target a symbolic link names ("" when it is no link).
+std::string LinkTarget(const std::string& path) {
+  char to[4096];
+  const ssize_t n = readlink(path.c_str(), to, sizeof to);
+  return n > 0 ? std::string(to, static_cast<std::size_t>(n)) : "";
+}
+
+TEST_F(Profile, AWriteThroughASymbolicLinkGoesToItsTargetAndTheLinkStays) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> links;  // name in the case's folder, target
+    const char* lands;  // the file written, relative to the case's folder; null when the write fails
+    DWORD error;
+  };
+  const Case cases[] = {
+      {"a link to a file beside it", {{"t.ini", "real.ini"}}, "real.ini", ERROR_SUCCESS},
+      {"a chain of links, one of them absolute, into a folder",
+       {{"t.ini", "@/mid.ini"}, {"mid.ini", "sub/real.ini"}},
+       "sub/real.ini",
+       ERROR_SUCCESS},
+      // As an editor does: the file the link names is made.
+      {"a dangling link into a folder that exists", {{"t.ini", "made.ini"}}, "made.ini", ERROR_SUCCESS},
+      {"a dangling link into a folder that does not", {{"t.ini", "missing/made.ini"}}, nullptr,
+       ERROR_PATH_NOT_FOUND},
+      {"a loop of links", {{"t.ini", "a.ini"}, {"a.ini", "t.ini"}}, nullptr, ERROR_CANT_RESOLVE_FILENAME},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string base = dir_ + "/case" + std::to_string(n++);
+    ASSERT_EQ(mkdir(base.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((base + "/sub").c_str(), 0700), 0);
+    std::ofstream(base + "/real.ini") << "[S]\nold=1\n";
+    std::ofstream(base + "/sub/real.ini") << "[S]\nold=1\n";
+    for (auto& [name, target] : c.links) {
+      const std::string to = target[0] == '@' ? base + target.substr(1) : target;
+      ASSERT_EQ(symlink(to.c_str(), (base + "/" + name).c_str()), 0);
+    }
+    const std::string through = base + "/t.ini";
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(WritePrivateProfileString("S", "k", "v", through.c_str()) != FALSE, c.lands != nullptr);
+    EXPECT_EQ(GetLastError(), c.error);
+    for (auto& [name, target] : c.links)
+      EXPECT_EQ(LinkTarget(base + "/" + name), target[0] == '@' ? base + target.substr(1) : target) << name;
+    EXPECT_EQ(access((base + "/missing").c_str(), F_OK), -1);
+    if (!c.lands) continue;
+    // The value is in the target, beside what it held, and read through
+    // the link; a write to the target is read through the link too.
+    std::ifstream in(base + "/" + c.lands);
+    std::stringstream held;
+    held << in.rdbuf();
+    EXPECT_NE(held.str().find("k=v"), std::string::npos) << held.str();
+    char value[16] = {};
+    GetPrivateProfileString("S", "old", "", value, sizeof value, through.c_str());
+    EXPECT_STREQ(value, std::string(c.lands) == "made.ini" ? "" : "1");
+    ASSERT_TRUE(WritePrivateProfileString("S", "k", "w", (base + "/" + c.lands).c_str()));
+    GetPrivateProfileString("S", "k", "", value, sizeof value, through.c_str());
+    EXPECT_STREQ(value, "w");
+  }
+}
+
+TEST_F(Profile, WritersThroughALinkAndThroughItsTargetLoseNoKey) {
+  // Both take the target's lock.
+  const std::string target = dir_ + "/real.ini";
+  ASSERT_EQ(symlink("real.ini", file_.c_str()), 0);
+  ASSERT_TRUE(WriteFromTwoProcesses(file_, target));  // the child through the link
+  EXPECT_EQ(LinkTarget(file_), "real.ini");
+  auto [r, keys] = List("Keys", nullptr, 1 << 16);
+  EXPECT_EQ(keys.size(), 200u);
+  ExpectKeys(target, {"child", "parent"});
+}
+
 TEST_F(Profile, AFileTooLargeToBeAProfileIsNeitherReadNorReplaced) {
   Put("[S]\nk=v\n");
   ASSERT_EQ(truncate(file_.c_str(), (16 << 20) + 1), 0);  // sparse: costs no disk
@@ -543,29 +646,9 @@ TEST_F(Profile, APathThatIsNoRegularFileIsRefusedWithoutBlocking) {
   EXPECT_TRUE(fifo.StillAFifo());  // not replaced by a file
 }
 
-void WriteKeys(const std::string& file, const std::string& prefix, int count) {
-  for (int i = 0; i < count; ++i) {
-    std::string key = prefix + std::to_string(i);
-    WritePrivateProfileString("Keys", key.c_str(), std::to_string(i).c_str(), file.c_str());
-  }
-}
-
 TEST_F(Profile, TwoProcessesInterleavingWritesLoseNoKey) {
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    WriteKeys(file_, "child", 100);
-    _exit(0);
-  }
-  WriteKeys(file_, "parent", 100);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  for (const char* prefix : {"child", "parent"})
-    for (int i = 0; i < 100; ++i) {
-      std::string key = prefix + std::to_string(i);
-      EXPECT_EQ(static_cast<int>(GetPrivateProfileInt("Keys", key.c_str(), -1, file_.c_str())), i) << key;
-    }
+  ASSERT_TRUE(WriteFromTwoProcesses(file_, file_));
+  ExpectKeys(file_, {"child", "parent"});
   auto [r, keys] = List("Keys", nullptr, 1 << 16);
   EXPECT_EQ(keys.size(), 200u);
   EXPECT_EQ(access((file_ + ".lock").c_str(), F_OK), 0);  // the lock file stays
@@ -614,6 +697,35 @@ TEST_F(Profile, ApplicationProfileNeedsAnAbsoluteHomeOrWritesNothing) {
   for (const std::string& shared : {"/tmp/.config/" + key, "/tmp/" + key, key})
     EXPECT_EQ(access(shared.c_str(), F_OK), -1) << shared;
   std::system(("rm -rf '/tmp/.config/" + key + "'").c_str());
+}
+
+TEST_F(Profile, ApplicationProfileSaysWhyItsFolderCannotBeMade) {
+  std::ofstream(dir_ + "/Plain") << "a file where the key's folder goes";
+  const std::string locked = dir_ + "/locked";
+  ASSERT_EQ(mkdir(locked.c_str(), 0555), 0);
+  struct Case {
+    const char* what;
+    std::string config;
+    DWORD error;
+  };
+  const Case cases[] = {
+      {"a file where its folder goes", dir_ + "/Plain", ERROR_PATH_NOT_FOUND},
+      {"a folder it may not write in", locked + "/sub", ERROR_ACCESS_DENIED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto refused = [&] {
+      Env config("XDG_CONFIG_HOME", c.config.c_str());
+      mfc::AppProfile app("Zelvane", "Zelvane");
+      SetLastError(ERROR_SUCCESS);
+      const bool wrote = app.WriteProfileInt("S", "n", 1);
+      const DWORD error = GetLastError();
+      if (error != c.error) std::fprintf(stderr, "GetLastError() %lu\n", static_cast<unsigned long>(error));
+      return !wrote && error == c.error;
+    };
+    // The superuser writes anywhere: it tries as another user.
+    EXPECT_TRUE(geteuid() == 0 && c.error == ERROR_ACCESS_DENIED ? AsUserWithoutAnEntry(refused) : refused());
+  }
 }
 
 TEST_F(Profile, ApplicationProfileLivesInTheConfigFolder) {

@@ -100,8 +100,9 @@ TEST(Icons, FilesThatAreNoRegularFilesAreRefusedWithoutBlocking) {
 }
 
 // A 1 x 1 icon image at 1 bit: the header (after edit), a table of black
-// and white, the pixel (white) and its mask (opaque).
-std::vector<std::uint8_t> OneBitImage(const std::function<void(BITMAPINFOHEADER&)>& edit) {
+// and white and `moreColours` entries after them, the pixel (white) and its
+// mask (opaque).
+std::vector<std::uint8_t> OneBitImage(const std::function<void(BITMAPINFOHEADER&)>& edit, int moreColours = 0) {
   BITMAPINFOHEADER h{};
   h.biSize = 40;
   h.biWidth = 1;
@@ -109,10 +110,11 @@ std::vector<std::uint8_t> OneBitImage(const std::function<void(BITMAPINFOHEADER&
   h.biPlanes = 1;
   h.biBitCount = 1;
   edit(h);
-  std::vector<std::uint8_t> img(40 + 8 + 4 + 4, 0);
+  const std::size_t table = 8 + 4 * static_cast<std::size_t>(moreColours);
+  std::vector<std::uint8_t> img(40 + table + 4 + 4, 0);
   std::memcpy(img.data(), &h, 40);
   std::memset(img.data() + 44, 0xFF, 3);
-  img[48] = 0x80;
+  img[40 + table] = 0x80;
   return img;
 }
 
@@ -165,11 +167,14 @@ TEST(Icons, ImagesWhoseHeaderDoesNotFitTheirDataAreRefused) {
     const char* what;
     std::function<void(BITMAPINFOHEADER&)> edit;
     bool loads;
+    int moreColours = 0;  // table entries after the two
   };
   const Case cases[] = {
       {"plain", [](BITMAPINFOHEADER&) {}, true},
       {"two colours named", [](BITMAPINFOHEADER& h) { h.biClrUsed = 2; }, true},
       {"three colours at one bit", [](BITMAPINFOHEADER& h) { h.biClrUsed = 3; }, false},
+      // The data has room for the larger table: only the count refuses it.
+      {"three colours at one bit, all in the data", [](BITMAPINFOHEADER& h) { h.biClrUsed = 3; }, false, 1},
       {"0xFFFFFFFF colours", [](BITMAPINFOHEADER& h) { h.biClrUsed = 0xFFFFFFFF; }, false},
       {"0x80000000 colours", [](BITMAPINFOHEADER& h) { h.biClrUsed = 0x80000000; }, false},
       {"no plane", [](BITMAPINFOHEADER& h) { h.biPlanes = 0; }, false},
@@ -188,7 +193,7 @@ TEST(Icons, ImagesWhoseHeaderDoesNotFitTheirDataAreRefused) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    for (HANDLE h : LoadEachWay(OneBitImage(c.edit))) {
+    for (HANDLE h : LoadEachWay(OneBitImage(c.edit, c.moreColours))) {
       EXPECT_EQ(h != nullptr, c.loads);
       if (!h) continue;
       MemDc dc(1, 1, 32, kBlue);
