@@ -509,6 +509,25 @@ TEST_F(PaneViewsTest, TheLogShowsItsNewestLineWholeUntilTheTraderScrollsAway) {
   log.DestroyWindow();
 }
 
+// A log the trader scrolled away from and then made taller until its end
+// shows is at its end again: it follows the next line.
+TEST_F(PaneViewsTest, ALogMadeTallerUntilItsEndShowsFollowsAgain) {
+  CLogView log(&doc_);
+  ASSERT_TRUE(log.CreateView(&host_, 1));
+  log.MoveWindow(0, 0, 300, 170);
+  log.ShowWindow(SW_SHOW);
+  for (int i = 0; i < 40; ++i) log.OnUILog("line " + std::to_string(i));
+  log.SendMessage(WM_VSCROLL, SB_PAGEUP);
+  ASSERT_FALSE(log.IsScrolledToEnd(SB_VERT));
+  // Taller by more than the page scrolled up, not enough for every line.
+  log.MoveWindow(0, 0, 300, 170 * 2);
+  ASSERT_TRUE(log.IsScrolledToEnd(SB_VERT));
+  ASSERT_GT(log.GetTopleftNonFixedCell().row, log.GetFixedRowCount());
+  log.OnUILog("line 40");
+  ExpectNewestLineWhole(log);
+  log.DestroyWindow();
+}
+
 // A full log lets its oldest line go for each new one: a trader reading
 // older lines keeps them in view, and a log at its end keeps following.
 TEST_F(PaneViewsTest, AFullLogKeepsTheLinesTheTraderReads) {
