@@ -394,6 +394,11 @@ TEST_F(XtpDockingTest, APaneThatComesBackTakesTheRoomItHadAndTheRestStaysWhereIt
        [](auto& m, const Panes& p) { return m.ClosePane(p.a) ? m.ShowPane(p.a) : nullptr; }},
       {"its whole tab group closed, shown again", &Panes::c,
        [](auto& m, const Panes& p) { return m.ClosePane(p.b) && m.ClosePane(p.c) ? m.ShowPane(p.c) : nullptr; }},
+      {"its tab group closed, then the container docked before it; both shown again", &Panes::c,
+       [](auto& m, const Panes& p) {
+         const bool closed = m.ClosePane(p.b) && m.ClosePane(p.c) && m.ClosePane(p.a);
+         return closed && m.ShowPane(p.c) == p.c && m.ShowPane(p.a) == p.a ? p.c : nullptr;
+       }},
       {"alone at its side, floated, docked back", &Panes::a,
        [](auto& m, const Panes& p) { return m.ToggleDocking(p.a) && m.ToggleDocking(p.a) ? p.a : nullptr; }},
       {"closed by a layout that gives it no size, shown again (its size when made)", &Panes::a,
