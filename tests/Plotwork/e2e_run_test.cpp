@@ -31,6 +31,7 @@
 #include "Plotwork/Strategy/Strategy.h"
 #include "PlotworkTestSupport.h"
 #include "RunSupport.h"
+#include "TestTemp.h"
 #include "simbroker/Engine.h"
 #include "simbroker/Registry.h"
 #include "wincompat/Codepage.h"
@@ -92,7 +93,7 @@ class RecordingRunLogger : public Zelv::Plotwork::CSampleLogger {
 
 // The default set-up without its earlier positions (the strategy then holds
 // nothing and opens on rises), written beside the test.
-std::string SetupWithoutPositions() {
+std::string SetupWithoutPositions(const testtemp::Folder& folder) {
   std::ifstream in(simbroker::DefaultSetupPath());
   std::stringstream out;
   std::string line;
@@ -101,7 +102,7 @@ std::string SetupWithoutPositions() {
     if (!line.empty() && line[0] == '[') skip = line.rfind("[position", 0) == 0;
     if (!skip) out << line << "\n";
   }
-  const std::string path = ::testing::TempDir() + "e2e-run-setup.ini";
+  const std::string path = folder / "setup.ini";
   std::ofstream(path) << out.str();
   return path;
 }
@@ -130,7 +131,7 @@ class RunEndToEnd : public ::testing::Test {
     options.modulePath = module;
     options.front = "sim://e2e-run-" + std::to_string(++serial);
     options.movePrices = false;
-    if (!positions) options.setupPath = SetupWithoutPositions();
+    if (!positions) options.setupPath = SetupWithoutPositions(temp_);
     run_ = std::make_unique<zelvrun::CRun>();
     std::string error;
     const bool ok = run_->Start(
@@ -177,6 +178,7 @@ class RunEndToEnd : public ::testing::Test {
     return a;
   }
 
+  testtemp::Folder temp_{"zelv-e2e-run"};  // the last to go
   Journal lines_;
   std::atomic<double> held_{0};
   RunLease lease_;
@@ -296,7 +298,7 @@ TEST_F(RunEndToEnd, TheMovingAverageCrossModuleTradesOnItsBars) {
 // start is undone; the line holds the reason once, for the program to put
 // its name in front.
 TEST_F(RunEndToEnd, ABadModuleIsNamedBeforeAnythingLogsIn) {
-  const std::string cut = ::testing::TempDir() + "e2e-run-cut-module.so";
+  const std::string cut = temp_ / "cut-module.so";
   {
     std::ifstream in(ZELV_SAMPLE_MODULE, std::ios::binary);
     std::string bytes(8192, '\0');
@@ -329,7 +331,6 @@ TEST_F(RunEndToEnd, ABadModuleIsNamedBeforeAnythingLogsIn) {
     EXPECT_EQ(run.Framework(), nullptr);
     EXPECT_EQ(run.Broker(), nullptr);
   }
-  std::remove(cut.c_str());
 
   // The stop flag ends the wait at once.
   std::atomic<bool> stop{true};

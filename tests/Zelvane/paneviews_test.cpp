@@ -26,6 +26,7 @@
 #include "Plotwork/RealTime/MsgData.h"
 #include "Hubdesk/DurozEvovarDocument.h"
 #include "Hubdesk/DurozEvovarScenario.h"
+#include "TestTemp.h"
 #include "mfc/resource.h"
 #include "mfc/testing.h"
 #include "Paneframe/LadderManagerDlg.h"
@@ -61,15 +62,14 @@ class PaneViewsTest : public ::testing::Test {
   void SetUp() override {
     mt::ResetThread();
     ASSERT_TRUE(host_.CreateEx(0, nullptr, "", WS_POPUP | WS_VISIBLE, 0, 0, 800, 500, nullptr, nullptr));
-    folder_ = (fs::temp_directory_path() / ("zelv-panes-" + std::to_string(::getpid()))).string() + "/";
-    fs::remove_all(folder_);
+    folder_ = temp_.Path() + "/";
     doc_.m_strFolder = folder_.c_str();
   }
   void TearDown() override {
     host_.DestroyWindow();
     mt::ResetThread();
-    fs::remove_all(folder_);
   }
+  testtemp::Folder temp_{"zelv-panes"};  // the last to go
   CWnd host_;
   CDurozEvovarDocument doc_;
   CDurozEvovarScenario scenario_{&doc_};

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "TestTemp.h"
 #include "simbroker/Registry.h"
 #include "wincompat/Sys.h"
 
@@ -67,8 +68,8 @@ TEST(DefaultSetup, IsTheVariableElseBesideTheProgramAndNowhereElse) {
 TEST(DefaultSetup, ASetUpThatCannotBeUsedIsNamedAndReadAgainOnceItIsPutRight) {
   const std::string shipped = Shipped();
   ASSERT_FALSE(shipped.empty());
-  const std::string path = ::testing::TempDir() + "defaultsetup-test.ini";
-  std::remove(path.c_str());
+  const testtemp::Folder temp("zelv-defaultsetup");
+  const std::string path = temp / "setup.ini";
   SetupVariable set(path.c_str());
   const char* front = "tcp://127.0.0.1:41205";
   EXPECT_FALSE(simbroker::DefaultSetupFailure(nullptr));  // not tried yet
@@ -96,7 +97,6 @@ TEST(DefaultSetup, ASetUpThatCannotBeUsedIsNamedAndReadAgainOnceItIsPutRight) {
   std::ofstream(path, std::ios::binary) << shipped;
   EXPECT_NE(nullptr, simbroker::FindFront(front));
   EXPECT_FALSE(simbroker::DefaultSetupFailure(nullptr));
-  std::remove(path.c_str());
 }
 
 }  // namespace

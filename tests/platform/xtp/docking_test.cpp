@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "TestTemp.h"
 #include "mfc/afxctl_bars.h"
 #include "mfc/afxctl_win.h"
 #include "mfc/afxwin.h"
@@ -73,14 +74,9 @@ class XtpDockingTest : public ::testing::Test {
     mgr_.DestroyWindow();
     site_.DestroyWindow();
     mt::ResetThread();
-    for (const auto& f : files_) std::remove(f.c_str());
   }
   // A layout file of this test's own.
-  std::string TempFile(const std::string& tag) {
-    files_.push_back(::testing::TempDir() + "xtp_docking_" + tag + "_" +
-                     ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".layout");
-    return files_.back();
-  }
+  std::string TempFile(const std::string& tag) { return temp_ / (tag + ".layout"); }
   // A pane's rectangle in the site's client coordinates.
   CRect InSite(CXTPDockingPane* p) {
     CRect r = p->GetPaneWindowRect();
@@ -100,7 +96,7 @@ class XtpDockingTest : public ::testing::Test {
   mt::VirtualClock clock_;
   CSite site_;
   CXTPDockingPaneManager mgr_;
-  std::vector<std::string> files_;
+  testtemp::Folder temp_{"zelv-xtp-docking"};
 };
 
 TEST_F(XtpDockingTest, OptionBitsRefuseTheirActionsWithoutAnnouncingThem) {
