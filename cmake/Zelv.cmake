@@ -53,10 +53,12 @@ endfunction()
 # zelv_test_home(<target>): the test program's user folders (XDG_CONFIG_HOME,
 # XDG_STATE_HOME) are a temporary folder of its own (tests/TestHome.cpp),
 # never the home of whoever runs it; its simulated broker's default set-up
-# is the one in the terminal's program folder.
+# is the one in the terminal's program folder. Its temporary folders come
+# from tests/TestTemp.h.
 function(zelv_test_home target)
   if(NOT TARGET zelv_test_home)
     add_library(zelv_test_home OBJECT ${PROJECT_SOURCE_DIR}/tests/TestHome.cpp)
+    target_include_directories(zelv_test_home PUBLIC ${PROJECT_SOURCE_DIR}/tests)
     target_compile_definitions(zelv_test_home PRIVATE
       ZELV_TEST_SIMBROKER_SETUP="${ZELV_TERMINAL_DIR}/simbroker-default.ini")
   endif()
@@ -99,6 +101,8 @@ function(zelv_bench name)
   endif()
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark Threads::Threads)
+  # Temporary files as the tests make them (tests/TestTemp.h).
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   if(A_GBK)
     zelv_gbk(${name})
   endif()

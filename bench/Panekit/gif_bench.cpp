@@ -13,17 +13,16 @@
 #include <vector>
 
 #include "Panekit/image/DIBLite.h"
+#include "TestTemp.h"
 
 namespace {
 
 constexpr int kWidth = 1920, kHeight = 1080;
 
+// The program's temporary folder, removed when it ends.
 std::string Folder() {
-  static const std::string folder = [] {
-    char tmpl[] = "/tmp/zelv-gif-bench-XXXXXX";
-    return std::string(mkdtemp(tmpl) ? tmpl : "/tmp");
-  }();
-  return folder;
+  static const testtemp::Folder folder("zelv-gif-bench");
+  return folder.Path();
 }
 
 // Top-down indices.

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Hubdesk/ServerData.h"
+#include "TestTemp.h"
 #include "wincompat/Codepage.h"
 
 namespace {
@@ -102,14 +103,14 @@ TEST(ServerData, AMissingOrOversizedFileIsNamed) {
   CServerData data;
   EXPECT_FALSE(data.LoadData("/nonexistent/broker.xml"));
   EXPECT_EQ("经纪商列表 /nonexistent/broker.xml 无法读取：文件或文件夹不存在", data.GetLastError());
-  const std::string big = ::testing::TempDir() + "big-broker.xml";
+  const testtemp::Folder temp("zelv-serverdata");
+  const std::string big = temp / "big-broker.xml";
   {
     std::ofstream out(big);
     out << "<brokers>" << std::string(CServerData::kMaxFileBytes + 10, ' ') << "</brokers>";
   }
   EXPECT_FALSE(data.LoadData(big));
   EXPECT_NE(std::string::npos, data.GetLastError().find("超过 1 MiB"));
-  std::remove(big.c_str());
   // The file the build installs beside the program reads.
   EXPECT_TRUE(data.LoadData(ZELV_DEFAULT_BROKER_LIST)) << data.GetLastError();
   ASSERT_EQ(1u, data.GetBrokers().size());

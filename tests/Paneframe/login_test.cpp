@@ -24,6 +24,7 @@
 #include "mfc/testing.h"
 #include "simbroker/Engine.h"
 #include "simbroker/Registry.h"
+#include "TestTemp.h"
 #include "wincompat/Codepage.h"
 
 namespace {
@@ -231,16 +232,9 @@ class SetupAt {
 };
 
 TEST_F(Login, TheLongestReasonOfTheSetUpFitsAboveTheButtons) {
-  const char* tmp = std::getenv("TMPDIR");
-  struct Folder {
-    std::string path;
-    ~Folder() {
-      std::error_code ec;
-      std::filesystem::remove_all(path, ec);
-    }
-  } folder{std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") + "/login-setup-XXXXXX"};
-  ASSERT_NE(nullptr, ::mkdtemp(folder.path.data()));
-  const std::string path = folder.path + "/simbroker-default.ini";
+  const testtemp::Folder folder("zelv-login-setup");
+  ASSERT_FALSE(folder.Path().empty());
+  const std::string path = folder / "simbroker-default.ini";
   // The reader's longest reason: two ids of wide characters, each cut short,
   // on a line with as many digits as a file under the cap can number.
   std::string id;

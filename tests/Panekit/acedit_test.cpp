@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Panekit/controls/ACEdit.h"
+#include "TestTemp.h"
 #include "controls_test_util.h"
 
 using namespace paneltest;
@@ -448,22 +449,18 @@ class WidgetAutocompleteFiles : public WidgetAutocomplete {
  protected:
   void SetUp() override {
     WidgetAutocomplete::SetUp();
-    root_ = fs::temp_directory_path() / ("acedit_" + std::to_string(::getpid()));
-    fs::remove_all(root_);
+    ASSERT_FALSE(temp_.Path().empty());
+    root_ = temp_.Path();
     fs::create_directories(root_ / "docs");
     fs::create_directories(root_ / ".cache");
     for (const char* f : {"data.txt", "draft.md", ".hidden"}) std::ofstream(root_ / f) << "x";
     base_ = root_.string() + "/";
   }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-    WidgetAutocomplete::TearDown();
-  }
   static std::vector<std::string> Sorted(std::vector<std::string> v) {
     std::sort(v.begin(), v.end());
     return v;
   }
+  testtemp::Folder temp_{"zelv-acedit"};
   fs::path root_;
   std::string base_;
 };

@@ -15,6 +15,7 @@
 
 #include "../platform/mfc/base/alloc_watch_test_util.h"
 #include "HttpTestServer.h"
+#include "TestTemp.h"
 #include "Panekit/http/GetHttpData.h"
 
 using inet_test::HttpTestServer;
@@ -62,29 +63,13 @@ class GetHttpDataTest : public ::testing::Test {
   void TearDown() override {
     CGetHttpData::SetTimeouts(30'000, 30'000);
     CGetHttpData::SetMemoryLimit(std::size_t{64} << 20);
-    if (!file_.empty()) ::unlink(file_.c_str());
-    if (!dir_.empty()) {
-      for (const std::string& n : Names(dir_)) ::unlink((dir_ + "/" + n).c_str());
-      ::rmdir(dir_.c_str());
-    }
   }
-  // A folder of its own, removed with what it holds.
-  std::string TempDir() {
-    char path[] = "/tmp/zelv-gethttp-dir-XXXXXX";
-    if (::mkdtemp(path)) dir_ = path;
-    return dir_;
-  }
-  std::string TempFile() {
-    char path[] = "/tmp/zelv-gethttp-XXXXXX";
-    const int fd = ::mkstemp(path);
-    if (fd >= 0) ::close(fd);
-    file_ = path;
-    return file_;
-  }
+  // The test's folder (empty), removed with what it holds; a file in it.
+  const std::string& TempDir() const { return temp_.Path(); }
+  std::string TempFile() const { return temp_ / "file"; }
+  testtemp::Folder temp_{"zelv-gethttp"};
   HttpTestServer server_;
   CGetHttpData http_;
-  std::string file_;
-  std::string dir_;
 };
 
 TEST_F(GetHttpDataTest, ResultCodesOfEveryForm) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../platform/mfc/gdi/gdi_test_util.h"
+#include "TestTemp.h"
 #include "Panekit/image/DIBLite.h"
 
 namespace imgtest {
@@ -23,19 +24,10 @@ using Bytes = std::vector<std::uint8_t>;
 
 class TempDir {
  public:
-  TempDir() {
-    char tmpl[] = "/tmp/zelv-panekit-img-XXXXXX";
-    path_ = mkdtemp(tmpl) ? tmpl : "";
-  }
-  ~TempDir() {
-    if (!path_.empty()) std::system(("rm -rf '" + path_ + "'").c_str());
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
+  std::string File(const std::string& name) const { return dir_ / name; }
 
  private:
-  std::string path_;
+  testtemp::Folder dir_{"zelv-panekit-img"};
 };
 
 inline Bytes ReadAll(const std::string& path) {

@@ -7,18 +7,17 @@
 #include <string>
 
 #include "Panekit/ini/IniFile.h"
+#include "TestTemp.h"
 
 namespace {
 
 class IniFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/zelv-inifile-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    dir_ = temp_.Path();
+    ASSERT_FALSE(dir_.empty());
     ini_.SetFileName((dir_ + "/t.ini").c_str());
   }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
   std::string Text(const std::string& name = "t.ini") const {
     std::ifstream in(dir_ + "/" + name, std::ios::binary);
     std::stringstream ss;
@@ -38,6 +37,7 @@ class IniFile : public ::testing::Test {
     return out;
   }
 
+  testtemp::Folder temp_{"zelv-inifile"};
   std::string dir_;
   CIniFile ini_;
 };

@@ -34,6 +34,7 @@
 #include "../platform/mfc/base/fifo_test_util.h"
 #include "PlotworkTestSupport.h"
 #include "RunSupport.h"
+#include "TestTemp.h"
 #include "simbroker/Engine.h"
 #include "simbroker/Registry.h"
 #include "wincompat/Codepage.h"
@@ -95,7 +96,7 @@ class RecordingRunLogger : public Zelv::Plotwork::CSampleLogger {
 
 // The default set-up without its earlier positions (the strategy then holds
 // nothing and opens on rises), written beside the test.
-std::string SetupWithoutPositions() {
+std::string SetupWithoutPositions(const testtemp::Folder& folder) {
   std::ifstream in(simbroker::DefaultSetupPath());
   std::stringstream out;
   std::string line;
@@ -104,7 +105,7 @@ std::string SetupWithoutPositions() {
     if (!line.empty() && line[0] == '[') skip = line.rfind("[position", 0) == 0;
     if (!skip) out << line << "\n";
   }
-  const std::string path = ::testing::TempDir() + "e2e-run-setup.ini";
+  const std::string path = folder / "setup.ini";
   std::ofstream(path) << out.str();
   return path;
 }
@@ -133,7 +134,7 @@ class RunEndToEnd : public ::testing::Test {
     options.modulePath = module;
     options.front = "sim://e2e-run-" + std::to_string(++serial);
     options.movePrices = false;
-    if (!positions) options.setupPath = SetupWithoutPositions();
+    if (!positions) options.setupPath = SetupWithoutPositions(temp_);
     run_ = std::make_unique<zelvrun::CRun>();
     std::string error;
     const bool ok = run_->Start(
@@ -180,6 +181,7 @@ class RunEndToEnd : public ::testing::Test {
     return a;
   }
 
+  testtemp::Folder temp_{"zelv-e2e-run"};  // the last to go
   Journal lines_;
   std::atomic<double> held_{0};
   RunLease lease_;
@@ -299,7 +301,7 @@ TEST_F(RunEndToEnd, TheMovingAverageCrossModuleTradesOnItsBars) {
 // start is undone; the line holds the reason once, for the program to put
 // its name in front.
 TEST_F(RunEndToEnd, ABadModuleIsNamedBeforeAnythingLogsIn) {
-  const std::string cut = ::testing::TempDir() + "e2e-run-cut-module.so";
+  const std::string cut = temp_ / "cut-module.so";
   {
     std::ifstream in(ZELV_SAMPLE_MODULE, std::ios::binary);
     std::string bytes(8192, '\0');
@@ -332,7 +334,6 @@ TEST_F(RunEndToEnd, ABadModuleIsNamedBeforeAnythingLogsIn) {
     EXPECT_EQ(run.Framework(), nullptr);
     EXPECT_EQ(run.Broker(), nullptr);
   }
-  std::remove(cut.c_str());
 
   // The stop flag ends the wait at once.
   std::atomic<bool> stop{true};
@@ -343,17 +344,11 @@ TEST_F(RunEndToEnd, ABadModuleIsNamedBeforeAnythingLogsIn) {
 // its path and the reader's reason in UTF-8 for the console; a FIFO in its
 // place is refused, not waited for.
 TEST(RunSetup, ASetUpThatCannotBeUsedIsNamedWithoutWaiting) {
-  struct Folder {
-    std::string path;
-    ~Folder() {
-      std::error_code ec;
-      std::filesystem::remove_all(path, ec);
-    }
-  } folder{::testing::TempDir() + "e2e-run-setup-" + std::to_string(::getpid())};
-  ASSERT_TRUE(std::filesystem::create_directory(folder.path));
-  const std::string empty = folder.path + "/empty.ini";
+  const testtemp::Folder folder("zelv-e2e-run-setup");
+  ASSERT_FALSE(folder.Path().empty());
+  const std::string empty = folder / "empty.ini";
   std::ofstream(empty).close();
-  fifo_test::Fifo fifo(folder.path + "/fifo.ini");
+  fifo_test::Fifo fifo(folder / "fifo.ini");
   ASSERT_TRUE(fifo.made());
   const struct {
     std::string path;

@@ -13,6 +13,7 @@
 #include "Plotwork/Strategy/Scenario.h"
 #include "Plotwork/Strategy/StrategyModule.h"
 #include "PlotworkTestSupport.h"
+#include "TestTemp.h"
 #include "wincompat/AssertRecorder.h"
 #include "wincompat/Sys.h"
 
@@ -29,7 +30,6 @@ class ModuleLoaderTest : public plotwork_test::FrameworkFixture {
   void SetUp() override { MakeFramework(2); }
   void TearDown() override {
     manager_.FreeAll();
-    std::remove(textFile_.c_str());
     FrameworkFixture::TearDown();
   }
   CCPPStrategyModule* Load(const std::string& path) { return manager_.LoadCPPStrategy(path); }
@@ -40,8 +40,9 @@ class ModuleLoaderTest : public plotwork_test::FrameworkFixture {
     return n;
   }
 
+  testtemp::Folder temp_{"zelv-module-loader"};
   CStrategyModuleManager manager_;
-  std::string textFile_ = ::testing::TempDir() + "not_a_module.so";
+  std::string textFile_ = temp_ / "not_a_module.so";
 };
 
 TEST_F(ModuleLoaderTest, EntryPointsOfEachKindOfLibrary) {
@@ -121,7 +122,7 @@ TEST_F(ModuleLoaderTest, DamagedModulesAreRefusedBeforeTheyAreMapped) {
       {"32-bit", patched(4, 1), U8(u8"不是 64 位小端 ELF 文件")},
       {"empty", "", U8(u8"不是 ELF 文件")},
   };
-  const std::string path = ::testing::TempDir() + "damaged_module.so";
+  const std::string path = temp_ / "damaged_module.so";
   CStrategyModuleManager logged(fw_.get());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -131,7 +132,6 @@ TEST_F(ModuleLoaderTest, DamagedModulesAreRefusedBeforeTheyAreMapped) {
     EXPECT_EQ(error.find(U8(u8"策略模块 ") + path + U8(u8" 无法加载：") + path + ": " + c.reason), 0u) << error;
   }
   EXPECT_EQ(Lines(path), 6);
-  std::remove(path.c_str());
 }
 
 // A relative path is taken from the program folder, never searched for: a

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "../feedquay/support/TestPeer.h"
+#include "../feedquay/support/WorkFolder.h"
 #include "CtpKit.h"
 #include "Venuelink/Primitive/bq/BqMarketDataApi.h"
 #include "Venuelink/quote/MarketDataApiProxy.h"

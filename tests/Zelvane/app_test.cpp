@@ -31,6 +31,7 @@
 #include "Plotwork/Strategy/StrategyModule.h"
 #include "Runboard/StrategyInstance.h"
 #include "Runboard/StrategyRuntimeManager.h"
+#include "TestTemp.h"
 #include "ZelvaneApp.h"
 #include "ZelvaneDlg.h"
 #include "ZelvaneDocument.h"
@@ -56,14 +57,6 @@ const Steps kTeardown = {"stop manual-order process", "stop strategy scenarios",
 Steps Join(Steps a, const Steps& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
-}
-
-std::string TempFolder() {
-  std::string t = ::testing::TempDir() + "zelvane_app_XXXXXX";
-  std::vector<char> buf(t.begin(), t.end());
-  buf.push_back('\0');
-  if (::mkdtemp(buf.data()) == nullptr) return "";
-  return std::string(buf.data()) + "/";
 }
 
 void WriteFile(const std::string& path, const std::string& text) {
@@ -147,20 +140,17 @@ class TestApp : public CZelvaneApp {
 class App : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = TempFolder();
-    ASSERT_FALSE(folder_.empty());
+    ASSERT_FALSE(program_.Path().empty());
+    folder_ = program_.Path() + "/";
     // The user's folders: beside this test's program folder, never in it.
-    home_ = TempFolder();
-    ASSERT_FALSE(home_.empty());
+    ASSERT_FALSE(user_.Path().empty());
+    home_ = user_.Path() + "/";
     ::setenv("XDG_CONFIG_HOME", (home_ + "config").c_str(), 1);
     ::setenv("XDG_STATE_HOME", (home_ + "state").c_str(), 1);
     WriteFile(folder_ + "broker.xml", ReadFile(ZELV_DEFAULT_BROKER_LIST));
   }
-  void TearDown() override {
-    mt::ResetThread();
-    std::error_code ec;
-    for (const std::string& f : {folder_, home_}) std::filesystem::remove_all(f, ec);
-  }
+  void TearDown() override { mt::ResetThread(); }
+  testtemp::Folder program_{"zelvane_app"}, user_{"zelvane_app_home"};
   std::string folder_;  // the program folder of the test's terminal
   std::string home_;    // holds the user's configuration and state folders
 };

@@ -23,6 +23,7 @@
 #include "Paneframe/ZlvDurozEvovarPaneManager.h"
 #include "Plotwork/RealTime/Framework.h"
 #include "PumpUntil.h"
+#include "TestTemp.h"
 #include "ZelvaneDlg.h"
 #include "mfc/afxapp.h"
 #include "mfc/afxmenu.h"
@@ -35,14 +36,14 @@ using PM = CZlvDurozEvovarPaneManager;
 
 namespace {
 
+// The program's folder, removed when it ends (after the program object).
 std::string TempDir() {
-  static const std::string dir = [] {
-    std::string d = (fs::temp_directory_path() / ("zelv-mainwnd-" + std::to_string(::getpid()))).string();
-    fs::create_directories(d);
-    ::setenv("XDG_CONFIG_HOME", d.c_str(), 1);
+  static const testtemp::Folder dir = [] {
+    testtemp::Folder d("zelv-mainwnd");
+    ::setenv("XDG_CONFIG_HOME", d.Path().c_str(), 1);
     return d;
   }();
-  return dir;
+  return dir.Path();
 }
 
 // The program object: the profile lives under the test's folder.

@@ -26,6 +26,7 @@
 #include "Plotwork/RealTime/MsgData.h"
 #include "Hubdesk/DurozEvovarDocument.h"
 #include "Hubdesk/DurozEvovarScenario.h"
+#include "TestTemp.h"
 #include "mfc/resource.h"
 #include "mfc/testing.h"
 #include "Paneframe/LadderManagerDlg.h"
@@ -62,15 +63,14 @@ class PaneViewsTest : public ::testing::Test {
   void SetUp() override {
     mt::ResetThread();
     ASSERT_TRUE(host_.CreateEx(0, nullptr, "", WS_POPUP | WS_VISIBLE, 0, 0, 800, 500, nullptr, nullptr));
-    folder_ = (fs::temp_directory_path() / ("zelv-panes-" + std::to_string(::getpid()))).string() + "/";
-    fs::remove_all(folder_);
+    folder_ = temp_.Path() + "/";
     doc_.m_strFolder = folder_.c_str();
   }
   void TearDown() override {
     host_.DestroyWindow();
     mt::ResetThread();
-    fs::remove_all(folder_);
   }
+  testtemp::Folder temp_{"zelv-panes"};  // the last to go
   CWnd host_;
   CDurozEvovarDocument doc_;
   CDurozEvovarScenario scenario_{&doc_};
@@ -506,6 +506,25 @@ TEST_F(PaneViewsTest, TheLogShowsItsNewestLineWholeUntilTheTraderScrollsAway) {
   log.MoveWindow(0, 0, 300, 110);
   ExpectNewestLineWhole(log);
   add(1);
+  ExpectNewestLineWhole(log);
+  log.DestroyWindow();
+}
+
+// A log the trader scrolled away from and then made taller until its end
+// shows is at its end again: it follows the next line.
+TEST_F(PaneViewsTest, ALogMadeTallerUntilItsEndShowsFollowsAgain) {
+  CLogView log(&doc_);
+  ASSERT_TRUE(log.CreateView(&host_, 1));
+  log.MoveWindow(0, 0, 300, 170);
+  log.ShowWindow(SW_SHOW);
+  for (int i = 0; i < 40; ++i) log.OnUILog("line " + std::to_string(i));
+  log.SendMessage(WM_VSCROLL, SB_PAGEUP);
+  ASSERT_FALSE(log.IsScrolledToEnd(SB_VERT));
+  // Taller by more than the page scrolled up, not enough for every line.
+  log.MoveWindow(0, 0, 300, 170 * 2);
+  ASSERT_TRUE(log.IsScrolledToEnd(SB_VERT));
+  ASSERT_GT(log.GetTopleftNonFixedCell().row, log.GetFixedRowCount());
+  log.OnUILog("line 40");
   ExpectNewestLineWhole(log);
   log.DestroyWindow();
 }

@@ -10,7 +10,6 @@
 // messages; screenshots are kept as artefacts.
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
 #include "Paneframe/PaneViews.h"
@@ -197,8 +196,6 @@ TEST_F(Scrolling, TheOrdersLastRowAndTheLogsNewestLineAreWholeAtTheirEnds) {
   EXPECT_NE(status.find(logRow.text), std::string::npos) << wincompat::GbkToUtf8(status);
   app.ExitInstance();
   g_board = nullptr;
-  std::error_code ec;
-  if (drove) std::filesystem::remove_all(folder, ec);
 }
 
 }  // namespace

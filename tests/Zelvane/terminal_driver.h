@@ -22,6 +22,7 @@
 #include "ZelvaneDlg.h"
 #include "ZelvaneDocument.h"
 #include "common/CommMessageBox.h"
+#include "TestTemp.h"
 #include "screen_util.h"
 
 namespace terminalscreen {
@@ -241,17 +242,17 @@ inline void UserFoldersIn(const std::string& f) {
 }
 
 // A terminal folder of its own with that broker list, and the user's
-// folders beside it; a second start names the first's folder through
-// ZELV_SCREEN_FOLDER and finds it as it was left.
+// folders beside it, removed when the program ends; a second start names
+// the first's folder through ZELV_SCREEN_FOLDER and finds it as it was left.
 inline std::string Folder(const std::string& brokers) {
   if (const char* again = std::getenv("ZELV_SCREEN_FOLDER"); again && *again) {
     const std::string f = again;
     UserFoldersIn(f);
     return f;
   }
-  char tmpl[] = "/tmp/zelvane_screen_XXXXXX";
-  if (::mkdtemp(tmpl) == nullptr) return "";
-  const std::string f = std::string(tmpl) + "/";
+  static std::vector<testtemp::Folder> made;
+  if (made.emplace_back("zelvane_screen").Path().empty()) return "";
+  const std::string f = made.back().Path() + "/";
   UserFoldersIn(f);
   std::ofstream(f + "broker.xml", std::ios::binary) << brokers;
   return f;

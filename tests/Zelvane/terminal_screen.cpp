@@ -8,7 +8,6 @@
 // driver thread types and clicks through xdotool while the user-interface
 // thread runs the modal loops; it reads the core only through the messages
 // any thread may send. Screenshots are kept as artefacts.
-#include <filesystem>
 
 #include "Plotwork/RealTime/Framework.h"
 #include "terminal_driver.h"
@@ -59,8 +58,6 @@ TEST_F(Terminal, StartsLogsInAfterAWrongPasswordShowsTheMainWindowAndTearsDownIn
   app.ExitInstance();
   EXPECT_EQ(kTeardown, app.steps);
   g_board = nullptr;
-  std::error_code ec;
-  std::filesystem::remove_all(folder, ec);
 }
 
 TEST_F(Terminal, ABrokerListThatIsNotValidIsNamedAndTheLoginOffersNoBroker) {
@@ -117,8 +114,6 @@ TEST_F(Terminal, ABrokerListThatIsNotValidIsNamedAndTheLoginOffersNoBroker) {
   EXPECT_EQ("exit 0", app.steps.back());
   EXPECT_EQ(nullptr, app.m_pFramework);
   g_board = nullptr;
-  std::error_code ec;
-  std::filesystem::remove_all(folder, ec);
 }
 
 }  // namespace

@@ -458,8 +458,6 @@ TEST_F(Trading, OrdersAStrategyTradesSchemesAndLayoutAndASecondStartRestoresThem
   const bool again = Reap(Spawn({self, "--gtest_filter=Trading.ASecondStart*"}));
   EXPECT_TRUE(again) << "the second start failed (its output is above)";
   ::unsetenv("ZELV_SCREEN_FOLDER");
-  std::error_code ec;
-  if (again) fs::remove_all(folder, ec);  // a failed run's folder stays to be looked at
 }
 
 // Run only as the second start of the test above (it names the folder).

@@ -341,8 +341,6 @@ TEST_F(Workspace, TicketTabSchemeRepaintAndAFloatingPaneDockedBackBothWays) {
   EXPECT_EQ(std::vector<int>{IDYES}, app.answers);
   app.ExitInstance();
   g_board = nullptr;
-  std::error_code ec;
-  if (drove) fs::remove_all(folder, ec);  // a failed run's folder stays to be looked at
 }
 
 }  // namespace

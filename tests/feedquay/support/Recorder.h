@@ -7,7 +7,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -18,32 +17,10 @@
 #include <log4cplus/logger.h>
 #include <log4cplus/spi/loggingevent.h>
 
+#include "WorkFolder.h"
 #include "feedquay/BqMdApi.h"
 
 namespace feedtest {
-
-// Every test process works in a folder of its own.
-class TempFolderEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    char pattern[] = "/tmp/feedquay-test-XXXXXX";
-    if (char* dir = mkdtemp(pattern)) {
-      folder_ = dir;
-      if (chdir(dir) != 0) folder_.clear();
-    }
-  }
-  void TearDown() override {
-    if (!folder_.empty()) {
-      std::error_code ec;
-      std::filesystem::remove_all(folder_, ec);
-    }
-  }
-  static const std::string& Folder() { return folder_; }
-
- private:
-  static inline std::string folder_;
-};
-inline ::testing::Environment* const g_temp_folder = ::testing::AddGlobalTestEnvironment(new TempFolderEnvironment);
 
 // Bounded wait: the condition is polled until it holds or the bound passes.
 inline bool Eventually(const std::function<bool()>& condition, int bound_ms = 10000) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "TestTemp.h"
 #include "crashrpt/CrashRpt.h"
 
 extern char** environ;
@@ -23,15 +24,10 @@ namespace {
 
 class TempDir {
  public:
-  TempDir() {
-    char tmpl[] = "/tmp/zelv-crashrpt-XXXXXX";
-    path_ = ::mkdtemp(tmpl);
-  }
-  ~TempDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
-  const std::string& path() const { return path_; }
+  const std::string& path() const { return dir_.Path(); }
 
  private:
-  std::string path_;
+  testtemp::Folder dir_{"zelv-crashrpt"};
 };
 
 std::vector<std::string> Files(const std::string& folder) {

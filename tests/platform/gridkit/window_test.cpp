@@ -539,6 +539,101 @@ TEST_F(GridWindowTest, RowsAddedAndScrolledToAtOnceAreShownWhole) {
   ExpectLastCellWhole(grid_, top);
 }
 
+// One change alone at the end (a row's height, a column's width, a row or a
+// column sized to its text without a bar reset, a row inserted) and scrolled
+// to at once, before any paint: the bars' limits are those of the new size.
+TEST_F(GridWindowTest, OneChangeAtTheEndScrolledToAtOnceIsShownWhole) {
+  const HWND top = owner_->hwnd;
+  grid_.SetGridLineColor(RGB(255, 0, 255));
+  const int lastRow = kRows - 1, lastCol = kCols - 1;
+  const struct Case {
+    const char* what;
+    std::function<void()> grow;
+  } cases[] = {
+      {"a row's height", [&] { grid_.SetRowHeight(lastRow, kH * 2); }},
+      {"a column's width", [&] { grid_.SetColumnWidth(lastCol, kW * 2); }},
+      {"a row sized to its text", [&] {
+         grid_.SetItemFormat(lastRow, 1, DT_LEFT | DT_WORDBREAK);
+         grid_.SetItemText(lastRow, 1, "1\n2\n3\n4");
+         grid_.AutoSizeRow(lastRow, FALSE);
+         ASSERT_GE(grid_.GetRowHeight(lastRow), kH * 2);
+       }},
+      {"a column sized to its text", [&] {
+         grid_.SetItemText(2, lastCol, "wider than two columns");
+         grid_.AutoSizeColumn(lastCol, GVS_DEFAULT, FALSE);
+         ASSERT_GE(grid_.GetColumnWidth(lastCol), kW * 2);
+       }},
+      {"a row inserted", [&] { grid_.InsertRow("new"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    grid_.SetRowCount(kRows);
+    grid_.SetRowHeight(lastRow, kH);
+    grid_.SetColumnWidth(lastCol, kW);
+    grid_.SendMessage(WM_VSCROLL, SB_BOTTOM);
+    grid_.SendMessage(WM_HSCROLL, SB_RIGHT);
+    grid_.Invalidate();
+    mt::Pump();
+    c.grow();
+    grid_.SendMessage(WM_VSCROLL, SB_BOTTOM);
+    grid_.SendMessage(WM_HSCROLL, SB_RIGHT);
+    grid_.Invalidate();
+    ExpectLastCellWhole(grid_, top);
+  }
+}
+
+// Rows (columns) at the end whose sizes sum to the room of the view fill it:
+// scrolled to its end the view shows them all, from its top edge below the
+// fixed rows to its bottom edge, with no blank band below the last one.
+TEST_F(GridWindowTest, RowsThatFillTheViewExactlyFillItAtTheEnd) {
+  const struct Case {
+    const char* what;
+    int cols;
+  } cases[] = {{"no horizontal bar", 3}, {"both bars", kCols}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    grid_.SetColumnCount(c.cols);
+    grid_.Invalidate();
+    mt::Pump();
+    CRect client;
+    grid_.GetClientRect(&client);
+    // The last row (column) takes what a page of plain rows leaves, so the
+    // rows from `first` to the end sum to the room exactly.
+    const int roomH = client.Height() - grid_.GetFixedRowHeight();
+    const int roomW = client.Width() - grid_.GetFixedColumnWidth();
+    const bool hbar = (grid_.GetStyle() & WS_HSCROLL) != 0;
+    ASSERT_EQ(hbar, c.cols == kCols);
+    grid_.SetRowHeight(kRows - 1, kH + roomH % kH);
+    if (hbar) grid_.SetColumnWidth(c.cols - 1, kW + roomW % kW);
+    const int first = kRows - roomH / kH, firstCol = c.cols - roomW / kW;
+    ASSERT_GT(first, 1);
+    ASSERT_TRUE(!hbar || firstCol > 1);
+    const std::pair<const char*, std::function<void()>> toEnd[] = {
+        {"the bars", [&] {
+           grid_.SendMessage(WM_VSCROLL, SB_BOTTOM);
+           grid_.SendMessage(WM_HSCROLL, SB_RIGHT);
+         }},
+        {"EnsureVisible", [&] { grid_.EnsureVisible(kRows - 1, c.cols - 1); }},
+    };
+    for (const auto& [how, scroll] : toEnd) {
+      SCOPED_TRACE(how);
+      grid_.SendMessage(WM_VSCROLL, SB_TOP);
+      grid_.SendMessage(WM_HSCROLL, SB_LEFT);
+      scroll();
+      CRect topCell, lastCell;
+      ASSERT_TRUE(grid_.GetCellRect(first, 1, &topCell));
+      ASSERT_TRUE(grid_.GetCellRect(kRows - 1, c.cols - 1, &lastCell));
+      EXPECT_EQ(grid_.GetTopleftNonFixedCell().row, first);
+      EXPECT_EQ(topCell.top, grid_.GetFixedRowHeight());
+      EXPECT_EQ(lastCell.bottom, client.bottom);
+      if (hbar) {
+        EXPECT_EQ(grid_.GetTopleftNonFixedCell().col, firstCol);
+        EXPECT_EQ(lastCell.right, client.right);
+      }
+    }
+  }
+}
+
 TEST_F(GridWindowTest, PaintsFixedCellsLinesSelectionAndBackground) {
   const HWND top = owner_->hwnd;
   grid_.SetGridBkColor(RGB(0, 128, 0));

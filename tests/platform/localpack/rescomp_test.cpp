@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "TestTemp.h"
 #include "rescomp.h"
 
 namespace {
@@ -21,13 +22,8 @@ using localpack::Kind;
 
 class TempDir {
  public:
-  TempDir() {
-    char tmpl[] = "/tmp/zelv-rescomp-XXXXXX";
-    path_ = ::mkdtemp(tmpl);
-  }
-  ~TempDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
-  const std::string& path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
+  const std::string& path() const { return dir_.Path(); }
+  std::string File(const std::string& name) const { return dir_ / name; }
   void Write(const std::string& name, const std::string& data) const {
     std::ofstream f(File(name), std::ios::binary);
     f << data;
@@ -40,7 +36,7 @@ class TempDir {
   }
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
-    DIR* d = ::opendir(path_.c_str());
+    DIR* d = ::opendir(path().c_str());
     while (dirent* e = ::readdir(d))
       if (e->d_name[0] != '.') names.push_back(e->d_name);
     ::closedir(d);
@@ -49,7 +45,7 @@ class TempDir {
   }
 
  private:
-  std::string path_;
+  testtemp::Folder dir_{"zelv-rescomp"};
 };
 
 std::string Str(const std::vector<std::uint8_t>& v) { return std::string(v.begin(), v.end()); }

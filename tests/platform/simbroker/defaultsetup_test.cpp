@@ -17,6 +17,7 @@
 #include <string>
 
 #include "../mfc/base/fifo_test_util.h"
+#include "TestTemp.h"
 #include "simbroker/Registry.h"
 #include "wincompat/Codepage.h"
 #include "wincompat/Sys.h"
@@ -67,33 +68,14 @@ TEST(DefaultSetup, IsTheVariableElseBesideTheProgramAndNowhereElse) {
   EXPECT_EQ("/somewhere/else.ini", simbroker::DefaultSetupPath());
 }
 
-// A folder of the test's own under $TMPDIR (else /tmp), removed with all it
-// holds.
-class TempFolder {
- public:
-  TempFolder() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") + "/defaultsetup-XXXXXX";
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 std::string Gbk(const char8_t* text) { return wincompat::Utf8ToGbk(reinterpret_cast<const char*>(text)); }
 
 TEST(DefaultSetup, ASetUpThatCannotBeUsedIsNamedAndReadAgainOnceItIsPutRight) {
   const std::string shipped = Shipped();
   ASSERT_FALSE(shipped.empty());
-  TempFolder folder;
-  ASSERT_FALSE(folder.path().empty());
-  const std::string path = folder.path() + "/simbroker-default.ini";
+  const testtemp::Folder temp("zelv-defaultsetup");
+  ASSERT_FALSE(temp.Path().empty());
+  const std::string path = temp / "simbroker-default.ini";
   SetupVariable set(path.c_str());
   const char* front = "tcp://127.0.0.1:41205";
   EXPECT_FALSE(simbroker::DefaultSetupFailure(nullptr));  // not tried yet

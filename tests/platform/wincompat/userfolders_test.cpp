@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "TestTemp.h"
 #include "wincompat/UserFolders.h"
 
 namespace {
@@ -35,11 +36,6 @@ class Env {
   const char* name_;
   std::optional<std::string> old_;
 };
-
-std::string TempFolder() {
-  std::string t = ::testing::TempDir() + "zelv_userfolders_XXXXXX";
-  return ::mkdtemp(t.data()) != nullptr ? t : "";
-}
 
 TEST(UserFolders, ConfigurationAndStateFollowTheBaseDirectoryRules) {
   struct Case {
@@ -110,7 +106,8 @@ TEST(UserFolders, WithoutAnAbsoluteHomeTheAccountsHomeServesElseNoFolderIsKnown)
 }
 
 TEST(UserFolders, AFolderIsMadeForTheUserAloneOrTheReasonIsNamed) {
-  const std::string root = TempFolder();
+  const testtemp::Folder temp("zelv-userfolders");
+  const std::string& root = temp.Path();
   ASSERT_FALSE(root.empty());
   const std::string made = root + "/a/b/c";
   std::string why;
@@ -142,7 +139,6 @@ TEST(UserFolders, AFolderIsMadeForTheUserAloneOrTheReasonIsNamed) {
     EXPECT_EQ("文件夹 " + made + " 无法写入：没有写入权限", why);
     ::chmod(made.c_str(), 0700);
   }
-  std::filesystem::remove_all(root);
 }
 
 TEST(UserFolders, FileErrorsAreNamedInChineseAndAnUnknownOneByItsNumber) {

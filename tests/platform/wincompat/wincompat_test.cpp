@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "TestTemp.h"
 #include "wincompat/AssertRecorder.h"
 #include "wincompat/Clock.h"
 #include "wincompat/Codepage.h"
@@ -97,9 +98,9 @@ TEST(Sys, ProgramDirIsTheTestFolder) {
 }
 
 TEST(Sys, AnUnreadableProgramLinkLeavesTheFolderUnknown) {
-  char tmpl[] = "/tmp/wincompatXXXXXX";
-  ASSERT_NE(::mkdtemp(tmpl), nullptr);
-  const std::string base = tmpl;
+  const testtemp::Folder temp("wincompat");
+  const std::string& base = temp.Path();
+  ASSERT_FALSE(base.empty());
   ASSERT_EQ(::symlink("relative/prog", (base + "/relative").c_str()), 0);
   ASSERT_EQ(::symlink("/opt/zelvane/bin/zelvane", (base + "/absolute").c_str()), 0);
   // The reasons are Chinese, in UTF-8.
@@ -132,15 +133,14 @@ TEST(Sys, AnUnreadableProgramLinkLeavesTheFolderUnknown) {
   }
   SetProgramLinkForTesting("");
   EXPECT_TRUE(FindProgramDir(nullptr, nullptr));
-  std::system(("rm -rf " + base).c_str());
 }
 
 // A folder that cannot be made or written is named with the reason, in
 // Chinese and UTF-8 as the user folders' reasons.
 TEST(Sys, AFolderThatCannotBeMadeOrWrittenIsNamedWithTheReason) {
-  char tmpl[] = "/tmp/wincompatXXXXXX";
-  ASSERT_NE(::mkdtemp(tmpl), nullptr);
-  const std::string base = tmpl;
+  const testtemp::Folder temp("wincompat");
+  const std::string& base = temp.Path();
+  ASSERT_FALSE(base.empty());
   ASSERT_EQ(::symlink("/nonexistent", (base + "/dangling").c_str()), 0);
   {
     FILE* f = std::fopen((base + "/plain").c_str(), "w");
@@ -167,19 +167,17 @@ TEST(Sys, AFolderThatCannotBeMadeOrWrittenIsNamedWithTheReason) {
     EXPECT_EQ("文件夹 " + base + "/a/b 无法写入：没有写入权限", why);
     ::chmod((base + "/a/b").c_str(), 0700);
   }
-  std::system(("rm -rf " + base).c_str());
 }
 
 TEST(Sys, CreateDirectoriesMakesParents) {
-  char tmpl[] = "/tmp/wincompatXXXXXX";
-  ASSERT_NE(::mkdtemp(tmpl), nullptr);
-  std::string base = tmpl;
+  const testtemp::Folder temp("wincompat");
+  const std::string& base = temp.Path();
+  ASSERT_FALSE(base.empty());
   EXPECT_TRUE(CreateDirectories(base + "/a/b/c"));
   EXPECT_TRUE(CreateDirectories(base + "/a/b/c/"));  // exists already
   struct stat st{};
   EXPECT_EQ(::stat((base + "/a/b/c").c_str(), &st), 0);
   EXPECT_FALSE(CreateDirectories(""));
-  std::system(("rm -rf " + base).c_str());
 }
 
 static int Measure(const char* f, ...) {

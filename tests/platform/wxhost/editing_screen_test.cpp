@@ -300,9 +300,13 @@ TEST_F(Screen, ClicksInNativeEditsLandWhereTheFieldDrawsTheText) {
       ::SendMessage(f.edit, EM_SETSEL, 0, -1);
       Field now = f;
       ASSERT_TRUE(ReadBoundaries(now) && now.x == f.x) << "selecting the whole text moved it";
+      const auto whole = Sel(f.edit);
       ASSERT_TRUE(ClickAt(px, y));
       const int at = wxhost::GbkCharToByte(f.gbk, k);
-      EXPECT_TRUE(WaitFor([&] { return Sel(f.edit) == std::make_pair(at, at); }))
+      // The click has landed once the text is no longer all selected; where
+      // it put the caret then is where it stays.
+      ASSERT_TRUE(WaitFor([&] { return Sel(f.edit) != whole; })) << "a click never reached the field";
+      EXPECT_EQ(Sel(f.edit), std::make_pair(at, at))
           << "a click " << px - f.x.front() << " px into the text put the caret at byte " << SelText(f.edit)
           << ", not " << at;
     }
@@ -340,7 +344,7 @@ TEST_F(Screen, DoubleClickShiftClickAndDragInANativeEditSelectWhatIsUnderThePoin
     ::SendMessage(f.edit, EM_SETSEL, 0, -1);
     ASSERT_TRUE(Xdo({"mousemove", "--sync", std::to_string(p.px), std::to_string(y), "click", "--repeat",
                      std::to_string(p.count), "--delay", "80", "1"}));
-    EXPECT_TRUE(WaitFor([&] { return Sel(f.edit) == p.sel; })) << "selected " << SelText(f.edit);
+    ASSERT_TRUE(WaitFor([&] { return Sel(f.edit) == p.sel; })) << "selected " << SelText(f.edit);
     wxhost::Flush();
     EXPECT_EQ(p.sel, Sel(f.edit)) << "no press came after";
   }
@@ -350,7 +354,7 @@ TEST_F(Screen, DoubleClickShiftClickAndDragInANativeEditSelectWhatIsUnderThePoin
   ASSERT_TRUE(Xdo({"keydown", "shift"}));
   ASSERT_TRUE(ClickAt(x[7] - 1, y));
   ASSERT_TRUE(Xdo({"keyup", "shift"}));
-  EXPECT_TRUE(WaitFor([&] { return Sel(f.edit) == std::make_pair(1, 7); }))
+  ASSERT_TRUE(WaitFor([&] { return Sel(f.edit) == std::make_pair(1, 7); }))
       << "shift+click selected " << SelText(f.edit);
   // A drag selects from the press to the boundary nearest the pointer.
   ASSERT_TRUE(Xdo({"mousemove", "--sync", std::to_string(x[10] - 1), std::to_string(y)}));

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "TestTemp.h"
 #include "mfc/afxctl_bars.h"
 #include "mfc/afxctl_win.h"
 #include "mfc/afxwin.h"
@@ -79,14 +80,9 @@ class XtpDockingTest : public ::testing::Test {
     mgr_.DestroyWindow();
     site_.DestroyWindow();
     mt::ResetThread();
-    for (const auto& f : files_) std::remove(f.c_str());
   }
   // A layout file of this test's own.
-  std::string TempFile(const std::string& tag) {
-    files_.push_back(::testing::TempDir() + "xtp_docking_" + tag + "_" +
-                     ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".layout");
-    return files_.back();
-  }
+  std::string TempFile(const std::string& tag) { return temp_ / (tag + ".layout"); }
   // A pane's rectangle in the site's client coordinates.
   CRect InSite(CXTPDockingPane* p) {
     CRect r = p->GetPaneWindowRect();
@@ -106,7 +102,7 @@ class XtpDockingTest : public ::testing::Test {
   mt::VirtualClock clock_;
   CSite site_;
   CXTPDockingPaneManager mgr_;
-  std::vector<std::string> files_;
+  testtemp::Folder temp_{"zelv-xtp-docking"};
 };
 
 TEST_F(XtpDockingTest, OptionBitsRefuseTheirActionsWithoutAnnouncingThem) {
@@ -400,6 +396,11 @@ TEST_F(XtpDockingTest, APaneThatComesBackTakesTheRoomItHadAndTheRestStaysWhereIt
        [](auto& m, const Panes& p) { return m.ClosePane(p.a) ? m.ShowPane(p.a) : nullptr; }},
       {"its whole tab group closed, shown again", &Panes::c,
        [](auto& m, const Panes& p) { return m.ClosePane(p.b) && m.ClosePane(p.c) ? m.ShowPane(p.c) : nullptr; }},
+      {"its tab group closed, then the container docked before it; both shown again", &Panes::c,
+       [](auto& m, const Panes& p) {
+         const bool closed = m.ClosePane(p.b) && m.ClosePane(p.c) && m.ClosePane(p.a);
+         return closed && m.ShowPane(p.c) == p.c && m.ShowPane(p.a) == p.a ? p.c : nullptr;
+       }},
       {"alone at its side, floated, docked back", &Panes::a,
        [](auto& m, const Panes& p) { return m.ToggleDocking(p.a) && m.ToggleDocking(p.a) ? p.a : nullptr; }},
       {"closed by a layout that gives it no size, shown again (its size when made)", &Panes::a,

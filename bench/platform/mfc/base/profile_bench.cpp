@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "TestTemp.h"
 #include "mfc/profile.h"
 
 namespace {
@@ -19,10 +20,7 @@ constexpr std::size_t kBytes = 1u << 20;
 // A file of about 1 MB in a temporary folder, removed at the end.
 class File {
  public:
-  explicit File(bool entries) {
-    char tmpl[] = "/tmp/zelv-profile-bench-XXXXXX";
-    dir_ = ::mkdtemp(tmpl) ? tmpl : "/tmp";
-    path_ = dir_ + "/bench.ini";
+  explicit File(bool entries) : path_(dir_ / "bench.ini") {
     std::string text;
     if (entries) {
       for (int s = 0; text.size() < kBytes; ++s) {
@@ -39,14 +37,11 @@ class File {
       std::fclose(f);
     }
   }
-  ~File() {
-    ::unlink(path_.c_str());
-    ::rmdir(dir_.c_str());
-  }
   const char* path() const { return path_.c_str(); }
 
  private:
-  std::string dir_, path_;
+  testtemp::Folder dir_{"zelv-profile-bench"};
+  std::string path_;
 };
 
 void ProfileRead(benchmark::State& state, bool entries) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "TestTemp.h"
 #include "fifo_test_util.h"
 #include "mfc/afxfile.h"
 
@@ -18,16 +19,15 @@ namespace {
 class Folder : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/zelv-files-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    dir_ = temp_.Path();
+    ASSERT_FALSE(dir_.empty());
   }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
   std::string P(const std::string& name) const { return dir_ + "/" + name; }
   void Touch(const std::string& name, const std::string& bytes = "") const {
     CFile f(P(name).c_str(), CFile::modeCreate | CFile::modeWrite);
     f.Write(bytes.data(), static_cast<UINT>(bytes.size()));
   }
+  testtemp::Folder temp_{"zelv-files"};
   std::string dir_;
 };
 

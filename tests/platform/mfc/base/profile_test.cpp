@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "TestTemp.h"
 #include "fifo_test_util.h"
 #include "mfc/afxfile.h"
 #include "mfc/profile.h"
@@ -79,13 +80,11 @@ bool AsUserWithoutAnEntry(const std::function<bool()>& fn) {
 class Profile : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/zelv-profile-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    dir_ = temp_.Path();
+    ASSERT_FALSE(dir_.empty());
     file_ = dir_ + "/t.ini";
   }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
-  // What TearDown does, for a test process that ends without it.
+  // What the folder's end does, for a test process that ends without it.
   void RemoveFolder() const {
     std::remove(file_.c_str());
     std::remove((file_ + ".lock").c_str());
@@ -121,6 +120,7 @@ class Profile : public ::testing::Test {
     return {r, items};
   }
 
+  testtemp::Folder temp_{"zelv-profile"};
   std::string dir_, file_;
 };
 

@@ -238,6 +238,30 @@ inline std::vector<EditRow> EditRows() {
          EXPECT_EQ(::SendMessage(e, EM_POSFROMCHAR, 6, 0), -1);
        },
        "ab" ZH "cd", 0, 0},
+      {"a click or EM_CHARFROMPOS in a character's right half lands after it", "ab" ZH "cd", ES_AUTOHSCROLL,
+       [](HWND e) {
+         // The Latin b (bytes 1-2) and the double-byte character (2-4),
+         // probed at the last pixel of their left half, the first pixel of
+         // their right half (its middle right of the character's) and their
+         // last pixel.
+         for (const auto& [from, to] : {std::pair(1, 2), std::pair(2, 4)}) {
+           const POINT a = E::At(e, from), b = E::At(e, to);
+           const std::pair<int, int> probes[] = {
+               {(a.x + b.x) / 2 - 1, from}, {(a.x + b.x + 1) / 2, to}, {b.x - 1, to}};
+           for (const auto& [x, at] : probes) {
+             SCOPED_TRACE(std::to_string(x - a.x) + " px into the character at byte " + std::to_string(from));
+             POINT client{x, a.y};
+             ::ScreenToClient(e, &client);
+             const LRESULT hit = ::SendMessage(e, EM_CHARFROMPOS, 0, MAKELPARAM(client.x, client.y));
+             EXPECT_EQ(LOWORD(static_cast<DWORD_PTR>(hit)), at);
+             mfc::testing::Click(x, a.y);
+             mfc::testing::Pump();
+             mfc::testing::Advance(1000);  // the next click is not a double click
+             EXPECT_EQ(E::Sel(e), std::make_pair(at, at));
+           }
+         }
+       },
+       "ab" ZH "cd", 4, 4},
   };
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "TestTemp.h"
 #include "gdi_test_util.h"
 #include "mfc/resource.h"
 #include "mfc/surface.h"
@@ -275,7 +276,8 @@ TEST(Dib, AnImageWhoseColourCopyPassesTheSurfaceLimitIsNoBitmap) {
   ASSERT_TRUE(mfc::AddResource(mod, RT_BITMAP, MAKEINTRESOURCE(103), packed.data(), static_cast<DWORD>(packed.size())));
   EXPECT_EQ(LoadBitmap(mod, MAKEINTRESOURCE(103)), nullptr);
   EXPECT_EQ(LoadImage(mod, MAKEINTRESOURCE(103), IMAGE_BITMAP, 0, 0, 0), nullptr);
-  const std::string path = ::testing::TempDir() + "zelv_gdi_huge_rle.bmp";
+  const testtemp::Folder temp("zelv-gdi-dib");
+  const std::string path = temp / "huge_rle.bmp";
   const std::vector<std::uint8_t> file = PackedRle8(9000, 9000, true);
   FILE* f = std::fopen(path.c_str(), "wb");
   ASSERT_NE(f, nullptr);
@@ -296,7 +298,6 @@ TEST(Dib, AnImageWhoseColourCopyPassesTheSurfaceLimitIsNoBitmap) {
   SelectObject(mem, old);
   DeleteDC(mem);
   DeleteObject(dib);
-  std::remove(path.c_str());
   mfc::DestroyResourceModule(mod);
 }
 

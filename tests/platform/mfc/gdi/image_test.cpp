@@ -10,6 +10,7 @@
 
 #include "../base/alloc_watch_test_util.h"
 #include "../base/fifo_test_util.h"
+#include "TestTemp.h"
 #include "gdi_test_util.h"
 #include "mfc/afxgdi.h"
 #include "mfc/icon.h"
@@ -22,9 +23,10 @@ using namespace gdi_test;
 
 namespace {
 
+// A file in the program's temporary folder, removed when the program ends.
 std::string TempPath(const char* name) {
-  const char* dir = std::getenv("TMPDIR");
-  return std::string(dir && *dir ? dir : "/tmp") + "/zelv_gdi_" + std::to_string(::getpid()) + "_" + name;
+  static const testtemp::Folder dir("zelv-gdi");
+  return dir / name;
 }
 
 // A 4 x 4 icon file: a red 2 x 2 square in the middle, the rest transparent.

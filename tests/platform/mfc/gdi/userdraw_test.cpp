@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "TestTemp.h"
 #include "gdi_test_util.h"
 #include "mfc/afxgdi.h"
 #include "mfc/font.h"
@@ -112,8 +113,8 @@ TEST(LoadImageFile, BitmapFileAsDibSectionOrDeviceBitmap) {
   std::memcpy(f.data() + 14, &h, 40);
   std::uint8_t rows[16] = {0, 0, 0, 255, 255, 255, 0, 0, 0, 0, 255, 0, 255, 0, 0, 0};
   std::memcpy(f.data() + 54, rows, 16);
-  std::string path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/zelv_gdi_load_" +
-                     std::to_string(::getpid()) + ".bmp";
+  const testtemp::Folder temp("zelv-gdi-load");
+  const std::string path = temp / "load.bmp";
   FILE* out = std::fopen(path.c_str(), "wb");
   std::fwrite(f.data(), 1, f.size(), out);
   std::fclose(out);

@@ -19,6 +19,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "TestTemp.h"
+
 namespace inet_test {
 
 // ---- replies ----
@@ -183,10 +185,10 @@ HttpTestServer::HttpTestServer(bool tls) {
     std::signal(SIGPIPE, SIG_IGN);
     tls_ = std::make_unique<Tls>();
     tls_->ctx = SSL_CTX_new(TLS_server_method());
-    char path[] = "/tmp/zelv-test-cert-XXXXXX";
-    const int fd = ::mkstemp(path);
+    std::string path = testtemp::Root() + "/zelv-test-cert-XXXXXX";
+    const int fd = ::mkstemp(path.data());
     if (fd >= 0) ::close(fd);
-    cert_file_ = path;
+    cert_file_ = fd >= 0 ? path : "";
     MakeCertificate(tls_->ctx, cert_file_);
   }
   acceptor_ = std::thread([this] { AcceptLoop(); });

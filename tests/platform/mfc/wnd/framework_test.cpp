@@ -8,6 +8,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "TestTemp.h"
 #include "wincompat/AssertRecorder.h"
 #include "wnd_test_util.h"
 
@@ -469,9 +470,9 @@ TEST_F(WndFramework, PreTranslateWalksTheTargetAndItsAncestorsThroughTheThreadOb
 }
 
 TEST_F(WndFramework, TheApplicationProfile) {
-  char tmpl[] = "/tmp/zelv_wnd_profileXXXXXX";
-  ASSERT_TRUE(::mkdtemp(tmpl));
-  const std::string dir = tmpl;
+  const testtemp::Folder temp("zelv-wnd-profile");
+  const std::string& dir = temp.Path();
+  ASSERT_FALSE(dir.empty());
   const char* old = std::getenv("XDG_CONFIG_HOME");
   const std::string saved = old ? old : "";
   ::setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
@@ -496,7 +497,6 @@ TEST_F(WndFramework, TheApplicationProfile) {
   }
   if (old) ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
   else ::unsetenv("XDG_CONFIG_HOME");
-  std::filesystem::remove_all(dir);
 }
 
 // ---- modal loops ----
