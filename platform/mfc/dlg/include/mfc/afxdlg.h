@@ -175,6 +175,11 @@ class CDialog : public CWnd {
   virtual void OnOK();
   virtual void OnCancel();
   BOOL PreTranslateMessage(MSG* pMsg) override;
+  // The dialog's own map first; a command (CN_COMMAND or its update, an id
+  // of 0x8000 up to the system commands at 0xF000) it does not take goes
+  // on to the owner, then to the thread's object (the application's map).
+  // Control notifications, ids below 0x8000 and system commands stop here.
+  BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 
   DWORD GetDefID() const;
   void SetDefID(UINT nID);
