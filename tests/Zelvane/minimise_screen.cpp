@@ -301,7 +301,7 @@ TEST_F(Minimise, UnderAWindowManagerTheWindowIsIconifiedRestoredAndClosedWithIts
   app.ExitInstance();
   g_board = nullptr;
   std::error_code ec;
-  if (drove) fs::remove_all(folder, ec);
+  fs::remove_all(folder, ec);
 }
 
 TEST_F(Minimise, WithoutAWindowManagerTheWindowStaysOnTheScreen) {
@@ -334,7 +334,7 @@ TEST_F(Minimise, WithoutAWindowManagerTheWindowStaysOnTheScreen) {
   app.ExitInstance();
   g_board = nullptr;
   std::error_code ec;
-  if (drove) fs::remove_all(folder, ec);
+  fs::remove_all(folder, ec);
 }
 
 }  // namespace
