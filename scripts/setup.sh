@@ -14,7 +14,7 @@ packages=(
   libfreetype-dev libfontconfig-dev libpng-dev fonts-wqy-zenhei fonts-dejavu-core
   libjpeg62-turbo-dev libgif-dev
   libcurl4-openssl-dev libssl-dev
-  libwxgtk3.2-dev xvfb xauth x11-utils x11-xserver-utils imagemagick xdotool
+  libwxgtk3.2-dev xvfb xauth x11-utils x11-xserver-utils imagemagick xdotool openbox wmctrl
 )
 
 missing=()

@@ -701,6 +701,32 @@ TEST_F(App, TheColourSchemePickedIsBackAtTheNextStart) {
   EXPECT_EQ(kScheme, scheme);
 }
 
+// Help: the menu's help topics (the command it posts to the main window)
+// and F1 reach the handler the terminal maps; with no help file on this
+// system a box says so, and the terminal goes on.
+TEST_F(App, TheHelpTopicsCommandAndF1SayThereIsNoHelpFile) {
+  TestApp app;
+  app.Seams().folder = folder_;
+  std::vector<std::string> seen;
+  StartLogInAndClose(app, [&](CZelvaneDlg& main) {
+    const struct {
+      const char* what;
+      std::function<void()> ask;
+    } cases[] = {
+        {"help topics", [&] { main.PostMessage(WM_COMMAND, ID_HELP, 0); }},
+        {"F1", [] { mt::Key(VK_F1); }},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.what);
+      app.boxes.clear();
+      c.ask();
+      mt::Pump();
+      EXPECT_EQ(std::vector<std::string>{"没有找到本程序的帮助文件，无法显示帮助。"}, app.boxes);
+      EXPECT_TRUE(main.IsWindowVisible());
+    }
+  });
+}
+
 // The program folder as the build made it (its broker list and the
 // simulated broker's set-up), copied away from the source tree, the program
 // found there, and the set-up read only beside it: the login logs in; without

@@ -73,7 +73,8 @@ constexpr char kAbout[] =
     "DIALOG 0, 0, 200, 90\nSTYLE WS_POPUP | WS_CAPTION | WS_SYSMENU\nCAPTION \"About\"\nUNITS PIXELS\n"
     "BEGIN\n DEFPUSHBUTTON \"OK\", IDOK, 120, 60, 60, 20\nEND\n";
 constexpr char kMenu104[] =
-    "POPUP \"System\"\nBEGIN\n MENUITEM \"Lock\", 32850\n MENUITEM \"Save layout\", 32813\nEND\n"
+    "POPUP \"&System\"\nBEGIN\n MENUITEM \"Lock\", 32850\n MENUITEM \"Save layout\", 32813\n"
+    " MENUITEM \"E&xit\", 57665\nEND\n"
     "POPUP \"Trade\"\nBEGIN\n MENUITEM \"Quick\", 32842\n MENUITEM \"Batch\", 32844\n MENUITEM \"Parked\", 32843\n"
     " MENUITEM \"Bank\", 32848\n MENUITEM \"Ladders\", 32845\n MENUITEM \"Assistant\", 32854\nEND\n"
     "POPUP \"Quotes\"\nBEGIN\n MENUITEM \"Subscribe\", 32851\nEND\n"
@@ -802,6 +803,33 @@ TEST_F(MainWindowTest, CloseAsksAndOnlyYesEnds) {
   EXPECT_TRUE(fs::exists(colXml));  // saved before the window ended
   EXPECT_EQ(dlg_->GetPaneManager(), nullptr);
   EXPECT_EQ(dlg_->GetMouseHook(), nullptr);
+}
+
+// Exit in the menu (Alt+S, X) closes the window as its close box does: the
+// quit question comes, No keeps the window, Yes ends it.
+TEST_F(MainWindowTest, ExitFromTheMenuAsksTheQuitQuestionAndOnlyYesEnds) {
+  dlg_ = std::make_unique<CZelvaneDlg>(&scenario_);
+  App().m_pMainWnd = dlg_.get();  // as the application makes it
+  const auto altS = [] {
+    mt::KeyDown(VK_MENU);
+    mt::Key('S');
+    mt::KeyUp(VK_MENU);
+  };
+  bool afterNo = false;
+  mt::ModalScript script;
+  script.Then([&] { altS(); })
+      .Then([] { mt::Key('X'); })
+      .Then([&] {
+        afterNo = dlg_->IsWindowVisible() && boxes_.texts.size() == 1;
+        boxes_.answer = IDYES;
+        altS();
+      })
+      .Then([] { mt::Key('X'); });
+  EXPECT_EQ(dlg_->DoModal(), IDCANCEL);
+  App().m_pMainWnd = nullptr;
+  EXPECT_EQ(0, script.Failures());
+  EXPECT_TRUE(afterNo);
+  EXPECT_EQ(boxes_.texts, (std::vector<std::string>{"Quit?", "Quit?"}));
 }
 
 TEST_F(MainWindowTest, SaveLayoutCommandWritesThePaneLayoutThatTheNextStartReads) {

@@ -6,7 +6,7 @@
 // the broker's rate, which the assistant and the equity show; the order
 // ticket fills the exchange of a new instrument, follows the order it sent,
 // and shows the broker's own reason for a refused one, which reaches the
-// log too.
+// log too; in the main window, Enter on its focused send button sends.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -37,6 +37,8 @@
 #include "Paneframe/ManualOrderProcess.h"
 #include "Paneframe/PaneViews.h"
 #include "Paneframe/TradeAssistantDlg.h"
+#include "Paneframe/ZlvDurozEvovarPaneManager.h"
+#include "ZelvaneDlg.h"
 #include "simbroker/Engine.h"
 #include "simbroker/Registry.h"
 #include "PumpUntil.h"
@@ -403,6 +405,48 @@ TEST_F(TradingPanes, AnAttemptTheTicketRefusesStopsFollowingTheOrderSentBeforeIt
   EXPECT_TRUE(ticket.IsResultError());
   ticket.DestroyWindow();
   orders.DestroyWindow();
+}
+
+// The ticket as a pane of the main window, a valid order in its fields:
+// Enter in a field sends nothing and leaves the window open (it has no
+// default button); Enter on the focused send button sends the order, as a
+// click or Space does.
+TEST_F(TradingPanes, EnterOnTheTicketsFocusedSendButtonSendsTheOrder) {
+  CZelvaneDlg main(scenario_.get());
+  ASSERT_TRUE(main.Create(CZelvaneDlg::IDD, nullptr));
+  main.ShowWindow(SW_SHOW);
+  CZlvDurozEvovarPaneManager* panes = main.GetPaneManager();
+  ASSERT_NE(panes, nullptr);
+  panes->ShowPane(CZlvDurozEvovarPaneManager::kOrderTicket);
+  mt::Pump();
+  auto* ticket = dynamic_cast<COrderTicketView*>(panes->GetPaneView(CZlvDurozEvovarPaneManager::kOrderTicket));
+  ASSERT_NE(ticket, nullptr);
+  ASSERT_TRUE(MarketUntil("m2509", 2980, [] { return true; }));
+  ticket->SetFields("m2509", "DCE", 0, 0, "2950", "1");  // a buy below the market: it stands
+  const std::size_t before = setup_.engine->Orders("880001").size();
+  const struct {
+    const char* what;
+    UINT focus;
+    std::size_t sent;
+  } cases[] = {
+      {"in the price field", COrderTicketView::IDC_PRICE, 0},
+      {"on the send button", COrderTicketView::IDC_SEND, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ::SetFocus(::GetDlgItem(ticket->GetSafeHwnd(), static_cast<int>(c.focus)));
+    mt::Pump();
+    mt::Key(VK_RETURN);
+    mt::Pump();
+    EXPECT_TRUE(main.IsWindowVisible());
+    if (c.sent == 0) {
+      EXPECT_TRUE(ticket->GetResultText().IsEmpty()) << ticket->GetResultText();
+      continue;
+    }
+    EXPECT_TRUE(PumpUntil(Dispatcher(), [&] { return setup_.engine->Orders("880001").size() == before + c.sent; }));
+  }
+  EXPECT_EQ(setup_.engine->Orders("880001").size(), before + 1);
+  main.DestroyWindow();
 }
 
 }  // namespace

@@ -137,6 +137,15 @@ BOOL CDialog::PreTranslateMessage(MSG* m) {
   return ::IsDialogMessage(m_hWnd, m);
 }
 
+BOOL CDialog::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+  if (CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
+  const bool command = nCode == CN_COMMAND || nCode == CN_UPDATE_COMMAND_UI;
+  if (!command || !(nID & 0x8000) || nID >= 0xF000) return FALSE;
+  if (CWnd* owner = GetParent(); owner && owner->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
+  CWinThread* thread = AfxGetThread();
+  return thread && thread->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
 DWORD CDialog::GetDefID() const { return static_cast<DWORD>(::SendMessage(m_hWnd, DM_GETDEFID, 0, 0)); }
 void CDialog::SetDefID(UINT id) { ::SendMessage(m_hWnd, DM_SETDEFID, id, 0); }
 void CDialog::NextDlgCtrl() const { ::SendMessage(m_hWnd, WM_NEXTDLGCTL, 0, 0); }

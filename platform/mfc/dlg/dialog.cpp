@@ -247,13 +247,21 @@ HWND FindControl(HWND dlg, int id) {
   return nullptr;
 }
 
-void SendButtonCommand(HWND dlg, int id) {
-  HWND b = FindControl(dlg, id);
-  if (b && !::IsWindowEnabled(b)) {
+namespace {
+void SendClick(HWND to, HWND button, int id) {
+  if (button && !::IsWindowEnabled(button)) {
     ::MessageBeep(0);
     return;
   }
-  ::SendMessage(dlg, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED), reinterpret_cast<LPARAM>(b));
+  ::SendMessage(to, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED), reinterpret_cast<LPARAM>(button));
+}
+}  // namespace
+
+void SendButtonCommand(HWND dlg, int id) { SendClick(dlg, FindControl(dlg, id), id); }
+
+void ClickFocusedButton(HWND dlg, HWND button) {
+  HWND parent = ::GetParent(button);
+  SendClick(parent ? parent : dlg, button, ::GetDlgCtrlID(button));
 }
 
 void EndModalRun(HWND dlg, HWND owner, bool enableOwner) {

@@ -40,6 +40,11 @@ HWND FindControl(HWND dlg, int id);
 // WM_COMMAND(id, BN_CLICKED, the control) to the dialog, unless the control
 // exists and is disabled or hidden (a beep then). Sent.
 void SendButtonCommand(HWND dlg, int id);
+// Enter on a focused push button clicks it: its parent (the dialog, or the
+// pane window inside the dialog that holds it) gets WM_COMMAND(id,
+// BN_CLICKED, the button), as from the button's own click; a disabled
+// button beeps.
+void ClickFocusedButton(HWND dlg, HWND button);
 // The end of a modal run: the owner enabled again (when the run disabled
 // it) and activated in the dialog's place, then the dialog hidden and
 // destroyed.

@@ -235,7 +235,7 @@ BOOL IsDialogMessage(HWND dlg, LPMSG msg) {
           handled = true;
           HWND f = FocusIn(dlg);
           if (f && (DlgCode(f) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON))) {
-            SendButtonCommand(dlg, ::GetDlgCtrlID(f));
+            ClickFocusedButton(dlg, f);
             break;
           }
           const LRESULT def = ::SendMessage(dlg, DM_GETDEFID, 0, 0);

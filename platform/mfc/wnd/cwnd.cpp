@@ -72,6 +72,7 @@ BEGIN_MESSAGE_MAP(CWnd, CCmdTarget)
   ON_WM_HSCROLL()
   ON_WM_VSCROLL()
   ON_WM_NCDESTROY()
+  ON_WM_HELPINFO()
 END_MESSAGE_MAP()
 
 CWnd::CWnd() = default;
@@ -380,6 +381,7 @@ LRESULT DispatchWindowMsg(CWnd* self, const AFX_MSGMAP_ENTRY* e, UINT message, W
       return 0;
     case mfc::kSig_v_t: CallPmsg<void, UINT_PTR>(t, f, static_cast<UINT_PTR>(wp)); return 0;
     case mfc::kSig_v_wl: CallPmsg<void, WPARAM, LPARAM>(t, f, wp, lp); return 0;
+    case mfc::kSig_b_helpinfo: return CallPmsg<BOOL, HELPINFO*>(t, f, reinterpret_cast<HELPINFO*>(lp));
     default: return 0;
   }
 }

@@ -35,6 +35,17 @@ void CWnd::OnHScroll(UINT, UINT, CScrollBar* sb) {
   if (sb && reinterpret_cast<CWnd*>(sb)->SendChildNotifyLastMsg()) return;
   Default();
 }
+BOOL CWnd::OnHelpInfo(HELPINFO*) {
+  if (!(GetStyle() & WS_CHILD)) {
+    CWnd* main = AfxGetMainWnd();
+    if (main && main->GetSafeHwnd() && ::GetKeyState(VK_SHIFT) >= 0 && ::GetKeyState(VK_CONTROL) >= 0 &&
+        ::GetKeyState(VK_MENU) >= 0) {
+      main->SendMessage(WM_COMMAND, ID_HELP);
+      return TRUE;
+    }
+  }
+  return static_cast<BOOL>(Default());
+}
 void CWnd::OnInitMenu(CMenu*) { Default(); }
 void CWnd::OnInitMenuPopup(CMenu*, UINT, BOOL) { Default(); }
 void CWnd::OnKeyDown(UINT, UINT, UINT) { Default(); }

@@ -181,6 +181,21 @@ LRESULT DefWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       EndPaint(h, &ps);
       return 0;
     }
+    case WM_KEYF1: {
+      HELPINFO hi{};
+      hi.cbSize = sizeof hi;
+      hi.iContextType = HELPINFO_WINDOW;
+      hi.iCtrlId = w->IsChild() ? static_cast<int>(w->id) : 0;
+      hi.hItemHandle = h;
+      GetCursorPos(&hi.MousePos);
+      SendLocal(h, WM_HELP, 0, reinterpret_cast<LPARAM>(&hi));
+      return 0;
+    }
+    case WM_HELP:
+      // On to the parent of a child window, to the owner of a top-level one.
+      if (HasParentWindow(w)) return SendLocal(w->parent->h, WM_HELP, wp, lp);
+      if (!w->IsChild() && w->owner) return SendLocal(w->owner->h, WM_HELP, wp, lp);
+      return 0;
     case WM_CLOSE: DestroyWindow(h); return 0;
     case WM_SYSCOMMAND: return DefSysCommand(w, wp, lp);
     case WM_SYSKEYDOWN:

@@ -258,6 +258,8 @@ bool Retrieve(ThreadState& t, MSG* out, HWND filter, UINT min, UINT max, bool re
       if (remove) {
         if (it != t.input.end()) t.input.erase(it);
         KeyStateFromMessage(t, *out);
+        // F1 asks for help: the key's window is told once the key is taken.
+        if (out->message == WM_KEYDOWN && out->wParam == VK_F1 && out->hwnd) PostLocal(out->hwnd, WM_KEYF1, 0, 0);
         if (e.kind == InputKind::kMouse && (out->message == WM_MOUSEMOVE || out->message == WM_NCMOUSEMOVE))
           HoverFromMove(t, *out, out->message == WM_MOUSEMOVE);
       }

@@ -333,7 +333,7 @@ void AfxPostQuitMessage(int code) { ::PostQuitMessage(code); }
 
 IMPLEMENT_DYNAMIC(CWinApp, CWinThread)
 BEGIN_MESSAGE_MAP(CWinApp, CWinThread)
-  ON_COMMAND(ID_HELP, &CWinApp::OnHelp)
+  ON_COMMAND(ID_APP_EXIT, &CWinApp::OnAppExit)
 END_MESSAGE_MAP()
 
 namespace {
@@ -426,7 +426,13 @@ HCURSOR CWinApp::LoadCursor(LPCTSTR name) const {
 HCURSOR CWinApp::LoadCursor(UINT id) const { return LoadCursor(MAKEINTRESOURCE(id)); }
 HCURSOR CWinApp::LoadStandardCursor(LPCTSTR name) const { return ::LoadCursor(nullptr, name); }
 
-void CWinApp::OnHelp() {}
+void CWinApp::OnAppExit() {
+  if (m_pMainWnd && m_pMainWnd->GetSafeHwnd()) m_pMainWnd->SendMessage(WM_CLOSE);
+}
+
+void CWinApp::OnHelp() {
+  AfxMessageBox("没有找到本程序的帮助文件，无法显示帮助。", MB_OK | MB_ICONINFORMATION);
+}
 
 CWinApp* AfxGetApp() { return g_app; }
 

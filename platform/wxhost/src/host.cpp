@@ -106,6 +106,11 @@ struct Shown {
   COLORREF key = CLR_INVALID;
   bool shapeDirty = false;
   std::string title;
+  // A minimised frame: iconified through the window manager (iconic), or,
+  // with none that can, left where it was while the core is restored
+  // (restoreAsked until it is).
+  bool iconic = false;
+  bool restoreAsked = false;
   wxWindow* Window() const {
     wxWindow* w = frame ? static_cast<wxWindow*>(frame.get()) : static_cast<wxWindow*>(popup.get());
     return w && !w->IsBeingDeleted() && view ? w : nullptr;
@@ -163,15 +168,29 @@ bool IsPopupStyle(const mt::TopLevel& t) {
 // later than it was shown, on top of everything raised before.
 int OnMapped(void*, void*, void*);
 
+void OnIconized(HWND top, bool iconized);
+void OnCloseAsked(HWND top, wxCloseEvent& e);
+
 wxWindow* OwnerWindow(HWND h) {
   HWND owner = ::GetWindow(h, GW_OWNER);
   auto it = owner ? S().shown.find(owner) : S().shown.end();
   return it == S().shown.end() ? nullptr : it->second.Window();
 }
 
+// Where a top-level is shown: its window rectangle, and for a minimised one
+// its normal rectangle (the core's minimised place, -32000, -32000, is its
+// own bookkeeping and never where a frame goes).
+RECT PresentedRect(const mt::TopLevel& t) {
+  if (!t.minimized) return t.screen;
+  WINDOWPLACEMENT wp{};
+  wp.length = sizeof wp;
+  return ::GetWindowPlacement(t.hwnd, &wp) ? wp.rcNormalPosition : t.screen;
+}
+
 void Create(Shown& s, const mt::TopLevel& t) {
-  const int w = std::max(1, static_cast<int>(t.screen.right - t.screen.left));
-  const int h = std::max(1, static_cast<int>(t.screen.bottom - t.screen.top));
+  const RECT at = PresentedRect(t);
+  const int w = std::max(1, static_cast<int>(at.right - at.left));
+  const int h = std::max(1, static_cast<int>(at.bottom - at.top));
   wxWindow* owner = OwnerWindow(t.hwnd);
   char title[256] = {0};
   ::GetWindowText(t.hwnd, title, sizeof title);
@@ -187,7 +206,7 @@ void Create(Shown& s, const mt::TopLevel& t) {
       owner = S().anchor;
     }
     auto* popup = new wxPopupWindow(owner, wxBORDER_NONE);
-    popup->SetSize(t.screen.left, t.screen.top, w, h);
+    popup->SetSize(at.left, at.top, w, h);
     s.popup = popup;
     s.view = new CoreView(popup, t.hwnd, wxSize(w, h));
   } else {
@@ -197,12 +216,14 @@ void Create(Shown& s, const mt::TopLevel& t) {
     if (owner) style |= wxFRAME_FLOAT_ON_PARENT | wxFRAME_NO_TASKBAR;
     if (t.exStyle & WS_EX_TOOLWINDOW) style |= wxFRAME_TOOL_WINDOW;
     if (t.exStyle & WS_EX_TOPMOST) style |= wxSTAY_ON_TOP;
-    auto* frame = new wxFrame(owner, wxID_ANY, detail::ToWx(title), wxPoint(t.screen.left, t.screen.top),
-                              wxSize(w, h), style);
+    auto* frame = new wxFrame(owner, wxID_ANY, detail::ToWx(title), wxPoint(at.left, at.top), wxSize(w, h), style);
     s.frame = frame;
     s.view = new CoreView(frame, t.hwnd, wxSize(w, h));
+    const HWND top = t.hwnd;
+    frame->Bind(wxEVT_ICONIZE, [top](wxIconizeEvent& e) { OnIconized(top, e.IsIconized()); });
+    frame->Bind(wxEVT_CLOSE_WINDOW, [top](wxCloseEvent& e) { OnCloseAsked(top, e); });
   }
-  s.rect = t.screen;
+  s.rect = at;
   using Connect = unsigned long (*)(void*, const char*, void*, void*, void*, int);
   static auto connect = reinterpret_cast<Connect>(::dlsym(RTLD_DEFAULT, "g_signal_connect_data"));
   if (connect && s.Window()->GetHandle())
@@ -379,6 +400,43 @@ void CatchUpPointer() {
   mt::MouseMove(at.x, at.y);
 }
 
+// ---- minimised windows ----
+
+// Whether the window manager can iconify a window and bring it back (it
+// keeps iconified windows as hidden ones, in its list and a task bar's).
+// Asked each time: a window manager may start or stop while we run.
+bool WindowManagerIconifies() {
+  using DefaultScreen = void* (*)();
+  using Intern = void* (*)(const char*);
+  using Supports = int (*)(void*, void*);
+  static auto screen = reinterpret_cast<DefaultScreen>(::dlsym(RTLD_DEFAULT, "gdk_screen_get_default"));
+  static auto intern = reinterpret_cast<Intern>(::dlsym(RTLD_DEFAULT, "gdk_atom_intern_static_string"));
+  static auto supports = reinterpret_cast<Supports>(::dlsym(RTLD_DEFAULT, "gdk_x11_screen_supports_net_wm_hint"));
+  if (!screen || !intern || !supports) return false;
+  void* s = screen();
+  return s && supports(s, intern("_NET_WM_STATE_HIDDEN")) != 0;
+}
+
+// The window manager iconified or restored a frame (its task bar, its
+// window list, or our own request): the core's window follows.
+void OnIconized(HWND top, bool iconized) {
+  auto f = S().shown.find(top);
+  if (f != S().shown.end()) f->second.iconic = iconized;
+  if (!::IsWindow(top) || (::IsIconic(top) != FALSE) == iconized) return;
+  ::SendMessage(top, WM_SYSCOMMAND, iconized ? SC_MINIMIZE : SC_RESTORE, 0);
+}
+
+// The window manager asks a frame to close (a task bar's close): the core
+// window closes as by its close box, so what it asks first is asked; a
+// minimised one comes back first, so that the question is seen. A disabled
+// one (a modal window of it is up, its question perhaps) is left alone.
+void OnCloseAsked(HWND top, wxCloseEvent& e) {
+  if (e.CanVeto()) e.Veto();
+  if (!::IsWindow(top) || !::IsWindowEnabled(top)) return;
+  if (::IsIconic(top)) ::SendMessage(top, WM_SYSCOMMAND, SC_RESTORE, 0);
+  ::PostMessage(top, WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
 // Brings the wx windows in line with the core's top-levels.
 void Sync() {
   State& st = S();
@@ -394,14 +452,16 @@ void Sync() {
       s = Shown{};
       Create(s, t);
     }
-    const int w = std::max(1, static_cast<int>(t.screen.right - t.screen.left));
-    const int h = std::max(1, static_cast<int>(t.screen.bottom - t.screen.top));
-    if (!::EqualRect(&s.rect, &t.screen)) {
-      s.Window()->SetSize(t.screen.left, t.screen.top, w, h);
+    const RECT at = PresentedRect(t);
+    const int w = std::max(1, static_cast<int>(at.right - at.left));
+    const int h = std::max(1, static_cast<int>(at.bottom - at.top));
+    if (!::EqualRect(&s.rect, &at)) {
+      s.Window()->SetSize(at.left, at.top, w, h);
       s.view->SetSize(0, 0, w, h);
-      s.rect = t.screen;
+      s.rect = at;
       s.shapeDirty = true;
     }
+    const bool minimizedFrame = t.minimized && s.frame;
     ApplyLayer(s, t);
     if (s.frame) {
       char title[256] = {0};
@@ -412,7 +472,7 @@ void Sync() {
       }
     }
     const bool layeredHidden = (t.exStyle & WS_EX_LAYERED) && !t.layerSet;
-    const bool show = t.visible && !t.minimized && !layeredHidden;
+    const bool show = t.visible && (!t.minimized || minimizedFrame) && !layeredHidden;
     if (show != s.visible) {
       if (std::getenv("ZELV_WXHOST_TRACE"))
         std::fprintf(stderr, "wxhost: %s %p popup=%d at %ld,%ld %dx%d\n", show ? "show" : "hide",
@@ -428,7 +488,26 @@ void Sync() {
         s.view->Refresh(false);
       }
     }
-    if (show) visible.push_back(t.hwnd);
+    if (s.frame && show) {
+      if (!t.minimized) {
+        s.restoreAsked = false;
+        if (s.iconic) {
+          s.iconic = false;
+          s.frame->Iconize(false);  // the core restored it: the window manager too
+          s.view->Refresh(false);
+        }
+      } else if (!s.iconic && WindowManagerIconifies()) {
+        s.iconic = true;
+        s.frame->Iconize(true);
+      } else if (!s.iconic && !s.restoreAsked) {
+        // Nothing could bring an iconified window back: the frame stays
+        // mapped where it was and the core window is restored, so the
+        // trader keeps the window.
+        s.restoreAsked = true;
+        ::PostMessage(t.hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+      }
+    }
+    if (show && !t.minimized) visible.push_back(t.hwnd);
   }
   for (auto it = st.shown.begin(); it != st.shown.end();) {
     if (std::find(alive.begin(), alive.end(), it->first) == alive.end()) {
@@ -460,6 +539,7 @@ void Sync() {
   for (const auto& [h, r] : damage) {
     auto f = st.shown.find(h);
     if (f == st.shown.end() || !f->second.view) continue;
+    if (::IsIconic(h)) continue;  // the frame keeps its last picture until restored
     if (f->second.key != CLR_INVALID) f->second.shapeDirty = true;
     f->second.view->RefreshRect(wxRect(r.left, r.top, r.right - r.left, r.bottom - r.top), false);
   }

@@ -2,6 +2,13 @@
 // event loop, the message pump with PreTranslateMessage, idle processing),
 // AfxBeginThread, and the CWinApp shape (one instance, the main window,
 // message boxes through DoMessageBox, the application profile).
+//
+// Commands: a dialog's command that its own map does not take goes on to
+// its owner and last to the thread's object (CDialog::OnCmdMsg). The
+// application's base map takes the exit command (OnAppExit: WM_CLOSE to the
+// main window, as its close box sends); the help handlers (OnHelp) are
+// reached by the entries the application maps to them, and F1 reaches the
+// main window as the help command (CWnd::OnHelpInfo).
 #pragma once
 #include "mfc/afxwnd.h"
 
@@ -9,7 +16,8 @@ typedef UINT (*AFX_THREADPROC)(LPVOID);
 
 constexpr DWORD CREATE_SUSPENDED = 0x00000004;
 constexpr int THREAD_PRIORITY_NORMAL = 0;
-constexpr UINT ID_HELP = 0xE146;  // 57670
+constexpr UINT ID_APP_EXIT = 0xE141;  // 57665
+constexpr UINT ID_HELP = 0xE146;      // 57670
 
 class CWinThread : public CCmdTarget {
   DECLARE_DYNAMIC(CWinThread)
@@ -102,6 +110,11 @@ class CWinApp : public CWinThread {
   HCURSOR LoadCursor(UINT nIDResource) const;
   HCURSOR LoadStandardCursor(LPCTSTR lpszCursorName) const;
 
+  // Closes the main window as its close box does (WM_CLOSE), so that what
+  // the window asks before it closes is asked.
+  afx_msg void OnAppExit();
+  // The help of the program: there is no help file on this system, so a box
+  // owned by the main window says so.
   afx_msg void OnHelp();
 
   LPCTSTR m_pszAppName = nullptr;

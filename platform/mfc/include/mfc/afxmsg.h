@@ -129,6 +129,7 @@ enum Sig : UINT_PTR {
   kSig_v_t,          // void (UINT_PTR)
   kSig_l_registered, // LRESULT (WPARAM, LPARAM) of a registered message (nSig holds its address)
   kSig_v_registered_thread,  // void (WPARAM, LPARAM) of a registered thread message
+  kSig_b_helpinfo,   // BOOL (HELPINFO*)
 };
 
 // nMessage of a registered-message entry (its number is read at dispatch).
@@ -365,5 +366,6 @@ class CCmdTarget : public CObject {
 #define ON_WM_HSCROLL() ZELV_WM(WM_HSCROLL, kSig_v_wwS, void(UINT, UINT, CScrollBar*), OnHScroll)
 #define ON_WM_VSCROLL() ZELV_WM(WM_VSCROLL, kSig_v_wwS, void(UINT, UINT, CScrollBar*), OnVScroll)
 #define ON_WM_CONTEXTMENU() ZELV_WM(WM_CONTEXTMENU, kSig_v_Wp, void(CWnd*, CPoint), OnContextMenu)
+#define ON_WM_HELPINFO() ZELV_WM(WM_HELP, kSig_b_helpinfo, BOOL(HELPINFO*), OnHelpInfo)
 #define ON_WM_INITMENU() ZELV_WM(WM_INITMENU, kSig_v_M, void(CMenu*), OnInitMenu)
 #define ON_WM_INITMENUPOPUP() ZELV_WM(WM_INITMENUPOPUP, kSig_v_Mwb, void(CMenu*, UINT, BOOL), OnInitMenuPopup)

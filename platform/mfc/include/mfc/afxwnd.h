@@ -337,6 +337,10 @@ class CWnd : public CCmdTarget {
   afx_msg void OnMouseLeave();
   afx_msg void OnMouseMove(UINT nFlags, CPoint point);
   afx_msg BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt);
+  // F1's WM_HELP: a top-level window sends the help command (ID_HELP) to the
+  // main window when no Shift, Ctrl or Alt is held; else, and in a child,
+  // the default passes it on to the parent or owner.
+  afx_msg BOOL OnHelpInfo(HELPINFO* pHelpInfo);
   afx_msg void OnMove(int x, int y);
   afx_msg void OnMoving(UINT nSide, LPRECT lpRect);
   afx_msg BOOL OnNcActivate(BOOL bActive);

@@ -5,6 +5,12 @@
 //   wx top-level of its own at the core's window rectangle (the core paints
 //   frames and runs moves and sizes itself, with capture and SetWindowPos);
 //   popups without a caption never take the focus.
+// - A minimised frame is iconified through the window manager, which keeps
+//   it in its list and restores it (the core's window follows either way);
+//   the core's minimised place (-32000, -32000) never moves a frame. Where
+//   no window manager can iconify, the frame stays where it was and the core
+//   window is restored. A close asked by the window manager is the core
+//   window's close box.
 // - Damage of a core surface is copied to the screen; mouse, wheel, keys and
 //   characters (composed text included) come back as core input.
 // - One loop: the core's loops (GetMessage, modal loops, waits for a sent

@@ -1,6 +1,8 @@
 // zelv-sanitize: asan
 // CDialog modal and modeless, and DialogBoxParam: the run, its end, the
-// owner's state around it and the thread's PreTranslateMessage inside it.
+// owner's state around it and the thread's PreTranslateMessage inside it;
+// the routing of a dialog's commands (owner, application), the exit command
+// and the help command with F1.
 #include <functional>
 
 #include "dlg_test_util.h"
@@ -155,6 +157,188 @@ TEST_F(CDialogRun, ModelessDialogNavigatesThroughTheThreadPump) {
   EXPECT_FALSE(dlg.IsWindowVisible());  // EndDialog of a modeless dialog hides it
   EXPECT_TRUE(::IsWindow(dlg.m_hWnd));
   dlg.DestroyWindow();
+}
+
+// ---- command routing ----
+
+// Who took a command, in order.
+std::vector<std::string>& Took() {
+  static std::vector<std::string> took;
+  return took;
+}
+
+// The main window (and the owner of the dialog below): a dialog of its own
+// whose close only says it was asked.
+class CMainDlg : public CDialog {
+ public:
+  CMainDlg() : CDialog(201) {}
+  afx_msg void OnClose() { Took().push_back("main closes"); }
+  afx_msg void OnMine() { Took().push_back("main"); }
+  afx_msg void OnOther() { Took().push_back("main: not routed"); }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CMainDlg, CDialog)
+  ON_WM_CLOSE()
+  ON_COMMAND(0x8101, &CMainDlg::OnMine)
+  ON_CONTROL(EN_CHANGE, 0x8103, &CMainDlg::OnOther)
+  ON_COMMAND(0xF100, &CMainDlg::OnOther)
+  ON_COMMAND(0x0105, &CMainDlg::OnOther)
+END_MESSAGE_MAP()
+
+class COwnedDlg : public CDialog {
+ public:
+  explicit COwnedDlg(CWnd* owner) : CDialog(200, owner) {}
+  afx_msg void OnMine() { Took().push_back("dialog"); }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(COwnedDlg, CDialog)
+  ON_COMMAND(0x8100, &COwnedDlg::OnMine)
+END_MESSAGE_MAP()
+
+// The application maps one command of its own and the help command to the
+// base's help handler; the exit command is its base map's.
+class CRoutingApp : public CWinApp {
+ public:
+  CRoutingApp() : CWinApp("Routing") {}
+  afx_msg void OnMine() { Took().push_back("app"); }
+  afx_msg void OnOther() { Took().push_back("app: not routed"); }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CRoutingApp, CWinApp)
+  ON_COMMAND(0x8102, &CRoutingApp::OnMine)
+  ON_CONTROL(EN_CHANGE, 0x8103, &CRoutingApp::OnOther)
+  ON_COMMAND(0xF100, &CRoutingApp::OnOther)
+  ON_COMMAND(0x0105, &CRoutingApp::OnOther)
+  ON_COMMAND(ID_HELP, &CWinApp::OnHelp)
+END_MESSAGE_MAP()
+
+class BoxLog : public mfc::MessageBoxSink {
+ public:
+  BoxLog() : prev_(mfc::SetMessageBoxSink(this)) {}
+  ~BoxLog() override { mfc::SetMessageBoxSink(prev_); }
+  int Show(HWND owner, LPCSTR text, LPCSTR, UINT) override {
+    owners.push_back(owner);
+    texts.emplace_back(text ? text : "");
+    return IDOK;
+  }
+  std::vector<HWND> owners;
+  std::vector<std::string> texts;
+
+ private:
+  mfc::MessageBoxSink* prev_;
+};
+
+class CommandRouting : public CDialogRun {
+ protected:
+  void SetUp() override {
+    CDialogRun::SetUp();
+    AddDialog(201,
+              "DIALOG 0, 0, 300, 200\nSTYLE WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE\nCAPTION \"主窗口\"\n"
+              "BEGIN\nEND\n");
+    Took().clear();
+    ASSERT_TRUE(main_.Create(201, nullptr));
+    app_.m_pMainWnd = &main_;
+    ASSERT_TRUE(dlg_.Create(200, &main_));
+    dlg_.ShowWindow(SW_SHOW);
+    mt::Pump();
+  }
+  void TearDown() override {
+    app_.m_pMainWnd = nullptr;
+    dlg_.DestroyWindow();
+    main_.DestroyWindow();
+    CDialogRun::TearDown();
+  }
+  CRoutingApp app_;
+  CMainDlg main_;
+  COwnedDlg dlg_{&main_};
+};
+
+// A dialog's command that its map does not take goes to its owner, then to
+// the application; a control's notification, an id below 0x8000 and a
+// system command stop at the dialog, however the others map them.
+TEST_F(CommandRouting, ADialogsCommandGoesToItsOwnerThenToTheApplication) {
+  const HWND edit = dlg_.GetDlgItem(10)->GetSafeHwnd();
+  const struct {
+    const char* what;
+    WPARAM wParam;
+    HWND from;
+    std::vector<std::string> took;
+  } cases[] = {
+      {"the dialog's own", 0x8100, nullptr, {"dialog"}},
+      {"the owner's", 0x8101, nullptr, {"main"}},
+      {"the application's", 0x8102, nullptr, {"app"}},
+      {"a control notification", MAKEWPARAM(0x8103, EN_CHANGE), edit, {}},
+      {"a system command", 0xF100, nullptr, {}},
+      {"an id below 0x8000", 0x0105, nullptr, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Took().clear();
+    dlg_.SendMessage(WM_COMMAND, c.wParam, reinterpret_cast<LPARAM>(c.from));
+    EXPECT_EQ(c.took, Took());
+  }
+}
+
+// The exit command closes the main window as its close box does: WM_CLOSE,
+// once, whatever window of the program it came to.
+TEST_F(CommandRouting, TheExitCommandClosesTheMainWindowAsItsCloseBoxDoes) {
+  mt::MessageLog log;
+  log.Watch(main_.GetSafeHwnd());
+  log.Only({WM_CLOSE});
+  const struct {
+    const char* what;
+    HWND to;
+    UINT msg;
+    WPARAM wParam;
+  } cases[] = {
+      {"the close box", main_.GetSafeHwnd(), WM_SYSCOMMAND, SC_CLOSE},
+      {"exit in the main window", main_.GetSafeHwnd(), WM_COMMAND, ID_APP_EXIT},
+      {"exit in an owned dialog", dlg_.GetSafeHwnd(), WM_COMMAND, ID_APP_EXIT},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Took().clear();
+    log.Clear();
+    ::SendMessage(c.to, c.msg, c.wParam, 0);
+    EXPECT_EQ(std::vector<std::string>{"main closes"}, Took());
+    EXPECT_EQ(std::vector<UINT>{WM_CLOSE}, log.Messages());
+  }
+}
+
+// The help command, and F1 in any window of the program, reach the help
+// handler the application maps: with no help file it says so in a box
+// owned by the main window.
+TEST_F(CommandRouting, TheHelpCommandAndF1ShowTheNoHelpBoxOwnedByTheMainWindow) {
+  const struct {
+    const char* what;
+    std::function<void()> ask;
+  } cases[] = {
+      {"the command in the owned dialog", [&] { dlg_.SendMessage(WM_COMMAND, ID_HELP); }},
+      {"F1 in the owned dialog's edit", [&] {
+         ::SetFocus(dlg_.GetDlgItem(10)->GetSafeHwnd());
+         mt::Key(VK_F1);
+       }},
+      {"F1 in the main window", [&] {
+         ::SetActiveWindow(main_.GetSafeHwnd());
+         ::SetFocus(main_.GetSafeHwnd());
+         mt::Key(VK_F1);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    BoxLog boxes;
+    c.ask();
+    mt::Pump();
+    ASSERT_EQ(1u, boxes.texts.size());
+    EXPECT_EQ("没有找到本程序的帮助文件，无法显示帮助。", boxes.texts[0]);
+    EXPECT_EQ(main_.GetSafeHwnd(), boxes.owners[0]);
+  }
+  // F1 with Shift held is no help command.
+  BoxLog boxes;
+  ::SetFocus(dlg_.GetDlgItem(10)->GetSafeHwnd());
+  KeyWith(VK_SHIFT, VK_F1);
+  mt::Pump();
+  EXPECT_TRUE(boxes.texts.empty());
 }
 
 // ---- DialogBoxParam ----

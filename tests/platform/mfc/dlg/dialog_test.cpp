@@ -365,6 +365,63 @@ TEST_F(Dialog, EnterAndEscapeClickTheDefaultAndCancelButtons) {
   g_proc = nullptr;
 }
 
+// The clicks a pane's window (a plain child of the dialog holding fields
+// of its own) is told of.
+std::vector<WPARAM>& PaneClicks() {
+  static std::vector<WPARAM> clicks;
+  return clicks;
+}
+LRESULT CALLBACK PaneProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_COMMAND && HIWORD(w) == BN_CLICKED) PaneClicks().push_back(w);
+  return ::DefWindowProc(h, m, w, l);
+}
+
+// Enter on a push button that has the focus inside a pane's window clicks
+// it, as Space does: the pane hears of it, the dialog does not. Enter in the
+// pane's field still goes to the dialog's default (IDOK here).
+TEST_F(Dialog, EnterClicksTheFocusedPushButtonOfAPanesWindow) {
+  AddDialog(114, kForm);
+  ProcScript ps;
+  g_proc = &ps;
+  HWND dlg = CreateDialogParam(module_, MAKEINTRESOURCE(114), nullptr, ScriptProc, 0);
+  ASSERT_TRUE(dlg);
+  WNDCLASS wc{};
+  wc.lpfnWndProc = PaneProc;
+  wc.lpszClassName = "PaneWindow";
+  ::RegisterClass(&wc);
+  HWND pane = ::CreateWindowEx(0, "PaneWindow", "", WS_CHILD | WS_VISIBLE, 0, 40, 200, 60, dlg,
+                               reinterpret_cast<HMENU>(static_cast<UINT_PTR>(30)), nullptr, nullptr);
+  ASSERT_TRUE(pane);
+  auto make = [&](const char* cls, const char* text, int id, int y) {
+    return ::CreateWindowEx(0, cls, text, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 4, y, 60, 16, pane,
+                            reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), nullptr, nullptr);
+  };
+  HWND field = make("Edit", "", 31, 0), send = make("Button", "下单", 32, 20);
+  ASSERT_TRUE(field && send);
+  const struct {
+    const char* what;
+    HWND focus;
+    int key;
+    std::vector<WPARAM> pane, dialog;
+  } cases[] = {
+      {"Enter on the button", send, VK_RETURN, {MAKEWPARAM(32, BN_CLICKED)}, {}},
+      {"Space on the button", send, VK_SPACE, {MAKEWPARAM(32, BN_CLICKED)}, {}},
+      {"Enter in the field", field, VK_RETURN, {}, {MAKEWPARAM(IDOK, BN_CLICKED)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ::SetFocus(c.focus);
+    PumpDialog(dlg);
+    PaneClicks().clear();
+    ps.commands.clear();
+    mt::Key(c.key);
+    PumpDialog(dlg);
+    EXPECT_EQ(c.pane, PaneClicks());
+    EXPECT_EQ(c.dialog, ps.commands);
+  }
+  g_proc = nullptr;
+}
+
 TEST_F(Dialog, TheDefaultPushButtonFollowsTheFocus) {
   AddDialog(113, kForm);
   HWND dlg = CreateDialog(module_, MAKEINTRESOURCE(113), nullptr, nullptr);

@@ -45,9 +45,11 @@
 //   arrows         unless DLGC_WANTARROWS: the next (Right, Down) or
 //                  previous (Left, Up) control of the WS_GROUP group; an
 //                  automatic radio button reached so is clicked (BM_CLICK)
-//   Enter          WM_COMMAND(id, BN_CLICKED) of the focused push button, else
-//                  of the default id (DM_GETDEFID), else IDOK; a disabled
-//                  button beeps instead
+//   Enter          the focused push button is clicked (WM_COMMAND(id,
+//                  BN_CLICKED) to its parent: the dialog, or the plain child
+//                  window holding it, a pane's content), else WM_COMMAND of
+//                  the default id (DM_GETDEFID), else IDOK, to the dialog; a
+//                  disabled button beeps instead
 //   Escape         WM_COMMAND(IDCANCEL, BN_CLICKED), as for WM_CLOSE
 //   a character (without DLGC_WANTCHARS, or with Alt) the control whose
 //                  text has that mnemonic (&x): a push button, check box or
@@ -175,6 +177,11 @@ class CDialog : public CWnd {
   virtual void OnOK();
   virtual void OnCancel();
   BOOL PreTranslateMessage(MSG* pMsg) override;
+  // The dialog's own map first; a command (CN_COMMAND or its update, an id
+  // of 0x8000 up to the system commands at 0xF000) it does not take goes
+  // on to the owner, then to the thread's object (the application's map).
+  // Control notifications, ids below 0x8000 and system commands stop here.
+  BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 
   DWORD GetDefID() const;
   void SetDefID(UINT nID);

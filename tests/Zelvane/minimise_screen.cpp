@@ -1,0 +1,342 @@
+// The main window minimised by its caption button on a real X server (run
+// by run_on_xvfb.sh), logged in on the simulated broker's default account.
+// Under a window manager (openbox, started by the test on the test's own
+// display) the window is iconified, not lost: iconic to the window manager
+// (WM_STATE) and still in its window list; restored by the window manager or
+// by the core it is back at its place and painted; closed by the window
+// manager while minimised it asks the quit question first and saves its
+// normal placement. Without a window manager minimising leaves the window
+// on the screen where it was, restored and painted. The driver thread clicks
+// and runs X tools; it reads the core only through messages.
+#include <signal.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+
+#include "mfc/png.h"
+#include "terminal_driver.h"
+
+namespace {
+
+using namespace terminalscreen;
+namespace fs = std::filesystem;
+
+// A program's standard output (null when it could not run or failed).
+std::optional<std::string> Output(const std::vector<std::string>& args) {
+  int fds[2];
+  if (::pipe(fds) != 0) return std::nullopt;
+  std::vector<std::string> all{"timeout", "30"};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (const std::string& a : all) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t io;
+  posix_spawn_file_actions_init(&io);
+  posix_spawn_file_actions_adddup2(&io, fds[1], 1);
+  posix_spawn_file_actions_addclose(&io, fds[0]);
+  posix_spawn_file_actions_addopen(&io, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, argv[0], &io, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&io);
+  ::close(fds[1]);
+  std::string out;
+  char buf[4096];
+  for (ssize_t n; spawned == 0 && (n = ::read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  if (spawned != 0) return std::nullopt;
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return out;
+}
+
+bool Installed(const char* program) {
+  return Output({"sh", "-c", std::string("command -v ") + program}).has_value();
+}
+
+// A temporary folder under $TMPDIR (else /tmp), removed with the object.
+struct TempFolder {
+  std::string path;
+  TempFolder() {
+    const char* base = std::getenv("TMPDIR");
+    std::string t = std::string(base && *base ? base : "/tmp") + "/zelvane_minimise_XXXXXX";
+    if (::mkdtemp(t.data()) != nullptr) path = t + "/";
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    if (!path.empty()) fs::remove_all(path, ec);
+  }
+};
+
+// openbox on the test's display for the life of the object; its own files
+// go to a temporary folder.
+class WindowManager {
+ public:
+  explicit WindowManager(const std::string& home) {
+    const char* was = std::getenv("XDG_CACHE_HOME");
+    const std::string before = was ? was : "";
+    ::setenv("XDG_CACHE_HOME", (home + "cache").c_str(), 1);
+    pid_ = Spawn({"openbox", "--sm-disable"});
+    if (was) ::setenv("XDG_CACHE_HOME", before.c_str(), 1);
+    else ::unsetenv("XDG_CACHE_HOME");
+  }
+  ~WindowManager() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+  }
+  // Whether it runs and manages the screen (EWMH).
+  bool Up() {
+    return pid_ > 0 && Until([] {
+             const auto wm = Output({"wmctrl", "-m"});
+             return wm && wm->find("Openbox") != std::string::npos;
+           }, 20);
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// The X window of the main window's frame (its caption's name), 0 when none.
+unsigned long FrameOf(HWND main) {
+  const auto info = Output({"xwininfo", "-name", wincompat::GbkToUtf8(TextX(main))});
+  const auto at = info ? info->find("Window id: ") : std::string::npos;
+  return at == std::string::npos ? 0 : std::strtoul(info->c_str() + at + 11, nullptr, 16);
+}
+std::string Hex(unsigned long id) {
+  char b[32];
+  std::snprintf(b, sizeof b, "0x%08lx", id);
+  return b;
+}
+// The window manager's state of the frame: "Normal", "Iconic", or "" when it
+// has none (no window manager).
+std::string WmState(unsigned long id) {
+  const auto p = Output({"xprop", "-id", std::to_string(id), "WM_STATE"});
+  if (!p) return "";
+  const auto at = p->find("window state: ");
+  if (at == std::string::npos) return "";
+  const auto end = p->find('\n', at);
+  return p->substr(at + 14, end == std::string::npos ? std::string::npos : end - at - 14);
+}
+bool InWindowList(unsigned long id) {
+  const auto l = Output({"wmctrl", "-l"});
+  return l && l->find(Hex(id)) != std::string::npos;
+}
+bool Viewable(unsigned long id) {
+  const auto i = Output({"xwininfo", "-id", std::to_string(id)});
+  return i && i->find("IsViewable") != std::string::npos;
+}
+// Where the X server has the frame (screen coordinates).
+std::optional<RECT> GeometryOf(unsigned long id) {
+  const auto i = Output({"xwininfo", "-id", std::to_string(id)});
+  if (!i) return std::nullopt;
+  auto field = [&](const char* name) {
+    const auto at = i->find(name);
+    return at == std::string::npos ? -1 : std::atoi(i->c_str() + at + std::strlen(name));
+  };
+  const int x = field("Absolute upper-left X:"), y = field("Absolute upper-left Y:");
+  const int w = field("Width:"), h = field("Height:");
+  return RECT{x, y, x + w, y + h};
+}
+bool Same(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+std::string Str(const RECT& r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+         std::to_string(r.bottom);
+}
+
+// A screen point of the caption's minimise button (asked of the window's
+// hit test), false when there is none.
+bool MinimiseButton(HWND main, const RECT& r, int* x, int* y) {
+  for (int py = r.top + 2; py < r.top + 40; py += 2)
+    for (int px = r.right - 4; px > r.right - 240; px -= 2)
+      if (::SendMessage(main, WM_NCHITTEST, 0, MAKELPARAM(px, py)) == HTMINBUTTON) {
+        *x = px - 1;  // not on the button's edge
+        *y = py + 2;
+        return true;
+      }
+  return false;
+}
+
+// Whether the screen shows what the core painted at points of the
+// caption's left half (its icon and title) and of the frame's sides, none
+// of which changes by itself (the status bar's clocks do).
+bool Painted(HWND main, const RECT& r, const std::string& shot, std::string* why = nullptr) {
+  std::vector<POINT> at;
+  for (int i = 1; i < 8; ++i) at.push_back({r.left + (r.right - r.left) * i / 16, r.top + 12});
+  for (int i = 1; i < 8; ++i) {
+    const int y = r.top + (r.bottom - r.top) * i / 8;
+    at.push_back({r.left + 2, y});
+    at.push_back({r.right - 3, y});
+  }
+  std::vector<std::uint32_t> core(at.size(), 0xFFFFFFFF);
+  RunOnUi(main, [&](CZelvaneDlg& dlg) {
+    auto surface = mfc::testing::SurfaceOf(dlg.GetSafeHwnd());
+    if (!surface || dlg.IsIconic()) return;
+    for (std::size_t k = 0; k < at.size(); ++k) core[k] = surface->Row32(at[k].y - r.top)[at[k].x - r.left] & 0xFFFFFF;
+  });
+  if (!ShotX(shot)) return false;
+  auto png = mfc::ReadPng(ShotPath(shot));
+  if (!png) return false;
+  for (std::size_t k = 0; k < at.size(); ++k)
+    if (core[k] == 0xFFFFFFFF || At(*png, at[k].x, at[k].y) != core[k]) {
+      char b[96];
+      std::snprintf(b, sizeof b, "at %ld,%ld the screen has %06X, the core %06X", static_cast<long>(at[k].x),
+                    static_cast<long>(at[k].y), At(*png, at[k].x, at[k].y), core[k]);
+      if (why) *why = b;
+      return false;
+    }
+  return true;
+}
+
+bool Iconic(HWND main) {
+  bool iconic = false;
+  return RunOnUi(main, [&](CZelvaneDlg& dlg) { iconic = dlg.IsIconic() != FALSE; }) && iconic;
+}
+RECT CoreRect(HWND main) {
+  RECT r{};
+  RunOnUi(main, [&](CZelvaneDlg& dlg) { dlg.GetWindowRect(&r); });
+  return r;
+}
+// What the driver sees, for a step that failed.
+void Describe(HWND main, unsigned long frame, const RECT& normal) {
+  const auto g = GeometryOf(frame);
+  std::string unpainted = "painted";
+  Painted(main, normal, "minimise_failed", &unpainted);
+  std::fprintf(stderr, "core %s iconic %d, frame %s state '%s' viewable %d listed %d, %s; normal %s\n",
+               Str(CoreRect(main)).c_str(), Iconic(main), g ? Str(*g).c_str() : "?", WmState(frame).c_str(),
+               Viewable(frame), InWindowList(frame), unpainted.c_str(), Str(normal).c_str());
+}
+
+// The placement the main window saved in the profile when it closed.
+std::optional<WINDOWPLACEMENT> SavedPlacement(CWinApp& app) {
+  LPBYTE data = nullptr;
+  UINT n = 0;
+  if (!app.GetProfileBinary("ZelvaneDlg", "WindowPlacement", &data, &n)) return std::nullopt;
+  std::optional<WINDOWPLACEMENT> wp;
+  if (n == sizeof(WINDOWPLACEMENT)) {
+    wp.emplace();
+    std::memcpy(&*wp, data, sizeof(WINDOWPLACEMENT));
+  }
+  delete[] data;
+  return wp;
+}
+
+using Minimise = Screen;
+
+TEST_F(Minimise, UnderAWindowManagerTheWindowIsIconifiedRestoredAndClosedWithItsQuestion) {
+  for (const char* program : {"openbox", "wmctrl", "xprop"})
+    ASSERT_TRUE(Installed(program)) << program << " is not installed (scripts/setup.sh installs it)";
+  TempFolder temp;
+  ASSERT_FALSE(temp.path.empty());
+  WindowManager wm(temp.path);
+  ASSERT_TRUE(wm.Up()) << "openbox did not start";
+  Board board;
+  g_board = &board;
+  const std::string folder = Folder(DefaultBrokers());
+  GuiApp app(folder);
+  DriverSteps step;
+  RECT normal{};
+  auto drive = [&]() -> bool {
+    if (!step("login", LogInOnScreen(board, ""))) return false;
+    const HWND main = board.main;
+    const unsigned long frame = FrameOf(main);
+    if (!step("frame found", frame != 0)) return false;
+    normal = CoreRect(main);
+    if (!step("placed where the core has it", Until([&] {
+          const auto g = GeometryOf(frame);
+          return g && Same(*g, normal);
+        }, 10)))
+      return false;
+    auto minimise = [&](const char* what) {
+      int x = 0, y = 0;
+      // The pointer comes from elsewhere (a move onto where it is already
+      // would wait for a motion that never comes).
+      if (!step(what, MinimiseButton(main, normal, &x, &y) && X({"mousemove", "--sync", "1", "1"}) &&
+                          ClickAtX(x, y)))
+        return false;
+      return step("iconic to the core and the window manager, still listed", Until([&] {
+                    return Iconic(main) && WmState(frame) == "Iconic" && InWindowList(frame);
+                  }, 10));
+    };
+    auto back = [&](const char* what) {
+      if (step(what, Until([&] {
+                 const auto g = GeometryOf(frame);
+                 return !Iconic(main) && WmState(frame) == "Normal" && g && Same(*g, normal) &&
+                        Same(CoreRect(main), normal) && Painted(main, normal, "minimise_wm_restored");
+               }, 20)))
+        return true;
+      Describe(main, frame, normal);
+      return false;
+    };
+    // Restored by the window manager (a task bar's click), then by the core.
+    if (!minimise("minimise button clicked")) return false;
+    ShotX("minimise_wm_iconic");
+    if (!step("activated by the window manager", terminalscreen::Run({"wmctrl", "-i", "-a", Hex(frame)}))) return false;
+    if (!back("back from the window manager")) return false;
+    if (!minimise("minimise button clicked again")) return false;
+    // Restored by the program without activating it (activation alone
+    // would bring a frame back).
+    RunOnUi(main, [](CZelvaneDlg& dlg) { dlg.ShowWindow(SW_SHOWNOACTIVATE); });
+    if (!back("back from the core")) return false;
+    // Closed by the window manager while minimised: back, then the question.
+    if (!minimise("minimise button clicked a third time")) return false;
+    if (!step("close asked of the window manager", terminalscreen::Run({"wmctrl", "-i", "-c", Hex(frame)}))) return false;
+    if (!step("the question", board.Wait([&] { return board.box != nullptr; }) && ShownWindow(board.box))) return false;
+    ShotX("minimise_wm_close_question");
+    int bx = 0, by = 0;
+    Center(board.boxOk, &bx, &by);
+    return step("answered Yes", ClickAtX(bx, by));
+  };
+  const bool drove = DriveStart(app, board, drive);
+  EXPECT_TRUE(drove) << "the driver stopped after: " << step.stopped;
+  EXPECT_EQ(std::vector<int>{IDYES}, app.answers);
+  const auto saved = SavedPlacement(app);
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_TRUE(Same(saved->rcNormalPosition, normal)) << Str(saved->rcNormalPosition) << " for " << Str(normal);
+  app.ExitInstance();
+  g_board = nullptr;
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+}
+
+TEST_F(Minimise, WithoutAWindowManagerTheWindowStaysOnTheScreen) {
+  ASSERT_TRUE(Output({"sh", "-c", "! wmctrl -m"}).has_value()) << "a window manager runs on this display";
+  Board board;
+  g_board = &board;
+  const std::string folder = Folder(DefaultBrokers());
+  GuiApp app(folder);
+  DriverSteps step;
+  auto drive = [&]() -> bool {
+    if (!step("login", LogInOnScreen(board, ""))) return false;
+    const HWND main = board.main;
+    const unsigned long frame = FrameOf(main);
+    if (!step("frame found", frame != 0)) return false;
+    const RECT normal = CoreRect(main);
+    int x = 0, y = 0;
+    if (!step("minimise button clicked", MinimiseButton(main, normal, &x, &y) && ClickAtX(x, y))) return false;
+    if (!step("still on the screen where it was, restored and painted", Until([&] {
+          const auto g = GeometryOf(frame);
+          return Viewable(frame) && g && Same(*g, normal) && !Iconic(main) && Same(CoreRect(main), normal) &&
+                 Painted(main, normal, "minimise_no_wm");
+        }, 20))) {
+      Describe(main, frame, normal);
+      return false;
+    }
+    return step("closed", CloseWithYes(board, ""));
+  };
+  const bool drove = DriveStart(app, board, drive);
+  EXPECT_TRUE(drove) << "the driver stopped after: " << step.stopped;
+  app.ExitInstance();
+  g_board = nullptr;
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+}
+
+}  // namespace
+
+ZELV_SCREEN_TEST_MAIN
