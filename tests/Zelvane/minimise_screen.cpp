@@ -56,20 +56,6 @@ bool Installed(const char* program) {
   return Output({"sh", "-c", std::string("command -v ") + program}).has_value();
 }
 
-// A temporary folder under $TMPDIR (else /tmp), removed with the object.
-struct TempFolder {
-  std::string path;
-  TempFolder() {
-    const char* base = std::getenv("TMPDIR");
-    std::string t = std::string(base && *base ? base : "/tmp") + "/zelvane_minimise_XXXXXX";
-    if (::mkdtemp(t.data()) != nullptr) path = t + "/";
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    if (!path.empty()) fs::remove_all(path, ec);
-  }
-};
-
 // openbox on the test's display for the life of the object; its own files
 // go to a temporary folder.
 class WindowManager {
@@ -231,9 +217,9 @@ using Minimise = Screen;
 TEST_F(Minimise, UnderAWindowManagerTheWindowIsIconifiedRestoredAndClosedWithItsQuestion) {
   for (const char* program : {"openbox", "wmctrl", "xprop"})
     ASSERT_TRUE(Installed(program)) << program << " is not installed (scripts/setup.sh installs it)";
-  TempFolder temp;
-  ASSERT_FALSE(temp.path.empty());
-  WindowManager wm(temp.path);
+  const testtemp::Folder temp("zelvane-minimise");
+  ASSERT_FALSE(temp.Path().empty());
+  WindowManager wm(temp.Path() + "/");
   ASSERT_TRUE(wm.Up()) << "openbox did not start";
   Board board;
   g_board = &board;
