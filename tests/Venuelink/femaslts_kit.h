@@ -30,7 +30,7 @@ struct Seen {
   std::string text;  // 24: error text; 48: local order id; 69: local order id; 78: instrument; 92: log text
   int number = 0;    // 24: error id; 48: framework order id; 69: report type
   int strategy = -1; // 48: strategy id
-  double price = 0;  // 69: the fill price
+  double price = 0;  // 69: the fill price; 78: the last price
 };
 
 class QueueReader {
@@ -92,7 +92,9 @@ class QueueReader {
       s.number = r->m_nID;
       s.strategy = r->m_nStrategyID;
     } else if (s.type == 78 && m->m_bObject) {
-      s.text = reinterpret_cast<CDepthMarketDataTable*>(m->GetData())->m_strInstrumentID;
+      auto* r = reinterpret_cast<CDepthMarketDataTable*>(m->GetData());
+      s.text = r->m_strInstrumentID;
+      s.price = r->m_dPrice;
     } else if (s.type == 92) {
       s.text = std::string(m->GetData(), strnlen(m->GetData(), m->GetDataLen()));
     } else if (s.type == 69 && m->m_bObject) {

@@ -247,7 +247,17 @@ TEST_F(Lts, QuotesReachTheQueueAndTheDatabaseUnderTheirExchange) {
   mdProxy.Subscribe(&set);
   ASSERT_TRUE(mdReader.WaitType(78, 2)) << "a quote of each instrument";
   ASSERT_TRUE(world.engine->PushQuote("600000", [](simbroker::Quote& q) { q.last = 10.25; }));
-  ASSERT_TRUE(mdReader.WaitType(78, 3)) << "a pushed quote";
+  // The pushed quote itself, in the queue and in the database (more quotes
+  // of the instruments may come before it).
+  auto pushed = [](const std::vector<CDepthMarketDataTable>& rows) {
+    return std::any_of(rows.begin(), rows.end(),
+                       [](const auto& r) { return r.m_strInstrumentID == "600000" && r.m_dPrice == 10.25; });
+  };
+  ASSERT_TRUE(mdReader.WaitFor([&](const std::vector<Seen>& seen) {
+    return std::any_of(seen.begin(), seen.end(),
+                       [](const Seen& s) { return s.type == 78 && s.text == "600000" && s.price == 10.25; }) &&
+           pushed(fresh.Rows<CDepthMarketDataTable>(kProvider + 1));
+  })) << "the pushed quote";
   auto quotes = fresh.Rows<CDepthMarketDataTable>(kProvider + 1);
   ASSERT_EQ(2u, quotes.size());
   std::sort(quotes.begin(), quotes.end(),
