@@ -1,9 +1,4 @@
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -284,39 +279,21 @@ bool LocateDefaultSetup(std::string* path, std::string* why) {
 // without waiting for it, and a file over the cap before it takes the
 // memory, however it grows while it is read.
 bool ReadSetupFile(const std::string& path, std::string* text, std::string* why) {
-  auto fail = [&](std::string reason) {
-    *why = std::move(reason);
-    return false;
-  };
-  auto failWith = [&](int error) { return fail(wincompat::Utf8ToGbk(wincompat::ReadErrnoText(error))); };
-  const std::string tooLarge = "文件过大（超过 " + std::to_string(kMaxSetupBytes >> 20) + " MiB）";
-  int fd = -1;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return failWith(errno);
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return failWith(errno);
-  if (!S_ISREG(st.st_mode)) return fail("不是普通文件");
-  if (static_cast<std::uint64_t>(st.st_size) > kMaxSetupBytes) return fail(tooLarge);
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(st.st_size));
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return failWith(errno);
-    if (n == 0) break;
-    if (static_cast<std::size_t>(n) > kMaxSetupBytes - bytes.size()) return fail(tooLarge);
-    bytes.append(buf, static_cast<std::size_t>(n));
+  int error = 0;
+  switch (wincompat::ReadRegularFile(path, kMaxSetupBytes, text, &error)) {
+    case wincompat::FileRead::kRead:
+      return true;
+    case wincompat::FileRead::kNotRegular:
+      *why = "不是普通文件";
+      return false;
+    case wincompat::FileRead::kTooLarge:
+      *why = "文件过大（超过 " + std::to_string(kMaxSetupBytes >> 20) + " MiB）";
+      return false;
+    case wincompat::FileRead::kFailed:
+      break;
   }
-  *text = std::move(bytes);
-  return true;
+  *why = wincompat::Utf8ToGbk(wincompat::ReadErrnoText(error));
+  return false;
 }
 
 // Installs the default set-up into the registry (its lock held): true once

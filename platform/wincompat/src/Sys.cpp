@@ -1,10 +1,12 @@
 #include "wincompat/Sys.h"
 
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <mutex>
 #include <vector>
@@ -117,6 +119,43 @@ int strnicmp(const char* a, const char* b, std::size_t n) { return ::strncasecmp
 bool LocalTime(std::time_t t, std::tm* out) {
   if (!out) return false;
   return ::localtime_r(&t, out) != nullptr;
+}
+
+FileRead ReadRegularFile(const std::string& path, std::size_t cap, std::string* bytes, int* error) {
+  bytes->clear();
+  auto failed = [&](int err) {
+    bytes->clear();
+    if (error) *error = err;
+    return FileRead::kFailed;
+  };
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return failed(errno);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return failed(errno);
+  if (!S_ISREG(st.st_mode)) return FileRead::kNotRegular;
+  if (static_cast<std::uint64_t>(st.st_size) > cap) return FileRead::kTooLarge;
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  bytes->reserve(static_cast<std::size_t>(st.st_size));
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return failed(errno);
+    if (n == 0) break;
+    if (static_cast<std::size_t>(n) > cap - bytes->size()) {
+      bytes->clear();
+      return FileRead::kTooLarge;
+    }
+    bytes->append(buf, static_cast<std::size_t>(n));
+  }
+  return FileRead::kRead;
 }
 
 }  // namespace wincompat

@@ -13,6 +13,7 @@
 
 #include "base_internal.h"
 #include "mfc/afxfile.h"
+#include "wincompat/Sys.h"
 
 DWORD mfc::base::ErrorOfErrno(int err) {
   switch (err) {
@@ -526,25 +527,20 @@ bool ReadFileBytes(LPCSTR path, std::size_t limit, std::vector<std::uint8_t>* ou
     return false;
   };
   if (!path || !*path || !out) return fail("no path");
-  CFile f;
-  CFileException error;
-  if (!f.Open(path, CFile::modeRead | CFile::typeBinary | CFile::shareDenyNone | CFile::osRegularOnly, &error)) {
-    if (error.m_cause == CFileException::invalidFile) return fail("not a regular file");
-    return fail(std::generic_category().message(static_cast<int>(error.m_lOsError)));
+  std::string bytes;
+  int error = 0;
+  switch (wincompat::ReadRegularFile(Native(path), limit, &bytes, &error)) {
+    case wincompat::FileRead::kRead:
+      out->assign(bytes.begin(), bytes.end());
+      return true;
+    case wincompat::FileRead::kNotRegular:
+      return fail("not a regular file");
+    case wincompat::FileRead::kTooLarge:
+      return fail("larger than " + std::to_string(limit) + " bytes");
+    case wincompat::FileRead::kFailed:
+      break;
   }
-  try {
-    const ULONGLONG length = f.GetLength();
-    if (length > limit) return fail("larger than " + std::to_string(limit) + " bytes");
-    out->resize(static_cast<std::size_t>(length));
-    const UINT got = length ? f.Read(out->data(), static_cast<UINT>(length)) : 0;
-    f.Close();
-    if (got != length) return fail("shorter than its size");  // cut while it was read
-  } catch (CFileException* e) {
-    const int err = static_cast<int>(e->m_lOsError);
-    e->Delete();
-    return fail(std::generic_category().message(err));
-  }
-  return true;
+  return fail(std::generic_category().message(error));
 }
 
 bool WriteFileBytes(LPCSTR path, const void* data, std::size_t size, int* error) {

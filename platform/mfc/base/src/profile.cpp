@@ -15,6 +15,7 @@
 
 #include "base_internal.h"
 #include "mfc/afxfile.h"
+#include "wincompat/Sys.h"
 
 namespace {
 
@@ -243,27 +244,11 @@ void AppendSection(std::string_view bytes, std::string_view name, std::string_vi
 // without waiting: it is opened without blocking and checked before a byte
 // is read.
 bool ReadFile(const std::string& path, std::string* out, bool* exists) {
-  out->clear();
-  if (exists) *exists = false;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return errno == ENOENT;  // a missing file reads as empty
-  if (exists) *exists = true;
-  struct stat st{};
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxFileBytes;
-  if (ok) {
-    out->resize(static_cast<std::size_t>(st.st_size));
-    std::size_t got = 0;
-    while (got < out->size()) {
-      ssize_t n = ::read(fd, out->data() + got, out->size() - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      got += static_cast<std::size_t>(n);
-    }
-    out->resize(got);
-  }
-  ::close(fd);
-  if (!ok) out->clear();
-  return ok;
+  int error = 0;
+  const wincompat::FileRead read = wincompat::ReadRegularFile(path, kMaxFileBytes, out, &error);
+  if (exists) *exists = !(read == wincompat::FileRead::kFailed && error == ENOENT);
+  if (read == wincompat::FileRead::kFailed) return error == ENOENT;  // a missing file reads as empty
+  return read == wincompat::FileRead::kRead;
 }
 
 std::string Load(const char* file) {

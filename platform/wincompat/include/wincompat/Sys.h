@@ -2,6 +2,7 @@
 // case-insensitive compare, thread-safe local time.
 #pragma once
 #include <cstdarg>
+#include <cstddef>
 #include <ctime>
 #include <stdexcept>
 #include <string>
@@ -39,6 +40,18 @@ bool CreateDirectories(const std::string& path);
 // MakeUserFolder's: "文件夹 /p/log 无法创建：路径上有同名的文件",
 // "... 无法写入：文件系统只读") when not.
 bool EnsureWritableFolder(const std::string& path, std::string* why);
+
+// How a whole-file read ended (ReadRegularFile).
+enum class FileRead { kRead, kFailed, kNotRegular, kTooLarge };
+
+// The whole of the file at `path` into `bytes`, for a reader of a file that
+// a user or another program may have put there. A path that is no regular
+// file (a FIFO, a device, a folder) is refused without waiting for it: it is
+// opened without blocking and checked before a byte is read. A file of more
+// than `cap` bytes is refused before it takes the memory, however it grows
+// while it is read. kFailed leaves errno's value in `error` (ENOENT for a
+// missing file); `bytes` is empty unless the read succeeded.
+FileRead ReadRegularFile(const std::string& path, std::size_t cap, std::string* bytes, int* error);
 
 // The length that vsnprintf would write (the _vscprintf shape); -1 on error.
 int vscprintf(const char* format, va_list args);
