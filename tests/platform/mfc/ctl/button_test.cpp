@@ -222,9 +222,11 @@ TEST_F(ButtonTest, AnEditControlStaticBreaksAWordLongerThanItsLine) {
     ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessage(h, WM_GETFONT, 0, 0)));
     ::GetTextMetrics(dc, &tm);
     ::ReleaseDC(h, dc);
+    mfc::testing::Pump();
+    const std::shared_ptr<mfc::Surface> screen = mfc::testing::Screen();  // composed once for all the probes
     bool inked = false;
     for (int y = row.y + tm.tmHeight; y < row.y + 2 * tm.tmHeight && !inked; ++y)
-      for (int x = 10; x < 70 && !inked; ++x) inked = ScreenPixel(x, y) == RGB(0, 0, 200);
+      for (int x = 10; x < 70 && !inked; ++x) inked = screen->GetPixel(x, y) == RGB(0, 0, 200);
     EXPECT_EQ(row.secondLine, inked) << std::hex << row.style;
   }
 }
