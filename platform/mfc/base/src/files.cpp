@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -28,6 +30,41 @@ DWORD mfc::base::ErrorOfErrno(int err) {
     case ELOOP: return ERROR_CANT_RESOLVE_FILENAME;
     default: return ERROR_INVALID_PARAMETER;
   }
+}
+
+bool mfc::base::ReplaceFileBytes(const std::string& path, std::string_view bytes, int* error) {
+  static std::atomic<unsigned> counter{0};
+  const std::string tmp =
+      path + ".tmp" + std::to_string(::getpid()) + "." + std::to_string(counter.fetch_add(1));
+  int fd;
+  do {
+    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    *error = errno;
+    return false;
+  }
+  struct stat old{};
+  if (::stat(path.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
+  std::size_t done = 0;
+  int err = 0;
+  while (done < bytes.size() && !err) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n > 0)
+      done += static_cast<std::size_t>(n);
+    else if (n == 0)
+      err = EIO;
+    else if (errno != EINTR)
+      err = errno;
+  }
+  if (::close(fd) != 0 && !err && errno != EINTR) err = errno;
+  if (!err && ::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
+  if (err) {
+    ::unlink(tmp.c_str());
+    *error = err;
+    return false;
+  }
+  return true;
 }
 
 namespace {
@@ -544,36 +581,12 @@ bool ReadFileBytes(LPCSTR path, std::size_t limit, std::vector<std::uint8_t>* ou
 }
 
 bool WriteFileBytes(LPCSTR path, const void* data, std::size_t size, int* error) {
-  auto fail = [&](int err) {
-    if (error) *error = err;
-    return false;
-  };
-  if (!path || !*path || (size && !data)) return fail(EINVAL);
-  const std::string target = Native(path), tmp = target + ".tmp";
-  int fd;
-  do {
-    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return fail(errno);
-  const char* p = static_cast<const char*>(data);
-  std::size_t done = 0;
-  int err = 0;
-  while (done < size && !err) {
-    const ssize_t n = ::write(fd, p + done, size - done);
-    if (n > 0)
-      done += static_cast<std::size_t>(n);
-    else if (n < 0 && errno != EINTR)
-      err = errno;
-    else if (n == 0)
-      err = EIO;
-  }
-  if (::close(fd) != 0 && !err && errno != EINTR) err = errno;
-  if (!err && ::rename(tmp.c_str(), target.c_str()) != 0) err = errno;
-  if (err) {
-    ::unlink(tmp.c_str());
-    return fail(err);
-  }
-  return true;
+  int err = EINVAL;
+  if (path && *path && (data || !size) &&
+      base::ReplaceFileBytes(Native(path), std::string_view(static_cast<const char*>(data), size), &err))
+    return true;
+  if (error) *error = err;
+  return false;
 }
 
 }  // namespace mfc

@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -326,30 +325,6 @@ bool WriteTarget(std::string path, std::string* target) {
   return false;
 }
 
-bool ReplaceFile(const std::string& path, const std::string& bytes) {
-  static std::atomic<unsigned> counter{0};
-  std::string tmp = path + ".tmp" + std::to_string(::getpid()) + "." + std::to_string(counter.fetch_add(1));
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  struct stat old{};
-  if (::stat(path.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
-  std::size_t done = 0;
-  bool ok = true;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::close(fd) != 0) ok = false;
-  if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
-  if (!ok) ::unlink(tmp.c_str());
-  return ok;
-}
-
 // Reads the file, makes its new bytes and replaces it, under the writers'
 // lock. change(bytes, out) returns false when it refuses; an unchanged file
 // is not rewritten.
@@ -388,7 +363,7 @@ BOOL Modify(const char* file, const Change& change) {
     SetLastError(ERROR_FILE_TOO_LARGE);
     return FALSE;
   }
-  if (!ReplaceFile(path, out)) {
+  if (int error = 0; !mfc::base::ReplaceFileBytes(path, out, &error)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
