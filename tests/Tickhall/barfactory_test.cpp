@@ -87,12 +87,16 @@ class FactoryHarness {
     clock_.SetLocal(year_, month_, day_, t.h, t.m, t.s, t.ms);
   }
   // Pops and runs every timer due by the clock, as the bus and the timer
-  // handler do.
+  // handler do: taken first, and put back when it is not due yet (another
+  // thread may remove the earliest timer between a look and a take).
   void RunDue() {
     auto* q = rt_.GetTimerQueue();
-    while (CMsg* top = q->GetTopMsg()) {
-      if (top->m_time > rt_.GetTime()) break;
-      std::unique_ptr<CTimer> timer(static_cast<CTimer*>(q->Pop()));
+    while (CMsg* top = q->Pop()) {
+      if (top->m_time > rt_.GetTime()) {
+        q->Push(top);
+        break;
+      }
+      std::unique_ptr<CTimer> timer(static_cast<CTimer*>(top));
       timer->Execute();
     }
   }
