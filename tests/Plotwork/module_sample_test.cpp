@@ -91,14 +91,16 @@ class SampleModuleTest : public plotwork_test::FrameworkFixture {
     d.m_dBidPrice1 = last - 1;
     fw_->m_pMsgManager->DispatchAndRelease(plotwork_test::TickMsg(d));
   }
-  // The broker's full fill of the order at the price (report type 5).
-  void Fill(const COrder& order, double price) {
-    Zelv::Util::CMsg* msg = Zelv::Util::CMsg::Emplace<Zelv::Dealcore::CExecutionReport>(mtExecutionReport, 0, 5);
+  // The broker's full fill of the order at the price (report type 5), or a
+  // fill that leaves the order working (type 4, still queued).
+  void Fill(const COrder& order, double price, bool whole = true) {
+    Zelv::Util::CMsg* msg = Zelv::Util::CMsg::Emplace<Zelv::Dealcore::CExecutionReport>(
+        mtExecutionReport, 0, whole ? Zelv::Dealcore::ertAllTraded : Zelv::Dealcore::ertPartTraded);
     auto* r = RecordOf<Zelv::Dealcore::CExecutionReport>(msg);
     COrder o(order);
-    o.m_nStatus = '0';
-    o.m_CumQty = o.m_nQty;
-    o.m_LeavesQty = 0;
+    o.m_nStatus = whole ? '0' : '1';
+    o.m_CumQty = whole ? o.m_nQty : 0;
+    o.m_LeavesQty = whole ? 0 : o.m_nQty;
     r->SetOrder(o);
     Zelv::Dealcore::CTrade t;
     t.m_nProviderId = o.m_nProviderId;
@@ -262,6 +264,60 @@ TEST_F(SampleModuleTest, CountsOnlyTheFillsOfTheOrdersItSent) {
   const int before = Inserts();
   for (double p : {3349, 3348, 3347, 3346}) Tick(p);
   EXPECT_EQ(Inserts(), before);
+}
+
+// While its own order is working, a fill that is not of that order in its
+// instrument is no lot of its: another order's in rb2510, one that names its
+// order's id in another instrument, and a late fill of an order that has
+// already ended while a newer one is in flight. Its own order's fill, last,
+// does count: the stop is armed under it.
+TEST_F(SampleModuleTest, WhileItsOrderWorksCountsOnlyThatOrdersFills) {
+  scenario_ = module_->m_pfnStrategyMain(fw_.get(), nullptr);
+  ASSERT_NE(scenario_, nullptr);
+  CStrategy* s = scenario_->m_pStrategy;
+  const int cu = InstrumentRow(client_->GetProviderId(), "cu2508", "SHFE", 10);
+  ASSERT_EQ(s->m_mapStop[rb_].size(), 1u);
+  const CStop* stop = s->m_mapStop[rb_].front();
+  auto rise = [&](double from) {
+    for (double p = from; p < from + 4; ++p) Tick(p);
+  };
+  auto cancel = [&](const COrder& order) {
+    Zelv::Util::CMsg* msg = Zelv::Util::CMsg::Emplace<Zelv::Dealcore::CExecutionReport>(
+        mtExecutionReport, 0, Zelv::Dealcore::ertCanceled);
+    COrder o(order);
+    o.m_nStatus = '5';
+    o.m_LeavesQty = 0;
+    RecordOf<Zelv::Dealcore::CExecutionReport>(msg)->SetOrder(o);
+    fw_->m_pMsgManager->DispatchAndRelease(msg);
+  };
+  // The first order goes and is cancelled unfilled; the second is in flight.
+  rise(3350);
+  ASSERT_EQ(Inserts(), 1);
+  const COrder first = Sent().back();
+  cancel(first);
+  rise(3360);
+  ASSERT_EQ(Inserts(), 2);
+  const COrder working = Sent().back();
+  ASSERT_NE(working.m_nID, first.m_nID);
+
+  COrder other(working);
+  other.m_nID = working.m_nID + 100;
+  COrder elsewhere(working);
+  elsewhere.m_strInstrumentID = "cu2508";
+  elsewhere.m_InstrumentId = cu;
+  const struct Case {
+    const char* what;
+    const COrder* order;
+  } cases[] = {{"another order", &other}, {"its order's id in another instrument", &elsewhere},
+               {"a late fill of its ended order", &first}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fill(*c.order, c.order->m_dPrice, false);
+    EXPECT_EQ(stop->m_nStatus, CStop::stNew);
+  }
+
+  Fill(working, working.m_dPrice);
+  EXPECT_EQ(stop->m_nStatus, CStop::stActive);
 }
 
 }  // namespace
