@@ -101,6 +101,15 @@ class XtpDockingTest : public ::testing::Test {
     w->ClientToScreen(&c);
     return c;
   }
+  // Drags the inner edge of a docked container by d with the mouse.
+  static void DragEdge(CXTPDockingPaneTabbedContainer* c, CSize d) {
+    const CPoint from = Centre(c, c->SplitterRect());
+    mt::MouseMove(from.x, from.y);
+    mt::MouseDown(mt::Button::kLeft, from.x, from.y);
+    mt::MouseMove(from.x + d.cx, from.y + d.cy);
+    mt::MouseUp(mt::Button::kLeft, from.x + d.cx, from.y + d.cy);
+    mt::Pump();
+  }
   mt::VirtualClock clock_;
   CSite site_;
   CXTPDockingPaneManager mgr_;
@@ -355,12 +364,7 @@ TEST_F(XtpDockingTest, DraggingTheInnerEdgeSizesADockedContainerWithinBounds) {
     CXTPDockingPane* p = mgr_.CreatePane(kA, CRect(0, 0, 100, 100), r.dir);
     ASSERT_NE(p, nullptr);
     CXTPDockingPaneTabbedContainer* c = p->GetContainer();
-    const CPoint from = Centre(c, c->SplitterRect());
-    mt::MouseMove(from.x, from.y);
-    mt::MouseDown(mt::Button::kLeft, from.x, from.y);
-    mt::MouseMove(from.x + r.drag.cx, from.y + r.drag.cy);
-    mt::MouseUp(mt::Button::kLeft, from.x + r.drag.cx, from.y + r.drag.cy);
-    mt::Pump();
+    DragEdge(c, r.drag);
     EXPECT_EQ(c->GetDockSize(), r.size);
     const CRect w = InSite(p);
     EXPECT_EQ(r.dir <= xtpPaneDockRight ? w.Width() : w.Height(), r.size);
@@ -825,13 +829,7 @@ TEST_F(XtpDockingTest, AContainerTooLargeForTheRoomLeavesTheNextItsLeastSizeAndF
   constexpr int kLeast = CXTPDockingPaneTabbedContainer::kMinSize;
   EXPECT_EQ(InSite(a), CRect(0, 0, 800 - kLeast, 600));
   EXPECT_EQ(InSite(b), CRect(800 - kLeast, 0, 800, 600));
-  CXTPDockingPaneTabbedContainer* c = a->GetContainer();
-  const CPoint from = Centre(c, c->SplitterRect());
-  mt::MouseMove(from.x, from.y);
-  mt::MouseDown(mt::Button::kLeft, from.x, from.y);
-  mt::MouseMove(from.x - 300, from.y);
-  mt::MouseUp(mt::Button::kLeft, from.x - 300, from.y);
-  mt::Pump();
+  DragEdge(a->GetContainer(), CSize(-300, 0));
   EXPECT_EQ(InSite(a), CRect(0, 0, 800 - kLeast - 300, 600));
   EXPECT_EQ(InSite(b), CRect(800 - 200, 0, 800, 600));
   // Two that both ask more than the room share it; the edge of one follows
@@ -844,13 +842,7 @@ TEST_F(XtpDockingTest, AContainerTooLargeForTheRoomLeavesTheNextItsLeastSizeAndF
   b = mgr_.CreatePane(kB, CRect(0, 0, 1000, 0), xtpPaneDockRight);
   EXPECT_EQ(InSite(a), CRect(0, 0, 400, 600));
   EXPECT_EQ(InSite(b), CRect(400, 0, 800, 600));
-  c = a->GetContainer();
-  const CPoint edge = Centre(c, c->SplitterRect());
-  mt::MouseMove(edge.x, edge.y);
-  mt::MouseDown(mt::Button::kLeft, edge.x, edge.y);
-  mt::MouseMove(edge.x - 50, edge.y);
-  mt::MouseUp(mt::Button::kLeft, edge.x - 50, edge.y);
-  mt::Pump();
+  DragEdge(a->GetContainer(), CSize(-50, 0));
   EXPECT_EQ(InSite(a), CRect(0, 0, 350, 600));
   EXPECT_EQ(InSite(b), CRect(350, 0, 800, 600));
   const int askedA = a->GetContainer()->GetDockSize();
@@ -906,16 +898,7 @@ TEST_F(XtpDockingTest, StripsGiveUpTheRoomInProportionBeforeTheRestAndGrowBack) 
   mgr_.SetRestMinSize(kRest);
   CXTPDockingPaneLayout defaults;
   mgr_.GetLayout(defaults);
-  // Drags the inner edge of a pane's container by d.
-  auto drag = [&](CXTPDockingPane* p, CSize d) {
-    CXTPDockingPaneTabbedContainer* c = p->GetContainer();
-    const CPoint from = Centre(c, c->SplitterRect());
-    mt::MouseMove(from.x, from.y);
-    mt::MouseDown(mt::Button::kLeft, from.x, from.y);
-    mt::MouseMove(from.x + d.cx, from.y + d.cy);
-    mt::MouseUp(mt::Button::kLeft, from.x + d.cx, from.y + d.cy);
-    mt::Pump();
-  };
+  auto drag = [](CXTPDockingPane* p, CSize d) { DragEdge(p->GetContainer(), d); };
   const std::string path = TempFile("room");
   const struct Row {
     const char* name;
