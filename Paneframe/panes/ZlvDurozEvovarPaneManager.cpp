@@ -8,6 +8,7 @@
 #include "Paneframe/LadderManagerDlg.h"
 #include "Paneframe/PaneViews.h"
 #include "Paneframe/StrategyViewsHost.h"
+#include "gridkit/GridCtrl.h"
 #include "wincompat/Codepage.h"
 #include "wincompat/Sys.h"
 #include "wincompat/UserFolders.h"
@@ -42,6 +43,26 @@ const DefaultPlace kPlaces[] = {
     {CZlvDurozEvovarPaneManager::kLog, xtpPaneDockBottom, 200, CZlvDurozEvovarPaneManager::kOrders, 0},
     {CZlvDurozEvovarPaneManager::kQuotes, xtpPaneDockTop, 300, 0, kRefuseClose},
 };
+
+// The quotes, which take the middle, show at least this many rows below
+// their header however the panes around them are sized.
+constexpr int kQuotesLeastRows = 5;
+
+// The height (and width) the container of a grid view needs to show rows
+// rows below its header: its caption and the frame line around its
+// content, the grid's own border, the header row, the rows and a
+// horizontal scroll bar (a narrow pane shows one).
+int RoomForRows(CWnd* pView, int rows) {
+  auto* grid = dynamic_cast<CGridCtrl*>(pView);
+  if (!grid || !grid->GetSafeHwnd()) return 0;
+  CRect window, client;
+  grid->GetWindowRect(&window);
+  grid->GetClientRect(&client);
+  const int scroll = ::GetSystemMetrics(SM_CYHSCROLL);
+  const int border = window.Height() - client.Height() - ((grid->GetStyle() & WS_HSCROLL) ? scroll : 0);
+  return CXTPDockingPaneTabbedContainer::kCaptionHeight + 2 + border + scroll + grid->GetFixedRowHeight() +
+         rows * grid->GetDefCellHeight();
+}
 
 const DefaultPlace* PlaceOf(UINT nID) {
   for (const DefaultPlace& p : kPlaces)
@@ -96,6 +117,9 @@ BOOL CZlvDurozEvovarPaneManager::CreatePanes(HINSTANCE hResource, CWnd* pSite, L
   if (!GetSafeHwnd() && !InstallDockingPanes(pSite)) return FALSE;
   CreateDefaultPanes();
   HideClient(TRUE);
+  // The quotes take what the strips around them leave: the strips give up
+  // their room before the quotes show fewer rows than their least.
+  if (CZlvPaneView* quotes = GetPaneView(kQuotes)) SetRestMinSize(RoomForRows(quotes->GetViewWnd(), kQuotesLeastRows));
   if (lpszLayoutPath && *lpszLayoutPath) {
     CXTPDockingPaneLayout layout;
     if (layout.LoadFromFile(lpszLayoutPath)) {

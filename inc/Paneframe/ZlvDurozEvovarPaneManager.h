@@ -15,6 +15,9 @@
 //   file beside it (SaveColXml) and come back when a view is made. Both
 //   live in the user's configuration folder (wincompat::UserConfigFolder);
 //   a save that fails tells why (GetSaveError).
+// - The quotes take the middle: however large the strips around them ask
+//   to be, they give up their room before the quotes show fewer than five
+//   rows (the manager's least size of the container that takes the rest).
 #pragma once
 #include <map>
 #include <string>

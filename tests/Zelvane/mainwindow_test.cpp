@@ -2,7 +2,8 @@
 // The main window, headless: its menu bar, the colour and pane-view
 // commands, the docking-pane notifications and the pane context commands,
 // the caption buttons, the frame it paints (also minimised), the stored
-// placement, saved layouts that leave every pane usable, the close
+// placement, saved layouts that leave every pane usable and the quotes
+// five rows at the normal size (also after a drag while maximised), the close
 // question, the start without its bars, the status bar's latest log line
 // and the teardown.
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,7 +21,9 @@
 #include "AboutDlg.h"
 #include "Hubdesk/DurozEvovarDocument.h"
 #include "Hubdesk/DurozEvovarScenario.h"
+#include "Dealcore/quotedata/DepthMarketData.h"
 #include "Paneframe/PaneViews.h"
+#include "Paneframe/QuotesView.h"
 #include "Paneframe/ZlvDurozEvovarPaneManager.h"
 #include "Plotwork/RealTime/Framework.h"
 #include "PumpUntil.h"
@@ -940,6 +944,98 @@ TEST_F(MainWindowTest, ASavedLayoutLeavesEveryShownPaneUsableAndTheQuotesShown) 
     EXPECT_NE(Panes()->GetPaneView(PM::kQuotes), nullptr);
     dlg_->DestroyWindow();
     dlg_.reset();
+  }
+}
+
+// The quotes keep their room at the window's normal size: after the log is
+// dragged tall while maximised and the window restored, at a start with a
+// layout saved maximised, and at one with every size at the most the reader
+// takes, the quotes grid shows at least five whole rows below its header.
+TEST_F(MainWindowTest, TheQuotesShowFiveRowsAtTheNormalSizeAfterAnyLayout) {
+  // A screen on which the maximised window holds a log 670 high above the
+  // quotes (put back afterwards).
+  struct Screen {
+    const CSize was{::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+    Screen() { mfc::SetScreenSize(1920, 1080); }
+    ~Screen() { mfc::SetScreenSize(was.cx, was.cy); }
+  } screen;
+  Open();
+  const std::string path = static_cast<LPCTSTR>(Panes()->GetDefaultLayoutPath());
+  CRect normal;
+  dlg_->GetWindowRect(&normal);
+  dlg_->DestroyWindow();
+  dlg_.reset();
+  // Maximised, the log's container dragged by its edge to 670 high.
+  auto maximiseAndDragTheLog = [&] {
+    dlg_->ShowWindow(SW_MAXIMIZE);
+    mt::Pump();
+    ASSERT_TRUE(dlg_->IsZoomed());
+    CXTPDockingPaneTabbedContainer* c = Panes()->FindPane(PM::kLog)->GetContainer();
+    ASSERT_EQ(c->GetDirection(), xtpPaneDockBottom);
+    CRect shown;
+    c->GetWindowRect(&shown);
+    CPoint from = c->SplitterRect().CenterPoint();
+    c->ClientToScreen(&from);
+    const int up = 670 - shown.Height();
+    mt::MouseMove(from.x, from.y);
+    mt::MouseDown(mt::Button::kLeft, from.x, from.y);
+    mt::MouseMove(from.x, from.y - up);
+    mt::MouseUp(mt::Button::kLeft, from.x, from.y - up);
+    mt::Pump();
+    c->GetWindowRect(&shown);
+    ASSERT_EQ(shown.Height(), 670);
+  };
+  const struct Row {
+    const char* name;
+    std::function<void()> make;  // leaves the window open at its normal size
+  } rows[] = {
+      {"maximised, the log dragged to 670 high, restored",
+       [&] {
+         Open();
+         maximiseAndDragTheLog();
+         dlg_->ShowWindow(SW_RESTORE);
+         mt::Pump();
+       }},
+      {"a start with a layout saved maximised",
+       [&] {
+         Open();
+         maximiseAndDragTheLog();
+         dlg_->SendMessage(WM_COMMAND, 32813, 0);  // save the layout
+         dlg_->DestroyWindow();
+         dlg_.reset();
+         App().WriteProfileBinary("ZelvaneDlg", "WindowPlacement", nullptr, 0);
+         Open();
+       }},
+      {"a start with a layout of every size at 32767",
+       [&] {
+         fs::create_directories(fs::path(path).parent_path());
+         std::ofstream(path, std::ios::binary | std::ios::trunc) << EveryPaneDocked(32767);
+         Open();
+       }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    fs::remove(path);
+    r.make();
+    ASSERT_TRUE(dlg_ && dlg_->GetSafeHwnd());
+    CRect now;
+    dlg_->GetWindowRect(&now);
+    ASSERT_EQ(now.Size(), normal.Size());
+    auto* quotes = dynamic_cast<CQuotesView*>(Panes()->GetPaneView(PM::kQuotes));
+    ASSERT_NE(quotes, nullptr);
+    ASSERT_TRUE(quotes->IsWindowVisible());
+    for (int i = 0; i < 12; ++i) {
+      Zelv::Dealcore::CDepthMarketData md;
+      md.m_strInstrumentID = "rb26" + std::to_string(10 + i);
+      md.m_dPrice = 3500 + i;
+      quotes->OnQuote(md);
+    }
+    mt::Pump();
+    const CCellRange seen = quotes->GetUnobstructedNonFixedCellRange(TRUE);
+    EXPECT_GE(seen.GetMaxRow() - seen.GetMinRow() + 1, 5) << seen.GetMinRow() << ".." << seen.GetMaxRow();
+    dlg_->DestroyWindow();
+    dlg_.reset();
+    App().WriteProfileBinary("ZelvaneDlg", "WindowPlacement", nullptr, 0);
   }
 }
 

@@ -135,19 +135,6 @@ std::string Str(const RECT& r) {
          std::to_string(r.bottom);
 }
 
-// A screen point of the caption's minimise button (asked of the window's
-// hit test), false when there is none.
-bool MinimiseButton(HWND main, const RECT& r, int* x, int* y) {
-  for (int py = r.top + 2; py < r.top + 40; py += 2)
-    for (int px = r.right - 4; px > r.right - 240; px -= 2)
-      if (::SendMessage(main, WM_NCHITTEST, 0, MAKELPARAM(px, py)) == HTMINBUTTON) {
-        *x = px - 1;  // not on the button's edge
-        *y = py + 2;
-        return true;
-      }
-  return false;
-}
-
 // Whether the screen shows what the core painted at points of the
 // caption's left half (its icon and title) and of the frame's sides, none
 // of which changes by itself (the status bar's clocks do).
@@ -242,7 +229,7 @@ TEST_F(Minimise, UnderAWindowManagerTheWindowIsIconifiedRestoredAndClosedWithIts
       int x = 0, y = 0;
       // The pointer comes from elsewhere (a move onto where it is already
       // would wait for a motion that never comes).
-      if (!step(what, MinimiseButton(main, normal, &x, &y) && X({"mousemove", "--sync", "1", "1"}) &&
+      if (!step(what, CaptionButton(main, normal, HTMINBUTTON, &x, &y) && X({"mousemove", "--sync", "1", "1"}) &&
                           ClickAtX(x, y)))
         return false;
       return step("iconic to the core and the window manager, still listed", Until([&] {
@@ -304,7 +291,8 @@ TEST_F(Minimise, WithoutAWindowManagerTheWindowStaysOnTheScreen) {
     if (!step("frame found", frame != 0)) return false;
     const RECT normal = CoreRect(main);
     int x = 0, y = 0;
-    if (!step("minimise button clicked", MinimiseButton(main, normal, &x, &y) && ClickAtX(x, y))) return false;
+    if (!step("minimise button clicked", CaptionButton(main, normal, HTMINBUTTON, &x, &y) && ClickAtX(x, y)))
+      return false;
     if (!step("still on the screen where it was, restored and painted", Until([&] {
           const auto g = GeometryOf(frame);
           return Viewable(frame) && g && Same(*g, normal) && !Iconic(main) && Same(CoreRect(main), normal) &&

@@ -88,6 +88,19 @@ inline bool ShownWindow(HWND h) {
   const std::string caption = TextX(h);
   return !caption.empty() && Shown(wincompat::GbkToUtf8(caption));
 }
+// A screen point of a caption button of the window at r (hit: HTMINBUTTON,
+// HTMAXBUTTON, ...), asked of the window's hit test; false when there is
+// none.
+inline bool CaptionButton(HWND main, const RECT& r, LRESULT hit, int* x, int* y) {
+  for (int py = r.top + 2; py < r.top + 40; py += 2)
+    for (int px = r.right - 4; px > r.right - 240; px -= 2)
+      if (::SendMessage(main, WM_NCHITTEST, 0, MAKELPARAM(px, py)) == hit) {
+        *x = px - 1;  // not on the button's edge
+        *y = py + 2;
+        return true;
+      }
+  return false;
+}
 inline RECT Center(const RECT& r, int* x, int* y) {
   *x = (r.left + r.right) / 2;
   *y = (r.top + r.bottom) / 2;

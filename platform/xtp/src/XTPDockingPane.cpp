@@ -23,31 +23,87 @@ struct Strip {
   int size;
 };
 
+std::vector<Strip> DockedStrips(const std::vector<std::unique_ptr<CXTPDockingPaneTabbedContainer>>& docked) {
+  std::vector<Strip> strips;
+  for (const auto& c : docked) strips.push_back({c->GetDirection(), c->GetDockSize()});
+  return strips;
+}
+
 bool Horizontal(XTPDockingPaneDirection d) { return d == xtpPaneDockLeft || d == xtpPaneDockRight; }
 
-// The rectangles docked strips take, in order, out of rc (the room left
-// stays in rc); with lastTakesRest the last one takes all that is left. A
-// strip takes its size but leaves the strips after it the least size each
-// (and their width across), as far as the room holds them.
-std::vector<CRect> LayStrips(CRect& rc, const std::vector<Strip>& strips, bool lastTakesRest) {
-  constexpr int kLeast = CXTPDockingPaneTabbedContainer::kMinSize;
-  // What the strips from i on need of the width and of the height.
-  std::vector<CSize> need(strips.size() + 1, CSize(0, 0));
-  for (std::size_t i = strips.size(); i-- > 0;) {
-    const CSize after = need[i + 1];
-    if (lastTakesRest && i + 1 == strips.size())
-      need[i] = CSize(kLeast, kLeast);
-    else if (Horizontal(strips[i].direction))
-      need[i] = CSize(kLeast + after.cx, std::max(kLeast, static_cast<int>(after.cy)));
-    else
-      need[i] = CSize(std::max(kLeast, static_cast<int>(after.cx)), kLeast + after.cy);
+// The sizes docked strips show along their sides, in docking order (with
+// lastTakesRest the last one takes what is left and shows no size of its
+// own). Along each axis the strips show what they ask while the room holds
+// that and leaves the rest restLeast; else they give the room up in
+// proportion to what they ask, none below the least size (or below what it
+// asks, when that is less). Only when even that does not leave the rest
+// restLeast does the rest get less.
+std::vector<int> ShownSizes(const CRect& rc, const std::vector<Strip>& strips, bool lastTakesRest, int restLeast) {
+  constexpr long kLeast = CXTPDockingPaneTabbedContainer::kMinSize;
+  const std::size_t n = lastTakesRest && !strips.empty() ? strips.size() - 1 : strips.size();
+  std::vector<int> shown(strips.size(), 0);
+  bool across[2] = {false, false};  // strips across each axis
+  for (std::size_t i = 0; i < n; ++i) across[Horizontal(strips[i].direction) ? 1 : 0] = true;
+  for (const bool horz : {true, false}) {
+    std::vector<std::size_t> on;
+    long asked = 0;
+    for (std::size_t i = 0; i < n; ++i)
+      if (Horizontal(strips[i].direction) == horz) {
+        on.push_back(i);
+        asked += std::max(0, strips[i].size);
+      }
+    // The client area keeps only the least size the strips across it need.
+    const long rest = lastTakesRest ? restLeast : across[horz ? 0 : 1] ? kLeast : 0;
+    const long room = std::max(0L, static_cast<long>(horz ? rc.Width() : rc.Height()) - rest);
+    auto ask = [&](std::size_t i) { return static_cast<long>(std::max(0, strips[i].size)); };
+    auto least = [&](std::size_t i) { return std::min(ask(i), kLeast); };
+    if (asked <= room) {
+      for (std::size_t i : on) shown[i] = static_cast<int>(ask(i));
+      continue;
+    }
+    // Those whose share would fall below their least size take that; the
+    // others share what is left in proportion.
+    std::vector<bool> atLeast(on.size(), false);
+    long budget = 0, shared = 0;
+    for (bool changed = true; changed;) {
+      changed = false;
+      budget = room;
+      shared = 0;
+      for (std::size_t k = 0; k < on.size(); ++k) {
+        if (atLeast[k])
+          budget -= least(on[k]);
+        else
+          shared += ask(on[k]);
+      }
+      for (std::size_t k = 0; k < on.size(); ++k) {
+        if (atLeast[k]) continue;
+        if (budget <= 0 || ask(on[k]) * budget < least(on[k]) * shared) atLeast[k] = changed = true;
+      }
+    }
+    long long sum = 0, given = 0;  // running totals, so the shares add up to the budget
+    for (std::size_t k = 0; k < on.size(); ++k) {
+      if (atLeast[k]) {
+        shown[on[k]] = static_cast<int>(least(on[k]));
+        continue;
+      }
+      sum += ask(on[k]);
+      const long long upTo = shared > 0 ? sum * budget / shared : 0;
+      shown[on[k]] = static_cast<int>(upTo - given);
+      given = upTo;
+    }
   }
+  return shown;
+}
+
+// The rectangles docked strips take, in order, out of rc (the room left
+// stays in rc) at the sizes ShownSizes gives them; with lastTakesRest the
+// last one takes all that is left.
+std::vector<CRect> LayStrips(CRect& rc, const std::vector<Strip>& strips, bool lastTakesRest, int restLeast) {
+  const std::vector<int> sizes = ShownSizes(rc, strips, lastTakesRest, restLeast);
   std::vector<CRect> out;
   for (std::size_t i = 0; i < strips.size(); ++i) {
     CRect r = rc;
-    const bool horz = Horizontal(strips[i].direction);
-    const int room = (horz ? rc.Width() : rc.Height()) - (horz ? need[i + 1].cx : need[i + 1].cy);
-    const int size = std::min(strips[i].size, std::max(kLeast, room));
+    const int size = sizes[i];
     if (lastTakesRest && i + 1 == strips.size()) {
       rc = CRect(rc.left, rc.top, rc.left, rc.top);
     } else {
@@ -372,7 +428,9 @@ CXTPDockingPane* CXTPDockingPaneManager::CreatePane(UINT nID, CRect rc, XTPDocki
   CXTPDockingPaneTabbedContainer* after = pNeighbour && pNeighbour->m_pContainer && !pNeighbour->m_pContainer->m_pFrame
                                               ? pNeighbour->m_pContainer
                                               : nullptr;
-  CXTPDockingPaneTabbedContainer* c = NewDocked(direction, horz ? rc.Width() : rc.Height(), after);
+  // Never below the least size, as a pane that comes back.
+  const int size = std::max<int>(horz ? rc.Width() : rc.Height(), CXTPDockingPaneTabbedContainer::kMinSize);
+  CXTPDockingPaneTabbedContainer* c = NewDocked(direction, size, after);
   if (!c) return nullptr;
   const auto before = VisiblePanes();
   CXTPDockingPane* p = CreatePaneObject(nID);
@@ -496,15 +554,14 @@ XTP_DOCKINGPANE_DROP CXTPDockingPaneManager::DropPlaceAt(CPoint ptScreen,
   CRect all;
   GetClientRect(&all);
   if (!all.PtInRect(pt)) return none;
-  std::vector<Strip> strips;
-  for (const auto& c : m_docked) strips.push_back({c->m_direction, c->m_nSize});
+  const std::vector<Strip> strips = DockedStrips(m_docked);
   const CXTPDockingPane* lead = pFloating->m_pSelected ? pFloating->m_pSelected : panes.front();
   // The room a new strip inserted at index would take, in screen coordinates.
   auto room = [&](std::size_t index, XTPDockingPaneDirection direction) {
     std::vector<Strip> v = strips;
     v.insert(v.begin() + static_cast<std::ptrdiff_t>(index), Strip{direction, lead->m_nDockSize});
     CRect rest = all;
-    CRect r = LayStrips(rest, v, m_bHideClient)[index];
+    CRect r = LayStrips(rest, v, m_bHideClient, m_nRestMin)[index];
     ClientToScreen(&r);
     return r;
   };
@@ -674,13 +731,43 @@ void CXTPDockingPaneManager::HideClient(BOOL bHide) {
   RecalcLayout();
 }
 
+void CXTPDockingPaneManager::SetRestMinSize(int nSize) {
+  m_nRestMin = std::max<int>(nSize, CXTPDockingPaneTabbedContainer::kMinSize);
+  RecalcLayout();
+}
+
+int CXTPDockingPaneManager::SizeToShow(const CXTPDockingPaneTabbedContainer* pContainer, int size) const {
+  std::size_t at = m_docked.size();
+  for (std::size_t i = 0; i < m_docked.size(); ++i)
+    if (m_docked[i].get() == pContainer) at = i;
+  if (at == m_docked.size() || !GetSafeHwnd()) return size;
+  CRect rc;
+  GetClientRect(&rc);
+  std::vector<Strip> strips = DockedStrips(m_docked);
+  auto shown = [&](int asked) {
+    strips[at].size = asked;
+    return ShownSizes(rc, strips, m_bHideClient, m_nRestMin)[at];
+  };
+  // The least size asked that shows size, or the most the room shows.
+  constexpr int kMostAsked = 32767;
+  const int want = std::min(size, shown(kMostAsked));
+  int lo = std::max(0, want), hi = kMostAsked;
+  while (lo < hi) {
+    const int mid = lo + (hi - lo) / 2;
+    if (shown(mid) >= want)
+      hi = mid;
+    else
+      lo = mid + 1;
+  }
+  return lo;
+}
+
 void CXTPDockingPaneManager::RecalcLayout() {
   if (!GetSafeHwnd()) return;
   CRect rc;
   GetClientRect(&rc);
-  std::vector<Strip> strips;
-  for (const auto& c : m_docked) strips.push_back({c->m_direction, c->m_nSize});
-  const std::vector<CRect> rects = LayStrips(rc, strips, m_bHideClient);
+  const std::vector<Strip> strips = DockedStrips(m_docked);
+  const std::vector<CRect> rects = LayStrips(rc, strips, m_bHideClient, m_nRestMin);
   for (std::size_t i = 0; i < m_docked.size(); ++i) {
     CXTPDockingPaneTabbedContainer* c = m_docked[i].get();
     const CRect& r = rects[i];

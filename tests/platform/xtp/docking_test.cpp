@@ -2,8 +2,10 @@
 // Docking panes: option bits refusing actions unannounced, every action
 // announced before it happens and vetoed through its record, the
 // notifications of shown, closed and right-clicked panes, the docked
-// layout and the content windows (a container too large for the room
-// leaving the next its least size), floating frames, and layouts saved,
+// layout and the content windows (strips too large for the room sharing it
+// in proportion before the container that takes the rest gets less than
+// its least size, and growing back with the room; panes made below the
+// least size getting it), floating frames, and layouts saved,
 // reloaded whole however far the manager reaches, and refused when damaged
 // or no regular file; floating frames dragged onto docking
 // places (sides, tabs), cancelled by Escape, refused or dropped elsewhere.
@@ -98,6 +100,15 @@ class XtpDockingTest : public ::testing::Test {
     CPoint c = r.CenterPoint();
     w->ClientToScreen(&c);
     return c;
+  }
+  // Drags the inner edge of a docked container by d with the mouse.
+  static void DragEdge(CXTPDockingPaneTabbedContainer* c, CSize d) {
+    const CPoint from = Centre(c, c->SplitterRect());
+    mt::MouseMove(from.x, from.y);
+    mt::MouseDown(mt::Button::kLeft, from.x, from.y);
+    mt::MouseMove(from.x + d.cx, from.y + d.cy);
+    mt::MouseUp(mt::Button::kLeft, from.x + d.cx, from.y + d.cy);
+    mt::Pump();
   }
   mt::VirtualClock clock_;
   CSite site_;
@@ -353,12 +364,7 @@ TEST_F(XtpDockingTest, DraggingTheInnerEdgeSizesADockedContainerWithinBounds) {
     CXTPDockingPane* p = mgr_.CreatePane(kA, CRect(0, 0, 100, 100), r.dir);
     ASSERT_NE(p, nullptr);
     CXTPDockingPaneTabbedContainer* c = p->GetContainer();
-    const CPoint from = Centre(c, c->SplitterRect());
-    mt::MouseMove(from.x, from.y);
-    mt::MouseDown(mt::Button::kLeft, from.x, from.y);
-    mt::MouseMove(from.x + r.drag.cx, from.y + r.drag.cy);
-    mt::MouseUp(mt::Button::kLeft, from.x + r.drag.cx, from.y + r.drag.cy);
-    mt::Pump();
+    DragEdge(c, r.drag);
     EXPECT_EQ(c->GetDockSize(), r.size);
     const CRect w = InSite(p);
     EXPECT_EQ(r.dir <= xtpPaneDockRight ? w.Width() : w.Height(), r.size);
@@ -823,15 +829,158 @@ TEST_F(XtpDockingTest, AContainerTooLargeForTheRoomLeavesTheNextItsLeastSizeAndF
   constexpr int kLeast = CXTPDockingPaneTabbedContainer::kMinSize;
   EXPECT_EQ(InSite(a), CRect(0, 0, 800 - kLeast, 600));
   EXPECT_EQ(InSite(b), CRect(800 - kLeast, 0, 800, 600));
-  CXTPDockingPaneTabbedContainer* c = a->GetContainer();
-  const CPoint from = Centre(c, c->SplitterRect());
-  mt::MouseMove(from.x, from.y);
-  mt::MouseDown(mt::Button::kLeft, from.x, from.y);
-  mt::MouseMove(from.x - 300, from.y);
-  mt::MouseUp(mt::Button::kLeft, from.x - 300, from.y);
-  mt::Pump();
+  DragEdge(a->GetContainer(), CSize(-300, 0));
   EXPECT_EQ(InSite(a), CRect(0, 0, 800 - kLeast - 300, 600));
   EXPECT_EQ(InSite(b), CRect(800 - 200, 0, 800, 600));
+  // Two that both ask more than the room share it; the edge of one follows
+  // the cursor, the other showing the rest, and both grow back with the
+  // room to what they ask then.
+  mgr_.DestroyPane(a);
+  mgr_.DestroyPane(b);
+  mt::Pump();
+  a = mgr_.CreatePane(kA, CRect(0, 0, 1000, 0), xtpPaneDockLeft);
+  b = mgr_.CreatePane(kB, CRect(0, 0, 1000, 0), xtpPaneDockRight);
+  EXPECT_EQ(InSite(a), CRect(0, 0, 400, 600));
+  EXPECT_EQ(InSite(b), CRect(400, 0, 800, 600));
+  DragEdge(a->GetContainer(), CSize(-50, 0));
+  EXPECT_EQ(InSite(a), CRect(0, 0, 350, 600));
+  EXPECT_EQ(InSite(b), CRect(350, 0, 800, 600));
+  const int askedA = a->GetContainer()->GetDockSize();
+  EXPECT_GT(askedA, 350);
+  site_.MoveWindow(100, 100, 4000, 600);
+  site_.RepositionBars(0, 0xFFFF, AFX_IDW_PANE_FIRST);
+  EXPECT_EQ(InSite(a).Width(), askedA);
+  EXPECT_EQ(InSite(b).Width(), 1000);
+}
+
+// A pane made with a size below the least one gets the least one, as a
+// pane that comes back does.
+TEST_F(XtpDockingTest, APaneMadeBelowTheLeastSizeGetsTheLeastSize) {
+  constexpr int kLeast = CXTPDockingPaneTabbedContainer::kMinSize;
+  for (const int size : {0, 1, -5}) {
+    SCOPED_TRACE(size);
+    CXTPDockingPane* left = mgr_.CreatePane(kA, CRect(0, 0, size, 300), xtpPaneDockLeft);
+    CXTPDockingPane* bottom = mgr_.CreatePane(kB, CRect(0, 0, 300, size), xtpPaneDockBottom);
+    ASSERT_TRUE(left && bottom);
+    EXPECT_EQ(left->GetContainer()->GetDockSize(), kLeast);
+    EXPECT_EQ(InSite(left).Width(), kLeast);
+    EXPECT_EQ(bottom->GetContainer()->GetDockSize(), kLeast);
+    EXPECT_EQ(InSite(bottom).Height(), kLeast);
+    ASSERT_TRUE(mgr_.ClosePane(left));
+    ASSERT_EQ(mgr_.ShowPane(left), left);
+    EXPECT_EQ(InSite(left).Width(), kLeast);
+    mgr_.DestroyPane(left);
+    mgr_.DestroyPane(bottom);
+    mt::Pump();
+  }
+}
+
+// Panes arranged as the terminal's: strips at the left, the right and the
+// bottom, and one docked last that takes the rest. When the room is smaller
+// than the strips ask, they give it up in proportion to what they ask
+// before the one that takes the rest gets less than its least size; each
+// keeps what it asks, and shows it again when the room comes back.
+TEST_F(XtpDockingTest, StripsGiveUpTheRoomInProportionBeforeTheRestAndGrowBack) {
+  constexpr int kRest = 150;
+  constexpr int kLeast = CXTPDockingPaneTabbedContainer::kMinSize;
+  const CSize normal(900, 640), maximised(1600, 1000);
+  auto resize = [&](CSize s) {
+    site_.MoveWindow(0, 0, s.cx, s.cy);
+    site_.RepositionBars(0, 0xFFFF, AFX_IDW_PANE_FIRST);
+  };
+  resize(normal);
+  CXTPDockingPane* left = mgr_.CreatePane(kA, CRect(0, 0, 220, 0), xtpPaneDockLeft);
+  CXTPDockingPane* right = mgr_.CreatePane(kB, CRect(0, 0, 230, 0), xtpPaneDockRight);
+  CXTPDockingPane* bottom = mgr_.CreatePane(kC, CRect(0, 0, 0, 200), xtpPaneDockBottom);
+  CXTPDockingPane* rest = mgr_.CreatePane(60015, CRect(0, 0, 0, 300), xtpPaneDockTop);
+  ASSERT_TRUE(left && right && bottom && rest);
+  mgr_.HideClient(TRUE);
+  mgr_.SetRestMinSize(kRest);
+  CXTPDockingPaneLayout defaults;
+  mgr_.GetLayout(defaults);
+  auto drag = [](CXTPDockingPane* p, CSize d) { DragEdge(p->GetContainer(), d); };
+  const std::string path = TempFile("room");
+  const struct Row {
+    const char* name;
+    std::function<void()> make;  // ends at the normal size
+    std::vector<std::pair<CXTPDockingPane*, int>> asked;  // what some panes ask then
+  } rows[] = {
+      {"maximised, the bottom strip dragged to 670 high, restored",
+       [&] {
+         resize(maximised);
+         drag(bottom, CSize(0, -470));
+         ASSERT_EQ(InSite(bottom).Height(), 670);
+         resize(normal);
+       },
+       {{bottom, 670}}},
+      {"a layout saved maximised (the bottom 670 high, the left 900 wide), read at the normal size",
+       [&] {
+         resize(maximised);
+         drag(bottom, CSize(0, -470));
+         drag(left, CSize(680, 0));
+         ASSERT_EQ(InSite(left).Width(), 900);
+         ASSERT_TRUE(mgr_.SaveLayoutToFile(path.c_str()));
+         resize(normal);
+         mgr_.SetLayout(defaults);
+         std::string error;
+         ASSERT_TRUE(mgr_.LoadLayoutFromFile(path.c_str(), &error)) << error;
+       },
+       {{bottom, 670}, {left, 900}, {right, 230}}},
+      {"a saved size of 32767",
+       [&] {
+         CXTPDockingPaneLayout l = defaults;
+         for (auto& r : l.panes) r.size = 32767;
+         ASSERT_TRUE(l.SaveToFile(path.c_str()));
+         ASSERT_TRUE(mgr_.LoadLayoutFromFile(path.c_str()));
+       },
+       {{left, 32767}, {right, 32767}, {bottom, 32767}}},
+  };
+  // Along each axis: the strips show what they ask while the room holds it
+  // and leaves the rest its least size, else share that room in proportion
+  // to what they ask.
+  auto check = [&](const char* when) {
+    SCOPED_TRACE(when);
+    CRect room;
+    mgr_.GetClientRect(&room);
+    const auto containers = mgr_.GetContainers();
+    ASSERT_EQ(containers.back(), rest->GetContainer());
+    const CRect r = InSite(rest);
+    EXPECT_GE(r.Width(), kRest);
+    EXPECT_GE(r.Height(), kRest);
+    for (const bool horz : {true, false}) {
+      long asked = 0, shown = 0;
+      std::vector<std::pair<int, int>> sizes;  // asked, shown
+      for (CXTPDockingPaneTabbedContainer* c : containers) {
+        if (c == containers.back() || c->IsFloating()) continue;
+        const XTPDockingPaneDirection d = c->GetDirection();
+        if ((d == xtpPaneDockLeft || d == xtpPaneDockRight) != horz) continue;
+        CRect w;
+        c->GetWindowRect(&w);
+        sizes.emplace_back(c->GetDockSize(), horz ? w.Width() : w.Height());
+        asked += sizes.back().first;
+        shown += sizes.back().second;
+      }
+      const long avail = (horz ? room.Width() : room.Height()) - kRest;
+      if (asked <= avail) {
+        for (const auto& [a, s] : sizes) EXPECT_EQ(s, a);
+        continue;
+      }
+      EXPECT_EQ(shown, avail);
+      for (const auto& [a, s] : sizes) EXPECT_NEAR(s, std::max<double>(kLeast, 1.0 * a * avail / asked), 1.0) << a;
+    }
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    resize(normal);
+    mgr_.SetLayout(defaults);
+    row.make();
+    check("at the normal size");
+    for (const auto& [p, size] : row.asked) EXPECT_EQ(p->GetContainer()->GetDockSize(), size) << p->GetID();
+    resize(maximised);
+    check("maximised again");
+    resize(normal);
+    check("restored again");
+  }
 }
 
 }  // namespace

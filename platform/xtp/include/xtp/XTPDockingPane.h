@@ -5,10 +5,13 @@
 // - The manager is a child window of the site with the remaining-space id
 //   (AFX_IDW_PANE_FIRST), so the site's RepositionBars gives it the room its
 //   bars leave. Docked containers are its children, laid out in docking
-//   order: each takes its size from its side of what is left, though never
-//   so much that one after it has less than kMinSize while the room holds
-//   them all, and the client area in the middle keeps the rest (with
-//   HideClient(TRUE) the last docked container takes it).
+//   order: each takes the size it asks from its side of what is left, and
+//   the client area in the middle keeps the rest (with HideClient(TRUE) the
+//   last docked container takes it). When the room is smaller than the
+//   strips along an axis ask, they give it up in proportion to what they
+//   ask, none below kMinSize, before the container that takes the rest
+//   goes below its least size (SetRestMinSize); each keeps the size it
+//   asks, so they grow back with the room.
 // - A floating container lives in a frame of its own: an owned popup of the
 //   desktop with a caption, owned by the site's top-level window. Dragging
 //   a docked caption floats its pane (an announced action) and goes on
@@ -288,7 +291,8 @@ class CXTPDockingPaneManager : public CWnd {
   CWnd* GetSite() const { return m_pSite; }
 
   // A new pane docked at a side in a container of its own, rc giving its
-  // width (left, right) or height (top, bottom); next to pNeighbour's
+  // width (left, right) or height (top, bottom), at least kMinSize (as a
+  // pane that comes back); next to pNeighbour's
   // container in the docking order when given. Null when the id is taken
   // or the manager has no window. Announced as shown.
   CXTPDockingPane* CreatePane(UINT nID, CRect rc, XTPDockingPaneDirection direction,
@@ -326,6 +330,16 @@ class CXTPDockingPaneManager : public CWnd {
 
   void HideClient(BOOL bHide);
   BOOL IsClientHidden() const { return m_bHideClient; }
+  // The least width and height the container that takes the rest of the
+  // client area keeps (HideClient): the strips docked before it give up
+  // their room, in proportion to the sizes they ask, before it gets less.
+  // Never below kMinSize (the default).
+  void SetRestMinSize(int nSize);
+  int GetRestMinSize() const { return m_nRestMin; }
+  // The size a docked container asks for to show size along its side (as
+  // near as the room allows): size itself while the room holds it, more
+  // while the strips along that axis are squeezed into a smaller room.
+  int SizeToShow(const CXTPDockingPaneTabbedContainer* pContainer, int size) const;
   // The room docked containers leave, in the manager's client coordinates.
   CRect GetClientPaneRect() const { return m_rcClient; }
   void RecalcLayout();
@@ -402,6 +416,7 @@ class CXTPDockingPaneManager : public CWnd {
 
   CWnd* m_pSite = nullptr;
   BOOL m_bHideClient = FALSE;
+  int m_nRestMin = CXTPDockingPaneTabbedContainer::kMinSize;
   CRect m_rcClient{0, 0, 0, 0};
   std::vector<std::unique_ptr<CXTPDockingPane>> m_panes;
   std::vector<std::unique_ptr<CXTPDockingPaneTabbedContainer>> m_docked;  // docking order
