@@ -11,6 +11,8 @@
 #include <sstream>
 #include <utility>
 
+#include "wincompat/Codepage.h"
+
 namespace localpack {
 namespace {
 
@@ -41,32 +43,13 @@ void Put16(std::vector<std::uint8_t>* v, unsigned x) {
   v->push_back(static_cast<std::uint8_t>((x >> 8) & 0xFF));
 }
 
-bool ValidUtf8(const std::string& s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    int n = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
-    if (n < 0 || (n == 1 && c < 0xC2) || (n == 3 && c > 0xF4)) return false;
-    if (i + static_cast<std::size_t>(n) >= s.size()) return false;  // the sequence runs past the end
-    unsigned cp = n == 0 ? c : c & (0x3F >> n);
-    for (int k = 1; k <= n; ++k) {
-      const auto t = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
-      if ((t & 0xC0) != 0x80) return false;
-      cp = cp << 6 | (t & 0x3F);
-    }
-    if ((n == 2 && cp < 0x800) || (n == 3 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += static_cast<std::size_t>(n) + 1;
-  }
-  return true;
-}
-
 // UTF-8 to GBK, refusing what GBK cannot hold.
 bool ToGbk(const std::string& utf8, std::string* gbk, std::string* why) {
   if (utf8.find('\0') != std::string::npos) {
     *why = "NUL byte in the text";
     return false;
   }
-  if (!ValidUtf8(utf8)) {
+  if (!wincompat::IsUtf8(utf8)) {
     *why = "the text is not UTF-8";
     return false;
   }

@@ -54,10 +54,25 @@ std::vector<std::string> SplitList(const std::string& s) {
   return out;
 }
 
-// A number as the set-up writes one; a text longer than any number is none
+// A number as the set-up writes one: decimal digits with a sign, a point and
+// an exponent if need be ("-12", "0.5", "1e6"). Hexadecimal ("0x1p-3"),
+// "inf" and "nan" are none, and nor is a text longer than any number
 // (strtod would take its time over millions of digits).
 bool ToNumber(const std::string& s, double* out) {
   if (s.empty() || s.size() > 64) return false;
+  auto digit = [&](std::size_t i) { return i < s.size() && s[i] >= '0' && s[i] <= '9'; };
+  std::size_t i = s[0] == '+' || s[0] == '-' ? 1 : 0, digits = 0;
+  for (; digit(i); ++i) ++digits;
+  if (i < s.size() && s[i] == '.')
+    for (++i; digit(i); ++i) ++digits;
+  if (digits == 0) return false;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    if (!digit(i)) return false;
+    while (digit(i)) ++i;
+  }
+  if (i != s.size()) return false;
   char* end = nullptr;
   double v = std::strtod(s.c_str(), &end);
   if (!end || *end != '\0') return false;
@@ -77,6 +92,18 @@ std::string Unescape(const std::string& s) {
     }
   }
   return out;
+}
+
+// A calendar date as YYYYMMDD ("20250610"; never "20250231").
+bool IsCalendarDay(const std::string& day) {
+  if (day.size() != 8 || day.find_first_not_of("0123456789") != std::string::npos) return false;
+  const int year = std::atoi(day.substr(0, 4).c_str());
+  const int month = std::atoi(day.substr(4, 2).c_str());
+  const int mday = std::atoi(day.substr(6, 2).c_str());
+  if (year < 1 || month < 1 || month > 12 || mday < 1) return false;
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return mday <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
 }
 
 std::string PreviousBusinessDay(const std::string& day) {
@@ -106,6 +133,8 @@ constexpr double kVolume = 1e8;
 constexpr double kPrice = 1e9;
 constexpr double kMoney = 1e13;
 constexpr double kRatio = 1e3;
+// The smallest price tick: a finer one would make every price the same.
+constexpr double kMinTick = 0.000001;
 
 // The reasons are GBK, like the texts around them at the login.
 // "第 N 行：", the start of a reason about one line of the file.
@@ -232,10 +261,14 @@ class Reader {
     }
     return -1;
   }
+  // A bound as a plain decimal number ("0.000001", "10000000000000").
   static std::string Bound(double v) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.15g", v);
-    return text;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.6f", v);
+    std::string out = text;
+    out.erase(out.find_last_not_of('0') + 1);
+    if (out.back() == '.') out.pop_back();
+    return out;
   }
 
   const Section& s_;
@@ -398,6 +431,8 @@ Setup ParseSetup(const std::string& text, std::string* error) {
   while (std::getline(in, line)) {
     ++number;
     if (line.find('\0') != std::string::npos) return fail("含有空字符");
+    // A name in GBK would be taken as something else and shown as '?'.
+    if (!wincompat::IsUtf8(line)) return fail("不是 UTF-8 文本（设置文件应以 UTF-8 保存）");
     std::string t = Trim(line);
     if (t.empty() || t[0] == '#' || t[0] == ';') continue;
     if (t[0] == '[') {
@@ -430,7 +465,7 @@ Setup ParseSetup(const std::string& text, std::string* error) {
   Engine::Options options;
   std::string fixedDay;
   // The broker section first: options apply to the engine as built.
-  int frontsLine = 0;
+  int frontsLine = 0, dayLine = 0;
   bool broker = false;
   for (auto& s : sections) {
     if (s.type != "broker") continue;
@@ -449,7 +484,7 @@ Setup ParseSetup(const std::string& text, std::string* error) {
     r.Number("driver_ms", &out.driverMs, 0, kDayMs);
     r.Bool("auto_match", &options.autoMatch);
     r.Text("system_name", &options.systemName);
-    r.Text("trading_day", &fixedDay);
+    if (r.Text("trading_day", &fixedDay)) dayLine = r.LineOf("trading_day");
     if (r.Text("reject_style", &style)) {
       if (style == "answer") options.rejectStyle = Reject::Answer;
       else if (style == "return") options.rejectStyle = Reject::Return;
@@ -461,6 +496,8 @@ Setup ParseSetup(const std::string& text, std::string* error) {
   std::set<std::string> frontSet;
   for (const std::string& f : out.fronts)
     if (!frontSet.insert(f).second) return failAt(frontsLine, "前置 " + Cited(f) + " 重复");
+  if (!fixedDay.empty() && !IsCalendarDay(fixedDay))
+    return failAt(dayLine, "trading_day 为 " + Cited(fixedDay) + "，应为 YYYYMMDD 格式的日期");
   auto engine = std::make_shared<Engine>(options);
   if (!fixedDay.empty()) engine->SetTradingDay(fixedDay);
   std::string day = engine->TradingDay();
@@ -471,7 +508,7 @@ Setup ParseSetup(const std::string& text, std::string* error) {
     int line = 0;
   };
   struct PendingDetail {
-    std::string investor;
+    std::string broker, investor;  // no broker: the investor's only one
     PositionDetail detail;
     int accountLine = 0, instrumentLine = 0;
   };
@@ -533,7 +570,7 @@ Setup ParseSetup(const std::string& text, std::string* error) {
       r.Text("name", &i.name, true);
       r.Text("product", &i.product);
       r.Char("class", &i.productClass);
-      r.Number("tick", &i.tick, 0, kPrice);
+      r.Number("tick", &i.tick, kMinTick, kPrice);
       r.Number("multiple", &i.multiple, 1, kCount);
       r.Number("pre_settlement", &i.preSettlement, 0, kPrice);
       r.Number("pre_close", &i.preClose, 0, kPrice);
@@ -555,7 +592,6 @@ Setup ParseSetup(const std::string& text, std::string* error) {
       r.Text("exchange_inst_id", &i.exchangeInstId);
       r.Finish();
       if (i.id.empty() || i.exchange.empty()) r.Fail(s.line, "合约需要代码和交易所");
-      if (i.tick <= 0) r.Fail(s.line, "tick 应大于 0");
       if (r.ok()) {
         instruments.insert(i.id);
         engine->AddInstrument(i);
@@ -566,6 +602,7 @@ Setup ParseSetup(const std::string& text, std::string* error) {
       PendingDetail p;
       PositionDetail& d = p.detail;
       std::string direction;
+      r.Text("broker", &p.broker);
       r.Text("account", &p.investor);
       r.Text("instrument", &d.instrument);
       r.Text("direction", &direction);
@@ -622,22 +659,32 @@ Setup ParseSetup(const std::string& text, std::string* error) {
     if (error) *error = "没有账户（[account 用户代码] 节）";
     return {};
   }
-  std::set<std::pair<std::string, std::string>> investors;  // broker, investor
-  std::set<std::string> investorIds;
+  using Investor = std::pair<std::string, std::string>;  // broker, investor
+  std::set<Investor> investors;
+  std::multimap<std::string, std::string> brokersOf;  // investor: its brokers
   for (auto& p : accounts) {
     Account& a = p.account;
     if (a.investorId.empty()) a.investorId = a.userId;
-    investorIds.insert(a.investorId);
     if (!investors.emplace(a.brokerId, a.investorId).second)
       return failAt(p.line, "经纪公司 " + Cited(a.brokerId) + " 的投资者 " + Cited(a.investorId) + " 重复");
+    brokersOf.emplace(a.investorId, a.brokerId);
   }
-  // A position's account and instrument are the set-up's own.
-  std::map<std::string, std::vector<PositionDetail>> held;  // by investor
+  // A position's account and instrument are the set-up's own; an investor
+  // that two brokers share names the broker.
+  std::map<Investor, std::vector<PositionDetail>> held;
   for (auto& p : details) {
-    if (!investorIds.count(p.investor)) return failAt(p.accountLine, "未知账户 " + Cited(p.investor));
+    if (p.broker.empty()) {
+      const std::size_t brokers = brokersOf.count(p.investor);
+      if (brokers == 0) return failAt(p.accountLine, "未知账户 " + Cited(p.investor));
+      if (brokers > 1)
+        return failAt(p.accountLine, "账户 " + Cited(p.investor) + " 不明确：多个经纪公司有此投资者，应以 broker = 指明经纪公司");
+      p.broker = brokersOf.find(p.investor)->second;
+    } else if (!investors.count({p.broker, p.investor})) {
+      return failAt(p.accountLine, "未知账户 " + Cited(p.investor) + "（经纪公司 " + Cited(p.broker) + "）");
+    }
     if (!instruments.count(p.detail.instrument))
       return failAt(p.instrumentLine, "未知合约 " + Cited(p.detail.instrument));
-    held[p.investor].push_back(p.detail);
+    held[{p.broker, p.investor}].push_back(p.detail);
   }
   for (auto& p : accounts) {
     Account& a = p.account;
@@ -649,7 +696,7 @@ Setup ParseSetup(const std::string& text, std::string* error) {
       a.confirmDate = p.confirmed;
       a.confirmTime = "08:30:00";
     }
-    const std::vector<PositionDetail>& own = held[a.investorId];
+    const std::vector<PositionDetail>& own = held[{a.brokerId, a.investorId}];
     if (a.settlementText.empty()) a.settlementText = texts::SettlementStatement(a.investorId, a.settlementDay, a.funds, own);
     std::string brokerId = a.brokerId, investor = a.investorId;
     engine->AddAccount(std::move(a));

@@ -132,7 +132,14 @@ FileRead ReadRegularFile(const std::string& path, std::size_t cap, std::string* 
   do {
     fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return failed(errno);
+  if (fd < 0) {
+    // A socket, or a device that cannot be opened (a terminal when there is
+    // none: ENXIO), is no regular file, whatever the open said.
+    const int openError = errno;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return FileRead::kNotRegular;
+    return failed(openError);
+  }
   struct Closer {
     int fd;
     ~Closer() { ::close(fd); }
@@ -141,12 +148,18 @@ FileRead ReadRegularFile(const std::string& path, std::size_t cap, std::string* 
   if (::fstat(fd, &st) != 0) return failed(errno);
   if (!S_ISREG(st.st_mode)) return FileRead::kNotRegular;
   if (static_cast<std::uint64_t>(st.st_size) > cap) return FileRead::kTooLarge;
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // The read stays without blocking: a file that says it is regular but
+  // would have the reader wait for what comes (a procfs stream such as
+  // /proc/kmsg) is no regular file to it either.
   bytes->reserve(static_cast<std::size_t>(st.st_size));
   char buf[65536];
   for (;;) {
     const ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      bytes->clear();
+      return FileRead::kNotRegular;
+    }
     if (n < 0) return failed(errno);
     if (n == 0) break;
     if (static_cast<std::size_t>(n) > cap - bytes->size()) {

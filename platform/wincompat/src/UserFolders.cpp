@@ -77,6 +77,8 @@ std::string ErrnoText(int error) {
       return "文件过大";
     case EIO:
       return "读写出错";
+    case ELOOP:
+      return "符号链接层数过多";
     default:
       return "错误码 " + std::to_string(error);
   }

@@ -7,9 +7,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -80,7 +83,7 @@ TEST(DefaultSetup, ASetUpThatCannotBeUsedIsNamedAndReadAgainOnceItIsPutRight) {
   const char* front = "tcp://127.0.0.1:41205";
   EXPECT_FALSE(simbroker::DefaultSetupFailure(nullptr));  // not tried yet
   auto text = [&](const std::string& t) { std::ofstream(path, std::ios::binary) << t; };
-  enum Make { kNone, kText, kFifo, kFolder, kDevZero, kOverCap };
+  enum Make { kNone, kText, kFifo, kFolder, kDevZero, kOverCap, kLoop, kSocket };
   const struct {
     const char* what;
     Make make;
@@ -94,6 +97,8 @@ TEST(DefaultSetup, ASetUpThatCannotBeUsedIsNamedAndReadAgainOnceItIsPutRight) {
       {"a folder", kFolder, "", true, Gbk(u8"不是普通文件")},
       {"over the cap", kOverCap, "", true, Gbk(u8"文件过大（超过 16 MiB）")},
       {"a link to /dev/zero", kDevZero, "", true, Gbk(u8"不是普通文件")},
+      {"a socket", kSocket, "", true, Gbk(u8"不是普通文件")},
+      {"a link to itself", kLoop, "", true, Gbk(u8"符号链接层数过多")},
       // Read, but it serves nothing.
       {"empty", kText, "", false, Gbk(u8"文件是空的")},
       {"no fronts", kText, "[account 1]\nbroker = 1\n", false, Gbk(u8"没有交易前置（[broker] 节的 fronts）")},
@@ -106,12 +111,27 @@ TEST(DefaultSetup, ASetUpThatCannotBeUsedIsNamedAndReadAgainOnceItIsPutRight) {
     std::error_code ec;
     std::filesystem::remove_all(path, ec);
     std::optional<fifo_test::Fifo> fifo;
+    struct Socket {
+      int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      ~Socket() { ::close(fd); }
+    };
+    std::optional<Socket> socket;
     switch (c.make) {
       case kNone: break;
       case kText: text(c.text); break;
       case kFifo: ASSERT_TRUE(fifo.emplace(path).made()); break;
       case kFolder: ASSERT_TRUE(std::filesystem::create_directory(path)); break;
       case kDevZero: ASSERT_EQ(0, ::symlink("/dev/zero", path.c_str())); break;
+      case kLoop: ASSERT_EQ(0, ::symlink(path.c_str(), path.c_str())); break;
+      case kSocket: {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        ASSERT_LT(path.size(), sizeof address.sun_path);
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        ASSERT_LE(0, socket.emplace().fd);
+        ASSERT_EQ(0, ::bind(socket->fd, reinterpret_cast<const sockaddr*>(&address), sizeof address));
+        break;
+      }
       case kOverCap: {
         // Sparse: a byte over the cap takes no room on the disk.
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);

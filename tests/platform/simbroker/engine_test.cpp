@@ -53,7 +53,7 @@ TEST(Engine, BadSetUpTextIsAnErrorWithItsLineAndNeverThePassword) {
     std::string error;
   } cases[] = {
       {"[account 1]\nbroker = 1\npassword = hunter2\ncolour = red\n", Gbk(u8"第 4 行：未知键 colour")},
-      {"[instrument x]\nexchange = SHFE\ntick = abc\n", Gbk(u8"第 3 行：tick 为 abc，应为 0 到 1000000000 之间的数")},
+      {"[instrument x]\nexchange = SHFE\ntick = abc\n", Gbk(u8"第 3 行：tick 为 abc，应为 0.000001 到 1000000000 之间的数")},
       {"[instrument x]\ntick = 1\n", Gbk(u8"第 1 行：合约需要代码和交易所")},
       {"[widget w]\n", Gbk(u8"第 1 行：未知节 widget")},
       {"broker = 1\n", Gbk(u8"第 1 行：第一个节之前不能有键")},
@@ -67,15 +67,38 @@ TEST(Engine, BadSetUpTextIsAnErrorWithItsLineAndNeverThePassword) {
       {"[broker]\n\ndriver_ms = 1e300\n", Gbk(u8"第 3 行：driver_ms 为 1e300，应为 0 到 86400000 之间的整数")},
       {"[instrument x]\nexchange = SHFE\nmultiple = 2.5\n",
        Gbk(u8"第 3 行：multiple 为 2.5，应为 1 到 1000000000 之间的整数")},
-      {"[instrument x]\nexchange = SHFE\ntick = nan\n", Gbk(u8"第 3 行：tick 为 nan，应为 0 到 1000000000 之间的数")},
+      {"[instrument x]\nexchange = SHFE\ntick = nan\n", Gbk(u8"第 3 行：tick 为 nan，应为 0.000001 到 1000000000 之间的数")},
       {"[account 1]\nbroker = 1\npre_balance = -inf\n",
        Gbk(u8"第 3 行：pre_balance 为 -inf，应为 -10000000000000 到 10000000000000 之间的数")},
       {"[account 1]\nbroker = 1\nmax_order_ref = 1e12\n",
        Gbk(u8"第 3 行：max_order_ref 为 1e12，应为 0 到 999999999999 之间的整数")},
+      // A tick so fine that every price is the same is none; hexadecimal is
+      // no number.
+      {"[instrument x]\nexchange = SHFE\ntick = 1e-300\n",
+       Gbk(u8"第 3 行：tick 为 1e-300，应为 0.000001 到 1000000000 之间的数")},
+      {"[instrument x]\nexchange = SHFE\ntick = 0x1p-3\n",
+       Gbk(u8"第 3 行：tick 为 0x1p-3，应为 0.000001 到 1000000000 之间的数")},
+      {"[account 1]\nbroker = 1\npre_balance = 0x10\n",
+       Gbk(u8"第 3 行：pre_balance 为 0x10，应为 -10000000000000 到 10000000000000 之间的数")},
+      // The trading day is a calendar date.
+      {"[broker]\ntrading_day = abcdefgh\n", Gbk(u8"第 2 行：trading_day 为 abcdefgh，应为 YYYYMMDD 格式的日期")},
+      {"[broker]\ntrading_day = 00000000\n", Gbk(u8"第 2 行：trading_day 为 00000000，应为 YYYYMMDD 格式的日期")},
+      {"[broker]\n\ntrading_day = 2025010199\n", Gbk(u8"第 3 行：trading_day 为 2025010199，应为 YYYYMMDD 格式的日期")},
+      {"[broker]\ntrading_day = 20250229\n", Gbk(u8"第 2 行：trading_day 为 20250229，应为 YYYYMMDD 格式的日期")},
+      // The set-up is UTF-8: a name saved in GBK, or bytes of no encoding,
+      // would be taken as something else.
+      {"[exchange SHFE]\nname = " + Gbk(u8"上海期货交易所") + "\n",
+       Gbk(u8"第 2 行：不是 UTF-8 文本（设置文件应以 UTF-8 保存）")},
+      {"[account 1]\nbroker = 1\nname = \xC0\xAF\n", Gbk(u8"第 3 行：不是 UTF-8 文本（设置文件应以 UTF-8 保存）")},
       // A position holds what the set-up has.
       {kServes + "[position 1]\naccount = nobody\ninstrument = x\ndirection = buy\n"s, Gbk(u8"第 6 行：未知账户 nobody")},
       {kServes + "[instrument x]\nexchange = X\n[position 1]\naccount = 1\ninstrument = xx\ndirection = buy\n"s,
        Gbk(u8"第 9 行：未知合约 xx")},
+      // An investor that two brokers share: a position names its broker.
+      {kServes + "[account 2]\nbroker = 2\ninvestor = 1\n[position]\naccount = 1\ninstrument = x\ndirection = buy\n"s,
+       Gbk(u8"第 9 行：账户 1 不明确：多个经纪公司有此投资者，应以 broker = 指明经纪公司")},
+      {kServes + "[position]\nbroker = 2\naccount = 1\ninstrument = x\ndirection = buy\n"s,
+       Gbk(u8"第 7 行：未知账户 1（经纪公司 2）")},
       // What is given twice is refused, never taken in place of the first.
       {"[instrument rb2510]\nexchange = SHFE\n[instrument rb2510]\nexchange = SHFE\n", Gbk(u8"第 3 行：合约 rb2510 重复")},
       {"[instrument x]\nexchange = SHFE\ntick = 1\ntick = 2\n", Gbk(u8"第 4 行：键 tick 重复")},
@@ -100,7 +123,7 @@ TEST(Engine, BadSetUpTextIsAnErrorWithItsLineAndNeverThePassword) {
       // shown as '?'.
       {"[" + std::string(1000, 'w') + "]\n", Gbk(u8"第 1 行：未知节 ") + std::string(32, 'w') + Gbk(u8"…")},
       {"[instrument x]\n" + colours + " = 1\n", Gbk(u8"第 2 行：未知键 ") + cut + Gbk(u8"…")},
-      {"[instrument x]\nexchange = X\ntick = 1\x1b[2J\n", Gbk(u8"第 3 行：tick 为 1?[2J，应为 0 到 1000000000 之间的数")},
+      {"[instrument x]\nexchange = X\ntick = 1\x1b[2J\n", Gbk(u8"第 3 行：tick 为 1?[2J，应为 0.000001 到 1000000000 之间的数")},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.text.substr(0, 80));
@@ -127,6 +150,32 @@ TEST(Engine, ASetUpWithAByteOrderMarkAndWhatMayRepeatIsRead) {
     auto setup = simbroker::ParseSetup(text, &error);
     ASSERT_TRUE(setup.engine) << wincompat::GbkToUtf8(error);
     EXPECT_EQ(std::vector<std::string>{"f"}, setup.fronts);
+  }
+}
+
+// Two brokers' accounts of one investor: each position goes to the broker it
+// names, and only to that one.
+TEST(Engine, APositionOfAnInvestorThatTwoBrokersShareGoesToTheBrokerItNames) {
+  const std::string text =
+      "[broker]\nfronts = f\ntrading_day = 20240229\n"
+      "[account a]\nbroker = 1\ninvestor = 7\n[account b]\nbroker = 2\ninvestor = 7\n"
+      "[instrument rb2510]\nexchange = SHFE\n[instrument m2509]\nexchange = DCE\n"
+      "[position]\nbroker = 2\naccount = 7\ninstrument = rb2510\ndirection = buy\nvolume = 5\nprice = 3320\n"
+      "[position]\nbroker = 1\naccount = 7\ninstrument = m2509\ndirection = sell\nvolume = 3\nprice = 3010\n";
+  std::string error;
+  auto setup = simbroker::ParseSetup(text, &error);
+  ASSERT_TRUE(setup.engine) << wincompat::GbkToUtf8(error);
+  const struct {
+    const char* broker;
+    const char* held;
+    const char* notHeld;
+  } cases[] = {{"1", "m2509", "rb2510"}, {"2", "rb2510", "m2509"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.broker);
+    std::string statement;
+    ASSERT_TRUE(setup.engine->EditAccount(c.broker, "7", [&](simbroker::Account& a) { statement = a.settlementText; }));
+    EXPECT_NE(std::string::npos, statement.find(c.held)) << wincompat::GbkToUtf8(statement);
+    EXPECT_EQ(std::string::npos, statement.find(c.notHeld)) << wincompat::GbkToUtf8(statement);
   }
 }
 

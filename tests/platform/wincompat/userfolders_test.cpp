@@ -151,6 +151,7 @@ TEST(UserFolders, FileErrorsAreNamedInChineseAndAnUnknownOneByItsNumber) {
   EXPECT_EQ("没有读取权限", wincompat::ReadErrnoText(EPERM));
   EXPECT_EQ("文件或文件夹不存在", wincompat::ReadErrnoText(ENOENT));
   EXPECT_EQ("读写出错", wincompat::ReadErrnoText(EIO));
+  EXPECT_EQ("符号链接层数过多", wincompat::ReadErrnoText(ELOOP));
 }
 
 TEST(UserFolders, ASecretIsOverwritten) {

@@ -1,10 +1,17 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -178,6 +185,83 @@ TEST(Sys, CreateDirectoriesMakesParents) {
   struct stat st{};
   EXPECT_EQ(::stat((base + "/a/b/c").c_str(), &st), 0);
   EXPECT_FALSE(CreateDirectories(""));
+}
+
+// ReadRegularFile's answer for a path, read in a child process that an
+// alarm ends after ten seconds: nullopt when the read waited that long.
+std::optional<FileRead> ReadInAChild(const std::string& path) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::alarm(10);
+    std::string bytes;
+    int error = 0;
+    ::_exit(static_cast<int>(ReadRegularFile(path, std::size_t{64} << 20, &bytes, &error)));
+  }
+  if (child < 0) return std::nullopt;
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!WIFEXITED(status)) return std::nullopt;
+  return static_cast<FileRead>(WEXITSTATUS(status));
+}
+
+// A whole-file read takes a regular file and never waits: a socket and a
+// device that cannot be opened are no regular files, and nor is a file that
+// says it is one but whose read would wait (/proc/kmsg, read as the
+// superuser; what the kernel has logged is taken from it).
+TEST(Sys, AWholeFileReadTakesARegularFileAndNeverWaits) {
+  const testtemp::Folder temp("wincompat");
+  const std::string& base = temp.Path();
+  ASSERT_FALSE(base.empty());
+  const std::string plain = base + "/plain", socket = base + "/socket";
+  {
+    FILE* f = std::fopen(plain.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("text", f);
+    std::fclose(f);
+  }
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_LE(0, listener);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socket.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, socket.c_str(), socket.size() + 1);
+  ASSERT_EQ(0, ::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address)) << std::strerror(errno);
+  struct {
+    std::string path;
+    FileRead answer;
+  } cases[] = {
+      {plain, FileRead::kRead},
+      {socket, FileRead::kNotRegular},
+      // Without a terminal it cannot be opened (ENXIO); with one it is a
+      // device.
+      {"/dev/tty", FileRead::kNotRegular},
+      {"/proc/kmsg", FileRead::kNotRegular},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    // The system's files are tried where they are there (and /proc/kmsg
+    // where it can be read).
+    struct stat st {};
+    if (c.path.compare(0, base.size(), base) != 0) {
+      if (::stat(c.path.c_str(), &st) != 0) {
+        std::printf("%s not tried: it is not there (%s)\n", c.path.c_str(), std::strerror(errno));
+        continue;
+      }
+    }
+    if (c.path == "/proc/kmsg") {
+      const int fd = ::open(c.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd < 0) {
+        std::printf("/proc/kmsg not tried: it cannot be read here (%s)\n", std::strerror(errno));
+        continue;
+      }
+      ::close(fd);
+    }
+    const std::optional<FileRead> answer = ReadInAChild(c.path);
+    ASSERT_TRUE(answer) << "the read waited (or the child could not run)";
+    EXPECT_EQ(static_cast<int>(c.answer), static_cast<int>(*answer));
+  }
+  ::close(listener);
 }
 
 static int Measure(const char* f, ...) {

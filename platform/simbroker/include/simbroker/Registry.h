@@ -55,7 +55,9 @@ struct Setup {
 // texts become GBK). The file must be a regular file of at most
 // kMaxSetupBytes, and the set-up must name its fronts and at least one
 // account; a section or key given twice, a position of an account or
-// instrument the set-up does not hold, a NUL byte are refused. On a bad
+// instrument the set-up does not hold (or of an investor that two brokers
+// share, without its broker), a line that is no UTF-8, a NUL byte are
+// refused. On a bad
 // file returns no engine and the reason in `error` (GBK Chinese: the line
 // and what is wrong, pieces of the file cut short; never a password).
 Setup LoadSetup(const std::string& path, std::string* error);

@@ -9,4 +9,8 @@ namespace wincompat {
 std::string GbkToUtf8(std::string_view gbk);
 std::string Utf8ToGbk(std::string_view utf8);
 
+// True when the bytes are UTF-8 as written: no stray or missing continuation
+// byte, no overlong form, no surrogate, nothing past U+10FFFF.
+bool IsUtf8(std::string_view text);
+
 }  // namespace wincompat

@@ -46,8 +46,11 @@ enum class FileRead { kRead, kFailed, kNotRegular, kTooLarge };
 
 // The whole of the file at `path` into `bytes`, for a reader of a file that
 // a user or another program may have put there. A path that is no regular
-// file (a FIFO, a device, a folder) is refused without waiting for it: it is
-// opened without blocking and checked before a byte is read. A file of more
+// file (a FIFO, a device, a folder, a socket) is refused without waiting for
+// it: it is opened without blocking and checked before a byte is read, and
+// a device or socket that cannot be opened at all is refused as well. The
+// read never waits either: a file that would have it wait for what comes
+// (a procfs stream such as /proc/kmsg) is no regular file. A file of more
 // than `cap` bytes is refused before it takes the memory, however it grows
 // while it is read. kFailed leaves errno's value in `error` (ENOENT for a
 // missing file); `bytes` is empty unless the read succeeded.
