@@ -80,7 +80,7 @@ bool DecodeBmp(const std::uint8_t* data, std::size_t size, CDIBLite* out, bool* 
   BmpLayout lay;
   if (!ReadBmpLayout(data, std::min(size, kBmpHeadBytes), size, &lay)) return false;
   if (!CanvasFits(lay.info.biWidth, lay.info.biHeight)) return false;
-  if (!out->SetBitmap(lay.info, data + lay.pixelOffset)) return false;
+  if (!SetBmpPixels(out, lay, data + lay.pixelOffset)) return false;
   *alpha = false;
   return true;
 }

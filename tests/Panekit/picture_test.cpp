@@ -141,10 +141,6 @@ Bytes Png(const Pixels& argb) {
 
 Bytes Bmp24(const Pixels& p) { return BmpFile(p, 24); }
 
-void PutLe32(Bytes& b, std::size_t at, std::uint32_t v) {
-  for (int k = 0; k < 4; ++k) b[at + k] = static_cast<BYTE>(v >> (8 * k));
-}
-
 // The icon file without the last `cut` bytes of its image, its directory
 // entry's size made to match (or, with keepEntry, still the old size: an
 // entry that runs past the file).
@@ -456,6 +452,39 @@ TEST_F(Picture, AnArithmeticCodedJpegGetsTheWorkOfTheLargestStandardProgressionA
       EXPECT_EQ(pic.LoadPictureData(data.data(), static_cast<int>(data.size())) != FALSE, !arith || c.arithLoads)
           << data.size() << " bytes";
     }
+  }
+  EXPECT_TRUE(sink_.boxes.empty());
+}
+
+TEST_F(Picture, BmpsOfTheLargerHeadersAndBitFieldsLoad) {
+  for (const BmpCase& c : LargerHeaderBmps()) {
+    SCOPED_TRACE(c.what);
+    CPicture pic;
+    ASSERT_TRUE(pic.Load(CString(Put("v5.bmp", c.file).c_str())));
+    const int w = c.pixels.w, h = c.pixels.h;
+    EXPECT_EQ(pic.m_Width, w);
+    EXPECT_EQ(pic.m_Height, h);
+    MemDc dc(w, h, 32, kGrey);
+    ASSERT_TRUE(pic.Show(CDC::FromHandle(dc), CRect(0, 0, w, h)));
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        std::uint32_t want = c.pixels.at(x, y);
+        if (c.dibBits <= 8) {
+          const RGBQUAD q = TableColour(static_cast<int>(want));
+          want = static_cast<std::uint32_t>(q.rgbRed) << 16 | q.rgbGreen << 8 | q.rgbBlue;
+        }
+        EXPECT_TRUE(Near(dc.At(x, y), want)) << x << ", " << y;
+      }
+  }
+  EXPECT_TRUE(sink_.boxes.empty());
+}
+
+TEST_F(Picture, BmpsThatLieInTheirLargerHeadersOrBitFieldsAreRefused) {
+  for (auto& [what, data] : HostileLargerHeaderBmps()) {
+    CPicture pic;
+    EXPECT_FALSE(pic.Load(CString(Put("bad.bmp", data).c_str()))) << what;
+    EXPECT_EQ(pic.m_IPicture, nullptr) << what;
+    EXPECT_FALSE(pic.LoadPictureData(data.data(), static_cast<int>(data.size()))) << what;
   }
   EXPECT_TRUE(sink_.boxes.empty());
 }
