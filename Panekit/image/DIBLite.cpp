@@ -38,10 +38,6 @@ bool AcceptableDibHeader(const BITMAPINFOHEADER& h) {
 
 namespace {
 
-std::uint32_t Le32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0] | p[1] << 8 | p[2] << 16) | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
 // Bit masks of a pixel of `bits`: red, green and blue each one run of set
 // bits inside the pixel, none sharing a bit with another or with alpha.
 bool MasksFit(const std::uint32_t (&masks)[3], std::uint32_t alpha, int bits) {

@@ -71,9 +71,6 @@ class ArgbCanvas {
 constexpr std::uint32_t kOpaque = 0xFF000000u;
 
 std::uint16_t U16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-std::uint32_t U32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0] | p[1] << 8 | p[2] << 16) | static_cast<std::uint32_t>(p[3]) << 24;
-}
 
 // ---- BMP ----
 bool DecodeBmp(const std::uint8_t* data, std::size_t size, CDIBLite* out, bool* alpha) {
@@ -343,12 +340,12 @@ bool DecodeIconDib(const std::uint8_t* data, std::size_t size, CDIBLite* out, bo
       std::uint32_t v;
       if (bpp <= 8) {
         std::size_t idx = static_cast<std::size_t>(bpp == 8 ? PixelAt<8>(row, x) : bpp == 4 ? PixelAt<4>(row, x) : PixelAt<1>(row, x));
-        v = idx < entries ? (U32(data + tableAt + idx * 4) & 0xFFFFFF) : 0;
+        v = idx < entries ? (Le32(data + tableAt + idx * 4) & 0xFFFFFF) : 0;
         v |= kOpaque;
       } else if (bpp == 24) {
         v = kOpaque | static_cast<std::uint32_t>(row[x * 3 + 2]) << 16 | row[x * 3 + 1] << 8 | row[x * 3];
       } else {
-        v = U32(row + x * 4);
+        v = Le32(row + x * 4);
         alphaChannel = alphaChannel || (v >> 24) != 0;
       }
       dst[x] = v;
@@ -371,7 +368,7 @@ bool DecodeIconDib(const std::uint8_t* data, std::size_t size, CDIBLite* out, bo
 bool DecodeIco(const std::uint8_t* data, std::size_t size, CDIBLite* out, bool* alpha) {
   if (size < 6 + 16 || U16(data) != 0 || U16(data + 2) != 1 || U16(data + 4) == 0) return false;
   const std::uint8_t* e = data + 6;
-  const std::uint32_t bytes = U32(e + 8), offset = U32(e + 12);
+  const std::uint32_t bytes = Le32(e + 8), offset = Le32(e + 12);
   if (offset >= size || bytes > size - offset) return false;
   const std::uint8_t* img = data + offset;
   if (bytes >= 8 && std::memcmp(img, "\x89PNG", 4) == 0) return DecodePng(img, bytes, out, alpha);

@@ -53,6 +53,11 @@ struct Piece {
 // disk). The open failure goes to `openError` when it is given.
 bool WriteWholeFile(LPCSTR path, std::initializer_list<Piece> pieces, CFileException* openError = nullptr);
 
+// A little-endian 32-bit field.
+inline std::uint32_t Le32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0] | p[1] << 8 | p[2] << 16) | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
 // Pixel x of a packed row of colour indices at 1, 4 or 8 bits, the most
 // significant bits first.
 template <int B>
