@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "dib_internal.h"
@@ -35,35 +36,122 @@ bool AcceptableDibHeader(const BITMAPINFOHEADER& h) {
   return bytes <= CDIBLite::kMaxImageBytes;
 }
 
+namespace {
+
+// Bit masks of a pixel of `bits`: red, green and blue each one run of set
+// bits inside the pixel, none sharing a bit with another or with alpha.
+bool MasksFit(const std::uint32_t (&masks)[3], std::uint32_t alpha, int bits) {
+  const std::uint32_t pixel = bits == 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << bits) - 1;
+  std::uint32_t taken = alpha & pixel;
+  for (std::uint32_t m : masks) {
+    const std::uint32_t lowest = m & (~m + 1);
+    if (m == 0 || (m & ~pixel) || (m & taken) || ((m + lowest) & m) != 0) return false;
+    taken |= m;
+  }
+  return true;
+}
+
+// The colour under a mask, to 8 bits.
+std::uint32_t Channel(std::uint32_t pixel, std::uint32_t mask) {
+  const int shift = __builtin_ctz(mask), width = __builtin_popcount(mask);
+  const std::uint32_t v = (pixel & mask) >> shift;
+  if (width >= 8) return v >> (width - 8);
+  const std::uint32_t top = (std::uint32_t{1} << width) - 1;
+  return (v * 255 + top / 2) / top;
+}
+
+}  // namespace
+
 bool ReadBmpLayout(const std::uint8_t* head, std::size_t headLen, std::uint64_t fileLength, BmpLayout* out) {
   if (!head || !out || headLen > fileLength) return false;
-  if (headLen < 14 || head[0] != 'B' || head[1] != 'M') return false;
+  if (headLen < 18 || head[0] != 'B' || head[1] != 'M') return false;
   BITMAPFILEHEADER fh;
   std::memcpy(&fh, head, 14);
+  // The info header, and the two larger ones that follow its fields with
+  // masks and a colour space.
+  const std::uint32_t headerSize = Le32(head + 14);
+  if (headerSize != 40 && headerSize != 108 && headerSize != 124) return false;
   if (headLen < 54) return false;
   BITMAPINFOHEADER ih;
   std::memcpy(&ih, head + 14, 40);
-  if (ih.biSize != 40 || !AcceptableDibHeader(ih)) return false;
+  const bool fields = ih.biCompression == BI_BITFIELDS;
+  if (ih.biCompression != BI_RGB && !(fields && (ih.biBitCount == 16 || ih.biBitCount == 32))) return false;
+  if (ih.biHeight < -CDIBLite::kMaxSide) return false;
+  // The headers whole: the masks of bit fields follow a 40-byte header.
+  const std::size_t headers = 14 + headerSize + (fields && headerSize == 40 ? 12 : 0);
+  if (headLen < headers) return false;
+
   BmpLayout lay;
-  static_cast<BITMAPINFOHEADER&>(lay.info) = ih;
+  if (fields) {
+    for (int k = 0; k < 3; ++k) lay.masks[k] = Le32(head + 54 + 4 * k);
+    const std::uint32_t alpha = headerSize > 40 ? Le32(head + 66) : 0;
+    if (!MasksFit(lay.masks, alpha, ih.biBitCount)) return false;
+  }
+  // The DIB's header: bottom-up, and bit fields as 32-bit colours.
+  BITMAPINFOHEADER& h = lay.info;
+  h = ih;
+  h.biSize = sizeof(BITMAPINFOHEADER);
+  h.biCompression = BI_RGB;
+  lay.topDown = ih.biHeight < 0;
+  if (lay.topDown) h.biHeight = -ih.biHeight;
+  if (fields) {
+    h.biBitCount = 32;
+    h.biClrUsed = 0;
+  }
+  if (!AcceptableDibHeader(h)) return false;
+  lay.fileBits = ih.biBitCount;
+
   std::size_t table = 0;
   if (ih.biBitCount <= 8) {
     table = ih.biClrUsed ? ih.biClrUsed : (std::size_t{1} << ih.biBitCount);
-    if (headLen < 54 + table * 4) return false;  // a short colour table
-    std::memcpy(lay.info.arColors, head + 54, table * 4);
+    if (headLen < headers + table * 4) return false;  // a short colour table
+    std::memcpy(lay.info.arColors, head + headers, table * 4);
   }
   // The pixels: after the headers and the table, and wholly inside the file.
   // A zero file-size field is what many writers leave; a larger one than the
   // file means the file was cut.
   if (fh.bfSize != 0 && fh.bfSize > fileLength) return false;
   lay.pixelOffset = fh.bfOffBits;
-  lay.pixelBytes = static_cast<std::size_t>(CDIBLite::BytesPerLine(ih.biWidth, ih.biBitCount)) *
-                   static_cast<std::size_t>(ih.biHeight);
-  if (lay.pixelOffset < 54 + table * 4 || lay.pixelOffset > fileLength) return false;
+  lay.pixelBytes = static_cast<std::size_t>(CDIBLite::BytesPerLine(h.biWidth, ih.biBitCount)) *
+                   static_cast<std::size_t>(h.biHeight);
+  if (lay.pixelOffset < headers + table * 4 || lay.pixelOffset > fileLength) return false;
   if (lay.pixelBytes > fileLength - lay.pixelOffset) return false;
-  lay.info.biSizeImage = static_cast<DWORD>(lay.pixelBytes);
+  h.biSizeImage = static_cast<DWORD>(static_cast<std::size_t>(CDIBLite::BytesPerLine(h.biWidth, h.biBitCount)) *
+                                     static_cast<std::size_t>(h.biHeight));
   *out = lay;
   return true;
+}
+
+BOOL SetBmpPixels(CDIBLite* dib, const BmpLayout& lay, const std::uint8_t* pixels) {
+  if (!dib || !pixels) return FALSE;
+  if (!lay.topDown && !lay.masks[0]) return dib->SetBitmap(lay.info, pixels);
+  const int w = lay.info.biWidth, h = lay.info.biHeight;
+  const std::size_t fileStride = static_cast<std::size_t>(CDIBLite::BytesPerLine(w, lay.fileBits));
+  const std::size_t stride = static_cast<std::size_t>(CDIBLite::BytesPerLine(w, lay.info.biBitCount));
+  std::vector<std::uint8_t> rows;
+  try {
+    rows.resize(stride * static_cast<std::size_t>(h));
+  } catch (const std::bad_alloc&) {
+    dib->DeleteObject();
+    return FALSE;
+  }
+  for (int y = 0; y < h; ++y) {  // y counted from the bottom
+    const std::uint8_t* src = pixels + fileStride * static_cast<std::size_t>(lay.topDown ? h - 1 - y : y);
+    std::uint8_t* dst = rows.data() + stride * static_cast<std::size_t>(y);
+    if (!lay.masks[0]) {
+      std::memcpy(dst, src, stride);
+      continue;
+    }
+    for (int x = 0; x < w; ++x) {
+      const std::uint32_t v = lay.fileBits == 16 ? static_cast<std::uint32_t>(src[x * 2] | src[x * 2 + 1] << 8)
+                                                 : Le32(src + x * 4);
+      dst[x * 4] = static_cast<std::uint8_t>(Channel(v, lay.masks[2]));
+      dst[x * 4 + 1] = static_cast<std::uint8_t>(Channel(v, lay.masks[1]));
+      dst[x * 4 + 2] = static_cast<std::uint8_t>(Channel(v, lay.masks[0]));
+      dst[x * 4 + 3] = 0;
+    }
+  }
+  return dib->SetBitmap(lay.info, rows.data());
 }
 
 void DiscardFile(CFile& file, LPCSTR path) {
@@ -386,7 +474,7 @@ BOOL CDIBLite::Load(LPCSTR lpszFileName) {
     std::vector<std::uint8_t> pixels(lay.pixelBytes);
     file.Seek(static_cast<LONGLONG>(lay.pixelOffset), CFile::begin);
     if (file.Read(pixels.data(), static_cast<UINT>(pixels.size())) != pixels.size()) return FALSE;
-    return SetBitmap(lay.info, pixels.data());
+    return panekit::image::SetBmpPixels(this, lay, pixels.data());
   } catch (CException* e) {
     e->Delete();
   }

@@ -71,16 +71,13 @@ class ArgbCanvas {
 constexpr std::uint32_t kOpaque = 0xFF000000u;
 
 std::uint16_t U16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-std::uint32_t U32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0] | p[1] << 8 | p[2] << 16) | static_cast<std::uint32_t>(p[3]) << 24;
-}
 
 // ---- BMP ----
 bool DecodeBmp(const std::uint8_t* data, std::size_t size, CDIBLite* out, bool* alpha) {
   BmpLayout lay;
   if (!ReadBmpLayout(data, std::min(size, kBmpHeadBytes), size, &lay)) return false;
   if (!CanvasFits(lay.info.biWidth, lay.info.biHeight)) return false;
-  if (!out->SetBitmap(lay.info, data + lay.pixelOffset)) return false;
+  if (!SetBmpPixels(out, lay, data + lay.pixelOffset)) return false;
   *alpha = false;
   return true;
 }
@@ -100,19 +97,41 @@ constexpr long kJpegWorkMemory = 256L << 20;
 
 // What one decoding may cost. Every scan, even one without data, is a pass
 // over the blocks of coefficients it names (8 x 8 pixels of a component
-// each); arithmetic decoding does its work for every block of a scan
-// whatever its data, and costs several times Huffman's for each byte of
-// data. Encoders ask for little: libjpeg's standard progression has 10
-// scans for colour and 6 for grey, which for the largest picture pass over
-// the 3 x 512 x 512 blocks of its full-resolution colour 4.7 times (2.7
-// times with colour at half resolution, 2 times in grey); a sequential file
-// passes once. A file of scans that ask for nothing, or of data that asks
-// for much, holds the decoder about as long as the largest of those
-// pictures does, and no longer.
+// each). Encoders ask for little: a sequential file passes once; libjpeg's
+// standard progression has 10 scans for colour and 6 for grey, which for
+// the largest picture pass over the 3 x 512 x 512 blocks of its colour at
+// full resolution (4:4:4) 4 2/3 times, 2 2/3 times with colour at half
+// resolution (4:2:0) and 2 times in grey. Huffman decoding costs little for
+// a block without data: up to 6 passes are taken.
+//
+// Arithmetic decoding does its work in every block of a scan whatever its
+// data, several times Huffman's for each block, and for every coefficient
+// of the scan's band that a block holds: a file of refinements of blocks
+// that are full costs as much as a photograph's data without being any
+// larger. It is allowed what libjpeg's standard progression of the largest
+// picture at full resolution asks for, in blocks and in coefficients (the
+// blocks of each scan times the coefficients of its band), and no more:
+// every sampling and every smaller picture asks for less.
+struct ScanShape {
+  int components;   // of 512 x 512 blocks each in the largest picture
+  int first, last;  // the band of coefficients (0 to 0 in the DC scans)
+};
+constexpr ScanShape kStandardColourProgression[] = {
+    {3, 0, 0}, {1, 1, 5}, {1, 1, 63}, {1, 1, 63}, {1, 6, 63}, {1, 1, 63}, {3, 0, 0}, {1, 1, 63}, {1, 1, 63}, {1, 1, 63},
+};
+constexpr long long kComponentBlocks = static_cast<long long>(kMaxPictureSide / 8) * (kMaxPictureSide / 8);
+constexpr long long kLargestPictureBlocks = 3 * kComponentBlocks;
+constexpr long long StandardProgressionCost(bool coefficients) {
+  long long sum = 0;
+  for (const ScanShape& s : kStandardColourProgression)
+    sum += s.components * kComponentBlocks * (coefficients ? s.last - s.first + 1 : 1);
+  return sum;
+}
 constexpr int kMaxJpegScans = 100;  // each costs its set-up, however small the picture
-constexpr long long kLargestPictureBlocks = 3LL * (kMaxPictureSide / 8) * (kMaxPictureSide / 8);
-constexpr long long kMaxJpegBlockScans = 6 * kLargestPictureBlocks;       // Huffman coding
-constexpr long long kMaxArithJpegBlockScans = 4 * kLargestPictureBlocks;  // arithmetic coding
+constexpr long long kMaxJpegBlockScans = 6 * kLargestPictureBlocks;  // Huffman coding
+constexpr long long kMaxArithJpegBlockScans = StandardProgressionCost(false);
+constexpr long long kMaxArithJpegCoefficients = StandardProgressionCost(true);
+static_assert(kMaxArithJpegBlockScans == 14 * kComponentBlocks && kMaxArithJpegCoefficients == 447 * kComponentBlocks);
 // No camera or editor writes arithmetic coding; a tool that converts to it
 // makes about this much of a 4096 x 4096 photograph at high quality.
 constexpr std::size_t kMaxArithJpegBytes = 8u << 20;
@@ -122,6 +141,7 @@ struct JpegProgress {
   jpeg_progress_mgr mgr;  // first: libjpeg hands the monitor its address
   int scan = 0;           // the last scan counted
   long long blockScans = 0;
+  long long coefficients = 0;  // blocks of each scan times the coefficients of its band
 };
 
 // Called by libjpeg while it reads the scans, once a scan is set up and
@@ -133,11 +153,14 @@ void OnJpegProgress(j_common_ptr c) {
   auto* p = reinterpret_cast<JpegProgress*>(c->progress);
   if (d->input_scan_number != p->scan) {
     p->scan = d->input_scan_number;
-    p->blockScans += static_cast<long long>(d->MCUs_per_row) * d->MCU_rows_in_scan * d->blocks_in_MCU;
+    const long long blocks = static_cast<long long>(d->MCUs_per_row) * d->MCU_rows_in_scan * d->blocks_in_MCU;
+    p->blockScans += blocks;
+    // A sequential scan holds every coefficient.
+    p->coefficients += blocks * (d->progressive_mode ? std::max(d->Se - d->Ss + 1, 1) : DCTSIZE2);
   }
-  const long long budget = d->arith_code ? kMaxArithJpegBlockScans : kMaxJpegBlockScans;
-  if (d->input_scan_number > kMaxJpegScans || p->blockScans > budget)
-    std::longjmp(reinterpret_cast<JpegError*>(c->err)->jump, 1);
+  const bool over = d->arith_code ? p->blockScans > kMaxArithJpegBlockScans || p->coefficients > kMaxArithJpegCoefficients
+                                  : p->blockScans > kMaxJpegBlockScans;
+  if (d->input_scan_number > kMaxJpegScans || over) std::longjmp(reinterpret_cast<JpegError*>(c->err)->jump, 1);
 }
 
 // Only plain data lives across the setjmp; the canvas belongs to the caller.
@@ -317,12 +340,12 @@ bool DecodeIconDib(const std::uint8_t* data, std::size_t size, CDIBLite* out, bo
       std::uint32_t v;
       if (bpp <= 8) {
         std::size_t idx = static_cast<std::size_t>(bpp == 8 ? PixelAt<8>(row, x) : bpp == 4 ? PixelAt<4>(row, x) : PixelAt<1>(row, x));
-        v = idx < entries ? (U32(data + tableAt + idx * 4) & 0xFFFFFF) : 0;
+        v = idx < entries ? (Le32(data + tableAt + idx * 4) & 0xFFFFFF) : 0;
         v |= kOpaque;
       } else if (bpp == 24) {
         v = kOpaque | static_cast<std::uint32_t>(row[x * 3 + 2]) << 16 | row[x * 3 + 1] << 8 | row[x * 3];
       } else {
-        v = U32(row + x * 4);
+        v = Le32(row + x * 4);
         alphaChannel = alphaChannel || (v >> 24) != 0;
       }
       dst[x] = v;
@@ -345,7 +368,7 @@ bool DecodeIconDib(const std::uint8_t* data, std::size_t size, CDIBLite* out, bo
 bool DecodeIco(const std::uint8_t* data, std::size_t size, CDIBLite* out, bool* alpha) {
   if (size < 6 + 16 || U16(data) != 0 || U16(data + 2) != 1 || U16(data + 4) == 0) return false;
   const std::uint8_t* e = data + 6;
-  const std::uint32_t bytes = U32(e + 8), offset = U32(e + 12);
+  const std::uint32_t bytes = Le32(e + 8), offset = Le32(e + 12);
   if (offset >= size || bytes > size - offset) return false;
   const std::uint8_t* img = data + offset;
   if (bytes >= 8 && std::memcmp(img, "\x89PNG", 4) == 0) return DecodePng(img, bytes, out, alpha);

@@ -14,17 +14,27 @@ namespace panekit::image {
 // width and height within the limits.
 bool AcceptableDibHeader(const BITMAPINFOHEADER& h);
 
-// The first bytes of a BMP file that its headers and colour table can use.
-constexpr std::size_t kBmpHeadBytes = 14 + 40 + 256 * 4;
+// The first bytes of a BMP file that its headers, bit masks and colour
+// table can use.
+constexpr std::size_t kBmpHeadBytes = 14 + 124 + 256 * 4;
 
 struct BmpLayout {
-  DIBINFO info{};               // the info header and the colour table (absent entries zero)
+  DIBINFO info{};               // as the DIB holds it: 40-byte header, bottom-up, BI_RGB, its table (absent entries zero)
   std::size_t pixelOffset = 0;  // where the pixels start in the file
-  std::size_t pixelBytes = 0;   // padded rows x height
+  std::size_t pixelBytes = 0;   // the file's padded rows x height
+  int fileBits = 0;             // bits of a pixel in the file
+  bool topDown = false;         // the file's rows run from the top
+  std::uint32_t masks[3] = {};  // red, green, blue of a file of bit fields; zero in any other
 };
 // Checks a BMP file's headers against its real length: `head` holds the
-// file's first `headLen` bytes (at most kBmpHeadBytes are used).
+// file's first `headLen` bytes (at most kBmpHeadBytes are used). The info
+// header is one of 40, 108 or 124 bytes, its pixels BI_RGB or, at 16 and
+// 32 bits, BI_BITFIELDS (the masks after a 40-byte header, in a larger one).
 bool ReadBmpLayout(const std::uint8_t* head, std::size_t headLen, std::uint64_t fileLength, BmpLayout* out);
+
+// Fills the DIB with the file's pixels (`lay.pixelBytes` of them): as they
+// are, or first turned bottom-up, and bit fields into 32-bit colours.
+BOOL SetBmpPixels(CDIBLite* dib, const BmpLayout& lay, const std::uint8_t* pixels);
 
 // Closes a file that could not be finished and removes it when it is a
 // regular file (a device or a pipe is left alone).
@@ -42,6 +52,11 @@ struct Piece {
 // behind, when it cannot be created or a write or the close fails (a full
 // disk). The open failure goes to `openError` when it is given.
 bool WriteWholeFile(LPCSTR path, std::initializer_list<Piece> pieces, CFileException* openError = nullptr);
+
+// A little-endian 32-bit field.
+inline std::uint32_t Le32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0] | p[1] << 8 | p[2] << 16) | static_cast<std::uint32_t>(p[3]) << 24;
+}
 
 // Pixel x of a packed row of colour indices at 1, 4 or 8 bits, the most
 // significant bits first.

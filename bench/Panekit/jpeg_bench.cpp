@@ -40,39 +40,9 @@ Bytes ManyEmptyScans(const Bytes& jpeg) { return jpegtest::WithEmptyScans(jpeg, 
 // picture; arithmetic-coded, it costs almost no data (its bits are the same
 // in every block), Huffman-coded a bit for each coefficient.
 Bytes RepeatedRefinements(bool arith) {
-  jpegtest::MemoryCompressor compressor;
-  jpeg_compress_struct& c = compressor.c;
-  c.image_width = c.image_height = kSide;
-  c.input_components = 1;
-  c.in_color_space = JCS_GRAYSCALE;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 100, TRUE);
-  const jpeg_scan_info script[] = {{1, {0}, 0, 0, 0, 0}, {1, {0}, 1, 63, 0, 1}, {1, {0}, 1, 63, 1, 0}};
-  c.scan_info = script;
-  c.num_scans = 3;
-  c.arith_code = arith ? TRUE : FALSE;
-  constexpr JDIMENSION kBlocks = kSide / DCTSIZE;
-  jvirt_barray_ptr coefficients = (*c.mem->request_virt_barray)(reinterpret_cast<j_common_ptr>(&c), JPOOL_IMAGE,
-                                                                TRUE, kBlocks, kBlocks, 1);
-  jpeg_write_coefficients(&c, &coefficients);
-  for (JDIMENSION r = 0; r < kBlocks; ++r) {
-    JBLOCKARRAY row =
-        (*c.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&c), coefficients, r, 1, TRUE);
-    for (JDIMENSION b = 0; b < kBlocks; ++b)
-      for (int k = 0; k < DCTSIZE2; ++k) row[0][b][k] = k == 0 ? 0 : 3;
-  }
-  jpeg_finish_compress(&c);
-  Bytes jpeg = compressor.File();
-  // The refinement scan, from its header to the end marker, copied in
-  // front of the end marker.
-  std::size_t last = 0;
-  for (std::size_t i = 0; i + 1 < jpeg.size(); ++i)
-    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) last = i;
-  const Bytes refinement(jpeg.begin() + static_cast<std::ptrdiff_t>(last), jpeg.end() - 2);
+  const std::vector<jpeg_scan_info> script = {{1, {0}, 0, 0, 0, 0}, {1, {0}, 1, 63, 0, 1}, {1, {0}, 1, 63, 1, 0}};
   constexpr std::size_t kLargestFile = std::size_t{64} << 20;
-  for (int k = jpegtest::ScanCount(jpeg); k < kScans && jpeg.size() + refinement.size() <= kLargestFile; ++k)
-    jpeg.insert(jpeg.end() - 2, refinement.begin(), refinement.end());
-  return jpeg;
+  return jpegtest::WithLastScanRepeated(jpegtest::FromCoefficients(kSide, true, script, arith, 3), kScans, kLargestFile);
 }
 
 Bytes Noise(const JpegKind& kind) {
@@ -110,6 +80,8 @@ class Files {
       return jpegtest::Jpeg(kSide, kSide, Halves, {.progressive = true, .fullColour = true});
     if (name == "progressive_grey") return jpegtest::Jpeg(kSide, kSide, Halves, {.progressive = true, .grey = true});
     if (name == "progressive_arith") return jpegtest::Jpeg(kSide, kSide, Halves, {.progressive = true, .arith = true});
+    if (name == "progressive_arith_full_colour")
+      return jpegtest::Jpeg(kSide, kSide, Halves, {.progressive = true, .arith = true, .fullColour = true});
     if (name == "empty_scans_huffman")
       return ManyEmptyScans(jpegtest::Jpeg(kSide, kSide, Halves, {.progressive = true, .fullColour = true}));
     if (name == "empty_scans_arith")
@@ -146,6 +118,8 @@ BENCHMARK_CAPTURE(Load, baseline, "baseline", true)->Unit(benchmark::kMillisecon
 BENCHMARK_CAPTURE(Load, progressive_full_colour, "progressive_full_colour", true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Load, progressive_grey, "progressive_grey", true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Load, progressive_arith, "progressive_arith", true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Load, progressive_arith_full_colour, "progressive_arith_full_colour", true)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Load, empty_scans_huffman, "empty_scans_huffman", false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Load, empty_scans_arith, "empty_scans_arith", false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Load, refinements_huffman, "refinements_huffman", true)->Unit(benchmark::kMillisecond);

@@ -72,7 +72,6 @@ TEST_F(DIBLite, LoadRefusesHostileHeadersAndLeavesTheObjectEmpty) {
       {"RLE8", [](Bytes& f) { Put32(f, 30, BI_RLE8); }},
       {"bit fields", [](Bytes& f) { Put32(f, 30, BI_BITFIELDS); }},
       {"257 colours at 8 bits", [](Bytes& f) { Put32(f, 46, 257); }},
-      {"top-down", [](Bytes& f) { Put32(f, 22, static_cast<std::uint32_t>(-5)); }},
       {"zero width", [](Bytes& f) { Put32(f, 18, 0); }},
       {"negative width", [](Bytes& f) { Put32(f, 18, static_cast<std::uint32_t>(-7)); }},
       {"huge width", [](Bytes& f) { Put32(f, 18, 0x7FFFFFFF); }},
@@ -100,6 +99,32 @@ TEST_F(DIBLite, LoadRefusesHostileHeadersAndLeavesTheObjectEmpty) {
   EXPECT_TRUE(dib.Load(dir_.File("good.bmp").c_str()));
   EXPECT_FALSE(dib.Load(dir_.File("missing.bmp").c_str()));
   EXPECT_FALSE(dib.Load(nullptr));
+}
+
+TEST_F(DIBLite, LoadReadsTheLargerHeadersAndBitFields) {
+  for (const BmpCase& c : LargerHeaderBmps()) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir_.File("v5.bmp");
+    WriteAll(path, c.file);
+    CDIBLite dib;
+    ASSERT_TRUE(dib.Load(path.c_str()));
+    EXPECT_EQ(dib.GetBitCount(), c.dibBits);
+    EXPECT_EQ(PixelsOf(dib), c.pixels);
+    if (c.dibBits <= 8) {
+      const RGBQUAD want = TableColour(200);
+      EXPECT_EQ(std::memcmp(&reinterpret_cast<DIBINFO*>(dib.GetBitmapInfoHeader())->arColors[200], &want, 4), 0);
+    }
+  }
+}
+
+TEST_F(DIBLite, LoadRefusesLiesInTheLargerHeadersAndBitFields) {
+  for (const auto& [what, data] : HostileLargerHeaderBmps()) {
+    const std::string path = dir_.File("hostile.bmp");
+    WriteAll(path, data);
+    CDIBLite dib;
+    EXPECT_FALSE(dib.Load(path.c_str())) << what;
+    EXPECT_EQ(dib.GetSafeHandle(), nullptr) << what;
+  }
 }
 
 TEST_F(DIBLite, LoadRefusesAPathThatIsNoRegularFileWithoutBlocking) {

@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../platform/mfc/gdi/gdi_test_util.h"
@@ -123,6 +126,162 @@ inline Bytes BmpFile(const Pixels& p, int bpp, int tableEntries = -1) {
   std::memcpy(f.data() + 54, info.arColors, static_cast<std::size_t>(tableEntries) * 4);
   f.insert(f.end(), bits.begin(), bits.end());
   return f;
+}
+
+inline void PutLe32(Bytes& b, std::size_t at, std::uint32_t v) {
+  for (int k = 0; k < 4; ++k) b[at + k] = static_cast<std::uint8_t>(v >> (8 * k));
+}
+
+// ---- BMP files with the larger info headers and bit fields ----
+struct BmpForm {
+  std::uint32_t headerSize = 40;  // 40, or 108 and 124 (their masks and a colour space after the 40 bytes)
+  int bpp = 24;
+  bool fields = false;            // BI_BITFIELDS with the masks, else BI_RGB
+  std::uint32_t masks[4] = {};    // red, green, blue, alpha: behind a 40-byte header (without alpha), in a larger one
+  bool topDown = false;
+};
+
+// A colour's 8-bit channel under a mask: its top bits, or moved up to fill it.
+inline std::uint32_t UnderMask(std::uint32_t channel, std::uint32_t mask) {
+  if (!mask) return 0;
+  const int shift = __builtin_ctz(mask), width = __builtin_popcount(mask);
+  return (width >= 8 ? channel << (width - 8) : channel >> (8 - width)) << shift;
+}
+
+// A BMP file of the pixels (indices into TableColour, or 0x00RRGGBB) in
+// the form; bit fields set every bit of the alpha mask.
+inline Bytes BmpFileAs(const Pixels& p, const BmpForm& form) {
+  const int entries = form.bpp <= 8 ? 1 << form.bpp : 0;
+  const std::size_t masksAfter = form.fields && form.headerSize == 40 ? 12 : 0;
+  const std::size_t tableAt = 14 + form.headerSize + masksAfter, off = tableAt + static_cast<std::size_t>(entries) * 4;
+  const std::size_t stride = static_cast<std::size_t>(Stride(p.w, form.bpp));
+  Bytes f(off, 0);
+  f[0] = 'B';
+  f[1] = 'M';
+  PutLe32(f, 2, static_cast<std::uint32_t>(off + stride * p.h));
+  PutLe32(f, 10, static_cast<std::uint32_t>(off));
+  PutLe32(f, 14, form.headerSize);
+  PutLe32(f, 18, static_cast<std::uint32_t>(p.w));
+  PutLe32(f, 22, static_cast<std::uint32_t>(form.topDown ? -p.h : p.h));
+  f[26] = 1;
+  f[28] = static_cast<std::uint8_t>(form.bpp);
+  PutLe32(f, 30, form.fields ? BI_BITFIELDS : BI_RGB);
+  PutLe32(f, 34, static_cast<std::uint32_t>(stride * p.h));
+  if (form.fields || form.headerSize > 40)
+    for (int k = 0; k < (form.headerSize > 40 ? 4 : 3); ++k) PutLe32(f, 54 + 4 * static_cast<std::size_t>(k), form.masks[k]);
+  if (form.headerSize > 40) PutLe32(f, 70, 0x73524742);  // the colour space: sRGB
+  for (int i = 0; i < entries; ++i) {
+    const RGBQUAD q = TableColour(i);
+    std::memcpy(f.data() + tableAt + 4 * static_cast<std::size_t>(i), &q, 4);
+  }
+  // The rows bottom-up, then turned when the file runs from the top.
+  Bytes rows = form.fields ? Bytes() : Pack(p, form.bpp);
+  if (form.fields) {
+    rows.assign(stride * p.h, 0);
+    for (int y = 0; y < p.h; ++y)
+      for (int x = 0; x < p.w; ++x) {
+        const std::uint32_t c = p.at(x, y);
+        const std::uint32_t v = UnderMask(c >> 16 & 0xFF, form.masks[0]) | UnderMask(c >> 8 & 0xFF, form.masks[1]) |
+                                UnderMask(c & 0xFF, form.masks[2]) | form.masks[3];
+        std::uint8_t* at = rows.data() + stride * static_cast<std::size_t>(p.h - 1 - y) + x * form.bpp / 8;
+        for (int k = 0; k < form.bpp / 8; ++k) at[k] = static_cast<std::uint8_t>(v >> (8 * k));
+      }
+  }
+  for (int r = 0; r < p.h; ++r) {
+    const int from = form.topDown ? p.h - 1 - r : r;
+    f.insert(f.end(), rows.begin() + static_cast<std::ptrdiff_t>(stride * from),
+             rows.begin() + static_cast<std::ptrdiff_t>(stride * (from + 1)));
+  }
+  return f;
+}
+
+struct BmpCase {
+  const char* what;
+  Bytes file;
+  Pixels pixels;  // indices at 8 bits, else 0x00RRGGBB
+  int dibBits;    // of the DIB it makes
+};
+
+// Files as writers leave them: every header, the rows either way, bit
+// fields of 16 and 32 bits in several layouts.
+inline std::vector<BmpCase> LargerHeaderBmps() {
+  // Five columns (rows of 24 bits padded), three rows unlike each other.
+  const Pixels colours = MakePixels(5, 3, [](int x, int y) {
+    return static_cast<std::uint32_t>((x * 37 + y * 91) << 16 ^ (x * 53 + 7) << 8 ^ (y * 71 + x * 11)) & 0xFFFFFF;
+  });
+  // What 5 and 6 bits hold exactly: none, half and all of a channel.
+  const auto level = [](int i, int bits) -> std::uint32_t { return i == 0 ? 0x00 : i == 2 ? 0xFF : bits == 6 ? 0x82 : 0x84; };
+  const auto coarse = [level](int greenBits) {
+    return MakePixels(5, 3, [level, greenBits](int x, int y) {
+      return level(x % 3, 5) << 16 | level((x + y) % 3, greenBits) << 8 | level((x + 2 * y) % 3, 5);
+    });
+  };
+  const Pixels coarse565 = coarse(6), coarse555 = coarse(5);
+  const Pixels indices = MakePixels(5, 3, [](int x, int y) { return static_cast<std::uint32_t>(x * 40 + y * 3); });
+  constexpr std::uint32_t kRgb = 0xFF0000, kGreen = 0xFF00, kBlue = 0xFF;
+  return {
+      {"40 bytes, 24 bits, top-down", BmpFileAs(colours, {.topDown = true}), colours, 24},
+      {"40 bytes, 32-bit fields", BmpFileAs(colours, {.bpp = 32, .fields = true, .masks = {kRgb, kGreen, kBlue}}), colours, 32},
+      {"108 bytes, 24 bits", BmpFileAs(colours, {.headerSize = 108}), colours, 24},
+      {"108 bytes, 24 bits, top-down", BmpFileAs(colours, {.headerSize = 108, .topDown = true}), colours, 24},
+      {"124 bytes, 24 bits, masks that BI_RGB ignores",
+       BmpFileAs(colours, {.headerSize = 124, .masks = {0xFF, 0xFF, 0xFF, 0xFF}}), colours, 24},
+      {"124 bytes, 24 bits, top-down", BmpFileAs(colours, {.headerSize = 124, .topDown = true}), colours, 24},
+      {"124 bytes, 32-bit fields with alpha",
+       BmpFileAs(colours, {.headerSize = 124, .bpp = 32, .fields = true, .masks = {kRgb, kGreen, kBlue, 0xFF000000}}),
+       colours, 32},
+      {"108 bytes, 32-bit fields red first, top-down",
+       BmpFileAs(colours, {.headerSize = 108, .bpp = 32, .fields = true, .masks = {kBlue, kGreen, kRgb}, .topDown = true}),
+       colours, 32},
+      {"124 bytes, 32-bit fields of 10 bits",
+       BmpFileAs(colours, {.headerSize = 124, .bpp = 32, .fields = true, .masks = {0x3FF00000, 0xFFC00, 0x3FF, 0xC0000000}}),
+       colours, 32},
+      {"124 bytes, 16-bit fields 5-6-5, top-down",
+       BmpFileAs(coarse565, {.headerSize = 124, .bpp = 16, .fields = true, .masks = {0xF800, 0x7E0, 0x1F}, .topDown = true}),
+       coarse565, 32},
+      {"108 bytes, 16-bit fields 5-5-5 with alpha",
+       BmpFileAs(coarse555, {.headerSize = 108, .bpp = 16, .fields = true, .masks = {0x7C00, 0x3E0, 0x1F, 0x8000}}),
+       coarse555, 32},
+      {"124 bytes, 8 bits", BmpFileAs(indices, {.headerSize = 124, .bpp = 8}), indices, 8},
+  };
+}
+
+// Files that lie in their larger headers or bit fields.
+inline std::vector<std::pair<const char*, Bytes>> HostileLargerHeaderBmps() {
+  const Pixels p = MakePixels(5, 3, [](int x, int y) { return static_cast<std::uint32_t>(x * 0x10203 + y * 0x302010); });
+  const auto fields = [&p](std::uint32_t headerSize, int bpp, std::initializer_list<std::uint32_t> masks) {
+    BmpForm form{.headerSize = headerSize, .bpp = bpp, .fields = true};
+    std::copy(masks.begin(), masks.end(), form.masks);
+    return BmpFileAs(p, form);
+  };
+  const Bytes v5 = fields(124, 32, {0xFF0000, 0xFF00, 0xFF, 0xFF000000});
+  const auto spoilt = [](Bytes f, std::size_t at, std::uint32_t v) {
+    PutLe32(f, at, v);
+    return f;
+  };
+  const auto cut = [](Bytes f, std::size_t size) {
+    f.resize(size);
+    return f;
+  };
+  return {
+      {"header size 108, the file cut in its masks", cut(fields(108, 32, {0xFF0000, 0xFF00, 0xFF, 0}), 14 + 44)},
+      {"header size 124, the file shorter", cut(v5, 14 + 120)},
+      {"40-byte header, the file cut in its masks", cut(fields(40, 32, {0xFF0000, 0xFF00, 0xFF}), 14 + 40 + 8)},
+      {"header size 64", spoilt(v5, 14, 64)},
+      {"masks overlapping", fields(124, 32, {0xFF8000, 0xFF00, 0xFF, 0})},
+      {"alpha over green", fields(108, 32, {0xFF0000, 0xFF00, 0xFF, 0xF000})},
+      {"a zero mask", fields(124, 32, {0xFF0000, 0, 0xFF, 0})},
+      {"a zero mask behind a 40-byte header", fields(40, 32, {0, 0xFF00, 0xFF})},
+      {"a mask of two runs", fields(124, 32, {0xFF0000, 0xFF00, 0xF3, 0})},
+      {"a 16-bit mask past the pixel", fields(124, 16, {0x1F0000, 0x7E0, 0x1F, 0})},
+      {"bit fields at 24 bits", spoilt(BmpFileAs(p, {.headerSize = 124, .masks = {0xFF0000, 0xFF00, 0xFF}}), 30, BI_BITFIELDS)},
+      {"run-length at 32 bits", spoilt(v5, 30, BI_RLE8)},
+      {"offset past the end", spoilt(v5, 10, static_cast<std::uint32_t>(v5.size()) + 1)},
+      {"offset inside the header", spoilt(v5, 10, 14 + 100)},
+      {"pixels past the end", spoilt(v5, 22, 4)},
+      {"top-down pixels past the end", spoilt(v5, 22, static_cast<std::uint32_t>(-4))},
+      {"a height of -2^31", spoilt(v5, 22, 0x80000000u)},
+  };
 }
 
 // ---- the independent reader ----

@@ -1,6 +1,7 @@
 // JPEG files for the picture tests and benchmarks, written with libjpeg:
 // pictures of known colours in the codings and progressions encoders use,
-// and the byte surgery that turns one into a file of many empty scans.
+// pictures written from their coefficients with scans of one's own, and the
+// byte surgery that turns one into a file of many empty or repeated scans.
 #pragma once
 #include <jpeglib.h>
 
@@ -81,6 +82,38 @@ inline Bytes Jpeg(int w, int h, const std::function<std::uint32_t(int, int)>& rg
   return compressor.File();
 }
 
+// A progressive side x side picture written from its coefficients with the
+// scans of `script` (which libjpeg checks): grey, or colour at full
+// resolution (4:4:4). Every block holds a DC of 0 and the AC coefficients
+// `ac`, all of them non-zero when it is: arithmetic-coded, a scan of such
+// blocks costs almost no data, their bits being the same in every block.
+inline Bytes FromCoefficients(int side, bool grey, const std::vector<jpeg_scan_info>& script, bool arith, int ac) {
+  MemoryCompressor compressor;
+  jpeg_compress_struct& c = compressor.c;
+  c.image_width = c.image_height = static_cast<JDIMENSION>(side);
+  c.input_components = grey ? 1 : 3;
+  c.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 100, TRUE);  // every quantiser 1: the coefficients as given
+  c.comp_info[0].h_samp_factor = c.comp_info[0].v_samp_factor = 1;
+  c.scan_info = script.data();
+  c.num_scans = static_cast<int>(script.size());
+  c.arith_code = arith ? TRUE : FALSE;
+  const JDIMENSION blocks = static_cast<JDIMENSION>((side + DCTSIZE - 1) / DCTSIZE);
+  std::vector<jvirt_barray_ptr> arrays(static_cast<std::size_t>(c.num_components));
+  for (jvirt_barray_ptr& a : arrays)
+    a = (*c.mem->request_virt_barray)(reinterpret_cast<j_common_ptr>(&c), JPOOL_IMAGE, TRUE, blocks, blocks, 1);
+  jpeg_write_coefficients(&c, arrays.data());
+  for (jvirt_barray_ptr a : arrays)
+    for (JDIMENSION r = 0; r < blocks; ++r) {
+      JBLOCKARRAY row = (*c.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&c), a, r, 1, TRUE);
+      for (JDIMENSION b = 0; b < blocks; ++b)
+        for (int k = 0; k < DCTSIZE2; ++k) row[0][b][k] = static_cast<JCOEF>(k == 0 ? 0 : ac);
+    }
+  jpeg_finish_compress(&c);
+  return compressor.File();
+}
+
 // The start-of-scan markers of a JPEG, found segment by segment (the
 // entropy-coded data after each skipped).
 inline bool IsDataByte(const Bytes& jpeg, std::size_t i) {
@@ -130,6 +163,16 @@ inline Bytes WithLargestScanRepeated(const Bytes& jpeg, std::size_t bytes) {
   while (out.size() + static_cast<std::size_t>(jpeg.end() - after) < bytes) out.insert(out.end(), scan, after);
   out.insert(out.end(), after, jpeg.end());
   return out;
+}
+
+// The JPEG with its last scan, header and data, copied after itself until
+// the file has `scans` scans, or as many as keep it within `maxBytes`.
+inline Bytes WithLastScanRepeated(Bytes jpeg, int scans, std::size_t maxBytes = SIZE_MAX) {
+  const auto last = jpeg.begin() + static_cast<std::ptrdiff_t>(Scans(jpeg).back());
+  const Bytes scan(last, jpeg.end() - 2);  // up to the end marker
+  for (int k = ScanCount(jpeg); k < scans && jpeg.size() + scan.size() <= maxBytes; ++k)
+    jpeg.insert(jpeg.end() - 2, scan.begin(), scan.end());
+  return jpeg;
 }
 
 }  // namespace jpegtest

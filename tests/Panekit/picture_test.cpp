@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -139,10 +140,6 @@ Bytes Png(const Pixels& argb) {
 }
 
 Bytes Bmp24(const Pixels& p) { return BmpFile(p, 24); }
-
-void PutLe32(Bytes& b, std::size_t at, std::uint32_t v) {
-  for (int k = 0; k < 4; ++k) b[at + k] = static_cast<BYTE>(v >> (8 * k));
-}
 
 // The icon file without the last `cut` bytes of its image, its directory
 // entry's size made to match (or, with keepEntry, still the old size: an
@@ -354,6 +351,7 @@ TEST_F(Picture, StandardProgressionsOfTheLargestPictureLoad) {
       {"colour at full resolution", {.progressive = true, .fullColour = true}},
       {"grey", {.progressive = true, .grey = true}},
       {"arithmetic-coded colour", {.progressive = true, .arith = true}},
+      {"arithmetic-coded colour at full resolution", {.progressive = true, .arith = true, .fullColour = true}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -405,6 +403,88 @@ TEST_F(Picture, AJpegThatCostsMoreWorkThanTheLargestPicturesIsRefused) {
     CPicture pic;
     EXPECT_EQ(pic.LoadPictureData(data.data(), static_cast<int>(data.size())) != FALSE, c.loads) << data.size() << " bytes";
     EXPECT_EQ(pic.m_IPicture != nullptr, c.loads);
+  }
+  EXPECT_TRUE(sink_.boxes.empty());
+}
+
+TEST_F(Picture, AnArithmeticCodedJpegGetsTheWorkOfTheLargestStandardProgressionAndNoMore) {
+  // Files of the largest picture within every limit of Huffman decoding,
+  // and arithmetic-coded within the size cap of such files, refused
+  // arithmetic-coded when
+  // they ask for more than the standard progression at full-resolution
+  // colour does: more passes over blocks (each DC scan of that picture is
+  // 3 of the progression's 14 passes over 512 x 512 blocks), or more
+  // coefficients (after its DC scan and first band, each refinement of a
+  // grey picture whose blocks are full costs 63 coefficients a block; the
+  // progression, 447 in all).
+  const auto dcScans = [](int scans) {
+    return [scans](bool arith) {
+      const Bytes dc = jpegtest::FromCoefficients(kMaxPictureSide, false, {{3, {0, 1, 2}, 0, 0, 0, 0}}, arith, 0);
+      return WithEmptyScans(dc, scans - 1);
+    };
+  };
+  const auto refinements = [](int scans) {
+    return [scans](bool arith) {
+      const std::vector<jpeg_scan_info> script = {{1, {0}, 0, 0, 0, 0}, {1, {0}, 1, 63, 0, 1}, {1, {0}, 1, 63, 1, 0}};
+      return jpegtest::WithLastScanRepeated(jpegtest::FromCoefficients(kMaxPictureSide, true, script, arith, 3), scans);
+    };
+  };
+  struct Case {
+    const char* what;
+    std::function<Bytes(bool arith)> make;
+    bool arithLoads;
+  };
+  const Case cases[] = {
+      {"4 DC scans at full resolution: 12 passes", dcScans(4), true},
+      {"5 DC scans at full resolution: 15 passes", dcScans(5), false},
+      {"grey, 8 scans: 1 + 7 x 63 coefficients", refinements(8), true},
+      {"grey, 9 scans: 1 + 8 x 63 coefficients", refinements(9), false},
+  };
+  for (const Case& c : cases) {
+    // What is refused arithmetic-coded loads Huffman-coded.
+    for (const bool arith : c.arithLoads ? std::vector<bool>{true} : std::vector<bool>{false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (arith ? ", arithmetic-coded" : ", Huffman-coded"));
+      Bytes data = c.make(arith);
+      if (arith) {
+        ASSERT_LT(data.size(), 8u << 20);
+      }
+      CPicture pic;
+      EXPECT_EQ(pic.LoadPictureData(data.data(), static_cast<int>(data.size())) != FALSE, !arith || c.arithLoads)
+          << data.size() << " bytes";
+    }
+  }
+  EXPECT_TRUE(sink_.boxes.empty());
+}
+
+TEST_F(Picture, BmpsOfTheLargerHeadersAndBitFieldsLoad) {
+  for (const BmpCase& c : LargerHeaderBmps()) {
+    SCOPED_TRACE(c.what);
+    CPicture pic;
+    ASSERT_TRUE(pic.Load(CString(Put("v5.bmp", c.file).c_str())));
+    const int w = c.pixels.w, h = c.pixels.h;
+    EXPECT_EQ(pic.m_Width, w);
+    EXPECT_EQ(pic.m_Height, h);
+    MemDc dc(w, h, 32, kGrey);
+    ASSERT_TRUE(pic.Show(CDC::FromHandle(dc), CRect(0, 0, w, h)));
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        std::uint32_t want = c.pixels.at(x, y);
+        if (c.dibBits <= 8) {
+          const RGBQUAD q = TableColour(static_cast<int>(want));
+          want = static_cast<std::uint32_t>(q.rgbRed) << 16 | q.rgbGreen << 8 | q.rgbBlue;
+        }
+        EXPECT_TRUE(Near(dc.At(x, y), want)) << x << ", " << y;
+      }
+  }
+  EXPECT_TRUE(sink_.boxes.empty());
+}
+
+TEST_F(Picture, BmpsThatLieInTheirLargerHeadersOrBitFieldsAreRefused) {
+  for (auto& [what, data] : HostileLargerHeaderBmps()) {
+    CPicture pic;
+    EXPECT_FALSE(pic.Load(CString(Put("bad.bmp", data).c_str()))) << what;
+    EXPECT_EQ(pic.m_IPicture, nullptr) << what;
+    EXPECT_FALSE(pic.LoadPictureData(data.data(), static_cast<int>(data.size()))) << what;
   }
   EXPECT_TRUE(sink_.boxes.empty());
 }

@@ -6,7 +6,9 @@
 // and GIF89a files with its own LZW encoder.
 //
 // Every filling operation empties the object first, so a failed one leaves
-// it empty. Rows are always bottom-up: a top-down header is refused. Files
+// it empty. Rows are always bottom-up: a file's top-down rows are turned as
+// they are read, a top-down header handed over in memory is refused. A
+// file's bit fields (16 or 32 bits) become 32-bit colours. Files
 // are trusted in nothing: sizes, offsets and counts are checked against the
 // file's real length and the limits below before anything is allocated, and
 // a path that is not a regular file (a FIFO) is refused without waiting.
@@ -74,6 +76,7 @@ class CDIBLite : public CObject {
   BOOL SetBitmap(HBITMAP hBitmap, CPalette* pPalette = nullptr);
   // A header with its colour table and the pixels (bottom-up, BI_RGB).
   BOOL SetBitmap(const BITMAPINFO* lpBitmapInfo, const void* lpBits);
+  // A BMP file: an info header of 40, 108 or 124 bytes, BI_RGB or bit fields.
   BOOL Load(LPCSTR lpszFileName);
   // The screen inside the rectangle (clamped to the screen).
   BOOL CopyScreen(const RECT* pRect, int nUnused = 0);
