@@ -28,7 +28,6 @@ bool FileToWrite(std::string path, std::string* target, int* error) {
       return true;
     }
     if (!S_ISLNK(st.st_mode)) return fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
-    if (links == kMaxWriteLinks) break;
     char to[PATH_MAX];
     const ssize_t n = ::readlink(path.c_str(), to, sizeof to);
     if (n < 0) return fail(errno);
