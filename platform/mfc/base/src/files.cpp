@@ -615,7 +615,11 @@ bool FileReplacement::Write(const void* data, std::size_t size, int* error) {
   while (size > 0) {
     const ssize_t n = ::write(fd_, p, size);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return Failed(error, n < 0 ? errno : EIO);
+    if (n <= 0) {  // the part written is never committed
+      const int err = n < 0 ? errno : EIO;
+      Discard();
+      return Failed(error, err);
+    }
     p += n;
     size -= static_cast<std::size_t>(n);
   }

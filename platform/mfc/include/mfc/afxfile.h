@@ -214,6 +214,7 @@ class FileReplacement {
   bool Begin(LPCSTR path, int* error = nullptr);
   // The same for a path of this system's, taken as it is.
   bool BeginNative(const std::string& path, int* error = nullptr);
+  // A failed write discards the new file.
   bool Write(const void* data, std::size_t size, int* error = nullptr);
   // The new file takes the old one's place; it is discarded when it cannot.
   bool Commit(int* error = nullptr);
