@@ -1,22 +1,16 @@
 #include "Panekit/http/GetHttpData.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
+#include <atomic>
 #include <climits>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <mutex>
-#include <random>
 #include <vector>
 
 #include "fetch_internal.h"
+#include "mfc/afxfile.h"
 #include "mfc/afxinet.h"
 #include "wincompat/Clock.h"
 
@@ -108,106 +102,6 @@ bool MakeRoom(CString& s, std::size_t n, std::size_t limit) {
   return true;
 }
 
-// ---- the file form's part file ----
-// The path as this system's files take it: '\\' separates folders (never
-// the second byte of a double-byte character).
-std::string NativePath(const CString& path) {
-  std::string p = path.str();
-  const char* b = p.data();
-  const char* end = b + p.size();
-  for (const char* q = b; q < end;) {
-    const int k = mfc::GbkCharSize(q, end);
-    if (k == 1 && *q == '\\') p[static_cast<std::size_t>(q - b)] = '/';
-    q += k;
-  }
-  return p;
-}
-
-// The download is written beside the target under a name of its own
-// (created exclusively, so never through a link or over another file) and
-// becomes the target by a rename only when it succeeded; otherwise it is
-// removed, and a file that was there before stays as it was.
-class PartFile {
- public:
-  PartFile() = default;
-  PartFile(const PartFile&) = delete;
-  PartFile& operator=(const PartFile&) = delete;
-  ~PartFile() { Discard(); }
-
-  bool Create(const std::string& target) {
-    const std::size_t slash = target.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    if (name.empty() || name == "." || name == "..") return false;
-    struct stat st {};
-    const bool exists = ::stat(target.c_str(), &st) == 0;
-    if (exists && S_ISDIR(st.st_mode)) return false;
-    // Short enough for any file name, whatever the target's.
-    const std::string stem = "." + name.substr(0, 200) + ".";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      char tag[24];
-      std::snprintf(tag, sizeof tag, "%016llx.part", static_cast<unsigned long long>(Random()));
-      const std::string path = dir + stem + tag;
-      int fd;
-      do {
-        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-      } while (fd < 0 && errno == EINTR);
-      if (fd < 0) {
-        if (errno == EEXIST) continue;
-        return false;
-      }
-      fd_ = fd;
-      path_ = path;
-      target_ = target;
-      // A file that is replaced keeps its permissions.
-      if (exists && S_ISREG(st.st_mode)) ::fchmod(fd_, st.st_mode & 07777);
-      return true;
-    }
-    return false;
-  }
-
-  bool Write(const char* p, std::size_t n) {
-    while (n > 0) {
-      const ssize_t w = ::write(fd_, p, n);
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) return false;
-      p += w;
-      n -= static_cast<std::size_t>(w);
-    }
-    return true;
-  }
-
-  // The part file becomes the target; false (and the part file removed)
-  // when that fails.
-  bool Commit() {
-    const int fd = fd_;
-    fd_ = -1;
-    const bool ok = ::close(fd) == 0 && ::rename(path_.c_str(), target_.c_str()) == 0;
-    if (ok) path_.clear();
-    Discard();
-    return ok;
-  }
-
-  void Discard() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-    if (!path_.empty()) ::unlink(path_.c_str());
-    path_.clear();
-  }
-
- private:
-  static std::uint64_t Random() {
-    static std::mutex mu;
-    static std::mt19937_64 gen{std::random_device{}() ^ (static_cast<std::uint64_t>(::getpid()) << 32)};
-    std::lock_guard<std::mutex> lock(mu);
-    return gen();
-  }
-
-  int fd_ = -1;
-  std::string path_;
-  std::string target_;
-};
-
 // The body in chunks to sink(bytes, n); a sink that answers false stops the
 // fetch with 2. Then 4 when a length was announced and another arrived.
 template <class Sink>
@@ -228,12 +122,15 @@ namespace panekit_http {
 unsigned FetchToFile(const CString& url, const CString& path, const char* headers, const std::atomic<bool>* cancel) {
   if (url.IsEmpty()) return 2;
   if (path.IsEmpty()) return 3;
-  PartFile out;
-  if (!out.Create(NativePath(path))) return 3;
+  // The download goes to a new file that takes the target's place only when
+  // it succeeded (through a link: the file the link names); otherwise the
+  // new file goes with `out`, and a file that was there stays as it was.
+  mfc::FileReplacement out;
+  if (!out.Begin(path)) return 3;
   const unsigned rc = Fetch(url, headers, cancel, false, [&](CHttpFile& f) {
     return ReadChunks(f, AnnouncedLength(f), [&](const char* p, UINT n) { return out.Write(p, n); });
   });
-  if (rc != 0) return rc;  // the part file goes with `out`
+  if (rc != 0) return rc;
   return out.Commit() ? 0u : 3u;
 }
 

@@ -179,6 +179,29 @@ TEST_F(GetHttpDataTest, TheFileFormReplacesTheFileOnlyAfterASuccess) {
   EXPECT_EQ(server_.Requests().size(), asked);
 }
 
+// A download saved through a symbolic link goes to the file the link
+// names, which keeps its permissions; the link stays.
+TEST_F(GetHttpDataTest, TheFileFormWritesThroughALink) {
+  const std::string big = inet_test::Pattern(300 * 1024);
+  server_.Route("/big", Reply::Ok(big));
+  const std::string dir = TempDir();
+  ASSERT_FALSE(dir.empty());
+  ASSERT_EQ(::mkdir((dir + "/data").c_str(), 0700), 0);
+  const std::string target = dir + "/data/quotes.bin", link = dir + "/quotes.bin";
+  { std::ofstream(target) << "old"; }
+  ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+  ASSERT_EQ(::symlink("data/quotes.bin", link.c_str()), 0);
+  EXPECT_EQ(http_.GetFile(server_.Url("/big").c_str(), CString(link.c_str())), 0u);
+  EXPECT_TRUE(Slurp(target) == big);
+  char to[64] = {};
+  EXPECT_EQ(::readlink(link.c_str(), to, sizeof to - 1), 15);
+  EXPECT_STREQ(to, "data/quotes.bin");
+  struct stat st {};
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(Names(dir + "/data"), std::vector<std::string>{"quotes.bin"});  // no part file left
+}
+
 TEST_F(GetHttpDataTest, TextComesWithoutLineBreaks) {
   server_.Route("/text", Reply::Ok("line one\r\nline two\nthree\r\n\r\nlast"));
   server_.Route("/crs", Reply::Ok(std::string(5000, 'a') + "\r\n" + std::string(4095, 'b') + "\r\nz\r"));

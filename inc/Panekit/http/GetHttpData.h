@@ -36,10 +36,12 @@ class CGetHttpData {
   // is sent as the request's headers. The body is read in chunks of up to
   // 262,144 bytes with a pause of 10 ms after each.
   //
-  // Into the file. The body is written to a new file beside it, which
-  // takes the file's place (and an existing file's permissions) only when
-  // the result is 0; after any other result no partial file remains and a
-  // file that was there before is unchanged.
+  // Into the file, by mfc::FileReplacement: the body is written to a new
+  // file beside it, which takes the file's place (and an existing file's
+  // permissions) only when the result is 0; after any other result no
+  // partial file remains and a file that was there before is unchanged. A
+  // path that is a symbolic link is written through: the file it names gets
+  // the body and the link stays.
   unsigned GetFile(CString url, CString filePath, const char* headers = nullptr);
   // Into the byte string (emptied first; empty again after a failure).
   unsigned GetFile(CString url, std::string& data, const char* headers = nullptr);

@@ -16,9 +16,7 @@ std::string NativePath(const char* path);
 std::string ModulePath(HMODULE module);
 // The Win32 error (ERROR_*) for an errno, as the file calls report them.
 DWORD ErrorOfErrno(int err);
-// Writes a whole file at a native path through a temporary file beside it
-// (a name of its own for each writer, the old file's permissions) renamed
-// into place, so a failure leaves the old file as it was. False with the
-// errno in *error.
+// Writes a whole file at a native path through mfc::FileReplacement (the
+// one writer of whole files). False with the errno in *error.
 bool ReplaceFileBytes(const std::string& path, std::string_view bytes, int* error);
 }  // namespace mfc::base

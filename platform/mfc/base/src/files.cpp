@@ -11,11 +11,13 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "base_internal.h"
 #include "mfc/afxfile.h"
 #include "wincompat/Sys.h"
+#include "wincompat/WriteTarget.h"
 
 DWORD mfc::base::ErrorOfErrno(int err) {
   switch (err) {
@@ -26,6 +28,8 @@ DWORD mfc::base::ErrorOfErrno(int err) {
     case EEXIST: return ERROR_ALREADY_EXISTS;
     case ENOTEMPTY: return ERROR_DIR_NOT_EMPTY;
     case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
+    case ENOSPC: case EDQUOT: return ERROR_DISK_FULL;
+    case EFBIG: return ERROR_FILE_TOO_LARGE;
     case EBADF: return ERROR_INVALID_HANDLE;
     case ELOOP: return ERROR_CANT_RESOLVE_FILENAME;
     default: return ERROR_INVALID_PARAMETER;
@@ -33,38 +37,8 @@ DWORD mfc::base::ErrorOfErrno(int err) {
 }
 
 bool mfc::base::ReplaceFileBytes(const std::string& path, std::string_view bytes, int* error) {
-  static std::atomic<unsigned> counter{0};
-  const std::string tmp =
-      path + ".tmp" + std::to_string(::getpid()) + "." + std::to_string(counter.fetch_add(1));
-  int fd;
-  do {
-    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    *error = errno;
-    return false;
-  }
-  struct stat old{};
-  if (::stat(path.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
-  std::size_t done = 0;
-  int err = 0;
-  while (done < bytes.size() && !err) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n > 0)
-      done += static_cast<std::size_t>(n);
-    else if (n == 0)
-      err = EIO;
-    else if (errno != EINTR)
-      err = errno;
-  }
-  if (::close(fd) != 0 && !err && errno != EINTR) err = errno;
-  if (!err && ::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
-  if (err) {
-    ::unlink(tmp.c_str());
-    *error = err;
-    return false;
-  }
-  return true;
+  mfc::FileReplacement file;
+  return file.BeginNative(path, error) && file.Write(bytes.data(), bytes.size(), error) && file.Commit(error);
 }
 
 namespace {
@@ -581,12 +555,93 @@ bool ReadFileBytes(LPCSTR path, std::size_t limit, std::vector<std::uint8_t>* ou
 }
 
 bool WriteFileBytes(LPCSTR path, const void* data, std::size_t size, int* error) {
-  int err = EINVAL;
-  if (path && *path && (data || !size) &&
-      base::ReplaceFileBytes(Native(path), std::string_view(static_cast<const char*>(data), size), &err))
-    return true;
+  if (!path || !*path || (size && !data)) {
+    if (error) *error = EINVAL;
+    return false;
+  }
+  return base::ReplaceFileBytes(Native(path), std::string_view(static_cast<const char*>(data), size), error);
+}
+
+namespace {
+bool Failed(int* error, int err) {
   if (error) *error = err;
   return false;
+}
+}  // namespace
+
+bool FileReplacement::Begin(LPCSTR path, int* error) {
+  if (!path || !*path) return Failed(error, EINVAL);
+  return BeginNative(Native(path), error);
+}
+
+bool FileReplacement::BeginNative(const std::string& path, int* error) {
+  Discard();
+  int err = 0;
+  std::string target;
+  if (!wincompat::FileToWrite(path, &target, &err)) return Failed(error, err);
+  const std::size_t slash = target.rfind('/');
+  const std::size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
+  const std::string_view name = std::string_view(target).substr(nameAt);
+  if (name.empty() || name == "." || name == "..") return Failed(error, EISDIR);
+  // The temporary name is short enough for any file name, whatever the
+  // target's; it is made exclusively (never through a link, never over
+  // another writer's or a stale one), a taken name tried again under the
+  // next.
+  static std::atomic<unsigned> counter{0};
+  const std::string stem = target.substr(0, nameAt) + std::string(name.substr(0, 200)) + ".tmp" +
+                           std::to_string(::getpid()) + ".";
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = stem + std::to_string(counter.fetch_add(1));
+    do {
+      fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) return Failed(error, errno);
+  // A file that is replaced keeps its permissions.
+  struct stat old{};
+  if (::stat(target.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
+  fd_ = fd;
+  temp_ = std::move(temp);
+  target_ = std::move(target);
+  return true;
+}
+
+bool FileReplacement::Write(const void* data, std::size_t size, int* error) {
+  if (fd_ < 0 || (size && !data)) return Failed(error, EBADF);
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = ::write(fd_, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {  // the part written is never committed
+      const int err = n < 0 ? errno : EIO;
+      Discard();
+      return Failed(error, err);
+    }
+    p += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool FileReplacement::Commit(int* error) {
+  if (fd_ < 0) return Failed(error, EBADF);
+  const int fd = std::exchange(fd_, -1);
+  int err = 0;
+  if (::close(fd) != 0 && errno != EINTR) err = errno;
+  if (!err && ::rename(temp_.c_str(), target_.c_str()) != 0) err = errno;
+  if (!err) temp_.clear();
+  Discard();
+  return err ? Failed(error, err) : true;
+}
+
+void FileReplacement::Discard() {
+  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+  if (!temp_.empty()) ::unlink(temp_.c_str());
+  temp_.clear();
+  target_.clear();
 }
 
 }  // namespace mfc

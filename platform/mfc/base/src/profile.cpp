@@ -1,7 +1,6 @@
 #include "mfc/profile.h"
 
 #include <fcntl.h>
-#include <limits.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 #include "base_internal.h"
 #include "mfc/afxfile.h"
 #include "wincompat/Sys.h"
+#include "wincompat/WriteTarget.h"
 
 namespace {
 
@@ -241,18 +241,11 @@ void AppendSection(std::string_view bytes, std::string_view name, std::string_vi
 // ---- reading and writing whole files ----
 // A path that is not a regular file (a FIFO, a device, a folder) is refused
 // without waiting: it is opened without blocking and checked before a byte
-// is read.
-bool ReadFile(const std::string& path, std::string* out, bool* exists) {
-  int error = 0;
-  const wincompat::FileRead read = wincompat::ReadRegularFile(path, kMaxFileBytes, out, &error);
-  if (exists) *exists = !(read == wincompat::FileRead::kFailed && error == ENOENT);
-  if (read == wincompat::FileRead::kFailed) return error == ENOENT;  // a missing file reads as empty
-  return read == wincompat::FileRead::kRead;
-}
-
+// is read. A missing file, or one that cannot be read, reads as empty.
 std::string Load(const char* file) {
   std::string bytes;
-  if (file && *file) ReadFile(mfc::base::NativePath(file), &bytes, nullptr);
+  int error = 0;
+  if (file && *file) wincompat::ReadRegularFile(mfc::base::NativePath(file), kMaxFileBytes, &bytes, &error);
   return bytes;
 }
 
@@ -290,41 +283,6 @@ class WriterLock {
   int error_ = 0;
 };
 
-// The most symbolic links a write follows to its file: the system's own
-// bound for a path.
-constexpr int kMaxLinks = 40;
-
-// Where a write through `path` goes: the file at the end of its chain of
-// symbolic links (a relative link read from the link's folder), which need
-// not exist yet. The links stay: the new file is made beside the target and
-// put in its place, and its lock is the target's, so writers through a link
-// and through the target (or through two links) wait for each other. False
-// with errno for a link that cannot be read, or a chain that goes on past
-// the bound (a loop: ELOOP).
-bool WriteTarget(std::string path, std::string* target) {
-  for (int links = 0; links <= kMaxLinks; ++links) {
-    struct stat st{};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
-      *target = std::move(path);  // a file, or none yet: the write makes it
-      return true;
-    }
-    char to[PATH_MAX];
-    const ssize_t n = ::readlink(path.c_str(), to, sizeof to);
-    if (n <= 0 || n == static_cast<ssize_t>(sizeof to)) {
-      if (n >= 0) errno = n == 0 ? ENOENT : ENAMETOOLONG;
-      return false;
-    }
-    const std::string_view link(to, static_cast<std::size_t>(n));
-    const std::size_t slash = path.rfind('/');
-    if (link.front() == '/' || slash == std::string::npos)
-      path.assign(link);
-    else
-      path.replace(slash + 1, std::string::npos, link);
-  }
-  errno = ELOOP;
-  return false;
-}
-
 // Reads the file, makes its new bytes and replaces it, under the writers'
 // lock. change(bytes, out) returns false when it refuses; an unchanged file
 // is not rewritten.
@@ -334,9 +292,12 @@ BOOL Modify(const char* file, const Change& change) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  // The file a write through links goes to, and its lock: the lock is
+  // taken once the file is known to be a regular one or none, so a path
+  // that holds anything else is refused without one.
   std::string path;
-  if (!WriteTarget(mfc::base::NativePath(file), &path)) {
-    SetLastError(mfc::base::ErrorOfErrno(errno));
+  if (int error = 0; !wincompat::FileToWrite(mfc::base::NativePath(file), &path, &error)) {
+    SetLastError(mfc::base::ErrorOfErrno(error));
     return FALSE;
   }
   WriterLock lock(path);
@@ -345,9 +306,19 @@ BOOL Modify(const char* file, const Change& change) {
     return FALSE;
   }
   std::string bytes;
-  bool exists = false;
-  if (!ReadFile(path, &bytes, &exists)) {
+  int error = 0;
+  const wincompat::FileRead read = wincompat::ReadRegularFile(path, kMaxFileBytes, &bytes, &error);
+  const bool exists = read != wincompat::FileRead::kFailed || error != ENOENT;
+  if (read == wincompat::FileRead::kTooLarge) {
+    SetLastError(ERROR_FILE_TOO_LARGE);
+    return FALSE;
+  }
+  if (read == wincompat::FileRead::kNotRegular) {
     SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (read == wincompat::FileRead::kFailed && exists) {
+    SetLastError(mfc::base::ErrorOfErrno(error));
     return FALSE;
   }
   std::string out;
@@ -363,8 +334,8 @@ BOOL Modify(const char* file, const Change& change) {
     SetLastError(ERROR_FILE_TOO_LARGE);
     return FALSE;
   }
-  if (int error = 0; !mfc::base::ReplaceFileBytes(path, out, &error)) {
-    SetLastError(ERROR_ACCESS_DENIED);
+  if (!mfc::base::ReplaceFileBytes(path, out, &error)) {
+    SetLastError(mfc::base::ErrorOfErrno(error));
     return FALSE;
   }
   SetLastError(ERROR_SUCCESS);

@@ -25,6 +25,7 @@ constexpr DWORD ERROR_PATH_NOT_FOUND = 3;
 constexpr DWORD ERROR_ACCESS_DENIED = 5;
 constexpr DWORD ERROR_INVALID_HANDLE = 6;
 constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
+constexpr DWORD ERROR_DISK_FULL = 112;
 constexpr DWORD ERROR_INVALID_PARAMETER = 87;
 constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
 constexpr DWORD ERROR_DIR_NOT_EMPTY = 145;
@@ -193,8 +194,36 @@ bool MatchesWildcard(LPCTSTR pattern, LPCTSTR name);
 // file (a FIFO, a device, a folder) is refused at once, never waited for or
 // read. False on a failure, with the reason in *why when given.
 bool ReadFileBytes(LPCSTR path, std::size_t limit, std::vector<std::uint8_t>* out, std::string* why = nullptr);
-// Writes a file through a temporary file beside it renamed into place, so
-// a failure leaves the old file as it was. False on a failure, with its
-// errno in *error when given.
+// The one writer of whole files, in pieces. The bytes go to a temporary
+// file beside the file (a name of each writer's own, the old file's
+// permissions) that takes its place by a rename on Commit, so a failure, a
+// Discard or the end of the object before Commit leaves the old file as it
+// was. A path that is a symbolic link is written through: the file at the
+// end of its chain (up to 40 links, a relative one read from its own folder;
+// a dangling link makes the file it names) gets the bytes, and the links
+// stay. A path that holds anything but a regular file (a folder: EISDIR; a
+// FIFO, a device: EINVAL) is refused before a byte is written. Each call
+// answers false on a failure, with its errno in *error when given.
+class FileReplacement {
+ public:
+  FileReplacement() = default;
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+  ~FileReplacement() { Discard(); }
+  // Starts the new file for a path as above ('\\' separates folders).
+  bool Begin(LPCSTR path, int* error = nullptr);
+  // The same for a path of this system's, taken as it is.
+  bool BeginNative(const std::string& path, int* error = nullptr);
+  // A failed write discards the new file.
+  bool Write(const void* data, std::size_t size, int* error = nullptr);
+  // The new file takes the old one's place; it is discarded when it cannot.
+  bool Commit(int* error = nullptr);
+  void Discard();
+
+ private:
+  int fd_ = -1;
+  std::string temp_, target_;
+};
+// A whole file written at once through a FileReplacement.
 bool WriteFileBytes(LPCSTR path, const void* data, std::size_t size, int* error = nullptr);
 }  // namespace mfc

@@ -29,9 +29,16 @@
 // - Every call reads the file once, without building anything per line: its
 //   time and memory are a small multiple of the file's size. A file above
 //   16 MiB, or a path that is not a regular file (a FIFO, a device: refused
-//   without waiting), reads as empty and is not written. A write that would
-//   take the file past 16 MiB is refused (ERROR_FILE_TOO_LARGE), the file
-//   unchanged.
+//   without waiting), reads as empty and is not written. A write to a file
+//   above 16 MiB, or that would take the file past it, is refused
+//   (ERROR_FILE_TOO_LARGE), the file unchanged; so is one to a path that is
+//   no regular file (ERROR_ACCESS_DENIED for a folder, ERROR_INVALID_PARAMETER
+//   for a FIFO or a device), and no lock file is made beside it. A write
+//   that fails says why (ERROR_DISK_FULL; ERROR_FILE_TOO_LARGE past the
+//   process's file size limit).
+// - The file is replaced by mfc::FileReplacement, the one writer of whole
+//   files: a write through a symbolic link goes to the file at the end of
+//   its chain, whose lock it takes, and the links stay.
 // - The lock file is never followed through a symbolic link: a link there
 //   fails the write.
 // - No exception leaves these calls or the application profile's: when

@@ -488,6 +488,7 @@ TEST_F(Profile, AFileTooLargeToBeAProfileIsNeitherReadNorReplaced) {
   ASSERT_EQ(truncate(file_.c_str(), (16 << 20) + 1), 0);  // sparse: costs no disk
   EXPECT_EQ(Get("S", "k", "dflt").second, "dflt");
   EXPECT_FALSE(WritePrivateProfileString("S", "k", "w", file_.c_str()));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_TOO_LARGE);
   struct stat st{};
   ASSERT_EQ(stat(file_.c_str(), &st), 0);
   EXPECT_EQ(st.st_size, (16 << 20) + 1);
