@@ -19,7 +19,6 @@
 #include <wx/weakref.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
