@@ -2,10 +2,10 @@
 // by run_on_xvfb.sh), logged in on the simulated broker's default account.
 // Under a window manager (openbox, started by the test on the test's own
 // display) the window is iconified, not lost: iconic to the window manager
-// (WM_STATE) and still in its window list; restored by the window manager or
-// by the core it is back at its place and painted; closed by the window
-// manager while minimised it asks the quit question first and saves its
-// normal placement. Without a window manager minimising leaves the window
+// (WM_STATE), still in its window list and at its normal place; restored by
+// the window manager or by the core it is back at its place and painted;
+// closed by the window manager while minimised it is restored, asks the quit
+// question and saves its normal placement. Without a window manager minimising leaves the window
 // on the screen where it was, restored and painted. The driver thread clicks
 // and runs X tools; it reads the core only through messages.
 #include <signal.h>
@@ -232,9 +232,15 @@ TEST_F(Minimise, UnderAWindowManagerTheWindowIsIconifiedRestoredAndClosedWithIts
       if (!step(what, CaptionButton(main, normal, HTMINBUTTON, &x, &y) && X({"mousemove", "--sync", "1", "1"}) &&
                           ClickAtX(x, y)))
         return false;
-      return step("iconic to the core and the window manager, still listed", Until([&] {
-                    return Iconic(main) && WmState(frame) == "Iconic" && InWindowList(frame);
-                  }, 10));
+      // The frame keeps its normal place while iconified: the core's
+      // minimised place (-32000, -32000) is never where it goes.
+      if (step("iconic to the core and the window manager, still listed at its place", Until([&] {
+                 const auto g = GeometryOf(frame);
+                 return Iconic(main) && WmState(frame) == "Iconic" && InWindowList(frame) && g && Same(*g, normal);
+               }, 10)))
+        return true;
+      Describe(main, frame, normal);
+      return false;
     };
     auto back = [&](const char* what) {
       if (step(what, Until([&] {
@@ -259,7 +265,13 @@ TEST_F(Minimise, UnderAWindowManagerTheWindowIsIconifiedRestoredAndClosedWithIts
     // Closed by the window manager while minimised: back, then the question.
     if (!minimise("minimise button clicked a third time")) return false;
     if (!step("close asked of the window manager", terminalscreen::Run({"wmctrl", "-i", "-c", Hex(frame)}))) return false;
-    if (!step("the question", board.Wait([&] { return board.box != nullptr; }) && ShownWindow(board.box))) return false;
+    if (!step("the question, over the window restored", board.Wait([&] { return board.box != nullptr; }) &&
+                                                           ShownWindow(board.box) && Until([&] {
+                                                             return !Iconic(main) && WmState(frame) == "Normal";
+                                                           }, 10))) {
+      Describe(main, frame, normal);
+      return false;
+    }
     ShotX("minimise_wm_close_question");
     int bx = 0, by = 0;
     Center(board.boxOk, &bx, &by);

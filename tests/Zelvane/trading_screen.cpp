@@ -86,10 +86,21 @@ std::uint32_t PixelOfShot(const std::string& name, int x, int y) {
 // pixels at its new place and, in the room it gained, what the screen held
 // before (pieces of the window at its old place), so a shot taken at once can
 // hold such ghosts. Parts of an area under another top-level window are not
-// compared. False when the screen never matches within the bound.
+// compared. False (and why, said on stderr) when the screen never matches
+// within the bound.
 using Areas = std::vector<std::pair<HWND, RECT>>;
+// A window the core is still to paint: shown (with its parents) and with an
+// update region. A hidden one keeps the region it had when it was hidden
+// (the tab page left before its paint came, more often the busier the
+// machine) and is painted whole when shown again: it has nothing on the
+// screen now and nothing will paint it while it stays hidden.
+bool LeftToPaint(HWND h) {
+  RECT r{};
+  return ::IsWindowVisible(h) && ::GetUpdateRect(h, &r, FALSE);
+}
 bool ShotWhenPainted(HWND main, const std::string& name, const std::function<Areas(CZelvaneDlg&)>& areas) {
-  return Until([&] {
+  std::string why = "no screenshot";
+  const bool ok = Until([&] {
     if (!ShotX(name)) return false;
     auto shot = mfc::ReadPng(ShotPath(name));
     if (!shot) return false;
@@ -97,14 +108,11 @@ bool ShotWhenPainted(HWND main, const std::string& name, const std::function<Are
     RunOnUi(main, [&](CZelvaneDlg& dlg) {
       const std::vector<mfc::testing::TopLevel> tops = mfc::testing::TopLevels();  // topmost first
       for (const auto& [top, area] : areas(dlg)) {
-        int pending = 0;
-        RECT u{};
-        if (::GetUpdateRect(top, &u, FALSE)) ++pending;
+        int pending = LeftToPaint(top) ? 1 : 0;
         ::EnumChildWindows(
             top,
             [](HWND h, LPARAM n) {
-              RECT r{};
-              if (::GetUpdateRect(h, &r, FALSE)) ++*reinterpret_cast<int*>(n);
+              if (LeftToPaint(h)) ++*reinterpret_cast<int*>(n);
               return TRUE;
             },
             reinterpret_cast<LPARAM>(&pending));
@@ -115,7 +123,13 @@ bool ShotWhenPainted(HWND main, const std::string& name, const std::function<Are
           if (t.hwnd == top) break;
           if (t.visible) above.push_back(t.screen);
         }
-        if (pending > 0 || !surface || ::IsRectEmpty(&area)) return;
+        char b[128];
+        if (pending > 0 || !surface || ::IsRectEmpty(&area)) {
+          std::snprintf(b, sizeof b, "%d window(s) of %p left to paint, surface %d, area empty %d", pending,
+                        static_cast<void*>(top), surface != nullptr, ::IsRectEmpty(&area));
+          why = b;
+          return;
+        }
         for (int y = area.top; y < area.bottom; ++y)
           for (int x = area.left; x < area.right; ++x) {
             const POINT pt{x, y};
@@ -123,14 +137,19 @@ bool ShotWhenPainted(HWND main, const std::string& name, const std::function<Are
             const int sx = x - at.left, sy = y - at.top;
             if (x < 0 || y < 0 || x >= shot->Width() || y >= shot->Height() || sx < 0 || sy < 0 ||
                 sx >= surface->Width() || sy >= surface->Height() ||
-                At(*shot, x, y) != (surface->Row32(sy)[sx] & 0xFFFFFF))
+                At(*shot, x, y) != (surface->Row32(sy)[sx] & 0xFFFFFF)) {
+              std::snprintf(b, sizeof b, "the screen at %d,%d is not what the core painted there", x, y);
+              why = b;
               return;
+            }
           }
       }
       painted = true;
     });
     return painted;
   });
+  if (!ok) std::fprintf(stderr, "%s: %s\n", name.c_str(), why.c_str());
+  return ok;
 }
 
 // The test folder's copy of the sample strategy module, where the terminal

@@ -1,6 +1,8 @@
 // The presenter's core: wx start-up, the one loop, the top-level windows
-// that show core surfaces, input back to the core, cursors, the clipboard,
-// message boxes, screenshots and the wx id mapping.
+// that show core surfaces, cursors, the clipboard, message boxes,
+// screenshots and the wx id mapping. Input back to the core is in input.cpp,
+// the window manager's side (minimise, restore, close asked) in
+// window_manager.cpp.
 #include <dlfcn.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -17,7 +19,6 @@
 #include <wx/weakref.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -26,6 +27,7 @@
 
 #include "asyncsock/EventLoop.h"
 #include "host_internal.h"
+#include "window_manager.h"
 #include "mfc/fontconfig.h"
 #include "mfc/icon.h"
 #include "mfc/testing.h"
@@ -106,11 +108,7 @@ struct Shown {
   COLORREF key = CLR_INVALID;
   bool shapeDirty = false;
   std::string title;
-  // A minimised frame: iconified through the window manager (iconic), or,
-  // with none that can, left where it was while the core is restored
-  // (restoreAsked until it is).
-  bool iconic = false;
-  bool restoreAsked = false;
+  detail::Minimise minimise;
   wxWindow* Window() const {
     wxWindow* w = frame ? static_cast<wxWindow*>(frame.get()) : static_cast<wxWindow*>(popup.get());
     return w && !w->IsBeingDeleted() && view ? w : nullptr;
@@ -134,11 +132,6 @@ struct State {
   int syncDepth = 0;
   std::vector<wxWindow*> boxes;  // message boxes up now, innermost last
   bool restack = false;
-  // The pointer as the core was told of it: the last point before a core
-  // capture began (core and screen coordinates), and under the capture the
-  // screen point it was last told.
-  bool anchored = false;
-  POINT lastCore{0, 0}, lastRoot{0, 0}, anchorCore{0, 0}, anchorRoot{0, 0}, toldRoot{0, 0};
 };
 State& S() {
   static State* s = new State;  // outlives wx's clean-up at exit
@@ -168,27 +161,14 @@ bool IsPopupStyle(const mt::TopLevel& t) {
 // later than it was shown, on top of everything raised before.
 int OnMapped(void*, void*, void*);
 
-void OnIconized(HWND top, bool iconized);
-void OnCloseAsked(HWND top, wxCloseEvent& e);
-
 wxWindow* OwnerWindow(HWND h) {
   HWND owner = ::GetWindow(h, GW_OWNER);
   auto it = owner ? S().shown.find(owner) : S().shown.end();
   return it == S().shown.end() ? nullptr : it->second.Window();
 }
 
-// Where a top-level is shown: its window rectangle, and for a minimised one
-// its normal rectangle (the core's minimised place, -32000, -32000, is its
-// own bookkeeping and never where a frame goes).
-RECT PresentedRect(const mt::TopLevel& t) {
-  if (!t.minimized) return t.screen;
-  WINDOWPLACEMENT wp{};
-  wp.length = sizeof wp;
-  return ::GetWindowPlacement(t.hwnd, &wp) ? wp.rcNormalPosition : t.screen;
-}
-
 void Create(Shown& s, const mt::TopLevel& t) {
-  const RECT at = PresentedRect(t);
+  const RECT at = detail::PresentedRect(t);
   const int w = std::max(1, static_cast<int>(at.right - at.left));
   const int h = std::max(1, static_cast<int>(at.bottom - at.top));
   wxWindow* owner = OwnerWindow(t.hwnd);
@@ -220,8 +200,14 @@ void Create(Shown& s, const mt::TopLevel& t) {
     s.frame = frame;
     s.view = new CoreView(frame, t.hwnd, wxSize(w, h));
     const HWND top = t.hwnd;
-    frame->Bind(wxEVT_ICONIZE, [top](wxIconizeEvent& e) { OnIconized(top, e.IsIconized()); });
-    frame->Bind(wxEVT_CLOSE_WINDOW, [top](wxCloseEvent& e) { OnCloseAsked(top, e); });
+    frame->Bind(wxEVT_ICONIZE, [top](wxIconizeEvent& e) {
+      auto f = S().shown.find(top);
+      detail::Iconized(f == S().shown.end() ? nullptr : &f->second.minimise, top, e.IsIconized());
+    });
+    frame->Bind(wxEVT_CLOSE_WINDOW, [top](wxCloseEvent& e) {
+      if (e.CanVeto()) e.Veto();  // the core decides
+      detail::CloseAsked(top);
+    });
   }
   s.rect = at;
   using Connect = unsigned long (*)(void*, const char*, void*, void*, void*, int);
@@ -324,119 +310,6 @@ void Restack(const std::vector<HWND>& visibleTopFirst) {
     if (box->IsShown()) raiseOne(box);  // a box stays above every core window
 }
 
-// The pointer device of a GDK display (null without one).
-void* PointerOf(void* display) {
-  using DeviceManager = void* (*)(void*);
-  using ClientPointer = void* (*)(void*);
-  static auto manager = reinterpret_cast<DeviceManager>(::dlsym(RTLD_DEFAULT, "gdk_display_get_device_manager"));
-  static auto pointer = reinterpret_cast<ClientPointer>(::dlsym(RTLD_DEFAULT, "gdk_device_manager_get_client_pointer"));
-  void* devices = display && manager ? manager(display) : nullptr;
-  return devices && pointer ? pointer(devices) : nullptr;
-}
-
-// wx grabs the pointer for a capture with motion hints: X then reports one
-// move and no more until the program asks where the pointer is, which wx
-// 3.2 does not do, so a drag under capture (a window moved by its caption, a
-// floating pane carried over its docking places) would see nothing between
-// its press and its release. The same grab is made again without hints, so
-// every move is reported.
-void GrabEveryMove(wxWindow* view) {
-  using WidgetWindow = void* (*)(void*);
-  using DisplayOf = void* (*)(void*);
-  using Grab = int (*)(void*, void*, int, int, int, void*, unsigned);
-  static auto windowOf = reinterpret_cast<WidgetWindow>(::dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
-  static auto displayOf = reinterpret_cast<DisplayOf>(::dlsym(RTLD_DEFAULT, "gdk_window_get_display"));
-  static auto grab = reinterpret_cast<Grab>(::dlsym(RTLD_DEFAULT, "gdk_device_grab"));
-  if (!windowOf || !displayOf || !grab || !view->GetHandle()) return;
-  void* window = windowOf(view->GetHandle());
-  void* device = window ? PointerOf(displayOf(window)) : nullptr;
-  if (!device) return;
-  // GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_SCROLL_MASK,
-  // GDK_OWNERSHIP_NONE, not owner events (as wx grabs), at GDK_CURRENT_TIME.
-  constexpr int kMask = (1 << 2) | (1 << 8) | (1 << 9) | (1 << 21);
-  grab(device, window, 0, 0, kMask, nullptr, 0);
-}
-
-// The core's point of a screen point: under a core capture the screen moves
-// from the last point before it, else the point given (the window-relative
-// one). Kept as what the core was told.
-POINT CorePointer(POINT root, POINT given) {
-  State& st = S();
-  if (::GetCapture() == nullptr) {
-    st.anchored = false;
-    st.lastCore = given;
-    st.lastRoot = root;
-    return given;
-  }
-  if (!st.anchored) {
-    st.anchored = true;
-    st.anchorCore = st.lastCore;
-    st.anchorRoot = st.lastRoot;
-  }
-  st.toldRoot = root;
-  return POINT{st.anchorCore.x + root.x - st.anchorRoot.x, st.anchorCore.y + root.y - st.anchorRoot.y};
-}
-
-// Under a capture the core is told where the pointer is now when that is
-// not where it was last told: moves GTK dropped before the grab was in place
-// (it passes moves that were already queued when more were asked for only
-// as the hint it gave) would otherwise leave a drag standing still until the
-// pointer moves again.
-void CatchUpPointer() {
-  using DisplayDefault = void* (*)();
-  using Position = void (*)(void*, void**, int*, int*);
-  static auto display = reinterpret_cast<DisplayDefault>(::dlsym(RTLD_DEFAULT, "gdk_display_get_default"));
-  static auto position = reinterpret_cast<Position>(::dlsym(RTLD_DEFAULT, "gdk_device_get_position"));
-  State& st = S();
-  if (!display || !position || ::GetCapture() == nullptr) return;
-  void* device = PointerOf(display());
-  if (!device) return;
-  int x = 0, y = 0;
-  position(device, nullptr, &x, &y);
-  const POINT root{x, y};
-  const POINT& told = st.anchored ? st.toldRoot : st.lastRoot;
-  if (root.x == told.x && root.y == told.y) return;
-  const POINT at = CorePointer(root, root);
-  mt::MouseMove(at.x, at.y);
-}
-
-// ---- minimised windows ----
-
-// Whether the window manager can iconify a window and bring it back (it
-// keeps iconified windows as hidden ones, in its list and a task bar's).
-// Asked each time: a window manager may start or stop while we run.
-bool WindowManagerIconifies() {
-  using DefaultScreen = void* (*)();
-  using Intern = void* (*)(const char*);
-  using Supports = int (*)(void*, void*);
-  static auto screen = reinterpret_cast<DefaultScreen>(::dlsym(RTLD_DEFAULT, "gdk_screen_get_default"));
-  static auto intern = reinterpret_cast<Intern>(::dlsym(RTLD_DEFAULT, "gdk_atom_intern_static_string"));
-  static auto supports = reinterpret_cast<Supports>(::dlsym(RTLD_DEFAULT, "gdk_x11_screen_supports_net_wm_hint"));
-  if (!screen || !intern || !supports) return false;
-  void* s = screen();
-  return s && supports(s, intern("_NET_WM_STATE_HIDDEN")) != 0;
-}
-
-// The window manager iconified or restored a frame (its task bar, its
-// window list, or our own request): the core's window follows.
-void OnIconized(HWND top, bool iconized) {
-  auto f = S().shown.find(top);
-  if (f != S().shown.end()) f->second.iconic = iconized;
-  if (!::IsWindow(top) || (::IsIconic(top) != FALSE) == iconized) return;
-  ::SendMessage(top, WM_SYSCOMMAND, iconized ? SC_MINIMIZE : SC_RESTORE, 0);
-}
-
-// The window manager asks a frame to close (a task bar's close): the core
-// window closes as by its close box, so what it asks first is asked; a
-// minimised one comes back first, so that the question is seen. A disabled
-// one (a modal window of it is up, its question perhaps) is left alone.
-void OnCloseAsked(HWND top, wxCloseEvent& e) {
-  if (e.CanVeto()) e.Veto();
-  if (!::IsWindow(top) || !::IsWindowEnabled(top)) return;
-  if (::IsIconic(top)) ::SendMessage(top, WM_SYSCOMMAND, SC_RESTORE, 0);
-  ::PostMessage(top, WM_SYSCOMMAND, SC_CLOSE, 0);
-}
-
 // Brings the wx windows in line with the core's top-levels.
 void Sync() {
   State& st = S();
@@ -452,7 +325,7 @@ void Sync() {
       s = Shown{};
       Create(s, t);
     }
-    const RECT at = PresentedRect(t);
+    const RECT at = detail::PresentedRect(t);
     const int w = std::max(1, static_cast<int>(at.right - at.left));
     const int h = std::max(1, static_cast<int>(at.bottom - at.top));
     if (!::EqualRect(&s.rect, &at)) {
@@ -489,22 +362,13 @@ void Sync() {
       }
     }
     if (s.frame && show) {
-      if (!t.minimized) {
-        s.restoreAsked = false;
-        if (s.iconic) {
-          s.iconic = false;
-          s.frame->Iconize(false);  // the core restored it: the window manager too
+      switch (detail::FollowCore(s.minimise, t.hwnd, t.minimized, &detail::WindowManagerIconifies)) {
+        case detail::FrameStep::kIconify: s.frame->Iconize(true); break;
+        case detail::FrameStep::kDeiconify:
+          s.frame->Iconize(false);
           s.view->Refresh(false);
-        }
-      } else if (!s.iconic && WindowManagerIconifies()) {
-        s.iconic = true;
-        s.frame->Iconize(true);
-      } else if (!s.iconic && !s.restoreAsked) {
-        // Nothing could bring an iconified window back: the frame stays
-        // mapped where it was and the core window is restored, so the
-        // trader keeps the window.
-        s.restoreAsked = true;
-        ::PostMessage(t.hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+          break;
+        case detail::FrameStep::kNone: break;
       }
     }
     if (show && !t.minimized) visible.push_back(t.hwnd);
@@ -553,11 +417,11 @@ void Sync() {
     auto f = st.shown.find(capTop);
     if (f != st.shown.end() && f->second.view && f->second.visible) {
       f->second.view->CaptureMouse();
-      GrabEveryMove(f->second.view);
+      detail::GrabEveryMove(f->second.view);
       st.capture = capTop;
     }
   }
-  if (st.capture) CatchUpPointer();
+  if (st.capture) detail::CatchUpPointer();
   detail::SyncEdits();
   --st.syncDepth;
 }
@@ -795,6 +659,14 @@ wxWindow* ViewOf(HWND top) {
   auto f = S().shown.find(top);
   return f == S().shown.end() ? nullptr : f->second.view;
 }
+HWND TopOfView(wxWindow* w, wxWindow** view) {
+  for (wxWindow* p = w; p; p = p->GetParent())
+    if (auto* v = dynamic_cast<CoreView*>(p)) {
+      *view = v;
+      return v->Top();
+    }
+  return nullptr;
+}
 POINT OriginOf(HWND top) {
   RECT r{};
   ::GetWindowRect(top, &r);
@@ -804,172 +676,6 @@ POINT OriginOf(HWND top) {
 std::string ToUtf8(const std::string& gbk) { return wincompat::GbkToUtf8(gbk); }
 wxString ToWx(const std::string& gbk) { return wxString::FromUTF8(wincompat::GbkToUtf8(gbk)); }
 std::string ToGbk(const wxString& s) { return wincompat::Utf8ToGbk(std::string(s.utf8_str().data())); }
-
-int VirtualKeyOf(const wxKeyEvent& e) {
-  const int k = e.GetKeyCode();
-  if ((k >= 'A' && k <= 'Z') || (k >= '0' && k <= '9')) return k;
-  if (k >= 'a' && k <= 'z') return k - 'a' + 'A';
-  if (k >= WXK_F1 && k <= WXK_F12) return VK_F1 + (k - WXK_F1);
-  if (k >= WXK_NUMPAD0 && k <= WXK_NUMPAD9) return VK_NUMPAD0 + (k - WXK_NUMPAD0);
-  switch (k) {
-    case WXK_BACK: return VK_BACK;
-    case WXK_TAB: return VK_TAB;
-    case WXK_RETURN:
-    case WXK_NUMPAD_ENTER: return VK_RETURN;
-    case WXK_ESCAPE: return VK_ESCAPE;
-    case WXK_SPACE: return VK_SPACE;
-    case WXK_DELETE:
-    case WXK_NUMPAD_DELETE: return VK_DELETE;
-    case WXK_INSERT:
-    case WXK_NUMPAD_INSERT: return VK_INSERT;
-    case WXK_SHIFT: return VK_SHIFT;
-    case WXK_CONTROL: return VK_CONTROL;
-    case WXK_ALT: return VK_MENU;
-    case WXK_CAPITAL: return VK_CAPITAL;
-    case WXK_PAGEUP:
-    case WXK_NUMPAD_PAGEUP: return VK_PRIOR;
-    case WXK_PAGEDOWN:
-    case WXK_NUMPAD_PAGEDOWN: return VK_NEXT;
-    case WXK_END:
-    case WXK_NUMPAD_END: return VK_END;
-    case WXK_HOME:
-    case WXK_NUMPAD_HOME: return VK_HOME;
-    case WXK_LEFT:
-    case WXK_NUMPAD_LEFT: return VK_LEFT;
-    case WXK_UP:
-    case WXK_NUMPAD_UP: return VK_UP;
-    case WXK_RIGHT:
-    case WXK_NUMPAD_RIGHT: return VK_RIGHT;
-    case WXK_DOWN:
-    case WXK_NUMPAD_DOWN: return VK_DOWN;
-    case WXK_MULTIPLY:
-    case WXK_NUMPAD_MULTIPLY: return VK_MULTIPLY;
-    case WXK_ADD:
-    case WXK_NUMPAD_ADD: return VK_ADD;
-    case WXK_SUBTRACT:
-    case WXK_NUMPAD_SUBTRACT: return VK_SUBTRACT;
-    case WXK_DECIMAL:
-    case WXK_NUMPAD_DECIMAL: return VK_DECIMAL;
-    case WXK_DIVIDE:
-    case WXK_NUMPAD_DIVIDE: return VK_DIVIDE;
-    case ';': return VK_OEM_1;
-    case '=': return VK_OEM_PLUS;
-    case ',': return VK_OEM_COMMA;
-    case '-': return VK_OEM_MINUS;
-    case '.': return VK_OEM_PERIOD;
-    case '/': return VK_OEM_2;
-    case '`': return VK_OEM_3;
-    case '[': return VK_OEM_4;
-    case '\\': return VK_OEM_5;
-    case ']': return VK_OEM_6;
-    case '\'': return VK_OEM_7;
-    default: return 0;
-  }
-}
-
-void KeyToCore(wxKeyEvent& e, bool down) {
-  const int vk = VirtualKeyOf(e);
-  if (!vk) {
-    // No key of the core's keyboard: wx makes the character event, which
-    // reaches the core as composed text.
-    e.Skip();
-    return;
-  }
-  if (down)
-    mt::KeyDown(vk);
-  else
-    mt::KeyUp(vk);
-}
-
-void CharToCore(wxKeyEvent& e) {
-  const wxChar c = e.GetUnicodeKey();
-  if (c == WXK_NONE) return;
-  if (c < 0x80) {
-    // Normally the key came as a key of the core's keyboard, which makes the
-    // character; one that did not (another layout's key) comes as it is.
-    if (c >= 0x20 && !VirtualKeyOf(e)) mt::Char(static_cast<unsigned char>(c));
-    return;
-  }
-  mt::Compose(ToGbk(wxString(c)));
-}
-
-// The screen point of the GTK event being handled now (false without one).
-static bool RootOfCurrentEvent(POINT* root) {
-  using Current = void* (*)();
-  using RootCoords = int (*)(const void*, double*, double*);
-  using Free = void (*)(void*);
-  static auto current = reinterpret_cast<Current>(::dlsym(RTLD_DEFAULT, "gtk_get_current_event"));
-  static auto coords = reinterpret_cast<RootCoords>(::dlsym(RTLD_DEFAULT, "gdk_event_get_root_coords"));
-  static auto release = reinterpret_cast<Free>(::dlsym(RTLD_DEFAULT, "gdk_event_free"));
-  if (!current || !coords || !release) return false;
-  void* event = current();
-  if (!event) return false;
-  double rx = 0, ry = 0;
-  const bool ok = coords(event, &rx, &ry) != 0;
-  release(event);
-  if (ok) *root = POINT{static_cast<LONG>(std::lround(rx)), static_cast<LONG>(std::lround(ry))};
-  return ok;
-}
-
-void MouseToCore(wxWindow* w, wxMouseEvent& e) {
-  HWND top = nullptr;
-  for (wxWindow* p = w; p && !top; p = p->GetParent())
-    if (auto* v = dynamic_cast<CoreView*>(p)) top = v->Top();
-  if (!top) return;
-  // Screen point: the core's own placement of the top-level, so that the
-  // window manager's idea of it never matters.
-  const POINT o = OriginOf(top);
-  wxPoint inTop = w->GetPosition();
-  if (dynamic_cast<CoreView*>(w)) inTop = wxPoint(0, 0);
-  int x = o.x + inTop.x + e.GetX(), y = o.y + inTop.y + e.GetY();
-  // Under a core capture (a drag) the window under the pointer may be moving
-  // with it: the core moves it at once, the X server a little later, and an
-  // event relative to the window's old place would be taken at its new one,
-  // pushing it further on. There the pointer's moves on the screen count,
-  // from the last point before the capture began.
-  POINT root{0, 0};
-  if (RootOfCurrentEvent(&root)) {
-    const POINT at = CorePointer(root, POINT{x, y});
-    x = at.x;
-    y = at.y;
-  }
-  const wxEventType t = e.GetEventType();
-  // GTK reports the second press of a double click twice over a native
-  // control (a press, then the double click, at the same time stamp), and
-  // the third of a triple click too (a press, then a press again); wx drops
-  // the first of them only over its own windows. The core counts presses to
-  // find double clicks, so the same press never reaches it twice.
-  static wxEventType lastPress = wxEVT_NULL;
-  static long lastPressTime = -1;
-  const bool press = t == wxEVT_LEFT_DOWN || t == wxEVT_RIGHT_DOWN || t == wxEVT_MIDDLE_DOWN;
-  const bool second = t == wxEVT_LEFT_DCLICK || t == wxEVT_RIGHT_DCLICK || t == wxEVT_MIDDLE_DCLICK;
-  if (press || second) {
-    wxEventType asPress = t;
-    if (t == wxEVT_LEFT_DCLICK) asPress = wxEVT_LEFT_DOWN;
-    if (t == wxEVT_RIGHT_DCLICK) asPress = wxEVT_RIGHT_DOWN;
-    if (t == wxEVT_MIDDLE_DCLICK) asPress = wxEVT_MIDDLE_DOWN;
-    const bool repeated = asPress == lastPress && e.GetTimestamp() == lastPressTime;
-    lastPress = asPress;
-    lastPressTime = e.GetTimestamp();
-    if (repeated) return;
-  }
-  if (t == wxEVT_MOTION)
-    mt::MouseMove(x, y);
-  else if (t == wxEVT_LEFT_DOWN || t == wxEVT_LEFT_DCLICK)
-    mt::MouseDown(mt::Button::kLeft, x, y);
-  else if (t == wxEVT_LEFT_UP)
-    mt::MouseUp(mt::Button::kLeft, x, y);
-  else if (t == wxEVT_RIGHT_DOWN || t == wxEVT_RIGHT_DCLICK)
-    mt::MouseDown(mt::Button::kRight, x, y);
-  else if (t == wxEVT_RIGHT_UP)
-    mt::MouseUp(mt::Button::kRight, x, y);
-  else if (t == wxEVT_MIDDLE_DOWN || t == wxEVT_MIDDLE_DCLICK)
-    mt::MouseDown(mt::Button::kMiddle, x, y);
-  else if (t == wxEVT_MIDDLE_UP)
-    mt::MouseUp(mt::Button::kMiddle, x, y);
-  else if (t == wxEVT_MOUSEWHEEL)
-    mt::Wheel(e.GetWheelDelta() ? e.GetWheelRotation() * 120 / e.GetWheelDelta() : 0, x, y);
-}
 
 namespace {
 template <typename F>

@@ -14,6 +14,9 @@ namespace wxhost::detail {
 // the screen origin of that top-level's surface.
 wxWindow* ViewOf(HWND top);
 POINT OriginOf(HWND top);
+// The core top-level whose surface w shows, w or a window inside it (null
+// when none); *view: the window showing the surface.
+HWND TopOfView(wxWindow* w, wxWindow** view);
 
 // Text between the core (GBK) and wx.
 std::string ToUtf8(const std::string& gbk);
@@ -28,6 +31,10 @@ void KeyToCore(wxKeyEvent& e, bool down);
 void CharToCore(wxKeyEvent& e);
 // A wx mouse event on window w as core input at the matching screen point.
 void MouseToCore(wxWindow* w, wxMouseEvent& e);
+// Under a core capture: every move of the pointer reported to the view
+// holding it, and the core told where the pointer is now when it missed it.
+void GrabEveryMove(wxWindow* view);
+void CatchUpPointer();
 
 // GTK calls looked up in the process (wx has loaded GTK already).
 void MakeCompact(wxWindow* nativeControl);  // no minimum height, padding or border
