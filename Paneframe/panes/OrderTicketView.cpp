@@ -310,13 +310,13 @@ BOOL COrderTicketView::SendTicket() {
     return FALSE;
   }
   // The order goes out on the instrument's own exchange (the close rule by
-  // exchange reads it: a close-today elsewhere would leave as a close); an
-  // exchange typed that is not the instrument's is refused, naming it.
+  // exchange reads it: a close-today elsewhere would leave as a close; none
+  // typed, the order manager takes the instrument's); an exchange typed
+  // that is not the instrument's is refused, naming it.
   if (!listedOn.IsEmpty() && !exchange.IsEmpty() && exchange != listedOn) {
     ShowResult("合约 " + instrument + " 属于交易所 " + listedOn + "，不是 " + exchange + "，委托未发送", true);
     return FALSE;
   }
-  const CString sendOn = listedOn.IsEmpty() ? exchange : listedOn;
   if (!priceOk) {
     ShowResult("价格无效", true);
     return FALSE;
@@ -340,7 +340,7 @@ BOOL COrderTicketView::SendTicket() {
   // The instrument's quotes from now on (the ladder and the quotes pane
   // show it).
   if (CDurozEvovarScenario* scenario = m_pDoc ? m_pDoc->m_pScenario : nullptr)
-    scenario->SubscribeInstrument(static_cast<LPCTSTR>(instrument), static_cast<LPCTSTR>(sendOn));
+    scenario->SubscribeInstrument(static_cast<LPCTSTR>(instrument), static_cast<LPCTSTR>(exchange));
   const int side = direction == 1 ? Zelv::Dealcore::sideSell : Zelv::Dealcore::sideBuy;
   const int oc = offset == 1   ? Zelv::Dealcore::ocClose
                  : offset == 2 ? Zelv::Dealcore::ocCloseToday
@@ -348,7 +348,7 @@ BOOL COrderTicketView::SendTicket() {
   // The trader's own order belongs to no strategy and no portfolio (-1, the
   // record's defaults): the framework hands an order's events and fills to
   // the strategy whose id it carries, and strategies are numbered from 0.
-  auto* order = new COrder(provider, -1, static_cast<LPCTSTR>(instrument), static_cast<LPCTSTR>(sendOn), -1, side,
+  auto* order = new COrder(provider, -1, static_cast<LPCTSTR>(instrument), static_cast<LPCTSTR>(exchange), -1, side,
                            oc, Zelv::Dealcore::hfSpeculation, dPrice, static_cast<int>(qty),
                            Zelv::Dealcore::optLimitPrice, "", 0, 0);
   std::shared_ptr<Answers> box = AnswersOf(this);
