@@ -98,6 +98,25 @@ class TradingPanes : public ::testing::Test, protected SimTerminal {
       return PumpUntil(Dispatcher(), cond, 1);
     });
   }
+  // Sends what the ticket holds. With a refusal: the ticket refuses, its
+  // result line says so as an error. Without: the ticket sends, and the
+  // broker's newest order (once it has `count` and the ticket follows the
+  // one it sent) is put in atBroker.
+  void Send(COrderTicketView& ticket, const char* refusal, std::size_t count, simbroker::Order* atBroker) {
+    if (refusal) {
+      EXPECT_FALSE(ticket.SendTicket());
+      EXPECT_EQ(ticket.GetResultText(), CString(refusal));
+      EXPECT_TRUE(ticket.IsResultError());
+      return;
+    }
+    ASSERT_TRUE(ticket.SendTicket());
+    ASSERT_TRUE(PumpUntil(Dispatcher(), [&] {
+      const auto orders = setup_.engine->Orders("880001");
+      if (orders.size() != count) return false;
+      *atBroker = orders.back();
+      return ticket.GetFollowedOrder() >= 0;
+    })) << ticket.GetResultText();
+  }
   dc::CTradingAccount Funds() {
     dc::CTradingAccount account;
     pw::CFramework::CProviderPin pin(framework_.get());
@@ -314,23 +333,13 @@ TEST_F(TradingPanes, TheTicketSendsOnlyAPriceOnTheInstrumentsTickGridAndAsTyped)
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.instrument) + " " + c.price);
     ticket.SetFields(c.instrument, c.exchange, c.direction, 0, c.price, "1");
-    if (c.refusal) {
-      ASSERT_FALSE(ticket.SendTicket());
-      EXPECT_EQ(ticket.GetResultText(), CString(c.refusal));
-      EXPECT_TRUE(ticket.IsResultError());
-      continue;
-    }
-    ASSERT_TRUE(ticket.SendTicket());
-    ++sent;
+    if (!c.refusal) ++sent;
+    simbroker::Order atBroker;
+    ASSERT_NO_FATAL_FAILURE(Send(ticket, c.refusal, sent, &atBroker));
+    if (c.refusal) continue;
     // At the broker at the price typed.
-    double atBroker = 0;
-    ASSERT_TRUE(PumpUntil(Dispatcher(), [&] {
-      const auto orders = setup_.engine->Orders("880001");
-      if (orders.size() != sent || orders.back().instrument != c.instrument) return false;
-      atBroker = orders.back().limitPrice;
-      return ticket.GetFollowedOrder() >= 0;
-    })) << ticket.GetResultText();
-    EXPECT_EQ(atBroker, std::strtod(c.price, nullptr));
+    EXPECT_EQ(atBroker.instrument, c.instrument);
+    EXPECT_EQ(atBroker.limitPrice, std::strtod(c.price, nullptr));
   }
   // The refused ones never reached the broker (the process answers in order).
   EXPECT_EQ(setup_.engine->Orders("880001").size(), sent);
@@ -366,21 +375,10 @@ TEST_F(TradingPanes, TheTicketSendsOnTheInstrumentsOwnExchangeAndRefusesAnotherT
     SCOPED_TRACE(c.typed);
     // A sell of one of today's, above the market: it stands.
     ticket.SetFields("rb2510", c.typed, 1, 2, "3510", "1");
-    if (c.refusal) {
-      EXPECT_FALSE(ticket.SendTicket());
-      EXPECT_EQ(ticket.GetResultText(), CString(c.refusal));
-      EXPECT_TRUE(ticket.IsResultError());
-      continue;
-    }
-    ASSERT_TRUE(ticket.SendTicket());
-    ++sent;
+    if (!c.refusal) ++sent;
     simbroker::Order atBroker;
-    ASSERT_TRUE(PumpUntil(Dispatcher(), [&] {
-      const auto orders = setup_.engine->Orders("880001");
-      if (orders.size() != sent) return false;
-      atBroker = orders.back();
-      return ticket.GetFollowedOrder() >= 0;
-    })) << ticket.GetResultText();
+    ASSERT_NO_FATAL_FAILURE(Send(ticket, c.refusal, sent, &atBroker));
+    if (c.refusal) continue;
     EXPECT_EQ(atBroker.exchange, "SHFE");
     EXPECT_EQ(atBroker.offset, '3') << "a close-today";
     EXPECT_EQ(ticket.GetResultText(), CString("委托已发送"));
@@ -414,20 +412,10 @@ TEST_F(TradingPanes, TheTicketTakesPricesAndVolumesInPlainDecimalOnly) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("[") + c.price + "] [" + c.volume + "]");
     ticket.SetFields("IF2507", "CFFEX", 0, 0, c.price, c.volume);
-    if (c.refusal) {
-      EXPECT_FALSE(ticket.SendTicket());
-      EXPECT_EQ(ticket.GetResultText(), CString(c.refusal));
-      continue;
-    }
-    ASSERT_TRUE(ticket.SendTicket());
-    ++sent;
+    if (!c.refusal) ++sent;
     simbroker::Order atBroker;
-    ASSERT_TRUE(PumpUntil(Dispatcher(), [&] {
-      const auto orders = setup_.engine->Orders("880001");
-      if (orders.size() != sent) return false;
-      atBroker = orders.back();
-      return ticket.GetFollowedOrder() >= 0;
-    })) << ticket.GetResultText();
+    ASSERT_NO_FATAL_FAILURE(Send(ticket, c.refusal, sent, &atBroker));
+    if (c.refusal) continue;
     EXPECT_EQ(atBroker.limitPrice, std::strtod(c.price, nullptr));
     EXPECT_EQ(atBroker.volumeTotalOriginal, std::atoi(c.volume));
   }
