@@ -225,6 +225,8 @@ int CZelvaneApp::DoMessageBox(LPCTSTR lpszPrompt, UINT nType, UINT nIDPrompt) {
   // Without a document (before the objects are built, after teardown) there
   // is no colour setting: a plain box.
   if (m_pDocument == nullptr) return CWinApp::DoMessageBox(lpszPrompt, nType, nIDPrompt);
-  CCommMessageBox box(m_pDocument->GetCfSetting(), nType, nIDPrompt, lpszPrompt, nullptr);
+  // Owned as the plain box is: by the main window, before it by the window
+  // active then (the login dialog).
+  CCommMessageBox box(m_pDocument->GetCfSetting(), nType, nIDPrompt, lpszPrompt, CWnd::GetSafeOwner());
   return static_cast<int>(box.DoModal());
 }

@@ -2,7 +2,7 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -237,6 +237,36 @@ std::string TickText(double tick) {
   return r.ec == std::errc() ? std::string(buf, r.ptr) : std::to_string(tick);
 }
 
+// A number as the trader types it: plain decimal digits, a price with at
+// most one point among them ("3950", "3950.2", ".5"), nothing before or
+// after them - no sign, space, exponent, hexadecimal, infinity or NaN.
+bool PlainDecimal(const char* text, bool point) {
+  std::size_t digits = 0, points = 0;
+  for (const char* c = text; *c; ++c) {
+    if (*c >= '0' && *c <= '9')
+      ++digits;
+    else if (point && *c == '.' && points == 0)
+      ++points;
+    else
+      return false;
+  }
+  return digits > 0;
+}
+
+bool ReadPrice(const char* text, double* price) {
+  if (!PlainDecimal(text, true)) return false;
+  const char* end = text + std::strlen(text);
+  const std::from_chars_result r = std::from_chars(text, end, *price, std::chars_format::fixed);
+  return r.ec == std::errc() && r.ptr == end && std::isfinite(*price);
+}
+
+bool ReadVolume(const char* text, long* volume) {
+  if (!PlainDecimal(text, false)) return false;
+  const char* end = text + std::strlen(text);
+  const std::from_chars_result r = std::from_chars(text, end, *volume, 10);
+  return r.ec == std::errc() && r.ptr == end;
+}
+
 }  // namespace
 
 BOOL COrderTicketView::SendTicket() {
@@ -248,11 +278,10 @@ BOOL COrderTicketView::SendTicket() {
   const CString price = FieldText(IDC_PRICE), volume = FieldText(IDC_VOLUME);
   const int direction = static_cast<int>(::SendMessage(::GetDlgItem(GetSafeHwnd(), IDC_DIRECTION), CB_GETCURSEL, 0, 0));
   const int offset = static_cast<int>(::SendMessage(::GetDlgItem(GetSafeHwnd(), IDC_OFFSET), CB_GETCURSEL, 0, 0));
-  char* end = nullptr;
-  const double dPrice = std::strtod(price, &end);
-  const bool priceOk = end != static_cast<LPCTSTR>(price) && *end == '\0' && std::isfinite(dPrice) && dPrice > 0;
-  const long qty = std::strtol(volume, &end, 10);
-  const bool qtyOk = end != static_cast<LPCTSTR>(volume) && *end == '\0' && qty > 0 && qty <= 100000;
+  double dPrice = 0;
+  const bool priceOk = ReadPrice(price, &dPrice) && dPrice > 0;
+  long qty = 0;
+  const bool qtyOk = ReadVolume(volume, &qty) && qty > 0 && qty <= 100000;
   if (instrument.IsEmpty()) {
     ShowResult("请输入合约代码", true);
     return FALSE;
@@ -262,6 +291,7 @@ BOOL COrderTicketView::SendTicket() {
   int provider = -1;
   bool known = false;
   double tick = 0;
+  CString listedOn;  // the instrument's exchange, as the account's instruments give it
   if (fw) {
     Zelv::Plotwork::CFramework::CProviderPin pin(fw);
     if (Zelv::Dealcore::CTradeProvider* p = fw->GetFirstTradeProvider()) {
@@ -269,6 +299,7 @@ BOOL COrderTicketView::SendTicket() {
       if (const Zelv::Dealcore::CInstrument* i = fw->GetInstrumentBySymbol(provider, static_cast<LPCTSTR>(instrument))) {
         known = true;
         tick = i->m_dTickSize;
+        listedOn = i->m_strExchangeID.c_str();
       }
     }
   }
@@ -276,6 +307,14 @@ BOOL COrderTicketView::SendTicket() {
   // other fields hold.
   if (provider >= 0 && !known) {
     ShowResult("合约 " + instrument + " 不存在，委托未发送", true);
+    return FALSE;
+  }
+  // The order goes out on the instrument's own exchange (the close rule by
+  // exchange reads it: a close-today elsewhere would leave as a close; none
+  // typed, the order manager takes the instrument's); an exchange typed
+  // that is not the instrument's is refused, naming it.
+  if (!listedOn.IsEmpty() && !exchange.IsEmpty() && exchange != listedOn) {
+    ShowResult("合约 " + instrument + " 属于交易所 " + listedOn + "，不是 " + exchange + "，委托未发送", true);
     return FALSE;
   }
   if (!priceOk) {

@@ -23,7 +23,11 @@ class COrder;
 // ticket sent nothing; an attempt stops following the order sent before it.
 // A price off the instrument's tick grid is refused (the order manager would
 // move it), and an instrument the account does not have is named before
-// any other field. The order sent is the trader's own: it carries no
+// any other field. The order goes out on the instrument's own exchange; an
+// exchange typed that is not it is refused, naming the instrument's. A price
+// and a volume are plain decimal digits (a price with one point among them):
+// a sign, a space, hexadecimal, an exponent, infinity or NaN is refused.
+// The order sent is the trader's own: it carries no
 // strategy and no portfolio (-1), so no strategy takes its events or fills.
 // The result box fills the pane below the send button and wraps its text
 // (inside a long code or price too).

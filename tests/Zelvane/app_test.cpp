@@ -727,6 +727,48 @@ TEST_F(App, TheHelpTopicsCommandAndF1SayThereIsNoHelpFile) {
   });
 }
 
+// F1 in the login dialog, before there is a main window: the help box
+// answers there too, owned by the dialog (which waits under it).
+TEST_F(App, F1InTheLoginDialogSaysThereIsNoHelpFileInABoxOwnedByTheDialog) {
+  mt::ResetThread();
+  TestApp app;
+  app.realBoxes = true;  // the terminal's own box, in its own loop
+  app.Seams().folder = folder_;
+  app.Seams().login = [](CDurozEvovarScenario* scenario) {
+    CSingleLoginDlg login(scenario);
+    return login.DoModal();
+  };
+  HWND login = nullptr, owner = nullptr;
+  std::string prompt;
+  bool loginWaits = false;
+  mt::ModalScript script;
+  script
+      .Then([&] {
+        login = ::GetActiveWindow();
+        ::SetFocus(::GetDlgItem(login, IDC_LOGIN_INVESTOR));
+        mt::Key(VK_F1);
+        mt::Pump();
+        ::SendMessage(login, WM_COMMAND, IDCANCEL, 0);
+      })
+      .Then([&] {  // inside the box's loop
+        mt::Pump();
+        const HWND box = ::GetActiveWindow();
+        if (auto* shown = dynamic_cast<CCommMessageBox*>(CWnd::FromHandlePermanent(box)))
+          prompt = static_cast<LPCTSTR>(shown->GetPrompt());
+        owner = ::GetWindow(box, GW_OWNER);
+        loginWaits = !::IsWindowEnabled(login);
+        ::SendMessage(box, WM_COMMAND, IDOK, 0);
+      });
+  EXPECT_FALSE(app.InitInstance());
+  EXPECT_EQ(0, script.Failures());
+  EXPECT_EQ(0u, script.StepsLeft()) << "no box came";
+  EXPECT_EQ("没有找到本程序的帮助文件，无法显示帮助。", prompt);
+  EXPECT_NE(nullptr, login);
+  EXPECT_EQ(login, owner);
+  EXPECT_TRUE(loginWaits);
+  app.ExitInstance();
+}
+
 // The program folder as the build made it (its broker list and the
 // simulated broker's set-up), copied away from the source tree, the program
 // found there, and the set-up read only beside it: the login logs in; without
@@ -791,11 +833,34 @@ TEST_F(App, AProgramFolderAwayFromTheSourceTreeLogsInWithItsSetUpOrNamesTheMissi
 
 namespace {
 
-TEST(AppCommands, TheHelpCommandReachesTheApplicationsHelpHandler) {
+// The help menu's topics item, as the terminal's resource library has it:
+// its command reaches the application, which says in a box that there is no
+// help file; the command of the id after it shows nothing.
+TEST(AppCommands, TheHelpMenusTopicsItemShowsTheNoHelpFileBox) {
+  const std::string path = ZELV_LOCALPACK_PATH;  // opened by its Windows name
+  const HINSTANCE pack = ::LoadLibrary((path.substr(0, path.size() - 3) + ".dll").c_str());
+  ASSERT_NE(nullptr, pack);
+  const HMENU bar = ::LoadMenu(pack, MAKEINTRESOURCE(104));
+  ASSERT_NE(nullptr, bar);
+  UINT topics = 0;
+  for (int i = 0; i < ::GetMenuItemCount(bar) && topics == 0; ++i) {
+    const HMENU popup = ::GetSubMenu(bar, i);
+    for (int k = 0; popup != nullptr && k < ::GetMenuItemCount(popup); ++k) {
+      char text[128] = {};
+      ::GetMenuString(popup, static_cast<UINT>(k), text, sizeof text, MF_BYPOSITION);
+      if (std::string(text).rfind("帮助主题", 0) == 0) topics = ::GetMenuItemID(popup, k);
+    }
+  }
+  ::DestroyMenu(bar);
+  ::FreeLibrary(pack);
+  ASSERT_NE(0u, topics) << "the help menu has its topics item";
+  BoxSink boxes;
   CZelvaneApp app;
-  EXPECT_TRUE(app.OnCmdMsg(ID_HELP, CN_COMMAND, nullptr, nullptr));
-  EXPECT_EQ(57670u, ID_HELP);
-  EXPECT_FALSE(app.OnCmdMsg(57671, CN_COMMAND, nullptr, nullptr));
+  app.OnCmdMsg(topics, CN_COMMAND, nullptr, nullptr);
+  ASSERT_EQ(1u, boxes.shown.size());
+  EXPECT_EQ("没有找到本程序的帮助文件，无法显示帮助。", boxes.shown[0].text);
+  app.OnCmdMsg(topics + 1, CN_COMMAND, nullptr, nullptr);
+  EXPECT_EQ(1u, boxes.shown.size());
 }
 
 }  // namespace

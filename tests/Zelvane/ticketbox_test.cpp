@@ -1,9 +1,10 @@
 // zelv-sanitize: asan
 // The order ticket's result box in the terminal's main window as it first
 // opens (its own resource library, the default arrangement, no stored
-// placement), logged in to the simulated broker's default account: each
-// message the ticket gives, at its longest, is laid out whole inside the
-// box, and the box lies inside the pane. (The threads under the ticket are
+// placement), logged in to the simulated broker's default account: what the
+// trader types into a field stops at the field's length; each message the
+// ticket gives, at its longest, is laid out whole inside the box, and the
+// box lies inside the pane. (The threads under the ticket are
 // the trading panes' suite's, which runs under ThreadSanitizer too.)
 #include <gtest/gtest.h>
 
@@ -19,10 +20,12 @@
 #include "SimTerminal.h"
 #include "ZelvaneDlg.h"
 #include "mfc/afxctl_win.h"
+#include "mfc/testing.h"
 #include "wincompat/Codepage.h"
 
 namespace {
 
+namespace mt = mfc::testing;
 using PM = CZlvDurozEvovarPaneManager;
 
 // Whether the box shows its text whole: laid out as a static lays out its
@@ -92,9 +95,30 @@ TEST_F(TicketBox, HoldsEachMessageWholeAtThePanesDefaultSize) {
   }));
   const HWND box = ::GetDlgItem(ticket->GetSafeHwnd(), COrderTicketView::IDC_RESULT);
 
+  // What the trader can type into each field: typed on, the text stops.
+  const struct {
+    UINT id;
+    int chars;
+  } fields[] = {{COrderTicketView::IDC_INSTRUMENT, 30},
+                {COrderTicketView::IDC_EXCHANGE, 10},
+                {COrderTicketView::IDC_PRICE, 31},
+                {COrderTicketView::IDC_VOLUME, 31}};
+  for (const auto& f : fields) {
+    SCOPED_TRACE(f.id);
+    const HWND field = ::GetDlgItem(ticket->GetSafeHwnd(), f.id);
+    ::SetWindowText(field, "");
+    ::SetFocus(field);
+    ASSERT_EQ(field, ::GetFocus());
+    for (int i = 0; i < 40; ++i) mt::Key('1');
+    mt::Pump();
+    char text[64] = {};
+    ::GetWindowText(field, text, sizeof text);
+    EXPECT_EQ(std::string(static_cast<std::size_t>(f.chars), '1'), text);
+  }
+
   // The fields as long as the trader can type them.
-  const std::string code(COrderTicketView::kInstrumentChars, 'z');
-  const std::string offGrid = std::string(COrderTicketView::kNumberChars - 3, '0') + "1.1";
+  const std::string code(fields[0].chars, 'z'), exchange(fields[1].chars, 'Z');
+  const std::string offGrid = std::string(fields[2].chars - 3, '0') + "1.1";
   // A reason as long as the broker's status message holds (80 bytes).
   std::string reason;
   while (reason.size() < 80) reason += "可平仓位不足";
@@ -108,20 +132,23 @@ TEST_F(TicketBox, HoldsEachMessageWholeAtThePanesDefaultSize) {
   const struct Case {
     const char* what;
     const char* instrument;
+    std::string exchange;
     std::string price;
     const char* volume;
     std::function<void()> before;  // the state the case needs
     std::string message;
   } cases[] = {
-      {"empty instrument", "", "3950", "1", nullptr, "请输入合约代码"},
-      {"unknown instrument", code.c_str(), "3950", "1", nullptr, "合约 " + code + " 不存在，委托未发送"},
-      {"price invalid", "IF2507", "abc", "1", nullptr, "价格无效"},
-      {"off the grid", "IF2507", offGrid, "1", nullptr,
+      {"empty instrument", "", "CFFEX", "3950", "1", nullptr, "请输入合约代码"},
+      {"unknown instrument", code.c_str(), "CFFEX", "3950", "1", nullptr, "合约 " + code + " 不存在，委托未发送"},
+      {"another exchange", "IF2507", exchange, "3950", "1", nullptr,
+       "合约 IF2507 属于交易所 CFFEX，不是 " + exchange + "，委托未发送"},
+      {"price invalid", "IF2507", "CFFEX", "abc", "1", nullptr, "价格无效"},
+      {"off the grid", "IF2507", "CFFEX", offGrid, "1", nullptr,
        "价格 " + offGrid + " 不是最小变动价位 0.2 的整数倍，委托未发送"},
-      {"volume invalid", "IF2507", "3950", "0", nullptr, "数量无效"},
-      {"not logged in", "IF2507", "3950", "1", [&] { scenario_->m_pManualOrderProcess = nullptr; },
+      {"volume invalid", "IF2507", "CFFEX", "3950", "0", nullptr, "数量无效"},
+      {"not logged in", "IF2507", "CFFEX", "3950", "1", [&] { scenario_->m_pManualOrderProcess = nullptr; },
        "未登录交易账户，委托未发送"},
-      {"refused by the broker", "IF2507", "3950", "1",
+      {"refused by the broker", "IF2507", "CFFEX", "3950", "1",
        [&] {
          scenario_->m_pManualOrderProcess = process_.get();
          rule([&](simbroker::Rule& r) {
@@ -130,29 +157,18 @@ TEST_F(TicketBox, HoldsEachMessageWholeAtThePanesDefaultSize) {
          });
        },
        "委托被拒绝：" + reason},
-      {"failed", "IF2507", "3950", "1", [&] { rule([](simbroker::Rule& r) { r.refuse = -1; }); },
+      {"failed", "IF2507", "CFFEX", "3950", "1", [&] { rule([](simbroker::Rule& r) { r.refuse = -1; }); },
        "委托失败：委托发送失败"},
-      {"channel stopped", "IF2507", "3950", "1", [&] { process_->Stop(); }, "下单通道已停止，委托未发送"},
+      {"channel stopped", "IF2507", "CFFEX", "3950", "1", [&] { process_->Stop(); }, "下单通道已停止，委托未发送"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.before) c.before();
-    ticket->SetFields(c.instrument, "CFFEX", 0, 0, c.price.c_str(), c.volume);
+    ticket->SetFields(c.instrument, c.exchange.c_str(), 0, 0, c.price.c_str(), c.volume);
     ticket->SendTicket();
     ASSERT_TRUE(PumpUntil(Dispatcher(), [&] { return ticket->GetResultText() == c.message.c_str(); }))
         << wincompat::GbkToUtf8(static_cast<LPCTSTR>(ticket->GetResultText()));
     EXPECT_TRUE(HoldsItsTextWhole(box));
-  }
-  // Longer the trader cannot type, so no message is longer than these.
-  const std::pair<UINT, int> fields[] = {{COrderTicketView::IDC_INSTRUMENT, COrderTicketView::kInstrumentChars},
-                                         {COrderTicketView::IDC_EXCHANGE, COrderTicketView::kExchangeChars},
-                                         {COrderTicketView::IDC_PRICE, COrderTicketView::kNumberChars},
-                                         {COrderTicketView::IDC_VOLUME, COrderTicketView::kNumberChars}};
-  for (const auto& [id, chars] : fields) {
-    const HWND field = ::GetDlgItem(ticket->GetSafeHwnd(), id);
-    ::SetWindowText(field, "");
-    for (int i = 0; i < chars + 10; ++i) ::SendMessage(field, WM_CHAR, '1', 0);
-    EXPECT_EQ(::GetWindowTextLength(field), chars) << id;
   }
   // The box lies inside the pane as the default arrangement gives it.
   RECT pane{}, inPane{}, both{};

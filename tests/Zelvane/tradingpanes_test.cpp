@@ -98,6 +98,25 @@ class TradingPanes : public ::testing::Test, protected SimTerminal {
       return PumpUntil(Dispatcher(), cond, 1);
     });
   }
+  // Sends what the ticket holds. With a refusal: the ticket refuses, its
+  // result line says so as an error. Without: the ticket sends, and the
+  // broker's newest order (once it has `count` and the ticket follows the
+  // one it sent) is put in atBroker.
+  void Send(COrderTicketView& ticket, const char* refusal, std::size_t count, simbroker::Order* atBroker) {
+    if (refusal) {
+      EXPECT_FALSE(ticket.SendTicket());
+      EXPECT_EQ(ticket.GetResultText(), CString(refusal));
+      EXPECT_TRUE(ticket.IsResultError());
+      return;
+    }
+    ASSERT_TRUE(ticket.SendTicket());
+    ASSERT_TRUE(PumpUntil(Dispatcher(), [&] {
+      const auto orders = setup_.engine->Orders("880001");
+      if (orders.size() != count) return false;
+      *atBroker = orders.back();
+      return ticket.GetFollowedOrder() >= 0;
+    })) << ticket.GetResultText();
+  }
   dc::CTradingAccount Funds() {
     dc::CTradingAccount account;
     pw::CFramework::CProviderPin pin(framework_.get());
@@ -314,25 +333,92 @@ TEST_F(TradingPanes, TheTicketSendsOnlyAPriceOnTheInstrumentsTickGridAndAsTyped)
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.instrument) + " " + c.price);
     ticket.SetFields(c.instrument, c.exchange, c.direction, 0, c.price, "1");
-    if (c.refusal) {
-      ASSERT_FALSE(ticket.SendTicket());
-      EXPECT_EQ(ticket.GetResultText(), CString(c.refusal));
-      EXPECT_TRUE(ticket.IsResultError());
-      continue;
-    }
-    ASSERT_TRUE(ticket.SendTicket());
-    ++sent;
+    if (!c.refusal) ++sent;
+    simbroker::Order atBroker;
+    ASSERT_NO_FATAL_FAILURE(Send(ticket, c.refusal, sent, &atBroker));
+    if (c.refusal) continue;
     // At the broker at the price typed.
-    double atBroker = 0;
-    ASSERT_TRUE(PumpUntil(Dispatcher(), [&] {
-      const auto orders = setup_.engine->Orders("880001");
-      if (orders.size() != sent || orders.back().instrument != c.instrument) return false;
-      atBroker = orders.back().limitPrice;
-      return ticket.GetFollowedOrder() >= 0;
-    })) << ticket.GetResultText();
-    EXPECT_EQ(atBroker, std::strtod(c.price, nullptr));
+    EXPECT_EQ(atBroker.instrument, c.instrument);
+    EXPECT_EQ(atBroker.limitPrice, std::strtod(c.price, nullptr));
   }
   // The refused ones never reached the broker (the process answers in order).
+  EXPECT_EQ(setup_.engine->Orders("880001").size(), sent);
+  ticket.DestroyWindow();
+}
+
+// The order goes out on the instrument's own exchange, whatever the field
+// holds: a close-today of rb2510 reaches the broker as one on SHFE (another
+// exchange would have made it a plain close); an exchange typed that is not
+// rb2510's is refused, naming SHFE.
+TEST_F(TradingPanes, TheTicketSendsOnTheInstrumentsOwnExchangeAndRefusesAnotherTyped) {
+  COrderTicketView ticket(document_.get());
+  ASSERT_TRUE(ticket.CreateView(&host_, 1));
+  Show(ticket, 0, 240);
+  ASSERT_TRUE(MarketUntil("rb2510", 3500, [] { return true; }));
+  // Two bought today at the ask, to close today.
+  ticket.SetFields("rb2510", "SHFE", 0, 0, "3501", "2");
+  ASSERT_TRUE(ticket.SendTicket());
+  ASSERT_TRUE(PumpUntil(Dispatcher(), [&] {
+    const auto orders = setup_.engine->Orders("880001");
+    return orders.size() == 1 && orders.back().status == '0';
+  })) << ticket.GetResultText();
+  const struct {
+    const char* typed;
+    const char* refusal;  // null: sent
+  } cases[] = {
+      {"DCE", "合约 rb2510 属于交易所 SHFE，不是 DCE，委托未发送"},
+      {"SHFE", nullptr},
+      {"", nullptr},
+  };
+  std::size_t sent = 1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    // A sell of one of today's, above the market: it stands.
+    ticket.SetFields("rb2510", c.typed, 1, 2, "3510", "1");
+    if (!c.refusal) ++sent;
+    simbroker::Order atBroker;
+    ASSERT_NO_FATAL_FAILURE(Send(ticket, c.refusal, sent, &atBroker));
+    if (c.refusal) continue;
+    EXPECT_EQ(atBroker.exchange, "SHFE");
+    EXPECT_EQ(atBroker.offset, '3') << "a close-today";
+    EXPECT_EQ(ticket.GetResultText(), CString("委托已发送"));
+  }
+  EXPECT_EQ(setup_.engine->Orders("880001").size(), sent);
+  ticket.DestroyWindow();
+}
+
+// Prices and volumes are read as the trader sees them: plain decimal
+// digits (a price with one point). Hexadecimal, a sign, a space, an exponent,
+// infinity or NaN is refused, and nothing reaches the broker.
+TEST_F(TradingPanes, TheTicketTakesPricesAndVolumesInPlainDecimalOnly) {
+  COrderTicketView ticket(document_.get());
+  ASSERT_TRUE(ticket.CreateView(&host_, 1));
+  Show(ticket, 0, 240);
+  const struct {
+    const char* price;
+    const char* volume;
+    const char* refusal;  // null: sent
+  } cases[] = {
+      {"0xF6E", "1", "价格无效"},    {"0XF6E", "1", "价格无效"},   {"0x1.edcp+11", "1", "价格无效"},
+      {" 3950", "1", "价格无效"},    {"3950 ", "1", "价格无效"},   {"+3950", "1", "价格无效"},
+      {"-3950", "1", "价格无效"},    {"3.95e3", "1", "价格无效"},  {"inf", "1", "价格无效"},
+      {"nan", "1", "价格无效"},      {"3950..2", "1", "价格无效"}, {".", "1", "价格无效"},
+      {"3950", "0x1", "数量无效"},   {"3950", "0X1", "数量无效"},  {"3950", " 1", "数量无效"},
+      {"3950", "1 ", "数量无效"},    {"3950", "+1", "数量无效"},   {"3950", "1e0", "数量无效"},
+      {"3950", "1.0", "数量无效"},   {"3950", "-1", "数量无效"},
+      {"3950", "1", nullptr},        {"3950.2", "2", nullptr},
+  };
+  std::size_t sent = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("[") + c.price + "] [" + c.volume + "]");
+    ticket.SetFields("IF2507", "CFFEX", 0, 0, c.price, c.volume);
+    if (!c.refusal) ++sent;
+    simbroker::Order atBroker;
+    ASSERT_NO_FATAL_FAILURE(Send(ticket, c.refusal, sent, &atBroker));
+    if (c.refusal) continue;
+    EXPECT_EQ(atBroker.limitPrice, std::strtod(c.price, nullptr));
+    EXPECT_EQ(atBroker.volumeTotalOriginal, std::atoi(c.volume));
+  }
   EXPECT_EQ(setup_.engine->Orders("880001").size(), sent);
   ticket.DestroyWindow();
 }

@@ -678,6 +678,11 @@ CWnd* PASCAL CWnd::GetDesktopWindow() { return FromHandle(::GetDesktopWindow());
 CWnd* PASCAL CWnd::GetFocus() { return FromHandle(::GetFocus()); }
 CWnd* CWnd::SetFocus() { return FromHandle(::SetFocus(m_hWnd)); }
 CWnd* PASCAL CWnd::GetActiveWindow() { return FromHandle(::GetActiveWindow()); }
+CWnd* PASCAL CWnd::GetSafeOwner() {
+  CWnd* main = AfxGetMainWnd();
+  if (main && main->GetSafeHwnd()) return main;
+  return GetActiveWindow();
+}
 CWnd* CWnd::SetActiveWindow() { return FromHandle(::SetActiveWindow(m_hWnd)); }
 CWnd* PASCAL CWnd::GetForegroundWindow() { return FromHandle(::GetForegroundWindow()); }
 BOOL CWnd::SetForegroundWindow() { return ::SetForegroundWindow(m_hWnd); }

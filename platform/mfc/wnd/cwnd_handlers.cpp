@@ -37,10 +37,12 @@ void CWnd::OnHScroll(UINT, UINT, CScrollBar* sb) {
 }
 BOOL CWnd::OnHelpInfo(HELPINFO*) {
   if (!(GetStyle() & WS_CHILD)) {
+    // The main window answers; before there is one (a login dialog) the
+    // window itself, whose commands go on as any of its commands do.
     CWnd* main = AfxGetMainWnd();
-    if (main && main->GetSafeHwnd() && ::GetKeyState(VK_SHIFT) >= 0 && ::GetKeyState(VK_CONTROL) >= 0 &&
-        ::GetKeyState(VK_MENU) >= 0) {
-      main->SendMessage(WM_COMMAND, ID_HELP);
+    CWnd* to = main && main->GetSafeHwnd() ? main : this;
+    if (::GetKeyState(VK_SHIFT) >= 0 && ::GetKeyState(VK_CONTROL) >= 0 && ::GetKeyState(VK_MENU) >= 0) {
+      to->SendMessage(WM_COMMAND, ID_HELP);
       return TRUE;
     }
   }

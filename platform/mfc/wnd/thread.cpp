@@ -381,8 +381,8 @@ int CWinApp::ExitInstance() { return CWinThread::ExitInstance(); }
 int CWinApp::Run() { return CWinThread::Run(); }
 
 int CWinApp::DoMessageBox(LPCTSTR prompt, UINT type, UINT) {
-  CWnd* main = AfxGetMainWnd();
-  return ::MessageBox(main->GetSafeHwnd(), prompt, m_pszAppName, type);
+  CWnd* owner = CWnd::GetSafeOwner();
+  return ::MessageBox(owner ? owner->GetSafeHwnd() : nullptr, prompt, m_pszAppName, type);
 }
 
 void CWinApp::SetRegistryKey(LPCTSTR key) {

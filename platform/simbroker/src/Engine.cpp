@@ -179,6 +179,15 @@ const Instrument* Engine::InstrumentLocked(const std::string& id, const std::str
   return nullptr;
 }
 
+Error Engine::CheckInsertExchange(const OrderInput& in) const {
+  if (in.exchange.empty()) return {};
+  auto it = byId_.find(in.instrument);
+  if (it == byId_.end()) return {};  // no such instrument anywhere: said as such
+  for (const Instrument* i : it->second)
+    if (i->exchange == in.exchange) return {};
+  return MakeError(kErrWrongExchange);
+}
+
 std::vector<const Instrument*> Engine::FindInstruments(const std::string& id, const std::string& exchange,
                                                        const std::string& product) const {
   std::vector<const Instrument*> out;

@@ -103,6 +103,7 @@ Error Engine::CheckOrder(Connection& conn, const OrderInput& in, const Instrumen
   Account& a = *conn.account_;
   if (in.brokerId != a.brokerId || in.investorId != a.investorId) return MakeError(kErrAccountMismatch);
   if (!in.orderRef.empty() && conn.usedRefs_.count(in.orderRef)) return MakeError(kErrDuplicateRef);
+  if (Error wrong = CheckInsertExchange(in)) return wrong;
   auto found = FindInstruments(in.instrument, in.exchange);
   if (in.instrument.empty() || found.empty()) return MakeError(kErrNoInstrument);
   if (found.size() > 1) return MakeError(kErrAmbiguousInstrument);

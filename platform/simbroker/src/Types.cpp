@@ -84,6 +84,7 @@ Error MakeError(int id) {
     case kErrBadPriceText: e.msg = "价格不是数字"; break;
     case kErrAmbiguousInstrument: e.msg = "合约代码在多个交易所上市"; break;
     case kErrBadOffset: e.msg = "开平标志不合法"; break;
+    case kErrWrongExchange: e.msg = "合约不在所填的交易所上市"; break;
     case kErrDuplicateRef: e.msg = "报单引用重复"; break;
     case kErrNoMoney: e.msg = "可用资金不足"; break;
     case kErrNoPosition: e.msg = "可平仓位不足"; break;

@@ -3,6 +3,7 @@
 
 #include "../simbroker/SimTestKit.h"
 #include "lts/LtsApi.h"
+#include "wincompat/Codepage.h"
 
 using namespace simtest;
 
@@ -106,22 +107,31 @@ class Lts : public ::testing::Test {
 TEST_F(Lts, PriceTextsAndInstrumentsFoundByCode) {
   struct Case {
     const char* instrument;
+    const char* exchange;  // as the insert names it ("": none)
     const char* price;
-    int error;  // 0: accepted
+    int error;             // 0: accepted
+    const char* listedOn;  // the exchange of the order accepted
+    const char* reason;    // the refusal's text, where the case names it
   } cases[] = {
-      {"600000", "9.95", 0},   // below the ask: the order rests
-      {"510050", "2.495", 0},  // three decimal places
-      {"600000", "abc", simbroker::kErrBadPriceText},
-      {"600000", "10.2501", simbroker::kErrBadPriceText},
-      {"600000", "", simbroker::kErrBadPriceText},
-      {"000001", "11.00", simbroker::kErrAmbiguousInstrument},
-      {"999999", "1.00", simbroker::kErrNoInstrument},
+      {"600000", "", "9.95", 0, "SSE", nullptr},   // below the ask: the order rests
+      {"510050", "", "2.495", 0, "SSE", nullptr},  // three decimal places
+      {"600000", "", "abc", simbroker::kErrBadPriceText, nullptr, nullptr},
+      {"600000", "", "10.2501", simbroker::kErrBadPriceText, nullptr, nullptr},
+      {"600000", "", "", simbroker::kErrBadPriceText, nullptr, nullptr},
+      {"000001", "", "11.00", simbroker::kErrAmbiguousInstrument, nullptr, nullptr},
+      {"999999", "", "1.00", simbroker::kErrNoInstrument, nullptr, nullptr},
+      // Named with its exchange; one it is not listed on is refused.
+      {"600000", "SSE", "9.95", 0, "SSE", nullptr},
+      {"000001", "SZSE", "10.99", 0, "SZSE", nullptr},
+      {"600000", "SZSE", "9.95", simbroker::kErrWrongExchange, nullptr, "合约不在所填的交易所上市"},
+      {"600000", "XSHE", "9.95", simbroker::kErrWrongExchange, nullptr, "合约不在所填的交易所上市"},
   };
   int ref = 1;
   for (auto& c : cases) {
-    SCOPED_TRACE(std::string(c.instrument) + " " + c.price);
+    SCOPED_TRACE(std::string(c.instrument) + " " + c.exchange + " " + c.price);
     spi.Clear();
     auto f = Insert(c.instrument, c.price, std::to_string(ref++).c_str());
+    simbroker::Put(f.ExchangeID, c.exchange);
     ASSERT_EQ(0, api->ReqOrderInsert(&f, 10));
     ASSERT_TRUE(world.engine->WaitIdle());
     auto rsp = spi.Named("OnRspOrderInsert");
@@ -131,10 +141,13 @@ TEST_F(Lts, PriceTextsAndInstrumentsFoundByCode) {
       ASSERT_EQ(2u, orders.size());
       auto o = orders[1].As<CSecurityFtdcOrderField>();
       EXPECT_STREQ(c.price, o.LimitPrice);
-      EXPECT_STREQ("SSE", o.ExchangeID);
+      EXPECT_STREQ(c.listedOn, o.ExchangeID);
     } else {
       ASSERT_EQ(1u, rsp.size());
       EXPECT_EQ(c.error, rsp[0].errorId);
+      if (c.reason) {
+        EXPECT_EQ(wincompat::Utf8ToGbk(c.reason), rsp[0].errorMsg);
+      }
       EXPECT_STREQ(c.price, rsp[0].As<CSecurityFtdcInputOrderField>().LimitPrice);
     }
   }

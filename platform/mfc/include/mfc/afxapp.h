@@ -8,7 +8,10 @@
 // application's base map takes the exit command (OnAppExit: WM_CLOSE to the
 // main window, as its close box sends); the help handlers (OnHelp) are
 // reached by the entries the application maps to them, and F1 reaches the
-// main window as the help command (CWnd::OnHelpInfo).
+// main window as the help command (CWnd::OnHelpInfo; before there is a main
+// window, the window F1 was pressed in). The application's boxes are owned
+// by the main window, before there is one by the active window
+// (CWnd::GetSafeOwner).
 #pragma once
 #include "mfc/afxwnd.h"
 

@@ -243,6 +243,9 @@ class CWnd : public CCmdTarget {
   CWnd* SetFocus();
   static CWnd* PASCAL GetActiveWindow();
   CWnd* SetActiveWindow();
+  // The owner of the program's boxes: the main window, or before there is
+  // one (a login dialog) the window active on the thread; null when neither.
+  static CWnd* PASCAL GetSafeOwner();
   static CWnd* PASCAL GetForegroundWindow();
   BOOL SetForegroundWindow();
   static CWnd* PASCAL GetCapture();
@@ -338,8 +341,9 @@ class CWnd : public CCmdTarget {
   afx_msg void OnMouseMove(UINT nFlags, CPoint point);
   afx_msg BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt);
   // F1's WM_HELP: a top-level window sends the help command (ID_HELP) to the
-  // main window when no Shift, Ctrl or Alt is held; else, and in a child,
-  // the default passes it on to the parent or owner.
+  // main window (before there is one, to itself) when no Shift, Ctrl or Alt
+  // is held; else, and in a child, the default passes it on to the parent or
+  // owner.
   afx_msg BOOL OnHelpInfo(HELPINFO* pHelpInfo);
   afx_msg void OnMove(int x, int y);
   afx_msg void OnMoving(UINT nSide, LPRECT lpRect);

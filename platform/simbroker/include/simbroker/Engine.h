@@ -300,6 +300,10 @@ class Engine : public std::enable_shared_from_this<Engine> {
 
   Account* FindAccountLocked(const std::string& brokerId, const std::string& investorId);
   const Instrument* InstrumentLocked(const std::string& id, const std::string& exchange = "") const;
+  // An insert that names an exchange its instrument is not listed on is
+  // refused, as an exchange refuses it; one that names none is looked up by
+  // its code (the CTP insert carries no exchange).
+  Error CheckInsertExchange(const OrderInput& input) const;
   Market* MarketOf(const Instrument& inst);
   std::string KeyOf(const Instrument& inst) const { return inst.exchange + "." + inst.id; }
   void RejectInsert(Connection& conn, const OrderInput& input, const Error& err, ::simbroker::Reject style);

@@ -75,6 +75,7 @@ enum ErrorId : int {
   kErrBadPriceText = 115,
   kErrAmbiguousInstrument = 116,
   kErrBadOffset = 117,
+  kErrWrongExchange = 118,
   kErrDuplicateRef = 120,
   kErrNoMoney = 121,
   kErrNoPosition = 122,

@@ -333,12 +333,35 @@ TEST_F(CommandRouting, TheHelpCommandAndF1ShowTheNoHelpBoxOwnedByTheMainWindow) 
     EXPECT_EQ("没有找到本程序的帮助文件，无法显示帮助。", boxes.texts[0]);
     EXPECT_EQ(main_.GetSafeHwnd(), boxes.owners[0]);
   }
-  // F1 with Shift held is no help command.
+  // F1 with Shift, Ctrl or Alt held is no help command.
+  for (const int modifier : {VK_SHIFT, VK_CONTROL, VK_MENU}) {
+    SCOPED_TRACE(modifier);
+    BoxLog boxes;
+    ::SetFocus(dlg_.GetDlgItem(10)->GetSafeHwnd());
+    KeyWith(modifier, VK_F1);
+    mt::Pump();
+    EXPECT_TRUE(boxes.texts.empty());
+  }
+}
+
+// Before there is a main window (a login dialog the program shows first),
+// F1 in a dialog of no owner reaches the same help handler, and the box is
+// owned by that dialog.
+TEST_F(CommandRouting, BeforeThereIsAMainWindowF1InADialogShowsTheNoHelpBoxOwnedByIt) {
+  app_.m_pMainWnd = nullptr;
+  COwnedDlg login(nullptr);
+  ASSERT_TRUE(login.Create(200, nullptr));
+  ASSERT_EQ(nullptr, ::GetWindow(login.GetSafeHwnd(), GW_OWNER));
+  login.ShowWindow(SW_SHOW);
+  ::SetActiveWindow(login.GetSafeHwnd());
+  ::SetFocus(login.GetDlgItem(10)->GetSafeHwnd());
   BoxLog boxes;
-  ::SetFocus(dlg_.GetDlgItem(10)->GetSafeHwnd());
-  KeyWith(VK_SHIFT, VK_F1);
+  mt::Key(VK_F1);
   mt::Pump();
-  EXPECT_TRUE(boxes.texts.empty());
+  ASSERT_EQ(1u, boxes.texts.size());
+  EXPECT_EQ("没有找到本程序的帮助文件，无法显示帮助。", boxes.texts[0]);
+  EXPECT_EQ(login.GetSafeHwnd(), boxes.owners[0]);
+  login.DestroyWindow();
 }
 
 // ---- DialogBoxParam ----
