@@ -317,6 +317,7 @@ BOOL COrderTicketView::SendTicket() {
     ShowResult("合约 " + instrument + " 属于交易所 " + listedOn + "，不是 " + exchange + "，委托未发送", true);
     return FALSE;
   }
+  const CString onExchange = listedOn.IsEmpty() ? exchange : listedOn;
   if (!priceOk) {
     ShowResult("价格无效", true);
     return FALSE;
@@ -340,7 +341,7 @@ BOOL COrderTicketView::SendTicket() {
   // The instrument's quotes from now on (the ladder and the quotes pane
   // show it).
   if (CDurozEvovarScenario* scenario = m_pDoc ? m_pDoc->m_pScenario : nullptr)
-    scenario->SubscribeInstrument(static_cast<LPCTSTR>(instrument), static_cast<LPCTSTR>(exchange));
+    scenario->SubscribeInstrument(static_cast<LPCTSTR>(instrument), static_cast<LPCTSTR>(onExchange));
   const int side = direction == 1 ? Zelv::Dealcore::sideSell : Zelv::Dealcore::sideBuy;
   const int oc = offset == 1   ? Zelv::Dealcore::ocClose
                  : offset == 2 ? Zelv::Dealcore::ocCloseToday
@@ -348,7 +349,7 @@ BOOL COrderTicketView::SendTicket() {
   // The trader's own order belongs to no strategy and no portfolio (-1, the
   // record's defaults): the framework hands an order's events and fills to
   // the strategy whose id it carries, and strategies are numbered from 0.
-  auto* order = new COrder(provider, -1, static_cast<LPCTSTR>(instrument), static_cast<LPCTSTR>(exchange), -1, side,
+  auto* order = new COrder(provider, -1, static_cast<LPCTSTR>(instrument), static_cast<LPCTSTR>(onExchange), -1, side,
                            oc, Zelv::Dealcore::hfSpeculation, dPrice, static_cast<int>(qty),
                            Zelv::Dealcore::optLimitPrice, "", 0, 0);
   std::shared_ptr<Answers> box = AnswersOf(this);
