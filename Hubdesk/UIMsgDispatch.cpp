@@ -387,7 +387,12 @@ void CUILogger::OnMsg(CMsg* pMsg) {
     m_pDispatch->PostLog(line);
     return;
   }
-  if (pMsg->GetType() != pw::mtLog || pMsg->m_bObject || pMsg->GetData() == nullptr) return;
+  // A log line, or a broker adapter's text (a fill its book could not
+  // place, a refused reference): the trader reads both in the log pane and
+  // the status bar.
+  if ((pMsg->GetType() != pw::mtLog && pMsg->GetType() != pw::mtAdapterLog) || pMsg->m_bObject ||
+      pMsg->GetData() == nullptr)
+    return;
   const int len = pMsg->GetDataLen();
   const char* data = pMsg->GetData();
   m_pDispatch->PostLog(std::string(data, strnlen(data, static_cast<std::size_t>(std::max(0, len)))));

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "Dealcore/basedata/Account.h"
+#include "Dealcore/basedata/CloseRule.h"
 #include "Dealcore/basedata/ExecutionReport.h"
 #include "Dealcore/basedata/Instrument.h"
 #include "Dealcore/basedata/Order.h"
@@ -399,7 +400,15 @@ bool COrderManager::CanMarketOrder(COrder* pOrder) {
 }
 
 bool COrderManager::CanCloseToday(COrder* pOrder) {
-  return pOrder != nullptr && Lower(pOrder->m_strExchangeID) == "shfe";
+  // The exchange of the instrument record in the trading database, not the
+  // exchange text on the order: only an exchange that keeps today's lots
+  // apart takes a close-today as such.
+  if (pOrder == nullptr || m_pFramework->m_pDataBaseProxy == nullptr) return false;
+  Dealcore::CInstrument instrument;
+  if (!m_pFramework->m_pDataBaseProxy->GetInstrumentBySymbol(pOrder->m_nProviderId, pOrder->m_strInstrumentID,
+                                                             instrument))
+    return false;
+  return Dealcore::KeepsTodayApart(instrument.m_strExchangeID);
 }
 
 int COrderManager::GetClosePosition(COrder* pOrder) {

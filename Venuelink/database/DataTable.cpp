@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "Dealcore/basedata/CloseRule.h"
 #include "Dealcore/provider/Provider.h"
 #include "Venuelink/database/SettleHelper.h"
 #include "wincompat/Assert.h"
@@ -280,7 +281,8 @@ bool CPositionTable::GetTradingAccount(Cursor<CTradingAccountTable>& cursor) {
 }
 
 bool CPositionTable::CloseByTrade(Dealcore::CTrade* pTrade, Cursor<CPositionTable>& positions,
-                                  const std::string& tradingDay) {
+                                  const std::string& tradingDay, int* pUnplaced) {
+  if (pUnplaced) *pUnplaced = pTrade ? std::max(0, pTrade->m_nVolume) : 0;
   if (pTrade == nullptr || tradingDay.empty()) return false;
   if (positions.get() != this) {
     wincompat::ReportAssert("positions.get() == this", __FILE__, __LINE__);
@@ -290,44 +292,52 @@ bool CPositionTable::CloseByTrade(Dealcore::CTrade* pTrade, Cursor<CPositionTabl
   Cursor<CTradingAccountTable> funds(db, Access::ForUpdate);
   if (!GetTradingAccount(funds)) return false;
 
-  const bool closeToday = pTrade->m_nOpenClose == Dealcore::ocCloseToday;
-  const bool closeYesterday = pTrade->m_nOpenClose == Dealcore::ocCloseYesterday;
-  int rest = pTrade->m_nVolume;
+  // The exchange of the instrument record decides which lots the close takes.
+  std::string exchange = m_strExchangeId;
+  {
+    Cursor<CInstrumentTable> instrument(db);
+    if (GetInstrument(instrument)) exchange = instrument->m_strExchangeID;
+  }
+  const Dealcore::CCloseOrder order = Dealcore::CloseOrderOf(exchange, pTrade->m_nOpenClose);
+  int rest = std::max(0, pTrade->m_nVolume);
   bool result = false;
   Cursor<CPositionDetailTable> details(db, Access::ForUpdate);
-  // Newest detail first; a removal only moves entries after this one.
-  for (std::size_t i = m_arrRefPositionDetail.size(); i-- > 0 && rest > 0;) {
-    if (!details.setCurrent(m_arrRefPositionDetail[i])) continue;
-    CPositionDetailTable& detail = *details;
-    const bool today = detail.IsToday(db);
-    if ((closeToday && !today) || (closeYesterday && today)) continue;
-    if (detail.m_dVolume <= 0) {
-      RemoveDetail(details);
-      continue;
+  for (int step = 0; step < order.m_nCount && rest > 0; ++step) {
+    const bool wantToday = order.m_bToday[step];
+    // Newest detail first; a removal only moves entries after this one.
+    for (std::size_t i = m_arrRefPositionDetail.size(); i-- > 0 && rest > 0;) {
+      if (!details.setCurrent(m_arrRefPositionDetail[i])) continue;
+      CPositionDetailTable& detail = *details;
+      const bool today = detail.IsToday(db);
+      if (today != wantToday) continue;
+      if (detail.m_dVolume <= 0) {
+        RemoveDetail(details);
+        continue;
+      }
+      const int n = std::min(rest, detail.m_dVolume);
+      double byDate = 0, byTrade = 0;
+      if (!detail.Close(db, pTrade, n, today, byDate, byTrade)) continue;
+      result = true;
+      details.update();
+
+      if (today)
+        m_nTodayPosition -= n;
+      else
+        m_nYdPosition -= n;
+      m_nTotalPosition = m_nYdPosition + m_nTodayPosition;
+      m_dCloseVolume += n;
+      m_dCloseAmount += n * pTrade->m_dPrice;
+      m_dCloseProfit += byDate;
+      positions.update();
+
+      funds->m_dFuturesCloseProfit += byDate;
+      funds.update();
+
+      rest -= n;
+      if (detail.m_dVolume <= 0) RemoveDetail(details);
     }
-    const int n = std::min(rest, detail.m_dVolume);
-    double byDate = 0, byTrade = 0;
-    if (!detail.Close(db, pTrade, n, today, byDate, byTrade)) continue;
-    result = true;
-    details.update();
-
-    if (today)
-      m_nTodayPosition -= n;
-    else
-      m_nYdPosition -= n;
-    m_nTotalPosition = m_nYdPosition + m_nTodayPosition;
-    m_dCloseVolume += n;
-    m_dCloseAmount += n * pTrade->m_dPrice;
-    m_dCloseProfit += byDate;
-    positions.update();
-
-    funds->m_dFuturesCloseProfit += byDate;
-    funds.update();
-
-    if (detail.m_dVolume > 0) break;
-    rest -= n;
-    RemoveDetail(details);
   }
+  if (pUnplaced) *pUnplaced = rest;
   return result;
 }
 

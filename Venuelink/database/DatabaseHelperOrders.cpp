@@ -269,8 +269,13 @@ CMsg* CDatabaseHelperBase::OnRtnTrade(CTradeApi* pApi, CTradeTable* pTrade) {
     pos->AddDetail(d);
     pos.update();
   } else if (havePosition) {
-    if (!pos->CloseByTrade(pTrade, pos, tradingDay)) {
-      Log(pApi, std::string("错误:1,成交回报没有找到相关的持仓明细") + "," + pTrade->ToString());
+    int unplaced = 0;
+    pos->CloseByTrade(pTrade, pos, tradingDay, &unplaced);
+    if (unplaced > 0) {
+      // The book holds no lot of the class this close takes (a part of the
+      // volume, or all of it): the trader is told, the fill stays recorded.
+      Log(pApi, std::string("错误:1,成交回报没有找到相关的持仓明细,") + pTrade->m_strInstrumentID + " 平仓成交 " +
+                    std::to_string(unplaced) + " 手未能记入持仓," + pTrade->ToString());
     }
     pos.setCurrent(pos.currentId());
     if (!pos.isEmpty() && pos->m_nTotalPosition < 1) pos.remove();

@@ -167,14 +167,15 @@ class CUIMsgDispatch : public Zelv::Plotwork::CMsgDispatch {
 };
 
 // The framework's logger for the document: every log line (message 90 and
-// OnLog) reaches the user-interface thread through the dispatcher's post;
+// OnLog) and every broker adapter's text (message 92) reaches the
+// user-interface thread through the dispatcher's post;
 // a log line reaches only this registered logger. An order the broker
 // refused (message 62 of a rejected insert) is logged with the broker's
 // reason.
 class CUILogger : public Zelv::Util::CMsgLogger {
  public:
   explicit CUILogger(CUIMsgDispatch* pDispatch);
-  void OnMsg(Zelv::Util::CMsg* pMsg) override;  // messages 90 and 62 are read
+  void OnMsg(Zelv::Util::CMsg* pMsg) override;  // messages 90, 92 and 62 are read
   void OnLog(std::string text) override;
 
  private:

@@ -15,8 +15,10 @@
 #include "Dealcore/basedata/ExecutionReport.h"
 #include "Dealcore/basedata/Order.h"
 #include "Dealcore/quotedata/DepthMarketData.h"
+#include "Dealcore/util/MsgQueue.h"
 #include "Hubdesk/UIMsgDispatch.h"
 #include "Plotwork/RealTime/Framework.h"
+#include "Plotwork/RealTime/MsgBus.h"
 #include "Plotwork/RealTime/MsgData.h"
 #include "mfc/testing.h"
 #include "wincompat/AssertRecorder.h"
@@ -236,6 +238,34 @@ TEST_F(Dispatch, LogLinesReachTheSinksThroughTheSamePost) {
     EXPECT_TRUE(r.seen.empty());  // a log line is no framework message for the sinks
     framework.SetLogger(nullptr);
   }
+}
+
+// A broker adapter's text (message 92) on the framework's trade road reaches
+// the log sinks (the log pane, the status bar) as a log line.
+TEST_F(Dispatch, AnAdaptersTextOnTheTradeRoadReachesTheLogSinks) {
+  pw::CFramework framework("DispatchAdapterText", 2);
+  Zelv::Util::CMsgQueue trade;
+  framework.m_pMsgBus->GetTradePipe()->AddMsgQueue(&trade);
+  {
+    Recorder r;
+    CUIMsgDispatch d(&framework);
+    CUILogger logger(&d);
+    d.Subscribe(&r, {-1});
+    framework.SetLogger(&logger);
+    framework.SetMsgDispatch(&d);
+    const std::string text = "错误:1,成交回报没有找到相关的持仓明细,rb2510 平仓成交 1 手未能记入持仓";
+    auto* m = new CMsg(pw::mtAdapterLog, 255, false, 0);
+    std::memset(m->GetData(), 0, 255);
+    std::memcpy(m->GetData(), text.data(), text.size());
+    trade.Push(m);
+    ASSERT_TRUE(WaitUntil([&] { return !r.logs.empty(); }, &d));
+    EXPECT_EQ(std::vector<std::string>{text}, r.logs);
+    framework.SetMsgDispatch(nullptr);
+    framework.SetLogger(nullptr);
+    PumpTo(d);
+  }
+  framework.m_pMsgBus->GetTradePipe()->DeleteMsgQueye(&trade);
+  while (CMsg* m = trade.Pop()) delete m;
 }
 
 TEST_F(Dispatch, ANestedLoopInsideASinkDoesNotReenter) {

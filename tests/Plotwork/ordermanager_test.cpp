@@ -25,6 +25,7 @@ class OrderManagerTest : public OrderFixture {
     sr_ = Instrument(p_, "SR705", "CZCE", 1);
     if5_ = Instrument(p_, "IF1605", "CFFEX", 0.2);
     if9_ = Instrument(p_, "IF1609", "CFFEX", 0.2);
+    sc_ = Instrument(p_, "sc1705", "INE", 0.1);
     Quote(p_, ag_, "ag1705", "SHFE", 295, 300, 200, 400);
     Quote(p_, if9_, "IF1609", "CFFEX", 2999.8, 3000, 2700, 3300);
   }
@@ -35,7 +36,7 @@ class OrderManagerTest : public OrderFixture {
     EXPECT_TRUE(Orders()->Send(o, false, true));
     return o;
   }
-  int rb_ = -1, ag_ = -1, m_ = -1, sr_ = -1, if5_ = -1, if9_ = -1;
+  int rb_ = -1, ag_ = -1, m_ = -1, sr_ = -1, if5_ = -1, if9_ = -1, sc_ = -1;
 };
 
 enum class Settings { None, Defaults, FixUp, Tick3 };
@@ -87,6 +88,12 @@ TEST_F(OrderManagerTest, CheckOrderTable) {
       {"close today SHFE", "rb1705", "SHFE", '2', '1', '3', 100, Settings::Defaults, true, 100, '2', 0, '3'},
       {"close today DCE", "m1705", "DCE", '2', '1', '3', 100, Settings::Defaults, true, 100, '2', 0, '1'},
       {"close today CFFEX", "IF1609", "CFFEX", '2', '1', '3', 100, Settings::Defaults, true, 100, '2', 0, '1'},
+      {"close today INE", "sc1705", "INE", '2', '1', '3', 100, Settings::Defaults, true, 100, '2', 0, '3'},
+      // The exchange of the instrument record decides, not the one typed.
+      {"close today SHFE typed DCE", "rb1705", "DCE", '2', '1', '3', 100, Settings::Defaults, true, 100, '2', 0, '3'},
+      {"close today SHFE typed lower", "rb1705", "shfe", '2', '1', '3', 100, Settings::Defaults, true, 100, '2', 0,
+       '3'},
+      {"close today DCE typed SHFE", "m1705", "SHFE", '2', '1', '3', 100, Settings::Defaults, true, 100, '2', 0, '1'},
   };
   for (const CheckCase& c : cases) {
     SCOPED_TRACE(c.name);

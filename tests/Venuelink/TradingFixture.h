@@ -92,11 +92,12 @@ class TradingDb : public ::testing::Test {
     p.m_refAccountData = account;
     return db_.insert(p);
   }
-  Ref<CInstrumentTable> Instrument(int provider, const std::string& symbol, double factor, int type = '1') {
+  Ref<CInstrumentTable> Instrument(int provider, const std::string& symbol, double factor, int type = '1',
+                                   const std::string& exchange = "shfe") {
     CInstrumentTable i;
     i.m_nProviderId = provider;
     i.m_strSymbol = symbol;
-    i.m_strExchangeID = "shfe";
+    i.m_strExchangeID = exchange;
     i.m_dFactor = factor;
     i.m_nType = type;
     return db_.insert(i);

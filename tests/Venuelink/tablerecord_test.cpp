@@ -144,10 +144,12 @@ constexpr const char* kYesterday = "20250109";
 
 struct CloseCase {
   const char* name;
+  const char* exchange;  // of the instrument record
   int offset;
   int volume;
   std::vector<std::pair<const char*, int>> lots;  // date, volume, in link order
   bool closed;
+  int unplaced;           // volume no lot of the classes the close takes could hold
   std::vector<int> left;  // volumes of the remaining lots, in link order
   int today, yd;
   double profit;
@@ -159,11 +161,11 @@ class Closing : public TradingDb, public ::testing::WithParamInterface<CloseCase
 
 // A long position, multiplier 10, lots opened at 100.0 with last settlement
 // 101.0, closed by a sell at 103.0: 30 per today's lot, 20 per earlier lot.
-TEST_P(Closing, ClosesTheNewestLotsFirstAndBooksTheProfit) {
+TEST_P(Closing, TakesTheLotsTheExchangeClosesNewestFirstAndBooksTheProfit) {
   const CloseCase& k = GetParam();
   auto acc = Account(1);
   auto funds = Funds(acc, 1);
-  Instrument(1, "ag2506", 10);
+  Instrument(1, "ag2506", 10, '1', k.exchange);
   auto pos = Position(acc, 1, "ag2506", '2');
   int today = 0, yd = 0;
   for (auto& [date, vol] : k.lots) {
@@ -188,7 +190,9 @@ TEST_P(Closing, ClosesTheNewestLotsFirstAndBooksTheProfit) {
   trade.m_dPrice = 103.0;
   Cursor<CPositionTable> c(db_, Access::ForUpdate);
   ASSERT_TRUE(c.setCurrent(pos));
-  EXPECT_EQ(c->CloseByTrade(&trade, c, kDay), k.closed);
+  int unplaced = -1;
+  EXPECT_EQ(c->CloseByTrade(&trade, c, kDay, &unplaced), k.closed);
+  EXPECT_EQ(unplaced, k.unplaced);
 
   const CPositionTable p = Read(pos);
   std::vector<int> left;
@@ -201,18 +205,41 @@ TEST_P(Closing, ClosesTheNewestLotsFirstAndBooksTheProfit) {
   EXPECT_DOUBLE_EQ(p.m_dCloseProfit, k.profit);
   EXPECT_DOUBLE_EQ(Read(funds).m_dFuturesCloseProfit, k.profit);
   EXPECT_EQ(p.m_dCloseVolume, today + yd - k.today - k.yd);
+  EXPECT_EQ(p.m_dCloseVolume, k.volume - k.unplaced);
   EXPECT_DOUBLE_EQ(p.m_dCloseAmount, 103.0 * (today + yd - k.today - k.yd));
 }
 
+// Seven lots closed against [earlier 5, today 2, today 4] on each exchange
+// with each offset: a plain close takes earlier days' lots only on SHFE and
+// INE, today's first on CFFEX, earlier days' first on DCE and CZCE; a
+// close-today takes today's only and a close-yesterday earlier days' only,
+// everywhere. The exchange id is read in any case.
+const std::vector<std::pair<const char*, int>> kMixed = {{kYesterday, 5}, {kDay, 2}, {kDay, 4}};
 INSTANTIATE_TEST_SUITE_P(
-    Trades, Closing,
+    ByExchange, Closing,
     ::testing::Values(
-        CloseCase{"CloseTodaySkipsEarlierLots", '3', 3, {{kYesterday, 5}, {kDay, 2}, {kDay, 4}}, true, {5, 2, 1}, 3, 5,
-                  90.0},
-        CloseCase{"CloseTakesTodayThenEarlier", '1', 7, {{kYesterday, 5}, {kDay, 4}}, true, {2}, 0, 2, 180.0},
-        CloseCase{"CloseYesterdaySkipsTodaysLots", '4', 3, {{kYesterday, 5}, {kDay, 4}}, true, {2, 4}, 4, 2, 60.0},
-        CloseCase{"LargerThanEveryLot", '1', 20, {{kYesterday, 5}, {kDay, 4}}, true, {}, 0, 0, 220.0},
-        CloseCase{"CloseTodayWithoutTodaysLots", '3', 2, {{kYesterday, 5}}, false, {5}, 0, 5, 0.0}),
+        CloseCase{"ShfeCloseTakesEarlierOnly", "SHFE", '1', 7, kMixed, true, 2, {2, 4}, 6, 0, 100.0},
+        CloseCase{"IneCloseTakesEarlierOnly", "ine", '1', 7, kMixed, true, 2, {2, 4}, 6, 0, 100.0},
+        CloseCase{"CffexCloseTakesTodayThenEarlier", "CFFEX", '1', 7, kMixed, true, 0, {4}, 0, 4, 200.0},
+        CloseCase{"DceCloseTakesEarlierThenToday", "DCE", '1', 7, kMixed, true, 0, {2, 2}, 4, 0, 160.0},
+        CloseCase{"CzceCloseTakesEarlierThenToday", "czce", '1', 7, kMixed, true, 0, {2, 2}, 4, 0, 160.0},
+        CloseCase{"ShfeCloseTodayTakesTodayOnly", "shfe", '3', 7, kMixed, true, 1, {5}, 0, 5, 180.0},
+        CloseCase{"IneCloseTodayTakesTodayOnly", "INE", '3', 7, kMixed, true, 1, {5}, 0, 5, 180.0},
+        CloseCase{"CffexCloseTodayTakesTodayOnly", "cffex", '3', 7, kMixed, true, 1, {5}, 0, 5, 180.0},
+        CloseCase{"DceCloseTodayTakesTodayOnly", "dce", '3', 7, kMixed, true, 1, {5}, 0, 5, 180.0},
+        CloseCase{"CzceCloseTodayTakesTodayOnly", "CZCE", '3', 7, kMixed, true, 1, {5}, 0, 5, 180.0},
+        CloseCase{"ShfeCloseYesterdayTakesEarlierOnly", "SHFE", '4', 7, kMixed, true, 2, {2, 4}, 6, 0, 100.0},
+        CloseCase{"IneCloseYesterdayTakesEarlierOnly", "INE", '4', 7, kMixed, true, 2, {2, 4}, 6, 0, 100.0},
+        CloseCase{"CffexCloseYesterdayTakesEarlierOnly", "CFFEX", '4', 7, kMixed, true, 2, {2, 4}, 6, 0, 100.0},
+        CloseCase{"DceCloseYesterdayTakesEarlierOnly", "DCE", '4', 7, kMixed, true, 2, {2, 4}, 6, 0, 100.0},
+        CloseCase{"CzceCloseYesterdayTakesEarlierOnly", "CZCE", '4', 7, kMixed, true, 2, {2, 4}, 6, 0, 100.0},
+        // Within a class the most recently linked lot goes first.
+        CloseCase{"ShfeCloseTodayNewestFirst", "SHFE", '3', 3, kMixed, true, 0, {5, 2, 1}, 3, 5, 90.0},
+        // A forced close is a plain close.
+        CloseCase{"CffexForceCloseTakesTodayThenEarlier", "CFFEX", '2', 7, kMixed, true, 0, {4}, 0, 4, 200.0},
+        CloseCase{"LargerThanEveryLot", "DCE", '1', 20, kMixed, true, 9, {}, 0, 0, 280.0},
+        CloseCase{"ShfeCloseWithTodaysLotsOnly", "SHFE", '1', 2, {{kDay, 4}}, false, 2, {4}, 4, 0, 0.0},
+        CloseCase{"CloseTodayWithoutTodaysLots", "DCE", '3', 2, {{kYesterday, 5}}, false, 2, {5}, 0, 5, 0.0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TradingDb, ClosingALotMarksItToTheDayAndToItsOpenPrice) {

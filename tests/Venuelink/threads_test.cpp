@@ -54,7 +54,7 @@ TEST_F(TradingDb, PassesSeeOnePricePerPassWhileOtherThreadsWrite) {
   FakeAdapter api{&calc};
   auto acc = Account(1, kDay, &api);
   auto funds = Funds(acc, 1);
-  auto ins = Instrument(1, "IF2503", 300);
+  auto ins = Instrument(1, "IF2503", 300, '1', "CFFEX");  // a plain close takes today's lots there
   Margin(ins, 0.12, 0, 0.12, 0);
   Commission("IF", {ins});
   auto quote = Quote(ins, 3500.0, 3490.0);

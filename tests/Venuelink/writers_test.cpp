@@ -312,6 +312,58 @@ TEST_F(Writers, OpeningTradeBuildsALinkedPosition) {
   EXPECT_EQ(acc->m_arrRefPosition.size(), 1u);
 }
 
+// A close fill that the book cannot place, all of it or a part, is said in
+// the adapter's log line (message 92) with the instrument and the volume left
+// unplaced; the fill itself stays recorded.
+TEST_F(Writers, ACloseTheBookCannotPlaceIsToldWithTheInstrumentAndTheVolume) {
+  Login(api_);
+  AddInstrument(api_, "cu2501");  // SHFE: a plain close takes earlier days' lots only
+  CTradingAccountTable answer;
+  ASSERT_TRUE(helper_->SaveTradingAccount(api_, &answer));
+  COrderTable o = Order("O1", '0', 2);
+  delete helper_->OnRtnOrder(api_, &o);
+  CTradeTable opened = Trade("O1", 2);
+  opened.m_strTradingDay = "20250110";
+  delete helper_->OnRtnTrade(api_, &opened);  // 2 of today's lots
+  api_->Take(0);
+  struct Case {
+    const char* confirm;
+    int offset, volume;
+    int unplaced;  // 0: no line
+    int left;      // today's lots after the fill
+  } cases[] = {
+      {"C1", '1', 1, 1, 2},  // a plain close finds no earlier lot
+      {"C2", '3', 3, 1, 0},  // a close-today places 2 of its 3
+  };
+  int key = 50;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.confirm);
+    COrderTable close = Order(c.confirm, '0', c.volume);
+    close.m_nSide = '1';
+    close.m_nOpenClose = c.offset;
+    close.m_nSpecialKey = key++;
+    delete helper_->OnRtnOrder(api_, &close);
+    CTradeTable t = Trade(c.confirm, c.volume, c.offset);
+    t.m_nSide = '1';
+    t.m_strTradingDay = "20250110";
+    delete helper_->OnRtnTrade(api_, &t);
+    std::vector<CMsg*> logs = api_->Take(kMsgErrorLog);
+    ASSERT_EQ(logs.size(), 1u);
+    const std::string line = logs[0]->GetData();
+    for (CMsg* m : logs) delete m;
+    EXPECT_EQ(line.rfind("错误:1,成交回报没有找到相关的持仓明细,", 0), 0u) << line;
+    EXPECT_NE(line.find("cu2501 平仓成交 " + std::to_string(c.unplaced) + " 手未能记入持仓"), std::string::npos)
+        << line;
+    memdb::AttachScope a(Db());
+    Cursor<CPositionTable> pos(Db());
+    Query<CPositionTable> q;
+    q.eq(&CPositionTable::m_nProviderId, 7);
+    EXPECT_EQ(pos.select(q), c.left > 0 ? 1u : 0u);
+    if (c.left > 0) EXPECT_EQ(pos->m_nTodayPosition, c.left);
+  }
+  EXPECT_EQ(Rows<CTradeTable>(7), 3u) << "every fill is recorded";
+}
+
 TEST_F(Writers, TradeBeforeItsOrderIsKeptAndReportedWhenTheOrderComes) {
   Login(api_);
   AddInstrument(api_, "cu2501");

@@ -66,6 +66,8 @@ class COrderManager {
   // orders, the tick grid, close-today.
   bool CheckOrder(Dealcore::COrder* pOrder, Dealcore::CInstrument* pInstrument);
   bool CanMarketOrder(Dealcore::COrder* pOrder);
+  // Whether a close-today stays one: the exchange of the order's instrument
+  // record in the trading database keeps today's lots apart (SHFE, INE).
   bool CanCloseToday(Dealcore::COrder* pOrder);
   int GetClosePosition(Dealcore::COrder* pOrder);
   int GetForzenQty(int instrumentId, int side, int hedgeFlag);

@@ -56,6 +56,7 @@ enum EMsgType : int {
   mtClear = 86,
   mtParkedOrderChanged = 87,  // the parked orders changed (added, sent, deleted); 8 zero bytes
   mtLog = 90,
+  mtAdapterLog = 92,  // a broker adapter's text line (NUL-ended, at most 254 characters), no record
 };
 
 // The framework's own event messages carry 8 bytes.

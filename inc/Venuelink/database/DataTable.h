@@ -246,11 +246,14 @@ class CPositionTable : public Dealcore::CPosition {
   bool GetInstrument(memdb::Cursor<CInstrumentTable>& cursor);
   // The funds row of the position's account.
   bool GetTradingAccount(memdb::Cursor<CTradingAccountTable>& cursor);
-  // Closes the trade's volume against the details, newest first; this object
-  // must be the position cursor's current record. True when a detail was
-  // closed; volume no detail could take stays unclosed.
+  // Closes the trade's volume against the details by the close rule of the
+  // instrument's exchange (the classes of lots, today's or earlier days', in
+  // the rule's order; within a class the most recently linked detail first);
+  // this object must be the position cursor's current record. True when a
+  // detail was closed; volume no detail could take stays unclosed and is
+  // counted in `pUnplaced` when given.
   bool CloseByTrade(Dealcore::CTrade* pTrade, memdb::Cursor<CPositionTable>& positions,
-                    const std::string& tradingDay);
+                    const std::string& tradingDay, int* pUnplaced = nullptr);
   // An opening detail's amounts join the position (the caller links it).
   bool AddDetail(memdb::Cursor<CPositionDetailTable>& details);
   // Takes the cursor's current detail out of the position and removes its row.

@@ -75,26 +75,33 @@ double Engine::CommissionOf(const Instrument& inst, char offset, bool closeToday
   return money * rate->closeByMoney + volume * rate->closeByVolume;
 }
 
-// The volume an order with this side and offset may still close.
+// The volume an order with this side and offset may still close: every
+// working close keeps what the classes it may take must hold for it. For
+// each set of classes that holds all of the order's, what the set holds less
+// what the working closes confined to it keep; the least of these.
 int Engine::Closable(const Account& a, const Instrument& inst, char direction, char hedge, char offset) const {
+  const int want = ClassMask(CloseOrderOf(inst.exchange, offset));
+  if (want == 0) return 0;
   char held = direction == '0' ? '1' : '0';  // a buy closes shorts
-  bool split = IsShfeLike(inst.exchange);
-  auto inBucket = [&](bool today, char off) {
-    if (!split) return true;
-    return off == '3' ? today : !today;
-  };
-  int volume = 0;
+  int lots[4] = {0, 0, 0, 0};                // by class bit: [1] today's, [2] earlier days'
   for (auto& [acct, d] : details_)
     if (acct == &a && d.instrument == inst.id && d.exchange == inst.exchange && d.direction == held &&
-        d.hedge == hedge && inBucket(d.today, offset))
-      volume += d.volume;
-  // Volume frozen by close orders still working.
+        d.hedge == hedge)
+      lots[d.today ? 1 : 2] += d.volume;
+  int kept[4] = {0, 0, 0, 0};  // by the class mask of the working close
   for (auto& rec : orders_) {
     const Order& o = rec.order;
     if (rec.acct != &a || !Active(o.status) || o.offset == '0') continue;
     if (o.instrument != inst.id || o.exchange != inst.exchange || o.direction != direction || o.hedge != hedge) continue;
-    if (split && ((o.offset == '3') != (offset == '3'))) continue;
-    volume -= o.volumeTotal;
+    kept[ClassMask(CloseOrderOf(inst.exchange, o.offset))] += o.volumeTotal;
+  }
+  int volume = lots[1] + lots[2];
+  for (int set = 1; set <= 3; ++set) {
+    if ((set & want) != want) continue;
+    int room = lots[1] * (set & 1) + lots[2] * ((set & 2) >> 1);
+    for (int m = 1; m <= 3; ++m)
+      if ((m & set) == m) room -= kept[m];
+    volume = std::min(volume, room);
   }
   return std::max(0, volume);
 }
@@ -314,7 +321,7 @@ void Engine::ApplyFill(OrderRec& rec, int volume, double price, bool tradeFirst)
   t.tradingDay = TradingDayLocked();
   t.brokerOrderSeq = o.brokerOrderSeq;
 
-  bool closeToday = false;
+  int closedToday = 0;  // lots of today's that this fill closed: at the close-today rate
   double mult = inst->multiple;
   if (o.offset == '0') {
     PositionDetail d;
@@ -331,14 +338,12 @@ void Engine::ApplyFill(OrderRec& rec, int volume, double price, bool tradeFirst)
     details_.emplace_back(&a, d);
   } else {
     char held = o.direction == '0' ? '1' : '0';
-    bool split = IsShfeLike(inst->exchange);
     int left = volume;
-    // Earlier positions first, except a close-today; SHFE and INE keep the two apart.
-    for (int pass = 0; pass < 2 && left > 0; ++pass) {
-      bool wantToday = (o.offset == '3') ? pass == 0 : pass == 1;
-      if (split && wantToday != (o.offset == '3')) continue;
-      for (auto& [acct, d] : details_) {
-        if (left <= 0) break;
+    const CloseOrder order = CloseOrderOf(inst->exchange, o.offset);
+    for (int step = 0; step < order.count && left > 0; ++step) {
+      const bool wantToday = order.today[step];
+      for (auto it = details_.rbegin(); it != details_.rend() && left > 0; ++it) {
+        auto& [acct, d] = *it;
         if (acct != &a || d.instrument != inst->id || d.exchange != inst->exchange || d.direction != held ||
             d.hedge != o.hedge || d.today != wantToday || d.volume <= 0)
           continue;
@@ -353,12 +358,13 @@ void Engine::ApplyFill(OrderRec& rec, int volume, double price, bool tradeFirst)
         d.closeProfitByDate += byDate;
         d.closeProfitByTrade += byTrade;
         a.funds.closeProfit += byDate;
-        if (d.today) closeToday = true;
+        if (d.today) closedToday += v;
         left -= v;
       }
     }
   }
-  a.funds.commission += CommissionOf(*inst, o.offset, closeToday && IsShfeLike(inst->exchange), volume, price);
+  a.funds.commission += CommissionOf(*inst, o.offset, true, closedToday, price) +
+                        CommissionOf(*inst, o.offset, false, volume - closedToday, price);
 
   o.volumeTraded += volume;
   o.volumeTotal -= volume;

@@ -51,6 +51,36 @@ inline std::string TradingDayAt(std::time_t s) {
 
 inline bool IsShfeLike(const std::string& exchange) { return exchange == "SHFE" || exchange == "INE"; }
 
+// The close rule by exchange: the classes of lots a close of this offset
+// takes, in the order it takes them. A close-today takes today's lots and a
+// close-yesterday earlier days', everywhere; a plain (or forced) close takes
+// earlier days' lots only on SHFE and INE, today's first and then earlier
+// days' on CFFEX, earlier days' first and then today's elsewhere. Within a
+// class the newest lot goes first, as the terminal's book takes them.
+struct CloseOrder {
+  int count = 0;
+  bool today[2] = {false, false};
+};
+inline CloseOrder CloseOrderOf(const std::string& exchange, char offset) {
+  CloseOrder c;
+  auto take = [&c](bool today) { c.today[c.count++] = today; };
+  if (offset == '3') {
+    take(true);
+  } else if (offset == '4') {
+    take(false);
+  } else if (offset == '1' || offset == '2') {
+    take(exchange == "CFFEX");
+    if (!IsShfeLike(exchange)) take(exchange != "CFFEX");
+  }
+  return c;
+}
+// The classes as bits: 1 today's lots, 2 earlier days'.
+inline int ClassMask(const CloseOrder& c) {
+  int mask = 0;
+  for (int i = 0; i < c.count; ++i) mask |= c.today[i] ? 1 : 2;
+  return mask;
+}
+
 inline bool Finished(char status) { return status == '0' || status == '5'; }
 
 inline bool Active(char status) { return status == '1' || status == '3' || status == 'a'; }
