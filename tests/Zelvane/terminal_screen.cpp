@@ -31,11 +31,11 @@ TEST_F(Terminal, StartsLogsInAfterAWrongPasswordShowsTheMainWindowAndTearsDownIn
     investor = TextX(board.investor);
     int x = 0, y = 0;
     Center(board.password, &x, &y);
-    if (!ClickAtX(x, y) || !TypeX("wrong") || !X({"key", "Return"})) return;
+    if (!TypeIntoX(board.login, board.passwordEdit, x, y, "wrong") || !X({"key", "Return"})) return;
     if (!Until([&] { return TextX(board.status).find("用户名或密码错误") != std::string::npos; })) return;
     error = TextX(board.status);
     ShotX("terminal_login_refused");
-    if (!ClickAtX(x, y) || !TypeX("zelv-sim-880001")) return;
+    if (!TypeIntoX(board.login, board.passwordEdit, x, y, "zelv-sim-880001")) return;
     ShotX("terminal_login");
     if (!X({"key", "Return"})) return;
     if (!board.Wait([&] { return board.main != nullptr; })) return;
