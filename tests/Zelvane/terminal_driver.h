@@ -84,7 +84,9 @@ inline bool X(const std::vector<std::string>& args) {
   for (const auto& a : args) line += " " + a;
   std::vector<std::string> all{"timeout", "30", "xdotool"};
   all.insert(all.end(), args.begin(), args.end());
-  return Run(all);
+  if (Run(all)) return true;
+  std::fprintf(stderr, "%s failed or did not end within 30 s\n", line.c_str());
+  return false;
 }
 inline bool ClickAtX(int x, int y) {
   return X({"mousemove", "--sync", std::to_string(x), std::to_string(y)}) && X({"click", "1"});
@@ -153,7 +155,17 @@ inline bool ShownWindow(HWND h) {
         return w != 0 && Viewable(w);
       }))
     return true;
-  std::fprintf(stderr, "the window \"%s\" is not on the screen after 30 s\n", wincompat::GbkToUtf8(TextX(h)).c_str());
+  const std::string name = wincompat::GbkToUtf8(TextX(h));
+  std::fprintf(stderr, "the window \"%s\" is not on the screen after 30 s; X windows of that name:\n", name.c_str());
+  const auto tree = Output({"xwininfo", "-root", "-tree"});
+  for (std::size_t at = 0, end; tree && at < tree->size(); at = end + 1) {
+    end = tree->find('\n', at);
+    if (end == std::string::npos) end = tree->size();
+    const std::string line = tree->substr(at, end - at);
+    if (line.find("\"" + name + "\"") == std::string::npos) continue;
+    const unsigned long id = std::strtoul(line.c_str() + line.find("0x"), nullptr, 16);
+    std::fprintf(stderr, "  %s (%s)\n", line.c_str(), Viewable(id) ? "viewable" : "not viewable");
+  }
   return false;
 }
 
