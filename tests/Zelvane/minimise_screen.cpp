@@ -132,11 +132,6 @@ bool Iconic(HWND main) {
   bool iconic = false;
   return RunOnUi(main, [&](CZelvaneDlg& dlg) { iconic = dlg.IsIconic() != FALSE; }) && iconic;
 }
-RECT CoreRect(HWND main) {
-  RECT r{};
-  RunOnUi(main, [&](CZelvaneDlg& dlg) { dlg.GetWindowRect(&r); });
-  return r;
-}
 // What the driver sees, for a step that failed.
 void Describe(HWND main, unsigned long frame, const RECT& normal) {
   const auto g = GeometryOf(frame);
@@ -228,7 +223,7 @@ TEST_F(Minimise, UnderAWindowManagerTheWindowIsIconifiedRestoredAndClosedWithIts
     if (!minimise("minimise button clicked a third time")) return false;
     if (!step("close asked of the window manager", terminalscreen::Run({"wmctrl", "-i", "-c", Hex(frame)}))) return false;
     if (!step("the question, over the window restored", board.Wait([&] { return board.box != nullptr; }) &&
-                                                           ShownWindow(board.box) && Until([&] {
+                                                           ShownWindow(board.box, &board.boxAt) && Until([&] {
                                                              return !Iconic(main) && WmState(frame) == "Normal";
                                                            }, 10))) {
       Describe(main, frame, normal);

@@ -146,39 +146,67 @@ inline bool KeysGoTo(unsigned long top) {
   return w != 0 && Within(w, top);
 }
 
-// The core window's top-level is on the screen: its X window (found under
-// the caption the window has, read from the window itself) is mapped, so a
-// click there reaches it. Said on stderr when it is not so within 30 s.
-inline bool ShownWindow(HWND h) {
-  if (Until([&] {
-        const unsigned long w = XWindowOf(h);
-        return w != 0 && Viewable(w);
-      }))
-    return true;
-  const std::string name = wincompat::GbkToUtf8(TextX(h));
-  std::fprintf(stderr, "the window \"%s\" is not on the screen after 30 s; X windows of that name:\n", name.c_str());
+// The X windows named so (UTF-8), each with where it is on the screen.
+struct XTop {
+  unsigned long id = 0;
+  RECT at{};
+  std::string line;  // as xwininfo tells it
+};
+inline std::vector<XTop> XWindowsNamed(const std::string& name) {
+  std::vector<XTop> out;
   const auto tree = Output({"xwininfo", "-root", "-tree"});
-  for (std::size_t at = 0, end; tree && at < tree->size(); at = end + 1) {
-    end = tree->find('\n', at);
+  for (std::size_t from = 0, end; tree && from < tree->size(); from = end + 1) {
+    end = tree->find('\n', from);
     if (end == std::string::npos) end = tree->size();
-    const std::string line = tree->substr(at, end - at);
-    if (line.find("\"" + name + "\"") == std::string::npos) continue;
-    const unsigned long id = std::strtoul(line.c_str() + line.find("0x"), nullptr, 16);
-    std::fprintf(stderr, "  %s (%s)\n", line.c_str(), Viewable(id) ? "viewable" : "not viewable");
+    const std::string line = tree->substr(from, end - from);
+    const auto named = line.find(" \"" + name + "\":");
+    if (named == std::string::npos) continue;
+    // ... "name": ("res" "class")  WxH+x+y  +X+Y
+    XTop t;
+    t.id = std::strtoul(line.c_str() + line.find("0x"), nullptr, 16);
+    t.line = line;
+    const auto size = line.rfind("  ", line.rfind("  ") - 1);
+    int w = 0, h = 0, rx = 0, ry = 0, x = 0, y = 0;
+    if (size == std::string::npos || size < named ||
+        std::sscanf(line.c_str() + size, " %dx%d%d%d %d%d", &w, &h, &rx, &ry, &x, &y) != 6)
+      continue;
+    t.at = RECT{x, y, x + w, y + h};
+    out.push_back(t);
   }
+  return out;
+}
+// The X window of the core top-level h on the screen: of its caption,
+// mapped, and where the core has h when `at` is given (a box can share the
+// caption of the window it is over). 0 when there is none.
+inline unsigned long ShownXWindow(HWND h, const RECT* at = nullptr) {
+  for (const XTop& t : XWindowsNamed(wincompat::GbkToUtf8(TextX(h))))
+    if ((!at || ::EqualRect(&t.at, at)) && Viewable(t.id)) return t.id;
+  return 0;
+}
+// Waits until the core window's top-level is on the screen (ShownXWindow),
+// so that a click there reaches it. Said on stderr when it is not so within
+// 30 s, with every X window of its caption.
+inline bool ShownWindow(HWND h, const RECT* at = nullptr) {
+  if (Until([&] { return ShownXWindow(h, at) != 0; })) return true;
+  const std::string name = wincompat::GbkToUtf8(TextX(h));
+  std::fprintf(stderr, "the window \"%s\" is not on the screen%s after 30 s; X windows of that name:\n", name.c_str(),
+               at ? (" at " + std::to_string(at->left) + "," + std::to_string(at->top)).c_str() : "");
+  for (const XTop& t : XWindowsNamed(name))
+    std::fprintf(stderr, "  %s (%s)\n", t.line.c_str(), Viewable(t.id) ? "viewable" : "not viewable");
   return false;
 }
 
-// Types ascii into a core edit of the top-level `top` with a click on it
+// Types ascii into a core edit of the top-level `top` (where the core has it:
+// topAt) with a click on it
 // (at x, y) first: the keys are typed only once they go to the top-level's
 // window, and the edit is read back until it holds exactly the text; keys
 // lost on the way (the window not yet mapped or not yet focused by the
 // window manager) are typed again on an emptied edit, a few times. What was
 // awaited is said on stderr when a bound runs out.
-inline bool TypeIntoX(HWND top, HWND edit, int x, int y, const std::string& ascii) {
+inline bool TypeIntoX(HWND top, const RECT& topAt, HWND edit, int x, int y, const std::string& ascii) {
   for (int attempt = 1; attempt <= 3; ++attempt) {
-    if (!ShownWindow(top)) return false;
-    const unsigned long window = XWindowOf(top);
+    if (!ShownWindow(top, &topAt)) return false;
+    const unsigned long window = ShownXWindow(top, &topAt);
     if (!ClickAtX(x, y)) return false;
     if (!Until([&] { return KeysGoTo(window); }, 30)) {
       std::fprintf(stderr, "typing: keys do not go to window 0x%lx after 30 s\n", window);
@@ -219,6 +247,7 @@ struct Board {
   HWND login = nullptr, status = nullptr, investor = nullptr, passwordEdit = nullptr, main = nullptr, box = nullptr;
   bool okEnabled = true;
   RECT password{}, cancel{}, boxOk{};
+  RECT loginAt{}, boxAt{};  // the login's and the box's windows (screen)
   // The login's status line and OK button (screen), and the height the
   // status text needs in the line's font and width.
   RECT statusLine{}, ok{};
@@ -238,6 +267,7 @@ class LoginDlg : public CSingleLoginDlg {
     const BOOL r = CSingleLoginDlg::OnInitDialog();
     std::lock_guard<std::mutex> l(g_board->lock);
     g_board->login = GetSafeHwnd();
+    GetWindowRect(&g_board->loginAt);
     g_board->status = GetDlgItem(IDC_LOGIN_STATUS)->GetSafeHwnd();
     g_board->investor = GetDlgItem(IDC_LOGIN_INVESTOR)->GetSafeHwnd();
     g_board->passwordEdit = GetDlgItem(IDC_LOGIN_PASSWORD)->GetSafeHwnd();
@@ -289,6 +319,12 @@ class MainDlg : public CZelvaneDlg {
 inline bool RunOnUi(HWND main, const OnUi& what) {
   return ::SendMessage(main, WM_RUN_ON_UI, 0, reinterpret_cast<LPARAM>(&what)) == 1;
 }
+// Where the core has the main window (screen).
+inline RECT CoreRect(HWND main) {
+  RECT r{};
+  RunOnUi(main, [&](CZelvaneDlg& dlg) { dlg.GetWindowRect(&r); });
+  return r;
+}
 // Waits (driver thread) until a condition read on the user-interface thread
 // holds.
 inline bool UntilOnUi(HWND main, const std::function<bool(CZelvaneDlg&)>& cond, int seconds = 30) {
@@ -307,6 +343,7 @@ class ShownBox : public CCommMessageBox {
     const BOOL r = CCommMessageBox::OnInitDialog();
     std::lock_guard<std::mutex> l(g_board->lock);
     g_board->box = GetSafeHwnd();
+    GetWindowRect(&g_board->boxAt);
     CWnd* ok = GetDlgItem(IDOK);  // OK, or Yes of a question
     if (!ok) ok = GetDlgItem(IDYES);
     if (ok) ok->GetWindowRect(&g_board->boxOk);
@@ -396,7 +433,7 @@ inline bool LogInOnScreen(Board& board, const std::string& shot) {
   }
   int x = 0, y = 0;
   Center(board.password, &x, &y);
-  if (!TypeIntoX(board.login, board.passwordEdit, x, y, "zelv-sim-880001")) return false;
+  if (!TypeIntoX(board.login, board.loginAt, board.passwordEdit, x, y, "zelv-sim-880001")) return false;
   if (!shot.empty()) ShotX(shot);
   if (!X({"key", "Return"})) return false;
   if (!board.Wait([&] { return board.main != nullptr; })) {
@@ -404,7 +441,8 @@ inline bool LogInOnScreen(Board& board, const std::string& shot) {
                  wincompat::GbkToUtf8(TextX(board.status)).c_str());
     return false;
   }
-  return ShownWindow(board.main);
+  const RECT at = CoreRect(board.main);
+  return ShownWindow(board.main, &at);
 }
 
 // A driver that stops early ends whatever modal window is open, so the
@@ -455,7 +493,7 @@ inline bool DriveStart(GuiApp& app, Board& board, const std::function<bool()>& d
 inline bool CloseWithYes(Board& board, const std::string& shot) {
   ::PostMessage(board.main, WM_CLOSE, 0, 0);
   if (!board.Wait([&] { return board.box != nullptr; })) return false;
-  if (!ShownWindow(board.box)) return false;
+  if (!ShownWindow(board.box, &board.boxAt)) return false;
   if (!shot.empty()) ShotX(shot);
   int bx = 0, by = 0;
   Center(board.boxOk, &bx, &by);
