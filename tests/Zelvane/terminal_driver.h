@@ -193,6 +193,8 @@ inline bool ShownWindow(HWND h, const RECT* at = nullptr) {
                at ? (" at " + std::to_string(at->left) + "," + std::to_string(at->top)).c_str() : "");
   for (const XTop& t : XWindowsNamed(name))
     std::fprintf(stderr, "  %s (%s)\n", t.line.c_str(), Viewable(t.id) ? "viewable" : "not viewable");
+  const auto wm = Output({"wmctrl", "-m"});
+  std::fprintf(stderr, "window manager: %s\n", wm ? wm->substr(0, wm->find('\n')).c_str() : "none answers");
   return false;
 }
 
