@@ -24,34 +24,6 @@ namespace {
 using namespace terminalscreen;
 namespace fs = std::filesystem;
 
-// A program's standard output (null when it could not run or failed).
-std::optional<std::string> Output(const std::vector<std::string>& args) {
-  int fds[2];
-  if (::pipe(fds) != 0) return std::nullopt;
-  std::vector<std::string> all{"timeout", "30"};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (const std::string& a : all) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t io;
-  posix_spawn_file_actions_init(&io);
-  posix_spawn_file_actions_adddup2(&io, fds[1], 1);
-  posix_spawn_file_actions_addclose(&io, fds[0]);
-  posix_spawn_file_actions_addopen(&io, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, argv[0], &io, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&io);
-  ::close(fds[1]);
-  std::string out;
-  char buf[4096];
-  for (ssize_t n; spawned == 0 && (n = ::read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
-  ::close(fds[0]);
-  if (spawned != 0) return std::nullopt;
-  int status = 0;
-  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-  return out;
-}
-
 bool Installed(const char* program) {
   return Output({"sh", "-c", std::string("command -v ") + program}).has_value();
 }
@@ -86,12 +58,6 @@ class WindowManager {
   pid_t pid_ = -1;
 };
 
-// The X window of the main window's frame (its caption's name), 0 when none.
-unsigned long FrameOf(HWND main) {
-  const auto info = Output({"xwininfo", "-name", wincompat::GbkToUtf8(TextX(main))});
-  const auto at = info ? info->find("Window id: ") : std::string::npos;
-  return at == std::string::npos ? 0 : std::strtoul(info->c_str() + at + 11, nullptr, 16);
-}
 std::string Hex(unsigned long id) {
   char b[32];
   std::snprintf(b, sizeof b, "0x%08lx", id);
@@ -110,10 +76,6 @@ std::string WmState(unsigned long id) {
 bool InWindowList(unsigned long id) {
   const auto l = Output({"wmctrl", "-l"});
   return l && l->find(Hex(id)) != std::string::npos;
-}
-bool Viewable(unsigned long id) {
-  const auto i = Output({"xwininfo", "-id", std::to_string(id)});
-  return i && i->find("IsViewable") != std::string::npos;
 }
 // Where the X server has the frame (screen coordinates).
 std::optional<RECT> GeometryOf(unsigned long id) {
@@ -170,11 +132,6 @@ bool Iconic(HWND main) {
   bool iconic = false;
   return RunOnUi(main, [&](CZelvaneDlg& dlg) { iconic = dlg.IsIconic() != FALSE; }) && iconic;
 }
-RECT CoreRect(HWND main) {
-  RECT r{};
-  RunOnUi(main, [&](CZelvaneDlg& dlg) { dlg.GetWindowRect(&r); });
-  return r;
-}
 // What the driver sees, for a step that failed.
 void Describe(HWND main, unsigned long frame, const RECT& normal) {
   const auto g = GeometryOf(frame);
@@ -217,7 +174,7 @@ TEST_F(Minimise, UnderAWindowManagerTheWindowIsIconifiedRestoredAndClosedWithIts
   auto drive = [&]() -> bool {
     if (!step("login", LogInOnScreen(board, ""))) return false;
     const HWND main = board.main;
-    const unsigned long frame = FrameOf(main);
+    const unsigned long frame = XWindowOf(main);
     if (!step("frame found", frame != 0)) return false;
     normal = CoreRect(main);
     if (!step("placed where the core has it", Until([&] {
@@ -266,7 +223,7 @@ TEST_F(Minimise, UnderAWindowManagerTheWindowIsIconifiedRestoredAndClosedWithIts
     if (!minimise("minimise button clicked a third time")) return false;
     if (!step("close asked of the window manager", terminalscreen::Run({"wmctrl", "-i", "-c", Hex(frame)}))) return false;
     if (!step("the question, over the window restored", board.Wait([&] { return board.box != nullptr; }) &&
-                                                           ShownWindow(board.box) && Until([&] {
+                                                           ShownWindow(board.box, &board.boxAt) && Until([&] {
                                                              return !Iconic(main) && WmState(frame) == "Normal";
                                                            }, 10))) {
       Describe(main, frame, normal);
@@ -299,7 +256,7 @@ TEST_F(Minimise, WithoutAWindowManagerTheWindowStaysOnTheScreen) {
   auto drive = [&]() -> bool {
     if (!step("login", LogInOnScreen(board, ""))) return false;
     const HWND main = board.main;
-    const unsigned long frame = FrameOf(main);
+    const unsigned long frame = XWindowOf(main);
     if (!step("frame found", frame != 0)) return false;
     const RECT normal = CoreRect(main);
     int x = 0, y = 0;

@@ -27,19 +27,20 @@ TEST_F(Terminal, StartsLogsInAfterAWrongPasswordShowsTheMainWindowAndTearsDownIn
   bool drove = false;
   std::thread driver([&] {
     if (!board.Wait([&] { return board.login != nullptr; })) return;
-    if (!ShownWindow(board.login)) return;
+    if (!ShownWindow(board.login, &board.loginAt)) return;
     investor = TextX(board.investor);
     int x = 0, y = 0;
     Center(board.password, &x, &y);
-    if (!ClickAtX(x, y) || !TypeX("wrong") || !X({"key", "Return"})) return;
+    if (!TypeIntoX(board.login, board.loginAt, board.passwordEdit, x, y, "wrong") || !X({"key", "Return"})) return;
     if (!Until([&] { return TextX(board.status).find("用户名或密码错误") != std::string::npos; })) return;
     error = TextX(board.status);
     ShotX("terminal_login_refused");
-    if (!ClickAtX(x, y) || !TypeX("zelv-sim-880001")) return;
+    if (!TypeIntoX(board.login, board.loginAt, board.passwordEdit, x, y, "zelv-sim-880001")) return;
     ShotX("terminal_login");
     if (!X({"key", "Return"})) return;
     if (!board.Wait([&] { return board.main != nullptr; })) return;
-    if (!ShownWindow(board.main)) return;
+    const RECT mainAt = CoreRect(board.main);
+    if (!ShownWindow(board.main, &mainAt)) return;
     ShotX("terminal_main");
     // Closing asks first; Yes on the question ends the window.
     drove = CloseWithYes(board, "terminal_close_question");
@@ -78,14 +79,14 @@ TEST_F(Terminal, ABrokerListThatIsNotValidIsNamedAndTheLoginOffersNoBroker) {
   std::thread driver([&] {
     // The box that names the broken list comes first; a click on OK closes it.
     if (!board.Wait([&] { return board.box != nullptr; })) return;
-    if (!ShownWindow(board.box)) return;
+    if (!ShownWindow(board.box, &board.boxAt)) return;
     boxCaption = TextX(board.box);
     ShotX("terminal_bad_broker_list_box");
     int bx = 0, by = 0;
     Center(board.boxOk, &bx, &by);
     boxClicked = ClickAtX(bx, by);
     if (!board.Wait([&] { return board.login != nullptr; })) return;
-    if (!ShownWindow(board.login)) return;
+    if (!ShownWindow(board.login, &board.loginAt)) return;
     status = TextX(board.status);
     okEnabled = board.okEnabled;
     statusLine = board.statusLine;
