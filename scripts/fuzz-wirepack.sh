@@ -2,6 +2,7 @@
 # Builds the record codec's libFuzzer target with clang-14 (ASan + UBSan) into
 # build/fuzz and runs it for a bounded time over ToStruct of every record.
 #   scripts/fuzz-wirepack.sh [seconds]   (default 60)
+#   scripts/fuzz-wirepack.sh build       (builds it only)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
@@ -35,6 +36,8 @@ for s in "${sources[@]}"; do objs+=("$out/obj/$(echo "$s" | tr '/' '_').o"); don
 printf '%s\n' "${sources[@]}" | xargs -P "$(nproc)" -I{} sh -c \
   'o="'"$out"'/obj/$(echo "{}" | tr / _).o"; exec "$@" -c "{}" -o "$o"' _ "${cxx[@]}" "${flags[@]}"
 clang++-14 -fsanitize=fuzzer,address,undefined "${objs[@]}" -lprotobuf -lpthread -o "$out/wirepack_tostruct_fuzz"
+
+if [ "$seconds" = build ]; then exit 0; fi
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -15,6 +15,9 @@
 //        MEMDB_HASH(m_nProviderId, m_strInstrumentId))
 //
 //  Members not listed are not stored. Both sides of a relation declare it.
+//  A schema included by many sources names its tables in its header
+//  (MEMDB_DECLARE_TABLE(CPositionTable);) and declares their columns in
+//  one source (MEMDB_DEFINE_TABLE, with MEMDB_TABLE's arguments).
 //  MEMDB_FIELD(m_nID, memdb::kAutoIncrement) for database-assigned values.
 //
 //  Working on a database (Database.h, Cursor.h, Query.h):

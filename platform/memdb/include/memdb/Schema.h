@@ -621,10 +621,21 @@ TableDef<T> MakeTableDef(const char* name, const Specs&... specs) {
     #__VA_ARGS__                                                                                    \
   }
 
-// Declares the table of a class; the table's name is the class name.
-#define MEMDB_TABLE(Type, ...)                                                                  \
-  [[maybe_unused]] inline const ::memdb::TableDef<Type>& memdbTableDef(::memdb::TableTag<Type>) { \
-    using Self = Type;                                                                          \
+// The body of a table's declaration, shared by the forms below.
+#define MEMDB_PP_TABLE_DEF_(Type, ...)                                                     \
+  const ::memdb::TableDef<Type>& memdbTableDef(::memdb::TableTag<Type>) {                  \
+    using Self = Type;                                                                     \
     static const ::memdb::TableDef<Type> def = ::memdb::detail::MakeTableDef<Type>(#Type, __VA_ARGS__); \
-    return def;                                                                                 \
+    return def;                                                                            \
   }
+
+// Declares the table of a class; the table's name is the class name.
+#define MEMDB_TABLE(Type, ...) [[maybe_unused]] inline MEMDB_PP_TABLE_DEF_(Type, __VA_ARGS__)
+
+// A schema shared by many sources can keep its columns out of its header,
+// so that each source does not build the column code of every table again:
+// the header names the table (MEMDB_DECLARE_TABLE, in the class's
+// namespace) and one source declares it (MEMDB_DEFINE_TABLE, same
+// namespace, same arguments as MEMDB_TABLE).
+#define MEMDB_DECLARE_TABLE(Type) const ::memdb::TableDef<Type>& memdbTableDef(::memdb::TableTag<Type>)
+#define MEMDB_DEFINE_TABLE(Type, ...) MEMDB_PP_TABLE_DEF_(Type, __VA_ARGS__)
