@@ -76,6 +76,16 @@ function(zelv_test name)
     endif()
   endif()
   add_executable(${name} ${A_SOURCES})
+  # A test's own sources (its fixtures, drivers and checks, not the code
+  # under test, which the libraries hold) are optimised less: -O1 with line
+  # tables in the default build (a third less time), none in the sanitizer
+  # builds, where the instrumented optimiser took most of a test source's
+  # time (77 s of one, 44 s without).
+  if(ZELV_SANITIZER STREQUAL "none")
+    target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1> $<$<CONFIG:RelWithDebInfo>:-g1>)
+  else()
+    target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O0>)
+  endif()
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   zelv_test_home(${name})
   if(A_GBK)
