@@ -378,7 +378,9 @@ TEST_F(Dispatch, RecordPointersNeverReachTheSinksOnlyCopiesOrBlanks) {
     EXPECT_EQ(got[i].type, cases[i].type);
     EXPECT_EQ(got[i].orderId, cases[i].shape == Shape::kOrder ? -2 : cases[i].shape == Shape::kReport ? -3 : -1);
     EXPECT_EQ(got[i].tradeId, cases[i].shape == Shape::kReport ? 9 : -1);
-    if (cases[i].shape == Shape::kBlank) EXPECT_FALSE(got[i].pointer);
+    if (cases[i].shape == Shape::kBlank) {
+      EXPECT_FALSE(got[i].pointer);
+    }
   }
 }
 

@@ -111,7 +111,9 @@ TEST_F(OrderManagerTest, CheckOrderTable) {
     EXPECT_EQ(Orders()->CheckOrder(o.get(), inst), c.ok);
     EXPECT_NEAR(o->m_dPrice, c.wantPrice, 1e-9);
     EXPECT_EQ(o->m_nOrderPriceType, c.wantType);
-    if (c.wantTif != 0) EXPECT_EQ(o->m_nTimeInForce, c.wantTif);
+    if (c.wantTif != 0) {
+      EXPECT_EQ(o->m_nTimeInForce, c.wantTif);
+    }
     EXPECT_EQ(o->m_nOpenClose, c.wantOpenClose);
   }
 }

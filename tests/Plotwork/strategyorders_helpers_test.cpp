@@ -253,7 +253,9 @@ TEST_F(StrategyOrdersTest, EventsOfOneReportInOrder) {
       EXPECT_EQ(Take(), withParent ? row.withParent : row.alone);
     }
     EXPECT_DOUBLE_EQ(who->GetLongPosition(instrument), 3);
-    if (withParent) EXPECT_DOUBLE_EQ(s_->GetLongPosition(instrument), 3);
+    if (withParent) {
+      EXPECT_DOUBLE_EQ(s_->GetLongPosition(instrument), 3);
+    }
   }
 }
 

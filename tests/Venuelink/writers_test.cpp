@@ -359,7 +359,9 @@ TEST_F(Writers, ACloseTheBookCannotPlaceIsToldWithTheInstrumentAndTheVolume) {
     Query<CPositionTable> q;
     q.eq(&CPositionTable::m_nProviderId, 7);
     EXPECT_EQ(pos.select(q), c.left > 0 ? 1u : 0u);
-    if (c.left > 0) EXPECT_EQ(pos->m_nTodayPosition, c.left);
+    if (c.left > 0) {
+      EXPECT_EQ(pos->m_nTodayPosition, c.left);
+    }
   }
   EXPECT_EQ(Rows<CTradeTable>(7), 3u) << "every fill is recorded";
 }

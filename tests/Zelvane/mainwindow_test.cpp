@@ -599,7 +599,9 @@ TEST_F(MainWindowTest, PaneContextMenuChecksAndTexts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options);
     orders->SetOptions(0);
-    if (c.floating) ASSERT_TRUE(Panes()->FloatPane(orders, CRect(100, 100, 400, 300)));
+    if (c.floating) {
+      ASSERT_TRUE(Panes()->FloatPane(orders, CRect(100, 100, 400, 300)));
+    }
     orders->SetOptions(c.options);
     orders->SetDisplayFlag(c.display);
     CMenu menu;

@@ -191,8 +191,13 @@ inline bool ShownWindow(HWND h, const RECT* at = nullptr) {
   const std::string name = wincompat::GbkToUtf8(TextX(h));
   std::fprintf(stderr, "the window \"%s\" is not on the screen%s after 30 s; X windows of that name:\n", name.c_str(),
                at ? (" at " + std::to_string(at->left) + "," + std::to_string(at->top)).c_str() : "");
-  for (const XTop& t : XWindowsNamed(name))
+  for (const XTop& t : XWindowsNamed(name)) {
     std::fprintf(stderr, "  %s (%s)\n", t.line.c_str(), Viewable(t.id) ? "viewable" : "not viewable");
+    // What the window manager and the toolkit have said of it.
+    const auto props = Output({"xprop", "-id", std::to_string(t.id), "WM_STATE", "_NET_FRAME_EXTENTS",
+                               "_NET_WM_STATE", "WM_HINTS", "WM_NORMAL_HINTS"});
+    if (props) std::fprintf(stderr, "%s", props->c_str());
+  }
   const auto wm = Output({"wmctrl", "-m"});
   std::fprintf(stderr, "window manager: %s\n", wm ? wm->substr(0, wm->find('\n')).c_str() : "none answers");
   return false;

@@ -63,7 +63,9 @@ TEST(Closable, AWorkingCloseKeepsTheLotsOfItsKindAndNoMore) {
     Held world(c.exchange);
     ASSERT_TRUE(world.Close(c.working, 3, 3005));
     EXPECT_FALSE(world.Close(c.offset, c.most + 1, 3005)) << "one lot more than is free";
-    if (c.most > 0) EXPECT_TRUE(world.Close(c.offset, c.most, 3005));
+    if (c.most > 0) {
+      EXPECT_TRUE(world.Close(c.offset, c.most, 3005));
+    }
   }
 }
 

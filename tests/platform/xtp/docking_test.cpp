@@ -1081,7 +1081,9 @@ TEST_F(XtpDockingDropTest, ReleasedOverADockingPlaceTheFrameDocksWhereTheOutline
     EXPECT_EQ(InSite(b_), k.b);
     EXPECT_EQ(InSite(a_), k.a);
     EXPECT_EQ(b_->GetContainer() == a_->GetContainer(), k.tab);
-    if (!k.tab) EXPECT_EQ(b_->GetDockDirection(), k.direction);
+    if (!k.tab) {
+      EXPECT_EQ(b_->GetDockDirection(), k.direction);
+    }
     EXPECT_TRUE(b_->IsSelected());
     // Announced before it happened as the action it is.
     ASSERT_FALSE(site_.notes.empty());
