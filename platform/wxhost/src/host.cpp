@@ -199,6 +199,13 @@ void Create(Shown& s, const mt::TopLevel& t) {
     auto* frame = new wxFrame(owner, wxID_ANY, detail::ToWx(title), wxPoint(at.left, at.top), wxSize(w, h), style);
     s.frame = frame;
     s.view = new CoreView(frame, t.hwnd, wxSize(w, h));
+    // Realized at once: the toolkit would otherwise hold the first show of
+    // a frame until the window manager answers its request for the frame's
+    // extents (there are none: the window manager adds no frame), and a
+    // frame whose answer never came stayed unmapped, 2 x 1 at 0, 0.
+    using Realize = void (*)(void*);
+    static auto realize = reinterpret_cast<Realize>(::dlsym(RTLD_DEFAULT, "gtk_widget_realize"));
+    if (realize && frame->GetHandle()) realize(frame->GetHandle());
     const HWND top = t.hwnd;
     frame->Bind(wxEVT_ICONIZE, [top](wxIconizeEvent& e) {
       auto f = S().shown.find(top);
