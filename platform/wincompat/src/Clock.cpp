@@ -42,10 +42,35 @@ void FakeClock::SetLocal(int year, int month, int day, int hour, int minute, int
 namespace {
 SystemClock g_system;
 std::atomic<Clock*> g_clock{&g_system};
+// The calls under way on an installed clock other than the system clock:
+// a clock taken out is not left to its owner (who may end it) while a
+// thread still calls it.
+std::atomic<int> g_calls{0};
+
+// Runs f on the installed clock, counted when it is no system clock.
+template <class F>
+auto OnClock(F f) {
+  for (;;) {
+    Clock* c = g_clock.load();
+    if (c == &g_system) return f(*c);
+    g_calls.fetch_add(1);
+    if (g_clock.load() == c) {
+      struct Done {
+        ~Done() { g_calls.fetch_sub(1); }
+      } done;
+      return f(*c);
+    }
+    g_calls.fetch_sub(1);  // replaced meanwhile: the new one
+  }
+}
 }  // namespace
 
 Clock* SetClock(Clock* clock) {
   Clock* prev = g_clock.exchange(clock ? clock : &g_system);
+  // A call that took the old clock before the exchange counted itself
+  // first: it ends before the old clock is given back.
+  if (prev != &g_system)
+    while (g_calls.load() != 0) std::this_thread::yield();
   return prev;
 }
 
@@ -53,7 +78,9 @@ Clock& GetClock() { return *g_clock.load(); }
 
 bool IsSystemClock() { return g_clock.load() == &g_system; }
 
-std::int64_t NowTicks() { return GetClock().NowTicks(); }
+std::int64_t NowTicks() {
+  return OnClock([](Clock& c) { return c.NowTicks(); });
+}
 
 std::time_t NowSeconds() {
   std::int64_t t = NowTicks();
@@ -70,12 +97,16 @@ std::int64_t NowMilliseconds() {
   return m;
 }
 
-std::int64_t SteadyTicks() { return GetClock().SteadyTicks(); }
+std::int64_t SteadyTicks() {
+  return OnClock([](Clock& c) { return c.SteadyTicks(); });
+}
 
 std::int64_t SteadyMilliseconds() { return SteadyTicks() / kTicksPerMillisecond; }
 
 bool LocalNow(std::tm* out) { return LocalTime(NowSeconds(), out); }
 
-void ClockSleep(std::uint32_t ms) { GetClock().SleepMs(ms); }
+void ClockSleep(std::uint32_t ms) {
+  OnClock([ms](Clock& c) { c.SleepMs(ms); });
+}
 
 }  // namespace wincompat

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -94,6 +95,33 @@ TEST(Clock, ScopedClockRestoresTheSystemClock) {
     EXPECT_EQ(NowSeconds(), 0);
   }
   EXPECT_GT(NowSeconds(), 1600000000);
+}
+
+// A thread reads the time while test clocks are installed, taken out and
+// deleted one after the other: once the installer has gone on from taking a
+// clock out, no call is still under way on it (a late call would read a
+// deleted clock).
+TEST(Clock, AClockTakenOutIsNoLongerCalledOnceItsInstallerGoesOn) {
+  std::atomic<bool> stop{false};
+  std::atomic<int> fakeReads{0};
+  std::thread reader([&] {
+    while (!stop.load())
+      if (SteadyTicks() == 77) fakeReads.fetch_add(1);  // a test clock's reading
+  });
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (fakeReads.load() < 200 && std::chrono::steady_clock::now() < until) {
+    auto* fake = new FakeClock(0);
+    fake->Advance(77);
+    {
+      ScopedClock scope(fake);
+      std::this_thread::yield();
+    }
+    delete fake;
+  }
+  stop = true;
+  reader.join();
+  EXPECT_GE(fakeReads.load(), 200) << "the reader read the installed clocks";
+  EXPECT_TRUE(IsSystemClock());
 }
 
 TEST(Sys, ProgramDirIsTheTestFolder) {

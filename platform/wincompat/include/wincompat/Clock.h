@@ -52,8 +52,10 @@ class FakeClock : public Clock {
   std::atomic<std::int64_t> steady_{0};
 };
 
-// Installs a clock (null restores the system clock); returns the previous one.
-// The caller keeps ownership; the clock must outlive its installation.
+// Installs a clock (null restores the system clock); returns the previous one
+// once no call through the shorthands below is still under way on it, so its
+// owner may end it then. The caller keeps ownership; the clock must outlive
+// its installation.
 Clock* SetClock(Clock* clock);
 Clock& GetClock();
 // The system clock is installed (no test clock): a bounded wait may then
