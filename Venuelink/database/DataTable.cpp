@@ -6,6 +6,7 @@
 
 #include "Dealcore/basedata/CloseRule.h"
 #include "Dealcore/provider/Provider.h"
+#include "Dealcore/util/Common.h"
 #include "Venuelink/database/SettleHelper.h"
 #include "wincompat/Assert.h"
 
@@ -184,14 +185,27 @@ bool CTradeTable::SelectOrder(Cursor<COrderTable>& cursor) {
   return true;
 }
 
-bool CTradeTable::CalcCommission(memdb::Database& db, CTradeApi* pApi) {
+bool CTradeTable::CalcCommission(memdb::Database& db, CTradeApi* pApi, int nClosedToday) {
   Cursor<CInstrumentTable> instrument(db);
   if (!GetInstrument(instrument)) return false;
   Dealcore::CCommissionProvider* calc = GetTradeApiCommissionProvider(pApi);
   if (calc == nullptr) return false;
   Cursor<CCommissionRateTable> rate(db);
   if (!instrument->m_refCommissionRate || !rate.setCurrent(instrument->m_refCommissionRate)) return false;
-  m_dCommission = calc->CalcCommission(*instrument, rate.get(), m_dPrice, m_nVolume, m_nOpenClose);
+  if (!Util::IsClose(m_nOpenClose)) {
+    m_dCommission = calc->CalcCommission(*instrument, rate.get(), m_dPrice, m_nVolume, m_nOpenClose);
+    return true;
+  }
+  // A close: today's lots at the close-today rate, earlier days' at the
+  // close rate, whatever the offset flag said.
+  // A close-today takes today's lots only, placed in the book or not.
+  if (nClosedToday < 0 || m_nOpenClose == Dealcore::ocCloseToday)
+    nClosedToday = m_nOpenClose == Dealcore::ocCloseToday ? m_nVolume : 0;
+  const int today = std::clamp(nClosedToday, 0, std::max(0, m_nVolume));
+  const int earlier = std::max(0, m_nVolume) - today;
+  m_dCommission = 0;
+  if (today > 0) m_dCommission += calc->CalcCommission(*instrument, rate.get(), m_dPrice, today, Dealcore::ocCloseToday);
+  if (earlier > 0) m_dCommission += calc->CalcCommission(*instrument, rate.get(), m_dPrice, earlier, Dealcore::ocClose);
   return true;
 }
 
@@ -281,8 +295,9 @@ bool CPositionTable::GetTradingAccount(Cursor<CTradingAccountTable>& cursor) {
 }
 
 bool CPositionTable::CloseByTrade(Dealcore::CTrade* pTrade, Cursor<CPositionTable>& positions,
-                                  const std::string& tradingDay, int* pUnplaced) {
+                                  const std::string& tradingDay, int* pUnplaced, int* pClosedToday) {
   if (pUnplaced) *pUnplaced = pTrade ? std::max(0, pTrade->m_nVolume) : 0;
+  if (pClosedToday) *pClosedToday = 0;
   if (pTrade == nullptr || tradingDay.empty()) return false;
   if (positions.get() != this) {
     wincompat::ReportAssert("positions.get() == this", __FILE__, __LINE__);
@@ -320,10 +335,12 @@ bool CPositionTable::CloseByTrade(Dealcore::CTrade* pTrade, Cursor<CPositionTabl
       result = true;
       details.update();
 
-      if (today)
+      if (today) {
         m_nTodayPosition -= n;
-      else
+        if (pClosedToday) *pClosedToday += n;
+      } else {
         m_nYdPosition -= n;
+      }
       m_nTotalPosition = m_nYdPosition + m_nTodayPosition;
       m_dCloseVolume += n;
       m_dCloseAmount += n * pTrade->m_dPrice;

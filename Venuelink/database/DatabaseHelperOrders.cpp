@@ -229,18 +229,10 @@ CMsg* CDatabaseHelperBase::OnRtnTrade(CTradeApi* pApi, CTradeTable* pTrade) {
     Log(pApi, "成交回报先于报单回报," + pTrade->ToString());
   }
   pTrade->m_refAccountData = account.currentId();
-  // The fill's fee by the account's rate, as the rows of the trade query get
-  // theirs; a rate that is no number (outside data) prices nothing.
-  pTrade->CalcCommission(Db(), pApi);
-  if (!std::isfinite(pTrade->m_dCommission)) pTrade->m_dCommission = 0;
-  Cursor<CTradeTable> trade(Db());
-  trade.setCurrent(Db().insert(*pTrade));
-  if (haveOrder) {
-    UpdateOrderFromTrades(order, pTrade);
-    order.update();
-  }
 
+  // The lots come first: a close pays the fee of the lots it took.
   const bool closing = Util::IsClose(pTrade->m_nOpenClose);
+  int closedToday = -1;
   Cursor<CPositionTable> pos(Db(), Access::ForUpdate);
   const bool havePosition = m_pDBCommon->SelectPositionForTrade(provider, *pTrade, pos, closing);
   if (!closing) {
@@ -270,7 +262,7 @@ CMsg* CDatabaseHelperBase::OnRtnTrade(CTradeApi* pApi, CTradeTable* pTrade) {
     pos.update();
   } else if (havePosition) {
     int unplaced = 0;
-    pos->CloseByTrade(pTrade, pos, tradingDay, &unplaced);
+    pos->CloseByTrade(pTrade, pos, tradingDay, &unplaced, &closedToday);
     if (unplaced > 0) {
       // The book holds no lot of the class this close takes (a part of the
       // volume, or all of it): the trader is told, the fill stays recorded.
@@ -281,6 +273,18 @@ CMsg* CDatabaseHelperBase::OnRtnTrade(CTradeApi* pApi, CTradeTable* pTrade) {
     if (!pos.isEmpty() && pos->m_nTotalPosition < 1) pos.remove();
   } else {
     Log(pApi, std::string("错误:2,成交回报没有找到相关的持仓") + "," + pTrade->ToString());
+  }
+
+  // The fill's fee by the account's rate, as the rows of the trade query get
+  // theirs, a close's by the lots it took; a rate that is no number (outside
+  // data) prices nothing.
+  pTrade->CalcCommission(Db(), pApi, closedToday);
+  if (!std::isfinite(pTrade->m_dCommission)) pTrade->m_dCommission = 0;
+  Cursor<CTradeTable> trade(Db());
+  trade.setCurrent(Db().insert(*pTrade));
+  if (haveOrder) {
+    UpdateOrderFromTrades(order, pTrade);
+    order.update();
   }
 
   // The broker's funds answer counts the fees of the fills before it; a fill

@@ -149,10 +149,11 @@ class Writers : public ::testing::Test {
     a.m_nApiData = reinterpret_cast<std::intptr_t>(api);
     ASSERT_TRUE(helper_->SaveAccountData(&a));
   }
-  void AddInstrument(WriterApi* api, const std::string& symbol, bool first = true, bool last = true) {
+  void AddInstrument(WriterApi* api, const std::string& symbol, bool first = true, bool last = true,
+                     const std::string& exchange = "shfe") {
     CInstrumentTable i;
     i.m_strSymbol = symbol;
-    i.m_strExchangeID = "shfe";
+    i.m_strExchangeID = exchange;
     i.m_strProduct = symbol.substr(0, 2);
     i.m_nType = '1';
     i.m_dFactor = 10;
@@ -451,6 +452,69 @@ TEST_F(Writers, ALiveFillPaysItsFeeFromTheFundsAtOnce) {
     // The derived funds follow without waiting for the recalculation.
     EXPECT_DOUBLE_EQ(funds->m_dDynamicEquity, 1000000 + funds->m_dPositionProfit + funds->m_dFuturesCloseProfit - paid);
     EXPECT_DOUBLE_EQ(funds->m_dBalance, 1000000 + funds->m_dFuturesCloseProfit - paid);
+  }
+}
+
+// A close pays the fee of the lots it takes, by the close rule of the
+// instrument's exchange: today's lots at the close-today rate, earlier
+// days' at the close rate, whatever the offset flag; a fill that takes both
+// pays each its own. Each instrument holds 2 earlier days' and 2 of today's
+// long lots.
+TEST_F(Writers, ACloseIsChargedByTheLotsItTakes) {
+  Zelv::Dealcore::CDefaultCommissionProvider fees(2);
+  api_->m_pCommissionProvider = &fees;
+  Login(api_);
+  struct Case {
+    const char* symbol;
+    const char* exchange;
+    int offset, volume;
+    double fee;  // close 1 a lot, close today 10 a lot
+  } cases[] = {
+      {"IF2501", "CFFEX", '1', 3, 2 * 10 + 1 * 1},  // today's first
+      {"m2501", "DCE", '1', 3, 2 * 1 + 1 * 10},     // earlier days' first
+      {"SR501", "CZCE", '1', 4, 2 * 1 + 2 * 10},
+      {"rb2501", "SHFE", '1', 2, 2 * 1},            // earlier days' only
+      {"ag2501", "SHFE", '3', 1, 10},
+      {"c2501", "DCE", '4', 2, 2 * 1},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    AddInstrument(api_, cases[i].symbol, i == 0, i + 1 == std::size(cases), cases[i].exchange);
+  CTradingAccountTable answer;
+  answer.m_dPreBalance = answer.m_dBalance = answer.m_dAvailable = 1000000;
+  ASSERT_TRUE(helper_->SaveTradingAccount(api_, &answer));
+  int key = 60;
+  auto fill = [&](const std::string& symbol, const std::string& confirm, int side, int offset, int volume,
+                  const char* day) {
+    COrderTable o = Order(confirm, '0', volume);
+    o.m_strInstrumentID = symbol;
+    o.m_nSide = side;
+    o.m_nOpenClose = offset;
+    o.m_nSpecialKey = key++;
+    delete helper_->OnRtnOrder(api_, &o);
+    CTradeTable t = Trade(confirm, volume, offset);
+    t.m_strInstrumentID = symbol;
+    t.m_nSide = side;
+    t.m_strTradingDay = day;
+    delete helper_->OnRtnTrade(api_, &t);
+    memdb::AttachScope attach(Db());
+    Cursor<CTradeTable> trade(Db());
+    Query<CTradeTable> q;
+    q.eq(&CTradeTable::m_strConfirmId, confirm);
+    return trade.select(q) == 1 ? trade->m_dCommission : -1.0;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.symbol);
+    CCommissionRateTable rate;
+    rate.m_strInstrumentId = c.symbol;
+    rate.m_strExchangeId = c.exchange;
+    rate.m_dBuyOpenRatioByVolume = 0.5;
+    rate.m_dBuyCloseRatioByVolume = 1;
+    rate.m_dBuyCloseTodayRatioByVolume = 10;
+    ASSERT_TRUE(helper_->SaveCommissionRate(api_, &rate));
+    const std::string s = c.symbol;
+    EXPECT_DOUBLE_EQ(fill(s, s + "-e", '0', '0', 2, "20250109"), 2 * 0.5);
+    EXPECT_DOUBLE_EQ(fill(s, s + "-t", '0', '0', 2, "20250110"), 2 * 0.5);
+    EXPECT_DOUBLE_EQ(fill(s, s + "-c", '1', c.offset, c.volume, "20250110"), c.fee);
   }
 }
 

@@ -236,6 +236,45 @@ TEST_F(TradingPanes, AManualTradePaysTheBrokersFeeAndTheEquityShowsIt) {
   trades.DestroyWindow();
 }
 
+// On CFFEX a plain close takes today's lot first: the broker charges it at
+// the close-today rate (0.000345 of the turnover for IF, against 0.000023
+// for a close), and so do the book and the assistant.
+TEST_F(TradingPanes, APlainCloseOfTodaysLotPaysTheCloseTodayFeeAsAtTheBroker) {
+  ASSERT_TRUE(PumpUntil(Dispatcher(), [&] {
+    dc::CInstrument i;
+    return framework_->m_pDataBaseProxy->GetInstrumentBySymbol(trade_->GetProviderId(), "IF2507", i) &&
+           i.GetCommissionRate() != nullptr;
+  }));
+  COrderTicketView ticket(document_.get());
+  ASSERT_TRUE(ticket.CreateView(&host_, 2));
+  Show(ticket, 150, 240);
+  ASSERT_TRUE(MarketUntil("IF2507", 3950.2, [&] { return true; }));
+  struct Step {
+    const char* what;
+    int direction, offset;
+    const char* price;
+  } steps[] = {{"buy open 1", 0, 0, "3951.2"}, {"sell close 1", 1, 1, "3949.2"}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    const std::size_t before = setup_.engine->Trades("880001").size();
+    ticket.SetFields("IF2507", "CFFEX", s.direction, s.offset, s.price, "1");
+    ASSERT_TRUE(ticket.SendTicket());
+    ASSERT_TRUE(PumpUntil(Dispatcher(), [&] { return setup_.engine->Trades("880001").size() == before + 1; }));
+    const double broker = setup_.engine->GetFunds("880001")->commission;
+    EXPECT_TRUE(PumpUntil(Dispatcher(), [&] { return std::fabs(Funds().m_dUseCommission - broker) < 0.005; }, 15))
+        << "book " << Funds().m_dUseCommission << ", broker " << broker;
+  }
+  const double broker = setup_.engine->GetFunds("880001")->commission;
+  EXPECT_NEAR(broker, 3951.2 * 300 * 0.000023 + 3949.2 * 300 * 0.000345, 1e-6);
+  CTradeAssistantDlg assistant(document_.get(), &host_);
+  ASSERT_TRUE(assistant.Create(CTradeAssistantDlg::IDD, &host_));
+  char fee[64] = {};
+  assistant.GetDlgItemText(1786, fee, sizeof fee);
+  EXPECT_EQ(fee, Money(broker));
+  assistant.DestroyWindow();
+  ticket.DestroyWindow();
+}
+
 TEST_F(TradingPanes, TheTicketFollowsItsOrderAndShowsTheBrokersReasonForARefusal) {
   COrdersView orders(document_.get());
   CLogView log(document_.get());

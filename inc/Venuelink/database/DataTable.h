@@ -227,8 +227,12 @@ class CTradeTable : public Dealcore::CTrade {
   // the last inserted of them current. False for an empty confirm id.
   bool SelectOrder(memdb::Cursor<COrderTable>& cursor);
   // m_dCommission from the adapter's commission calculator and the
-  // instrument's commission rate; false without either.
-  bool CalcCommission(memdb::Database& db, CTradeApi* pApi);
+  // instrument's commission rate; false without either. A close pays by the
+  // lots it took: `nClosedToday` of today's at the close-today rate, the rest
+  // of its volume (earlier days' lots) at the close rate; given as -1 (the
+  // lots are not known, as for the rows of the trade query) any close but a
+  // close-today counts none as today's; a close-today's are all today's.
+  bool CalcCommission(memdb::Database& db, CTradeApi* pApi, int nClosedToday = -1);
 
   memdb::Ref<CAccountDataTable> m_refAccountData;
   memdb::Ref<CInstrumentTable> m_refCachedInstrument;  // not a column
@@ -252,9 +256,10 @@ class CPositionTable : public Dealcore::CPosition {
   // the rule's order; within a class the most recently linked detail first);
   // this object must be the position cursor's current record. True when a
   // detail was closed; volume no detail could take stays unclosed and is
-  // counted in `pUnplaced` when given.
+  // counted in `pUnplaced` when given, the lots of today's it closed in
+  // `pClosedToday`.
   bool CloseByTrade(Dealcore::CTrade* pTrade, memdb::Cursor<CPositionTable>& positions,
-                    const std::string& tradingDay, int* pUnplaced = nullptr);
+                    const std::string& tradingDay, int* pUnplaced = nullptr, int* pClosedToday = nullptr);
   // An opening detail's amounts join the position (the caller links it).
   bool AddDetail(memdb::Cursor<CPositionDetailTable>& details);
   // Takes the cursor's current detail out of the position and removes its row.
