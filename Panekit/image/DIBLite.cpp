@@ -96,9 +96,9 @@ bool DecodeRunLength(const std::uint8_t* data, std::size_t size, int bits, int w
     if (count > 0) {
       if (y >= h || count > stored - x) return false;
       for (int k = 0; k < count; ++k) put(bits == 8 ? code : (k & 1) ? code & 0x0F : code >> 4);
-    } else if (code == 0) {  // end of line; a line past the last row draws nothing more
+    } else if (code == 0) {  // end of line
       x = 0;
-      if (y < h) ++y;
+      ++y;
     } else if (code == 1) {
       return true;
     } else if (code == 2) {
