@@ -60,6 +60,67 @@ std::uint32_t Channel(std::uint32_t pixel, std::uint32_t mask) {
   return (v * 255 + top / 2) / top;
 }
 
+// The most run-length data a w x h picture of `bits` can take: a run of
+// its own for each pixel of a stored row (its padding too), an end of each
+// line and of the bitmap; never more than the largest image. What follows
+// is not read.
+std::size_t LongestRunLength(int w, int h, int bits) {
+  const std::size_t stored = static_cast<std::size_t>(CDIBLite::BytesPerLine(w, bits) * 8 / bits);
+  return std::min((2 * stored + 2) * static_cast<std::size_t>(h) + 2, CDIBLite::kMaxImageBytes);
+}
+
+// Run-length data of 8 or 4 bits into bottom-up rows of `stride` bytes,
+// zero (index 0) where nothing is drawn: pairs of a count and an index (two
+// alternating at 4 bits), or after a zero the escapes end of line, end of
+// bitmap, delta (right and up) and an absolute run of 3 to 255 indices
+// padded to a 16-bit boundary. A run may fill a row as it is stored, its
+// padding too (as writers that encode the stored rows do), and draws only
+// inside the picture. False when a run or a delta leaves the stored rows or
+// the data ends before the end of bitmap.
+bool DecodeRunLength(const std::uint8_t* data, std::size_t size, int bits, int w, int h, std::uint8_t* rows,
+                     std::size_t stride) {
+  const int stored = static_cast<int>(stride * 8 / static_cast<std::size_t>(bits));
+  int x = 0, y = 0;  // y counted from the bottom
+  auto put = [&](int v) {
+    if (x < w) {
+      std::uint8_t* row = rows + stride * static_cast<std::size_t>(y);
+      if (bits == 8) row[x] = static_cast<std::uint8_t>(v);
+      else row[x >> 1] = static_cast<std::uint8_t>((x & 1) ? (row[x >> 1] & 0xF0) | v : (row[x >> 1] & 0x0F) | v << 4);
+    }
+    ++x;
+  };
+  std::size_t i = 0;
+  while (i + 2 <= size) {
+    const int count = data[i], code = data[i + 1];
+    i += 2;
+    if (count > 0) {
+      if (y >= h || count > stored - x) return false;
+      for (int k = 0; k < count; ++k) put(bits == 8 ? code : (k & 1) ? code & 0x0F : code >> 4);
+    } else if (code == 0) {  // end of line
+      x = 0;
+      ++y;
+    } else if (code == 1) {
+      return true;
+    } else if (code == 2) {
+      if (i + 2 > size) return false;
+      const int dx = data[i], dy = data[i + 1];
+      i += 2;
+      if (dx > stored - x || dy >= h - y) return false;
+      x += dx;
+      y += dy;
+    } else {
+      const std::size_t bytes = bits == 8 ? static_cast<std::size_t>(code) : static_cast<std::size_t>(code + 1) / 2;
+      if (y >= h || code > stored - x || bytes > size - i) return false;
+      for (int k = 0; k < code; ++k) {
+        const int b = data[i + static_cast<std::size_t>(bits == 8 ? k : k / 2)];
+        put(bits == 8 ? b : (k & 1) ? b & 0x0F : b >> 4);
+      }
+      i += bytes + (bytes & 1);
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 bool ReadBmpLayout(const std::uint8_t* head, std::size_t headLen, std::uint64_t fileLength, BmpLayout* out) {
@@ -75,8 +136,12 @@ bool ReadBmpLayout(const std::uint8_t* head, std::size_t headLen, std::uint64_t 
   BITMAPINFOHEADER ih;
   std::memcpy(&ih, head + 14, 40);
   const bool fields = ih.biCompression == BI_BITFIELDS;
-  if (ih.biCompression != BI_RGB && !(fields && (ih.biBitCount == 16 || ih.biBitCount == 32))) return false;
+  const bool runLength = (ih.biCompression == BI_RLE8 && ih.biBitCount == 8) ||
+                         (ih.biCompression == BI_RLE4 && ih.biBitCount == 4);
+  if (ih.biCompression != BI_RGB && !runLength && !(fields && (ih.biBitCount == 16 || ih.biBitCount == 32)))
+    return false;
   if (ih.biHeight < -CDIBLite::kMaxSide) return false;
+  if (runLength && ih.biHeight < 0) return false;  // run-length rows run from the bottom only
   // The headers whole: the masks of bit fields follow a 40-byte header.
   const std::size_t headers = 14 + headerSize + (fields && headerSize == 40 ? 12 : 0);
   if (headLen < headers) return false;
@@ -86,15 +151,22 @@ bool ReadBmpLayout(const std::uint8_t* head, std::size_t headLen, std::uint64_t 
     for (int k = 0; k < 3; ++k) lay.masks[k] = Le32(head + 54 + 4 * k);
     const std::uint32_t alpha = headerSize > 40 ? Le32(head + 66) : 0;
     if (!MasksFit(lay.masks, alpha, ih.biBitCount)) return false;
+  } else if (ih.biBitCount == 16) {
+    // 5-5-5 without bit fields, the top bit unused.
+    lay.masks[0] = 0x7C00;
+    lay.masks[1] = 0x03E0;
+    lay.masks[2] = 0x001F;
   }
-  // The DIB's header: bottom-up, and bit fields as 32-bit colours.
+  // The DIB's header: bottom-up, uncompressed, and 16 bits or bit fields as
+  // 32-bit colours.
   BITMAPINFOHEADER& h = lay.info;
   h = ih;
   h.biSize = sizeof(BITMAPINFOHEADER);
   h.biCompression = BI_RGB;
   lay.topDown = ih.biHeight < 0;
+  lay.runLength = runLength;
   if (lay.topDown) h.biHeight = -ih.biHeight;
-  if (fields) {
+  if (lay.masks[0]) {
     h.biBitCount = 32;
     h.biClrUsed = 0;
   }
@@ -109,13 +181,22 @@ bool ReadBmpLayout(const std::uint8_t* head, std::size_t headLen, std::uint64_t 
   }
   // The pixels: after the headers and the table, and wholly inside the file.
   // A zero file-size field is what many writers leave; a larger one than the
-  // file means the file was cut.
+  // file means the file was cut. Run-length data is of the header's image
+  // size, or the rest of the file when that is zero.
   if (fh.bfSize != 0 && fh.bfSize > fileLength) return false;
   lay.pixelOffset = fh.bfOffBits;
-  lay.pixelBytes = static_cast<std::size_t>(CDIBLite::BytesPerLine(h.biWidth, ih.biBitCount)) *
-                   static_cast<std::size_t>(h.biHeight);
   if (lay.pixelOffset < headers + table * 4 || lay.pixelOffset > fileLength) return false;
-  if (lay.pixelBytes > fileLength - lay.pixelOffset) return false;
+  const std::uint64_t rest = fileLength - lay.pixelOffset;
+  if (runLength) {
+    const std::uint64_t size = ih.biSizeImage ? ih.biSizeImage : rest;
+    if (size > rest) return false;
+    const std::uint64_t longest = LongestRunLength(h.biWidth, h.biHeight, ih.biBitCount);
+    lay.pixelBytes = static_cast<std::size_t>(std::min(size, longest));
+  } else {
+    lay.pixelBytes = static_cast<std::size_t>(CDIBLite::BytesPerLine(h.biWidth, ih.biBitCount)) *
+                     static_cast<std::size_t>(h.biHeight);
+    if (lay.pixelBytes > rest) return false;
+  }
   h.biSizeImage = static_cast<DWORD>(static_cast<std::size_t>(CDIBLite::BytesPerLine(h.biWidth, h.biBitCount)) *
                                      static_cast<std::size_t>(h.biHeight));
   *out = lay;
@@ -124,7 +205,7 @@ bool ReadBmpLayout(const std::uint8_t* head, std::size_t headLen, std::uint64_t 
 
 BOOL SetBmpPixels(CDIBLite* dib, const BmpLayout& lay, const std::uint8_t* pixels) {
   if (!dib || !pixels) return FALSE;
-  if (!lay.topDown && !lay.masks[0]) return dib->SetBitmap(lay.info, pixels);
+  if (!lay.topDown && !lay.masks[0] && !lay.runLength) return dib->SetBitmap(lay.info, pixels);
   const int w = lay.info.biWidth, h = lay.info.biHeight;
   const std::size_t fileStride = static_cast<std::size_t>(CDIBLite::BytesPerLine(w, lay.fileBits));
   const std::size_t stride = static_cast<std::size_t>(CDIBLite::BytesPerLine(w, lay.info.biBitCount));
@@ -132,6 +213,12 @@ BOOL SetBmpPixels(CDIBLite* dib, const BmpLayout& lay, const std::uint8_t* pixel
   try {
     rows.resize(stride * static_cast<std::size_t>(h));
   } catch (const std::bad_alloc&) {
+    dib->DeleteObject();
+    return FALSE;
+  }
+  if (lay.runLength) {
+    if (DecodeRunLength(pixels, lay.pixelBytes, lay.fileBits, w, h, rows.data(), stride))
+      return dib->SetBitmap(lay.info, rows.data());
     dib->DeleteObject();
     return FALSE;
   }

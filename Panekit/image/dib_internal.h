@@ -24,16 +24,20 @@ struct BmpLayout {
   std::size_t pixelBytes = 0;   // the file's padded rows x height
   int fileBits = 0;             // bits of a pixel in the file
   bool topDown = false;         // the file's rows run from the top
-  std::uint32_t masks[3] = {};  // red, green, blue of a file of bit fields; zero in any other
+  bool runLength = false;       // the pixels are BI_RLE8 or BI_RLE4 data, pixelBytes of it
+  std::uint32_t masks[3] = {};  // red, green, blue of a file of bit fields or of 16 bits; zero in any other
 };
 // Checks a BMP file's headers against its real length: `head` holds the
 // file's first `headLen` bytes (at most kBmpHeadBytes are used). The info
-// header is one of 40, 108 or 124 bytes, its pixels BI_RGB or, at 16 and
-// 32 bits, BI_BITFIELDS (the masks after a 40-byte header, in a larger one).
+// header is one of 40, 108 or 124 bytes, its pixels BI_RGB (5-5-5 at 16
+// bits), at 16 and 32 bits BI_BITFIELDS (the masks after a 40-byte header,
+// in a larger one), or bottom-up BI_RLE8 at 8 bits and BI_RLE4 at 4.
 bool ReadBmpLayout(const std::uint8_t* head, std::size_t headLen, std::uint64_t fileLength, BmpLayout* out);
 
 // Fills the DIB with the file's pixels (`lay.pixelBytes` of them): as they
-// are, or first turned bottom-up, and bit fields into 32-bit colours.
+// are, or first turned bottom-up, 16 bits and bit fields into 32-bit
+// colours, run-length data decoded (false, the DIB empty, for data that
+// leaves the picture or ends early).
 BOOL SetBmpPixels(CDIBLite* dib, const BmpLayout& lay, const std::uint8_t* pixels);
 
 // Closes a file that could not be finished and removes it when it is a

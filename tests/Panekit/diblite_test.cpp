@@ -69,7 +69,7 @@ TEST_F(DIBLite, LoadRefusesHostileHeadersAndLeavesTheObjectEmpty) {
       {"two planes", [](Bytes& f) { Put16(f, 26, 2); }},
       {"2 bits", [](Bytes& f) { Put16(f, 28, 2); }},
       {"0 bits", [](Bytes& f) { Put16(f, 28, 0); }},
-      {"RLE8", [](Bytes& f) { Put32(f, 30, BI_RLE8); }},
+      {"RLE8 over plain pixels", [](Bytes& f) { Put32(f, 30, BI_RLE8); }},
       {"bit fields", [](Bytes& f) { Put32(f, 30, BI_BITFIELDS); }},
       {"257 colours at 8 bits", [](Bytes& f) { Put32(f, 46, 257); }},
       {"zero width", [](Bytes& f) { Put32(f, 18, 0); }},
@@ -117,14 +117,28 @@ TEST_F(DIBLite, LoadReadsTheLargerHeadersAndBitFields) {
   }
 }
 
-TEST_F(DIBLite, LoadRefusesLiesInTheLargerHeadersAndBitFields) {
-  for (const auto& [what, data] : HostileLargerHeaderBmps()) {
-    const std::string path = dir_.File("hostile.bmp");
-    WriteAll(path, data);
+TEST_F(DIBLite, LoadReadsRunLengthFiles) {
+  for (const RunLengthCase& c : RunLengthBmps()) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir_.File("rle.bmp");
+    WriteAll(path, c.file);
     CDIBLite dib;
-    EXPECT_FALSE(dib.Load(path.c_str())) << what;
-    EXPECT_EQ(dib.GetSafeHandle(), nullptr) << what;
+    ASSERT_TRUE(dib.Load(path.c_str()));
+    EXPECT_EQ(dib.GetBitCount(), c.bits);
+    EXPECT_EQ(dib.GetBitmapInfoHeader()->biCompression, static_cast<DWORD>(BI_RGB));
+    EXPECT_EQ(ColoursOf(dib), c.colours);
   }
+}
+
+TEST_F(DIBLite, LoadRefusesLiesInTheHeadersBitFieldsAndRuns) {
+  for (const auto& table : {HostileLargerHeaderBmps(), HostileRunLengthBmps()})
+    for (const auto& [what, data] : table) {
+      const std::string path = dir_.File("hostile.bmp");
+      WriteAll(path, data);
+      CDIBLite dib;
+      EXPECT_FALSE(dib.Load(path.c_str())) << what;
+      EXPECT_EQ(dib.GetSafeHandle(), nullptr) << what;
+    }
 }
 
 TEST_F(DIBLite, LoadRefusesAPathThatIsNoRegularFileWithoutBlocking) {
@@ -310,6 +324,10 @@ TEST_F(DIBLite, RunLengthFilesDecodeToTheSectionsIndices) {
     EXPECT_EQ(f.size(), b.pixelOffset + b.info.biSizeImage) << c.what;
     EXPECT_EQ(b.fileSize, f.size()) << c.what;
     EXPECT_EQ(b.pixels, p) << c.what;
+    CDIBLite back;
+    ASSERT_TRUE(back.Load(path.c_str())) << c.what;
+    EXPECT_EQ(back.GetBitCount(), c.bpp) << c.what;
+    EXPECT_EQ(PixelsOf(back), p) << c.what;
   }
 }
 

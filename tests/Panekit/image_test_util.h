@@ -174,9 +174,11 @@ inline Bytes BmpFileAs(const Pixels& p, const BmpForm& form) {
     const RGBQUAD q = TableColour(i);
     std::memcpy(f.data() + tableAt + 4 * static_cast<std::size_t>(i), &q, 4);
   }
-  // The rows bottom-up, then turned when the file runs from the top.
-  Bytes rows = form.fields ? Bytes() : Pack(p, form.bpp);
-  if (form.fields) {
+  // The rows bottom-up, then turned when the file runs from the top. 16-bit
+  // pixels are packed under the masks with or without bit fields.
+  const bool masked = form.fields || form.bpp == 16;
+  Bytes rows = masked ? Bytes() : Pack(p, form.bpp);
+  if (masked) {
     rows.assign(stride * p.h, 0);
     for (int y = 0; y < p.h; ++y)
       for (int x = 0; x < p.w; ++x) {
@@ -243,6 +245,11 @@ inline std::vector<BmpCase> LargerHeaderBmps() {
        BmpFileAs(coarse555, {.headerSize = 108, .bpp = 16, .fields = true, .masks = {0x7C00, 0x3E0, 0x1F, 0x8000}}),
        coarse555, 32},
       {"124 bytes, 8 bits", BmpFileAs(indices, {.headerSize = 124, .bpp = 8}), indices, 8},
+      // Without bit fields 16 bits are 5-5-5 whatever the top bit holds.
+      {"40 bytes, 16 bits without bit fields, the top bit set",
+       BmpFileAs(coarse555, {.bpp = 16, .masks = {0x7C00, 0x3E0, 0x1F, 0x8000}}), coarse555, 32},
+      {"124 bytes, 16 bits without bit fields, top-down",
+       BmpFileAs(coarse555, {.headerSize = 124, .bpp = 16, .masks = {0x7C00, 0x3E0, 0x1F}, .topDown = true}), coarse555, 32},
   };
 }
 
@@ -281,6 +288,159 @@ inline std::vector<std::pair<const char*, Bytes>> HostileLargerHeaderBmps() {
       {"pixels past the end", spoilt(v5, 22, 4)},
       {"top-down pixels past the end", spoilt(v5, 22, static_cast<std::uint32_t>(-4))},
       {"a height of -2^31", spoilt(v5, 22, 0x80000000u)},
+  };
+}
+
+// ---- run-length BMP files ----
+inline std::uint32_t Rgb(const RGBQUAD& q) {
+  return static_cast<std::uint32_t>(q.rgbRed) << 16 | static_cast<std::uint32_t>(q.rgbGreen) << 8 | q.rgbBlue;
+}
+
+// A w x h BMP file of run-length data behind a 40-byte header and the full
+// test colour table: BI_RLE8 at 8 bits, BI_RLE4 at 4 (or `compression`).
+inline Bytes RunLengthBmp(int w, int h, int bpp, const Bytes& data, std::uint32_t compression = 0) {
+  const std::size_t off = 14 + 40 + (std::size_t{4} << bpp);
+  Bytes f(off, 0);
+  f[0] = 'B';
+  f[1] = 'M';
+  PutLe32(f, 2, static_cast<std::uint32_t>(off + data.size()));
+  PutLe32(f, 10, static_cast<std::uint32_t>(off));
+  PutLe32(f, 14, 40);
+  PutLe32(f, 18, static_cast<std::uint32_t>(w));
+  PutLe32(f, 22, static_cast<std::uint32_t>(h));
+  f[26] = 1;
+  f[28] = static_cast<std::uint8_t>(bpp);
+  PutLe32(f, 30, compression ? compression : bpp == 8 ? BI_RLE8 : BI_RLE4);
+  PutLe32(f, 34, static_cast<std::uint32_t>(data.size()));
+  for (int i = 0; i < 1 << bpp; ++i) {
+    const RGBQUAD q = TableColour(i);
+    std::memcpy(f.data() + 54 + 4 * static_cast<std::size_t>(i), &q, 4);
+  }
+  f.insert(f.end(), data.begin(), data.end());
+  return f;
+}
+
+// Top-down rows of colour indices as their colours in the test table.
+inline Pixels TableColours(int w, int h, std::initializer_list<std::uint32_t> indices) {
+  Pixels p = MakePixels(w, h, [](int, int) { return 0u; });
+  std::transform(indices.begin(), indices.end(), p.v.begin(), [](std::uint32_t i) { return Rgb(TableColour(static_cast<int>(i))); });
+  return p;
+}
+
+struct RunLengthCase {
+  const char* what;
+  Bytes file;
+  int bits;        // of the file and of the DIB it makes
+  Pixels colours;  // 0x00RRGGBB, top-down
+};
+
+// ImageMagick's palette BMP as it writes one by default: a 124-byte header,
+// a table of 256 entries (18 used), 8-bit runs of each stored pixel with
+// the row's padding as a run of its own, an end of each line and of the
+// bitmap. Its picture is 10 x 2, made of the colours of ImageMagickColour.
+inline Bytes ImageMagickPaletteBmp() {
+  Bytes f = {
+      0x42, 0x4D, 0xB8, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x8A, 0x04, 0x00, 0x00, 0x7C, 0x00,
+      0x00, 0x00, 0x0A, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x01, 0x00, 0x08, 0x00, 0x01, 0x00,
+      0x00, 0x00, 0x2E, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01,
+      0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0xFF, 0x00, 0x00, 0xFF, 0x00,
+      0x00, 0x00, 0x00, 0x00, 0x00, 0xFF, 0x42, 0x47, 0x52, 0x73, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+      0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+      0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+      0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00,
+      0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+      // the used entries of the table
+      0x65, 0x6E, 0x11, 0x00, 0x22, 0x75, 0xAC, 0x00, 0x4B, 0x62, 0xC3, 0x00, 0x74, 0x4F, 0xDA, 0x00,
+      0x03, 0xFA, 0x0B, 0x00, 0x46, 0xF3, 0x70, 0x00, 0x7E, 0xC1, 0x50, 0x00, 0x13, 0x94, 0xE3, 0x00,
+      0x3C, 0x81, 0xFA, 0x00, 0x6F, 0xE0, 0x87, 0x00, 0x8E, 0x5B, 0x28, 0x00, 0xB7, 0x48, 0x3F, 0x00,
+      0xA7, 0xAE, 0x67, 0x00, 0xD0, 0x9B, 0x7E, 0x00, 0x98, 0xCD, 0x9E, 0x00, 0xC1, 0xBA, 0xB5, 0x00,
+      0xF9, 0x88, 0x95, 0x00, 0xEA, 0xA7, 0xCC, 0x00,
+  };
+  f.resize(14 + 124 + 256 * 4, 0);  // the other 238 entries
+  const Bytes runs = {
+      0x01, 0x05, 0x01, 0x09, 0x01, 0x0E, 0x01, 0x0F, 0x01, 0x11, 0x01, 0x07, 0x01, 0x08, 0x01, 0x00,
+      0x01, 0x0A, 0x01, 0x0B, 0x02, 0x00, 0x00, 0x00, 0x03, 0x04, 0x01, 0x06, 0x01, 0x0C, 0x01, 0x0D,
+      0x01, 0x10, 0x01, 0x01, 0x01, 0x02, 0x01, 0x03, 0x02, 0x00, 0x00, 0x00, 0x00, 0x01,
+  };
+  f.insert(f.end(), runs.begin(), runs.end());
+  return f;
+}
+// The colours the ImageMagick file was made of (0x00RRGGBB, top-down): the
+// top row starts with three alike.
+inline std::uint32_t ImageMagickColour(int x, int y) {
+  if (y == 0 && x < 3) x = 0;
+  return static_cast<std::uint32_t>((x * 23 + y * 101 + 11) % 256) << 16 |
+         static_cast<std::uint32_t>((250 - x * 19 - y * 7) % 256) << 8 | static_cast<std::uint32_t>((x * 41 + y * 67 + 3) % 256);
+}
+
+// Run-length files with every kind of escape; the rows are listed from the
+// bottom, as the data runs, and pixels not drawn are index 0.
+inline std::vector<RunLengthCase> RunLengthBmps() {
+  return {
+      {"8 bits: runs, absolute runs odd and even, end of line, delta, end of bitmap",
+       RunLengthBmp(7, 4, 8,
+                    {3, 0x21, 0, 3, 0x30, 0x31, 0x32, 0, 1, 0x40, 0, 0,  // a run, 3 absolute (padded), a run to the edge
+                     0, 4, 0x50, 0x51, 0x52, 0x53, 0, 0,                  // 4 absolute, the rest of the line left
+                     0, 2, 2, 0, 2, 0x60, 0, 2, 1, 1, 2, 0x70, 0, 1}),   // a delta right, a run, a delta up, a run
+       8,
+       TableColours(7, 4,
+                    {0, 0, 0, 0, 0, 0x70, 0x70,  //
+                     0, 0, 0x60, 0x60, 0, 0, 0,  //
+                     0x50, 0x51, 0x52, 0x53, 0, 0, 0,  //
+                     0x21, 0x21, 0x21, 0x30, 0x31, 0x32, 0x40})},
+      {"4 bits: runs of two colours, absolute runs odd and even, end of line, delta, end of bitmap",
+       RunLengthBmp(7, 3, 4,
+                    {0, 5, 0x23, 0x45, 0x60, 0, 2, 0x78, 0, 0,  // 5 absolute (padded), a run of two
+                     3, 0x9A, 0, 3, 0xBC, 0xD0, 0, 0,           // a run of 3 alternating, 3 absolute
+                     0, 2, 4, 0, 3, 0xF1, 0, 1}),               // a delta right, a run to the edge
+       4,
+       TableColours(7, 3,
+                    {0, 0, 0, 0, 15, 1, 15,  //
+                     9, 10, 9, 11, 12, 13, 0,  //
+                     2, 3, 4, 5, 6, 7, 8})},
+      {"4 bits: an absolute run through the row's padding", RunLengthBmp(5, 1, 4, {0, 8, 0x12, 0x34, 0x56, 0x78, 0, 1}), 4,
+       TableColours(5, 1, {1, 2, 3, 4, 5})},
+      {"8 bits: an end of bitmap at once", RunLengthBmp(3, 2, 8, {0, 1}), 8, TableColours(3, 2, {0, 0, 0, 0, 0, 0})},
+      {"ImageMagick's default palette BMP", ImageMagickPaletteBmp(), 8, MakePixels(10, 2, ImageMagickColour)},
+  };
+}
+
+// Run-length files that leave the picture or end early, and headers that
+// do not fit run-length data. Rows hold 6 pixels, 8 as stored.
+inline std::vector<std::pair<const char*, Bytes>> HostileRunLengthBmps() {
+  const Bytes good = {6, 1, 0, 0, 0, 3, 1, 2, 3, 0, 0, 1};
+  Bytes topDown = RunLengthBmp(6, 2, 8, good), sizePastEnd = topDown;
+  PutLe32(topDown, 22, static_cast<std::uint32_t>(-2));
+  PutLe32(sizePastEnd, 2, 0);
+  PutLe32(sizePastEnd, 34, static_cast<std::uint32_t>(good.size() + 1));
+  // 1 x 1: the longest encoding is a run of each of its 4 stored pixels, an
+  // end of line and the end of bitmap (12 bytes); here the end comes later.
+  const Bytes longWinded = {0, 2, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 1, 5, 0, 1};
+  return {
+      {"8 bits: a run past the stored row", RunLengthBmp(6, 2, 8, {9, 1, 0, 1})},
+      {"8 bits: a run past the row's end after others", RunLengthBmp(6, 2, 8, {6, 1, 3, 2, 0, 1})},
+      {"8 bits: an absolute run past the stored row", RunLengthBmp(6, 2, 8, {6, 1, 0, 3, 1, 2, 3, 0, 0, 1})},
+      {"4 bits: a run past the stored row", RunLengthBmp(6, 2, 4, {9, 0x11, 0, 1})},
+      {"4 bits: an absolute run past the stored row", RunLengthBmp(6, 2, 4, {0, 9, 0x12, 0x34, 0x56, 0x78, 0x90, 0, 0, 1})},
+      {"a delta past the right edge", RunLengthBmp(6, 2, 8, {0, 2, 9, 0, 0, 1})},
+      {"a delta past the last row", RunLengthBmp(6, 2, 8, {0, 2, 0, 2, 0, 1})},
+      {"a run above the last row", RunLengthBmp(6, 2, 8, {0, 0, 0, 0, 1, 1, 0, 1})},
+      {"no end of bitmap", RunLengthBmp(6, 2, 8, {6, 1, 0, 0, 6, 2, 0, 0})},
+      {"one byte after the last pair", RunLengthBmp(6, 2, 8, {6, 1, 0, 0, 0})},
+      {"no data", RunLengthBmp(6, 2, 8, {})},
+      {"cut in an absolute run", RunLengthBmp(6, 2, 8, {0, 5, 1, 2, 3})},
+      {"a delta cut before its offsets", RunLengthBmp(6, 2, 8, {0, 2})},
+      {"a delta cut in its offsets", RunLengthBmp(6, 2, 8, {0, 2, 1})},
+      {"the end of bitmap past the longest encoding", RunLengthBmp(1, 1, 8, longWinded)},
+      {"top-down", topDown},
+      {"data size past the end of the file", sizePastEnd},
+      {"RLE8 at 4 bits", RunLengthBmp(6, 2, 4, good, BI_RLE8)},
+      {"RLE4 at 8 bits", RunLengthBmp(6, 2, 8, good, BI_RLE4)},
+      {"RLE8 at 24 bits", [&good] {
+         Bytes f = RunLengthBmp(6, 2, 8, good);
+         f[28] = 24;
+         return f;
+       }()},
   };
 }
 
@@ -392,6 +552,16 @@ inline Pixels PixelsOf(CDIBLite& dib) {
   Bmp b;
   EXPECT_TRUE(ReadBmp(f, &b));
   return b.pixels;
+}
+
+// The colours of a DIB object's pixels: its indices through its own table.
+inline Pixels ColoursOf(CDIBLite& dib) {
+  Pixels p = PixelsOf(dib);
+  if (dib.GetBitCount() <= 8) {
+    const RGBQUAD* table = reinterpret_cast<DIBINFO*>(dib.GetBitmapInfoHeader())->ColorTable();
+    for (std::uint32_t& v : p.v) v = Rgb(table[v]);
+  }
+  return p;
 }
 
 }  // namespace imgtest

@@ -456,36 +456,47 @@ TEST_F(Picture, AnArithmeticCodedJpegGetsTheWorkOfTheLargestStandardProgressionA
   EXPECT_TRUE(sink_.boxes.empty());
 }
 
+// The file loads as a picture of the colours (0x00RRGGBB), drawn exactly.
+void ExpectLoadsAs(const std::string& path, const Pixels& colours) {
+  CPicture pic;
+  ASSERT_TRUE(pic.Load(CString(path.c_str())));
+  const int w = colours.w, h = colours.h;
+  EXPECT_EQ(pic.m_Width, w);
+  EXPECT_EQ(pic.m_Height, h);
+  MemDc dc(w, h, 32, kGrey);
+  ASSERT_TRUE(pic.Show(CDC::FromHandle(dc), CRect(0, 0, w, h)));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) EXPECT_TRUE(Near(dc.At(x, y), colours.at(x, y))) << x << ", " << y;
+}
+
 TEST_F(Picture, BmpsOfTheLargerHeadersAndBitFieldsLoad) {
   for (const BmpCase& c : LargerHeaderBmps()) {
     SCOPED_TRACE(c.what);
-    CPicture pic;
-    ASSERT_TRUE(pic.Load(CString(Put("v5.bmp", c.file).c_str())));
-    const int w = c.pixels.w, h = c.pixels.h;
-    EXPECT_EQ(pic.m_Width, w);
-    EXPECT_EQ(pic.m_Height, h);
-    MemDc dc(w, h, 32, kGrey);
-    ASSERT_TRUE(pic.Show(CDC::FromHandle(dc), CRect(0, 0, w, h)));
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        std::uint32_t want = c.pixels.at(x, y);
-        if (c.dibBits <= 8) {
-          const RGBQUAD q = TableColour(static_cast<int>(want));
-          want = static_cast<std::uint32_t>(q.rgbRed) << 16 | q.rgbGreen << 8 | q.rgbBlue;
-        }
-        EXPECT_TRUE(Near(dc.At(x, y), want)) << x << ", " << y;
-      }
+    Pixels colours = c.pixels;
+    if (c.dibBits <= 8)
+      for (std::uint32_t& v : colours.v) v = Rgb(TableColour(static_cast<int>(v)));
+    ExpectLoadsAs(Put("v5.bmp", c.file), colours);
   }
   EXPECT_TRUE(sink_.boxes.empty());
 }
 
-TEST_F(Picture, BmpsThatLieInTheirLargerHeadersOrBitFieldsAreRefused) {
-  for (auto& [what, data] : HostileLargerHeaderBmps()) {
-    CPicture pic;
-    EXPECT_FALSE(pic.Load(CString(Put("bad.bmp", data).c_str()))) << what;
-    EXPECT_EQ(pic.m_IPicture, nullptr) << what;
-    EXPECT_FALSE(pic.LoadPictureData(data.data(), static_cast<int>(data.size()))) << what;
+TEST_F(Picture, RunLengthBmpsLoad) {
+  for (const RunLengthCase& c : RunLengthBmps()) {
+    SCOPED_TRACE(c.what);
+    ExpectLoadsAs(Put("rle.bmp", c.file), c.colours);
   }
+  EXPECT_TRUE(sink_.boxes.empty());
+}
+
+TEST_F(Picture, BmpsThatLieInTheirHeadersBitFieldsOrRunsAreRefused) {
+  for (const auto& table : {HostileLargerHeaderBmps(), HostileRunLengthBmps()})
+    for (auto& [what, data] : table) {
+      CPicture pic;
+      EXPECT_FALSE(pic.Load(CString(Put("bad.bmp", data).c_str()))) << what;
+      EXPECT_EQ(pic.m_IPicture, nullptr) << what;
+      Bytes copy = data;
+      EXPECT_FALSE(pic.LoadPictureData(copy.data(), static_cast<int>(copy.size()))) << what;
+    }
   EXPECT_TRUE(sink_.boxes.empty());
 }
 
@@ -548,6 +559,7 @@ TEST_F(Picture, WhatItCannotReadIsRefusedQuietly) {
       {"GIF 4097 wide", Gif(dir_.File("w.gif"), MakePixels(4097, 1, [](int, int) { return 0u; }), -1)},
       {"JPEG 4097 wide", Jpeg(Halves(4097, 8))},
       {"BMP 4097 wide", Bmp24(Halves(4097, 1))},
+      {"run-length BMP 4097 wide", RunLengthBmp(4097, 1, 8, {0, 1})},
       {"ICO 4097 wide", Ico(Halves(4097, 1), 24, MakePixels(4097, 1, [](int, int) { return 0u; }))},
       {"PNG 4097 wide", Png(MakePixels(4097, 1, [](int, int) { return 0xFF000000u; }))},
   };
