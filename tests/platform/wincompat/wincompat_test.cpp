@@ -248,9 +248,10 @@ int InAChild(const std::function<int()>& run) {
 constexpr int kNotMade = 77;  // the file of a case could not be made here
 
 // A file system of one file, "stream", served by the test on /dev/fuse: the
-// file is regular by its mode and opens at once, and its read without
-// blocking answers "try again", as a stream's does while nothing has come.
-// Serves the requests on `fuse` until `ended` is closed.
+// file is regular by its mode and opens at once, and nothing ever comes to
+// be read from it, as from a stream where nothing happens: a read without
+// blocking answers "try again", a blocking one waits. Serves the requests on
+// `fuse` until `ended` is closed.
 void ServeAStreamThatNeverHasBytes(int fuse, int ended) {
   std::vector<char> buffer(std::size_t{1} << 16);
   auto reply = [fuse](std::uint64_t unique, int error, const void* body = nullptr, std::size_t size = 0) {
@@ -318,7 +319,14 @@ void ServeAStreamThatNeverHasBytes(int fuse, int ended) {
         reply(in.unique, 0, &out, sizeof out);
         break;
       }
-      case FUSE_READ: reply(in.unique, -EAGAIN); break;
+      case FUSE_READ: {
+        // A reader that does not wait is told to try again; one that waits
+        // gets nothing, as at a stream where nothing comes.
+        fuse_read_in read{};
+        std::memcpy(&read, body, std::min(sizeof read, static_cast<std::size_t>(n) - sizeof in));
+        if ((read.flags & O_NONBLOCK) != 0) reply(in.unique, -EAGAIN);
+        break;
+      }
       case FUSE_FORGET:
       case FUSE_BATCH_FORGET:
       case FUSE_INTERRUPT: break;  // answered by no reply
