@@ -117,8 +117,8 @@ class CLongTrailingStop {
 // it has in flight count; a close the broker refuses because those lots are
 // gone, closed by another order, ends its count with a line saying so), and
 // its trailing stop armed under each opening fill and closing what it holds
-// when hit. A rule (a derived class) calls
-// OpenLong and CloseLong from its ticks or bars.
+// when hit. A rule (a derived class) calls OpenLong and CloseLong from its
+// ticks or bars.
 //
 // Parameters (CStrategyParameterInfo, m_pValue points at a variable of the
 // type): "Instrument" and "Exchange" (sptString; read when the strategy is
