@@ -229,8 +229,29 @@ void CLongSample::DoStopChangeStatus(CStop* pStop) {
   CloseLong(Priced(m_dBid) ? m_dBid : m_stop.CurrentPrice(), "止损");
 }
 
+namespace {
+// The broker's reason for refusing a close whose lots the account no longer
+// holds (another order, the trader's by hand for one, closed them).
+constexpr const char* kNoLotsToClose = "可平仓位不足";
+
+bool RefusedForWantOfLots(const Dealcore::COrder& order) {
+  return order.m_nSubmitStatus == Dealcore::ossInsertRejected && order.m_nOpenClose != Dealcore::ocOpen &&
+         order.m_StatusMsg.find(kNoLotsToClose) != std::string::npos;
+}
+}  // namespace
+
 void CLongSample::OrderEnded(Dealcore::COrder* pOrder) {
-  if (pOrder != nullptr && pOrder->m_nID == m_nWorkingOrderId) m_nWorkingOrderId = -1;
+  if (pOrder == nullptr || pOrder->m_nID != m_nWorkingOrderId) return;
+  m_nWorkingOrderId = -1;
+  // Its close refused because the lots are gone: they are its no more, and
+  // the same close is not sent again. Other refusals leave its lots as they
+  // are (the next close may go through).
+  if (m_nOwnLots > 0 && RefusedForWantOfLots(*pOrder)) {
+    PrintLine(Format("%s：平仓被拒绝（%s），不再计入本策略持仓 %d 手", m_pName, kNoLotsToClose, m_nOwnLots));
+    m_nOwnLots = 0;
+    m_dFillPrice = 0;
+    m_stop.Cancel();
+  }
 }
 void CLongSample::OnOrderDone(Dealcore::COrder* pOrder) { OrderEnded(pOrder); }
 void CLongSample::OnOrderCanceled(Dealcore::COrder* pOrder) { OrderEnded(pOrder); }

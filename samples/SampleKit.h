@@ -114,9 +114,11 @@ class CLongTrailingStop {
 // A long-only strategy on one instrument: one order at a time, long only in
 // the lots it opened itself (the account's earlier position in the
 // portfolio's broker snapshot is not its own, and only the fills of the order
-// it has in flight count), and its trailing stop armed under each opening
-// fill and closing what it holds when hit. A rule (a derived class) calls
-// OpenLong and CloseLong from its ticks or bars.
+// it has in flight count; a close the broker refuses because those lots are
+// gone, closed by another order, ends its count with a line saying so), and
+// its trailing stop armed under each opening fill and closing what it holds
+// when hit. A rule (a derived class) calls OpenLong and CloseLong from its
+// ticks or bars.
 //
 // Parameters (CStrategyParameterInfo, m_pValue points at a variable of the
 // type): "Instrument" and "Exchange" (sptString; read when the strategy is

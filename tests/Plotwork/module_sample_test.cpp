@@ -122,10 +122,23 @@ class SampleModuleTest : public plotwork_test::FrameworkFixture {
     return w.live.empty() ? std::vector<COrder>{} : w.live.front()->orders;
   }
   int Inserts() { return static_cast<int>(Sent().size()); }
-  bool Logged(const std::string& part) {
+  // The strategy's log lines that hold the text.
+  int TimesLogged(const std::string& part) {
+    int times = 0;
     for (auto& s : journal_.Get())
-      if (s.type == 90 && s.text.find(part) != std::string::npos) return true;
-    return false;
+      if (s.type == 90 && s.text.find(part) != std::string::npos) ++times;
+    return times;
+  }
+  bool Logged(const std::string& part) { return TimesLogged(part) > 0; }
+  // The broker's refusal of the order's insert, with its reason, as the
+  // adapter hands it on.
+  void Refuse(const COrder& order, const std::string& reason) {
+    Zelv::Util::CMsg* msg = Zelv::Util::CMsg::Emplace<COrder>(mtOrderInsertRejected, 0, order);
+    auto* o = RecordOf<COrder>(msg);
+    o->m_StatusMsg = reason;
+    o->m_nStatus = Zelv::Dealcore::osCanceled;
+    o->m_nSubmitStatus = Zelv::Dealcore::ossInsertRejected;
+    fw_->m_pMsgManager->DispatchAndRelease(msg);
   }
 
   provider_fakes::TradeFactory factory_;
@@ -318,6 +331,47 @@ TEST_F(SampleModuleTest, WhileItsOrderWorksCountsOnlyThatOrdersFills) {
 
   Fill(working, working.m_dPrice);
   EXPECT_EQ(stop->m_nStatus, CStop::stActive);
+}
+
+// A close the broker refuses because the lots are gone (the trader closed
+// them by hand) ends the strategy's count of them, said once, and the close
+// is not sent again: the next falls sell nothing, and the next rises open
+// anew. Any other refusal leaves its lot: the next falls close it again.
+TEST_F(SampleModuleTest, AfterACloseRefusedForWantOfLotsItHoldsNothingOfItsOwn) {
+  const struct Case {
+    const char* reason;
+    bool lotsGone;
+  } cases[] = {{"可平仓位不足", true}, {"报单价格超出涨跌停板", false}};
+  const std::string said = "SampleStrategy：平仓被拒绝（可平仓位不足），不再计入本策略持仓 1 手";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    CScenario* scenario = module_->m_pfnStrategyMain(fw_.get(), nullptr);
+    ASSERT_NE(scenario, nullptr);
+    const int first = Inserts();
+    for (double p : {3350, 3351, 3352, 3353}) Tick(p);
+    ASSERT_EQ(Inserts(), first + 1);
+    Fill(Sent().back(), 3354);
+    for (double p : {3352, 3351, 3350}) Tick(p);
+    ASSERT_EQ(Inserts(), first + 2);
+    const COrder close = Sent().back();
+    ASSERT_EQ(close.m_nOpenClose, Zelv::Dealcore::ocCloseToday);
+    const int saidBefore = TimesLogged(said);
+    Refuse(close, c.reason);
+
+    for (double p : {3349, 3348, 3347}) Tick(p);
+    if (c.lotsGone) {
+      EXPECT_EQ(Inserts(), first + 2) << "the same close again";
+      for (double p : {3348, 3349, 3350}) Tick(p);
+      ASSERT_EQ(Inserts(), first + 3);
+      EXPECT_EQ(Sent().back().m_nOpenClose, Zelv::Dealcore::ocOpen);
+    } else {
+      ASSERT_EQ(Inserts(), first + 3);
+      EXPECT_EQ(Sent().back().m_nOpenClose, Zelv::Dealcore::ocCloseToday);
+      EXPECT_EQ(Sent().back().m_nQty, 1);
+    }
+    EXPECT_EQ(TimesLogged(said) - saidBefore, c.lotsGone ? 1 : 0);
+    delete scenario;  // stops it
+  }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -315,17 +316,17 @@ TEST_F(Writers, OpeningTradeBuildsALinkedPosition) {
 
 // A close fill that the book cannot place, all of it or a part, is said in
 // the adapter's log line (message 92) with the instrument and the volume left
-// unplaced; the fill itself stays recorded.
+// unplaced; one it places in full says nothing. Every fill stays recorded.
 TEST_F(Writers, ACloseTheBookCannotPlaceIsToldWithTheInstrumentAndTheVolume) {
   Login(api_);
   AddInstrument(api_, "cu2501");  // SHFE: a plain close takes earlier days' lots only
   CTradingAccountTable answer;
   ASSERT_TRUE(helper_->SaveTradingAccount(api_, &answer));
-  COrderTable o = Order("O1", '0', 2);
+  COrderTable o = Order("O1", '0', 3);
   delete helper_->OnRtnOrder(api_, &o);
-  CTradeTable opened = Trade("O1", 2);
+  CTradeTable opened = Trade("O1", 3);
   opened.m_strTradingDay = "20250110";
-  delete helper_->OnRtnTrade(api_, &opened);  // 2 of today's lots
+  delete helper_->OnRtnTrade(api_, &opened);  // 3 of today's lots
   api_->Take(0);
   struct Case {
     const char* confirm;
@@ -333,8 +334,9 @@ TEST_F(Writers, ACloseTheBookCannotPlaceIsToldWithTheInstrumentAndTheVolume) {
     int unplaced;  // 0: no line
     int left;      // today's lots after the fill
   } cases[] = {
-      {"C1", '1', 1, 1, 2},  // a plain close finds no earlier lot
-      {"C2", '3', 3, 1, 0},  // a close-today places 2 of its 3
+      {"C1", '1', 1, 1, 3},  // a plain close finds no earlier lot
+      {"C2", '3', 1, 0, 2},  // a close-today placed in full
+      {"C3", '3', 3, 1, 0},  // a close-today places 2 of its 3
   };
   int key = 50;
   for (const Case& c : cases) {
@@ -349,12 +351,17 @@ TEST_F(Writers, ACloseTheBookCannotPlaceIsToldWithTheInstrumentAndTheVolume) {
     t.m_strTradingDay = "20250110";
     delete helper_->OnRtnTrade(api_, &t);
     std::vector<CMsg*> logs = api_->Take(kMsgErrorLog);
-    ASSERT_EQ(logs.size(), 1u);
-    const std::string line = logs[0]->GetData();
-    for (CMsg* m : logs) delete m;
-    EXPECT_EQ(line.rfind("错误:1,成交回报没有找到相关的持仓明细,", 0), 0u) << line;
-    EXPECT_NE(line.find("cu2501 平仓成交 " + std::to_string(c.unplaced) + " 手未能记入持仓"), std::string::npos)
-        << line;
+    std::vector<std::string> lines;
+    for (CMsg* m : logs) {
+      lines.emplace_back(m->GetData());
+      delete m;
+    }
+    ASSERT_EQ(lines.size(), c.unplaced > 0 ? 1u : 0u) << (lines.empty() ? "" : lines[0]);
+    if (c.unplaced > 0) {
+      EXPECT_EQ(lines[0].rfind("错误:1,成交回报没有找到相关的持仓明细,", 0), 0u) << lines[0];
+      EXPECT_NE(lines[0].find("cu2501 平仓成交 " + std::to_string(c.unplaced) + " 手未能记入持仓"), std::string::npos)
+          << lines[0];
+    }
     memdb::AttachScope a(Db());
     Cursor<CPositionTable> pos(Db());
     Query<CPositionTable> q;
@@ -364,7 +371,7 @@ TEST_F(Writers, ACloseTheBookCannotPlaceIsToldWithTheInstrumentAndTheVolume) {
       EXPECT_EQ(pos->m_nTodayPosition, c.left);
     }
   }
-  EXPECT_EQ(Rows<CTradeTable>(7), 3u) << "every fill is recorded";
+  EXPECT_EQ(Rows<CTradeTable>(7), 1 + std::size(cases)) << "every fill is recorded";
 }
 
 TEST_F(Writers, TradeBeforeItsOrderIsKeptAndReportedWhenTheOrderComes) {

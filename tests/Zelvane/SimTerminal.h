@@ -27,6 +27,10 @@
 
 class SimTerminal {
  protected:
+  // The bound of a wait for the login, in seconds: its queries go to the
+  // broker one after the other.
+  static constexpr int kLoginSeconds = 30;
+
   explicit SimTerminal(const char* front) : front_(front) {}
 
   // The simulated broker's default set-up, loaded (not yet a front).
@@ -81,7 +85,7 @@ class SimTerminal {
     ASSERT_NE(session_->ConnectMarketDataClient(&info, &subscribe), nullptr);
     process_ = std::make_unique<CManualOrderProcess>(scenario_.get());
     scenario_->m_pManualOrderProcess = process_.get();
-    ASSERT_TRUE(PumpUntil(Dispatcher(), [&] { return trade_->IsConnected(); }));
+    ASSERT_TRUE(PumpUntil(Dispatcher(), [&] { return trade_->IsConnected(); }, kLoginSeconds));
   }
   CUIMsgDispatch* Dispatcher() { return document_->GetUIMsgDispatch(); }
 

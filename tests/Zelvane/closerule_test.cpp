@@ -24,6 +24,10 @@ namespace dc = Zelv::Dealcore;
 namespace pw = Zelv::Plotwork;
 using PM = CZlvDurozEvovarPaneManager;
 
+// The bound of a wait for what the broker answers at once (a fill, the book
+// and the panes following it), in seconds.
+constexpr int kAnswerSeconds = 10;
+
 // Lots of rb2510 long and the close profit, as one side holds them.
 struct Lots {
   int today = -1, earlier = -1, total = -1;
@@ -42,8 +46,10 @@ class CloseRule : public ::testing::Test, protected SimTerminal {
     ASSERT_NO_FATAL_FAILURE(LoadDefaultSetup());
     ASSERT_NO_FATAL_FAILURE(MakeTerminal("CloseRule"));
     ASSERT_NO_FATAL_FAILURE(LogIn({{"rb2510", "SHFE"}}));
-    ASSERT_TRUE(PumpUntil(Dispatcher(), [&] { return Book().total == 5; })) << Book();
-    ASSERT_TRUE(PumpUntil(Dispatcher(), [&] { return setup_.engine->SetMarket("rb2510", 3340, 3339, 3341); }));
+    // The positions come with the login's queries.
+    ASSERT_TRUE(PumpUntil(Dispatcher(), [&] { return Book().total == 5; }, kLoginSeconds)) << Book();
+    ASSERT_TRUE(PumpUntil(
+        Dispatcher(), [&] { return setup_.engine->SetMarket("rb2510", 3340, 3339, 3341); }, kAnswerSeconds));
   }
   void TearDown() override { EndTerminal(); }
 
@@ -79,7 +85,8 @@ class CloseRule : public ::testing::Test, protected SimTerminal {
     if (!process_->SendOrder(new dc::COrder(trade_->GetProviderId(), -1, "rb2510", "SHFE", -1, side, offset,
                                             dc::hfSpeculation, price, 1, dc::optLimitPrice, "", 0, 0)))
       return false;
-    return PumpUntil(Dispatcher(), [&] { return setup_.engine->Trades("880001").size() == before + 1; });
+    return PumpUntil(
+        Dispatcher(), [&] { return setup_.engine->Trades("880001").size() == before + 1; }, kAnswerSeconds);
   }
 };
 
@@ -102,14 +109,14 @@ TEST_F(CloseRule, AnOpenACloseAndACloseTodayLeaveTheBookAsTheBrokerHoldsIt) {
     SCOPED_TRACE(s.what);
     ASSERT_TRUE(Trade(s.side, s.offset));
     ASSERT_EQ(Broker(), s.after);
-    EXPECT_TRUE(PumpUntil(Dispatcher(), [&] { return Book() == s.after; })) << "book " << Book();
+    ASSERT_TRUE(PumpUntil(Dispatcher(), [&] { return Book() == s.after; }, kAnswerSeconds)) << "book " << Book();
   }
   auto row = [&]() -> const CZlvGridView::Row* {
     for (const CZlvGridView::Row& r : positions.GetRows())
       if (r.cells[0] == "rb2510") return &r;
     return nullptr;
   };
-  EXPECT_TRUE(PumpUntil(Dispatcher(), [&] { return row() && row()->cells[2] == CString("4"); }))
+  EXPECT_TRUE(PumpUntil(Dispatcher(), [&] { return row() && row()->cells[2] == CString("4"); }, kAnswerSeconds))
       << (row() ? static_cast<LPCTSTR>(row()->cells[2]) : "no row");
   positions.DestroyWindow();
 }
@@ -135,9 +142,12 @@ TEST_F(CloseRule, AFillTheBookCannotPlaceIsShownInTheLogPaneAndTheStatusBar) {
   ASSERT_TRUE(Trade(dc::sideSell, dc::ocCloseToday));
   const std::string said = "rb2510 平仓成交 1 手未能记入持仓";
   auto shows = [&](const CString& text) { return std::string(static_cast<LPCTSTR>(text)).find(said) != std::string::npos; };
-  EXPECT_TRUE(PumpUntil(Dispatcher(), [&] { return !log->GetRows().empty() && shows(log->GetRows().back().cells[0]); }))
+  EXPECT_TRUE(PumpUntil(
+      Dispatcher(), [&] { return !log->GetRows().empty() && shows(log->GetRows().back().cells[0]); }, kAnswerSeconds))
       << (log->GetRows().empty() ? "" : static_cast<LPCTSTR>(log->GetRows().back().cells[0]));
-  EXPECT_TRUE(PumpUntil(Dispatcher(), [&] { return shows(main.GetStatusBar().GetPaneTextById(CCommStatusBar::kPaneLog)); }))
+  EXPECT_TRUE(PumpUntil(
+      Dispatcher(), [&] { return shows(main.GetStatusBar().GetPaneTextById(CCommStatusBar::kPaneLog)); },
+      kAnswerSeconds))
       << static_cast<LPCTSTR>(main.GetStatusBar().GetPaneTextById(CCommStatusBar::kPaneLog));
   EXPECT_EQ(Book().total, 5) << "the book keeps its own lots";
   main.DestroyWindow();

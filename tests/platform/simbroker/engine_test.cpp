@@ -85,11 +85,16 @@ TEST(Engine, BadSetUpTextIsAnErrorWithItsLineAndNeverThePassword) {
       {"[broker]\ntrading_day = 00000000\n", Gbk(u8"第 2 行：trading_day 为 00000000，应为 YYYYMMDD 格式的日期")},
       {"[broker]\n\ntrading_day = 2025010199\n", Gbk(u8"第 3 行：trading_day 为 2025010199，应为 YYYYMMDD 格式的日期")},
       {"[broker]\ntrading_day = 20250229\n", Gbk(u8"第 2 行：trading_day 为 20250229，应为 YYYYMMDD 格式的日期")},
+      // A year of a hundred is a leap year only when it is one of four hundred.
+      {"[broker]\ntrading_day = 19000229\n", Gbk(u8"第 2 行：trading_day 为 19000229，应为 YYYYMMDD 格式的日期")},
+      {"[broker]\ntrading_day = 21000229\n", Gbk(u8"第 2 行：trading_day 为 21000229，应为 YYYYMMDD 格式的日期")},
       // The set-up is UTF-8: a name saved in GBK, or bytes of no encoding,
       // would be taken as something else.
       {"[exchange SHFE]\nname = " + Gbk(u8"上海期货交易所") + "\n",
        Gbk(u8"第 2 行：不是 UTF-8 文本（设置文件应以 UTF-8 保存）")},
       {"[account 1]\nbroker = 1\nname = \xC0\xAF\n", Gbk(u8"第 3 行：不是 UTF-8 文本（设置文件应以 UTF-8 保存）")},
+      // A surrogate (U+D800) is no character of UTF-8.
+      {"[account 1]\nbroker = 1\nname = \xED\xA0\x80\n", Gbk(u8"第 3 行：不是 UTF-8 文本（设置文件应以 UTF-8 保存）")},
       // A position holds what the set-up has.
       {kServes + "[position 1]\naccount = nobody\ninstrument = x\ndirection = buy\n"s, Gbk(u8"第 6 行：未知账户 nobody")},
       {kServes + "[instrument x]\nexchange = X\n[position 1]\naccount = 1\ninstrument = xx\ndirection = buy\n"s,
@@ -135,10 +140,12 @@ TEST(Engine, BadSetUpTextIsAnErrorWithItsLineAndNeverThePassword) {
   }
 }
 
-TEST(Engine, ASetUpWithAByteOrderMarkAndWhatMayRepeatIsRead) {
+TEST(Engine, ASetUpWithAByteOrderMarkWhatMayRepeatAndALeapDayIsRead) {
   const std::string cases[] = {
       // As editors on Windows save it.
       std::string("\xEF\xBB\xBF") + kServes,
+      // 2000 is a year of four hundred: its February has 29 days.
+      "[broker]\nfronts = f\ntrading_day = 20000229\n[account 1]\nbroker = 1\n",
       // A rate for each hedge flag; positions need no name.
       std::string(kServes) + "[margin rb]\nhedge = 1\n[margin rb]\nhedge = 3\n",
       std::string(kServes) + "[instrument x]\nexchange = X\n[position]\naccount = 1\ninstrument = x\ndirection = buy\n" +
@@ -176,6 +183,42 @@ TEST(Engine, APositionOfAnInvestorThatTwoBrokersShareGoesToTheBrokerItNames) {
     ASSERT_TRUE(setup.engine->EditAccount(c.broker, "7", [&](simbroker::Account& a) { statement = a.settlementText; }));
     EXPECT_NE(std::string::npos, statement.find(c.held)) << wincompat::GbkToUtf8(statement);
     EXPECT_EQ(std::string::npos, statement.find(c.notHeld)) << wincompat::GbkToUtf8(statement);
+  }
+}
+
+// An order that names an exchange its instrument is not listed on is refused
+// as the exchange refuses it, never taken for the instrument elsewhere; one
+// that names its exchange, or none, is taken.
+TEST(Engine, AnOrderOnAnExchangeWithoutItsInstrumentIsRefused) {
+  simbroker::Engine::Options options;
+  options.rejectStyle = simbroker::Reject::Return;  // a refusal stays as an order with its reason
+  SimWorld world(options);
+  const struct Case {
+    const char* exchange;
+    const char8_t* refusal;  // null: taken
+  } cases[] = {
+      {"DCE", u8"合约不在所填的交易所上市"},
+      {"CZCE", u8"合约不在所填的交易所上市"},  // no exchange of the broker's
+      {"SHFE", nullptr},
+      {"", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.exchange);
+    simbroker::OrderInput in;
+    in.instrument = "rb2510";
+    in.exchange = c.exchange;
+    in.volume = 1;
+    in.limitPrice = 3500;
+    EXPECT_EQ(c.refusal == nullptr, world.engine->PlaceOrder(kBroker, kUser, in));
+    const std::vector<simbroker::Order> orders = world.engine->Orders(kUser);
+    ASSERT_FALSE(orders.empty());
+    if (c.refusal != nullptr) {
+      EXPECT_EQ('4', orders.back().submitStatus);
+      EXPECT_EQ(Gbk(c.refusal), orders.back().statusMsg) << wincompat::GbkToUtf8(orders.back().statusMsg);
+    } else {
+      EXPECT_NE('4', orders.back().submitStatus) << wincompat::GbkToUtf8(orders.back().statusMsg);
+      EXPECT_EQ("SHFE", orders.back().exchange);
+    }
   }
 }
 

@@ -1,18 +1,25 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fuse.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -215,39 +222,166 @@ TEST(Sys, CreateDirectoriesMakesParents) {
   EXPECT_FALSE(CreateDirectories(""));
 }
 
-// ReadRegularFile's answer for a path, read in a child process that an
-// alarm ends after ten seconds: nullopt when the read waited that long.
-std::optional<FileRead> ReadInAChild(const std::string& path) {
+// What ReadRegularFile answers for a path (its FileRead as a number).
+int ReadWhole(const std::string& path) {
+  std::string bytes;
+  int error = 0;
+  return static_cast<int>(ReadRegularFile(path, std::size_t{64} << 20, &bytes, &error));
+}
+
+// The exit code of `run` in a child process that an alarm ends after ten
+// seconds; -1 when it did not end by itself (it waited that long) or could
+// not be started.
+int InAChild(const std::function<int()>& run) {
   const pid_t child = ::fork();
   if (child == 0) {
     ::alarm(10);
-    std::string bytes;
-    int error = 0;
-    ::_exit(static_cast<int>(ReadRegularFile(path, std::size_t{64} << 20, &bytes, &error)));
+    ::_exit(run());
   }
-  if (child < 0) return std::nullopt;
+  if (child < 0) return -1;
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
-  if (!WIFEXITED(status)) return std::nullopt;
-  return static_cast<FileRead>(WEXITSTATUS(status));
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+constexpr int kNotMade = 77;  // the file of a case could not be made here
+
+// A file system of one file, "stream", served by the test on /dev/fuse: the
+// file is regular by its mode and opens at once, and nothing ever comes to
+// be read from it, as from a stream where nothing happens: a read without
+// blocking answers "try again", a blocking one waits. Serves the requests on
+// `fuse` until `ended` is closed.
+void ServeAStreamThatNeverHasBytes(int fuse, int ended) {
+  std::vector<char> buffer(std::size_t{1} << 16);
+  auto reply = [fuse](std::uint64_t unique, int error, const void* body = nullptr, std::size_t size = 0) {
+    fuse_out_header out{};
+    out.len = static_cast<std::uint32_t>(sizeof out + size);
+    out.error = error;
+    out.unique = unique;
+    iovec parts[2] = {{&out, sizeof out}, {const_cast<void*>(body), size}};
+    (void)!::writev(fuse, parts, body != nullptr ? 2 : 1);
+  };
+  auto attr = [](std::uint64_t node) {
+    fuse_attr a{};
+    a.ino = node;
+    a.mode = node == FUSE_ROOT_ID ? S_IFDIR | 0755 : S_IFREG | 0444;
+    a.nlink = 1;
+    a.blksize = 4096;
+    return a;
+  };
+  constexpr std::uint64_t kStream = 2;
+  for (;;) {
+    pollfd fds[2] = {{fuse, POLLIN, 0}, {ended, POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (fds[1].revents != 0 || (fds[0].revents & POLLIN) == 0) return;
+    const ssize_t n = ::read(fuse, buffer.data(), buffer.size());
+    if (n < 0 && (errno == EINTR || errno == ENOENT)) continue;  // ENOENT: a request taken back
+    if (n < static_cast<ssize_t>(sizeof(fuse_in_header))) return;
+    fuse_in_header in{};
+    std::memcpy(&in, buffer.data(), sizeof in);
+    const char* body = buffer.data() + sizeof in;
+    switch (in.opcode) {
+      case FUSE_INIT: {
+        fuse_init_in asked{};
+        std::memcpy(&asked, body, std::min(sizeof asked, static_cast<std::size_t>(n) - sizeof in));
+        fuse_init_out out{};
+        out.major = FUSE_KERNEL_VERSION;
+        out.minor = FUSE_KERNEL_MINOR_VERSION;
+        out.max_readahead = asked.max_readahead;
+        out.max_write = 4096;
+        reply(in.unique, 0, &out, sizeof out);
+        break;
+      }
+      case FUSE_LOOKUP: {
+        if (in.nodeid != FUSE_ROOT_ID || std::strcmp(body, "stream") != 0) {
+          reply(in.unique, -ENOENT);
+          break;
+        }
+        fuse_entry_out out{};
+        out.nodeid = kStream;
+        out.attr = attr(kStream);
+        reply(in.unique, 0, &out, sizeof out);
+        break;
+      }
+      case FUSE_GETATTR: {
+        fuse_attr_out out{};
+        out.attr = attr(in.nodeid);
+        reply(in.unique, 0, &out, sizeof out);
+        break;
+      }
+      case FUSE_OPEN: {
+        fuse_open_out out{};
+        out.open_flags = FOPEN_DIRECT_IO;  // each read asks the server
+        reply(in.unique, 0, &out, sizeof out);
+        break;
+      }
+      case FUSE_READ: {
+        // A reader that does not wait is told to try again; one that waits
+        // gets nothing, as at a stream where nothing comes.
+        fuse_read_in read{};
+        std::memcpy(&read, body, std::min(sizeof read, static_cast<std::size_t>(n) - sizeof in));
+        if ((read.flags & O_NONBLOCK) != 0) reply(in.unique, -EAGAIN);
+        break;
+      }
+      case FUSE_FORGET:
+      case FUSE_BATCH_FORGET:
+      case FUSE_INTERRUPT: break;  // answered by no reply
+      default: reply(in.unique, -ENOSYS); break;
+    }
+  }
+}
+
+// ReadRegularFile's answer for the stream above, mounted on `dir` in a
+// mount namespace of the calling process's own (gone with it), read by a
+// child while the calling process serves it; kNotMade when the file system
+// could not be mounted here.
+int ReadAStreamThatNeverHasBytes(const std::string& dir) {
+  if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    return kNotMade;
+  const int fuse = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
+  if (fuse < 0) return kNotMade;
+  const std::string options = "fd=" + std::to_string(fuse) + ",rootmode=40000,user_id=" + std::to_string(::getuid()) +
+                              ",group_id=" + std::to_string(::getgid());
+  int ended[2];
+  if (::mount("zelv-test", dir.c_str(), "fuse", MS_NOSUID | MS_NODEV, options.c_str()) != 0 ||
+      ::pipe2(ended, O_CLOEXEC) != 0)
+    return kNotMade;
+  const pid_t reader = ::fork();
+  if (reader < 0) return kNotMade;
+  if (reader == 0) {
+    ::alarm(10);
+    ::close(fuse);
+    ::close(ended[0]);
+    ::_exit(ReadWhole(dir + "/stream"));
+  }
+  ::close(ended[1]);
+  ServeAStreamThatNeverHasBytes(fuse, ended[0]);
+  int status = 0;
+  while (::waitpid(reader, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // A whole-file read takes a regular file and never waits: a socket and a
 // device that cannot be opened are no regular files, and nor is a file that
-// says it is one but whose read would wait (/proc/kmsg, read as the
-// superuser; what the kernel has logged is taken from it).
+// says it is one but whose read would wait (a stream of a file system of
+// the test's own, that holds nothing of the system's).
 TEST(Sys, AWholeFileReadTakesARegularFileAndNeverWaits) {
   const testtemp::Folder temp("wincompat");
   const std::string& base = temp.Path();
   ASSERT_FALSE(base.empty());
-  const std::string plain = base + "/plain", socket = base + "/socket";
+  const std::string plain = base + "/plain", socket = base + "/socket", served = base + "/served";
   {
     FILE* f = std::fopen(plain.c_str(), "w");
     ASSERT_NE(f, nullptr);
     std::fputs("text", f);
     std::fclose(f);
   }
+  ASSERT_EQ(0, ::mkdir(served.c_str(), 0700));
   const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   ASSERT_LE(0, listener);
   sockaddr_un address{};
@@ -258,36 +392,30 @@ TEST(Sys, AWholeFileReadTakesARegularFileAndNeverWaits) {
   struct {
     std::string path;
     FileRead answer;
+    std::function<int()> read;  // null: the path read as it is
   } cases[] = {
-      {plain, FileRead::kRead},
-      {socket, FileRead::kNotRegular},
+      {plain, FileRead::kRead, nullptr},
+      {socket, FileRead::kNotRegular, nullptr},
       // Without a terminal it cannot be opened (ENXIO); with one it is a
       // device.
-      {"/dev/tty", FileRead::kNotRegular},
-      {"/proc/kmsg", FileRead::kNotRegular},
+      {"/dev/tty", FileRead::kNotRegular, nullptr},
+      {served + "/stream", FileRead::kNotRegular, [&] { return ReadAStreamThatNeverHasBytes(served); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
-    // The system's files are tried where they are there (and /proc/kmsg
-    // where it can be read).
+    // The system's files are tried where they are there.
     struct stat st {};
-    if (c.path.compare(0, base.size(), base) != 0) {
-      if (::stat(c.path.c_str(), &st) != 0) {
-        std::printf("%s not tried: it is not there (%s)\n", c.path.c_str(), std::strerror(errno));
-        continue;
-      }
+    if (c.path.compare(0, base.size(), base) != 0 && ::stat(c.path.c_str(), &st) != 0) {
+      std::printf("%s not tried: it is not there (%s)\n", c.path.c_str(), std::strerror(errno));
+      continue;
     }
-    if (c.path == "/proc/kmsg") {
-      const int fd = ::open(c.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-      if (fd < 0) {
-        std::printf("/proc/kmsg not tried: it cannot be read here (%s)\n", std::strerror(errno));
-        continue;
-      }
-      ::close(fd);
+    const int answer = InAChild(c.read ? c.read : [&] { return ReadWhole(c.path); });
+    if (answer == kNotMade) {
+      std::printf("%s not tried: its file system could not be mounted here\n", c.path.c_str());
+      continue;
     }
-    const std::optional<FileRead> answer = ReadInAChild(c.path);
-    ASSERT_TRUE(answer) << "the read waited (or the child could not run)";
-    EXPECT_EQ(static_cast<int>(c.answer), static_cast<int>(*answer));
+    ASSERT_NE(-1, answer) << "the read waited (or the child could not run)";
+    EXPECT_EQ(static_cast<int>(c.answer), answer);
   }
   ::close(listener);
 }

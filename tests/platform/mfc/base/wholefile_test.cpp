@@ -1,9 +1,9 @@
 // zelv-sanitize: asan tsan
-// The one writer of whole files, as its users meet it: the profile and a
-// whole file written at once (the pane and column layouts). It keeps the
-// old file's permissions, writes through symbolic links, lets writers at
-// once each use a temporary file of its own, and says why a write found
-// no room.
+// The one writer of whole files, as its users meet it: the profile, a whole
+// file written at once (the pane and column layouts) and the replacement
+// itself. It keeps the old file's permissions, writes through symbolic
+// links, lets writers at once each use a temporary file of its own, says why
+// a write found no room, and commits nothing of a write that failed.
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -69,6 +69,18 @@ const Writer kWriters[] = {
        const bool ok = mfc::WriteFileBytes(path.c_str(), value.data(), value.size(), &error);
        *why = static_cast<unsigned long>(error);
        return ok;
+     },
+     [](const std::string& bytes, const std::string& value) { return bytes == value; }},
+    // A caller that commits whatever its write answered: a new file whose
+    // write failed is gone, and the commit has nothing to put in place.
+    {"a replacement committed after its write", false,
+     [](const std::string& path, const std::string& value, unsigned long* why) {
+       mfc::FileReplacement file;
+       int error = 0;
+       const bool written = file.Begin(path.c_str(), &error) && file.Write(value.data(), value.size(), &error);
+       const bool committed = file.Commit(written ? &error : nullptr);
+       *why = static_cast<unsigned long>(error);
+       return committed;
      },
      [](const std::string& bytes, const std::string& value) { return bytes == value; }},
 };
