@@ -73,7 +73,8 @@ TEST_F(Terminal, StartsLogsInAfterAWrongPasswordShowsTheMainWindowAndTearsDownIn
   EXPECT_NE(nullptr, app.m_hResourceDll) << "Localpack was not loaded (the terminal folder is on LD_LIBRARY_PATH)";
   EXPECT_TRUE(drove) << "the driver stopped early; status: " << wincompat::GbkToUtf8(error);
   EXPECT_EQ((std::vector<int>{IDOK, IDYES}), app.answers);
-  EXPECT_EQ("没有找到本程序的帮助文件，无法显示帮助。", app.boxes.empty() ? std::string() : app.boxes[0]);
+  const std::string firstBox = app.boxes.empty() ? std::string() : app.boxes[0];
+  EXPECT_EQ("没有找到本程序的帮助文件，无法显示帮助。", firstBox);
   EXPECT_TRUE(typedAfterHelp) << "the password field did not get the keys typed after the help box";
   EXPECT_EQ("880001", investor);
   EXPECT_NE(std::string::npos, error.find("用户名或密码错误"));

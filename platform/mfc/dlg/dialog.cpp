@@ -199,7 +199,8 @@ LRESULT DefaultProcessing(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       DialogState& s = Ensure(h);
       if (s.settingFocus) return 0;
       const HWND kept = mfc::LastFocusIn(h);
-      HWND to = kept && ::IsWindowEnabled(kept) && ::IsWindowVisible(kept) ? kept : ::GetNextDlgTabItem(h, nullptr, FALSE);
+      HWND to = kept && ::IsWindowEnabled(kept) && ::IsWindowVisible(kept) ? kept
+                                                                             : ::GetNextDlgTabItem(h, nullptr, FALSE);
       if (to && to != h) SetDialogFocus(h, to);
       return 0;
     }
