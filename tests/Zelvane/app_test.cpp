@@ -24,6 +24,7 @@
 #include "Hubdesk/UIMsgDispatch.h"
 #include "Paneframe/ManualOrderProcess.h"
 #include "Paneframe/SingleLoginDlg.h"
+#include "Paneframe/TradeAssistantDlg.h"
 #include "Paneframe/ZlvDurozEvovarPaneManager.h"
 #include "Plotwork/RealTime/Framework.h"
 #include "Plotwork/Strategy/Scenario.h"
@@ -728,8 +729,10 @@ TEST_F(App, TheHelpTopicsCommandAndF1SayThereIsNoHelpFile) {
 }
 
 // F1 in the login dialog, before there is a main window: the help box
-// answers there too, owned by the dialog (which waits under it).
-TEST_F(App, F1InTheLoginDialogSaysThereIsNoHelpFileInABoxOwnedByTheDialog) {
+// answers there too, owned by the dialog (which waits under it); once it is
+// closed the password field, where the dialog put the focus, has it again
+// and takes the keys typed.
+TEST_F(App, F1InTheLoginDialogSaysThereIsNoHelpFileInABoxOwnedByTheDialogAndGivesThePasswordItsFocusBack) {
   mt::ResetThread();
   TestApp app;
   app.realBoxes = true;  // the terminal's own box, in its own loop
@@ -738,16 +741,22 @@ TEST_F(App, F1InTheLoginDialogSaysThereIsNoHelpFileInABoxOwnedByTheDialog) {
     CSingleLoginDlg login(scenario);
     return login.DoModal();
   };
-  HWND login = nullptr, owner = nullptr;
+  HWND login = nullptr, owner = nullptr, password = nullptr, before = nullptr, after = nullptr;
   std::string prompt;
+  char typed[32] = {};
   bool loginWaits = false;
   mt::ModalScript script;
   script
       .Then([&] {
         login = ::GetActiveWindow();
-        ::SetFocus(::GetDlgItem(login, IDC_LOGIN_INVESTOR));
+        password = ::GetDlgItem(login, IDC_LOGIN_PASSWORD);
+        before = ::GetFocus();
         mt::Key(VK_F1);
         mt::Pump();
+        after = ::GetFocus();
+        for (const char c : std::string("zelv")) mt::Char(static_cast<unsigned char>(c));
+        mt::Pump();
+        ::GetDlgItemText(login, IDC_LOGIN_PASSWORD, typed, sizeof typed);
         ::SendMessage(login, WM_COMMAND, IDCANCEL, 0);
       })
       .Then([&] {  // inside the box's loop
@@ -766,7 +775,61 @@ TEST_F(App, F1InTheLoginDialogSaysThereIsNoHelpFileInABoxOwnedByTheDialog) {
   EXPECT_NE(nullptr, login);
   EXPECT_EQ(login, owner);
   EXPECT_TRUE(loginWaits);
+  EXPECT_NE(nullptr, password);
+  EXPECT_EQ(password, before);
+  EXPECT_EQ(password, after);
+  EXPECT_STREQ("zelv", typed);
   app.ExitInstance();
+}
+
+// F1 in the trade assistant, a modal dialog of the main window: the help box
+// is owned by the assistant, and once it is closed the assistant has the
+// keyboard again: Escape closes it.
+TEST_F(App, AfterTheHelpBoxOfF1EscapeStillClosesTheTradeAssistant) {
+  {  // the assistant's template, as the resource library holds it
+    const std::string path = ZELV_LOCALPACK_PATH;  // opened by its Windows name
+    const HINSTANCE pack = ::LoadLibrary((path.substr(0, path.size() - 3) + ".dll").c_str());
+    ASSERT_NE(nullptr, pack);
+    const HRSRC found = ::FindResource(pack, MAKEINTRESOURCE(CTradeAssistantDlg::IDD), RT_DIALOG);
+    ASSERT_NE(nullptr, found);
+    const auto* text = static_cast<const char*>(::LockResource(::LoadResource(pack, found)));
+    if (::FindResource(nullptr, MAKEINTRESOURCE(CTradeAssistantDlg::IDD), RT_DIALOG) == nullptr) {
+      ASSERT_TRUE(mfc::AddResource(AfxGetInstanceHandle(), RT_DIALOG, MAKEINTRESOURCE(CTradeAssistantDlg::IDD), text,
+                                   ::SizeofResource(pack, found)));
+    }
+    ::FreeLibrary(pack);
+  }
+  TestApp app;
+  app.Seams().folder = folder_;
+  HWND assistant = nullptr, owner = nullptr;
+  std::string prompt;
+  StartLogInAndClose(app, [&](CZelvaneDlg& main) {
+    app.realBoxes = true;
+    mt::ModalScript inner;
+    inner
+        .Then([&] {  // the assistant's loop
+          assistant = ::GetActiveWindow();
+          mt::Key(VK_F1);
+          mt::Pump();
+          mt::Key(VK_ESCAPE);
+        })
+        .Then([&] {  // the box's loop
+          mt::Pump();
+          const HWND box = ::GetActiveWindow();
+          if (auto* shown = dynamic_cast<CCommMessageBox*>(CWnd::FromHandlePermanent(box)))
+            prompt = static_cast<LPCTSTR>(shown->GetPrompt());
+          owner = ::GetWindow(box, GW_OWNER);
+          ::SendMessage(box, WM_COMMAND, IDOK, 0);
+        });
+    main.SendMessage(WM_COMMAND, 32854, 0);  // the trade assistant, until it is closed
+    EXPECT_EQ(0, inner.Failures());
+    EXPECT_EQ(0u, inner.StepsLeft());
+    EXPECT_TRUE(::IsWindowEnabled(main.GetSafeHwnd()));
+    app.realBoxes = false;  // the question before closing is answered Yes
+  });
+  EXPECT_EQ("没有找到本程序的帮助文件，无法显示帮助。", prompt);
+  EXPECT_NE(nullptr, assistant);
+  EXPECT_EQ(assistant, owner);
 }
 
 // The program folder as the build made it (its broker list and the

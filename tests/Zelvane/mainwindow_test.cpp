@@ -949,18 +949,32 @@ TEST_F(MainWindowTest, ASavedLayoutLeavesEveryShownPaneUsableAndTheQuotesShown) 
   }
 }
 
+// A screen of 1920 x 1080 while alive (the one before put back afterwards).
+struct WideScreen {
+  const CSize was{::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+  WideScreen() { mfc::SetScreenSize(1920, 1080); }
+  ~WideScreen() { mfc::SetScreenSize(was.cx, was.cy); }
+};
+
+// Drags a docked container's edge by d with the mouse.
+void DragSplitter(CXTPDockingPaneTabbedContainer* c, CSize d) {
+  CPoint from = c->SplitterRect().CenterPoint();
+  c->ClientToScreen(&from);
+  mt::MouseMove(from.x, from.y);
+  mt::MouseDown(mt::Button::kLeft, from.x, from.y);
+  mt::MouseMove(from.x + d.cx, from.y + d.cy);
+  mt::MouseUp(mt::Button::kLeft, from.x + d.cx, from.y + d.cy);
+  mt::Pump();
+}
+
 // The quotes keep their room at the window's normal size: after the log is
 // dragged tall while maximised and the window restored, at a start with a
 // layout saved maximised, and at one with every size at the most the reader
 // takes, the quotes grid shows at least five whole rows below its header.
 TEST_F(MainWindowTest, TheQuotesShowFiveRowsAtTheNormalSizeAfterAnyLayout) {
   // A screen on which the maximised window holds a log 670 high above the
-  // quotes (put back afterwards).
-  struct Screen {
-    const CSize was{::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
-    Screen() { mfc::SetScreenSize(1920, 1080); }
-    ~Screen() { mfc::SetScreenSize(was.cx, was.cy); }
-  } screen;
+  // quotes.
+  const WideScreen screen;
   Open();
   const std::string path = static_cast<LPCTSTR>(Panes()->GetDefaultLayoutPath());
   CRect normal;
@@ -976,14 +990,7 @@ TEST_F(MainWindowTest, TheQuotesShowFiveRowsAtTheNormalSizeAfterAnyLayout) {
     ASSERT_EQ(c->GetDirection(), xtpPaneDockBottom);
     CRect shown;
     c->GetWindowRect(&shown);
-    CPoint from = c->SplitterRect().CenterPoint();
-    c->ClientToScreen(&from);
-    const int up = 670 - shown.Height();
-    mt::MouseMove(from.x, from.y);
-    mt::MouseDown(mt::Button::kLeft, from.x, from.y);
-    mt::MouseMove(from.x, from.y - up);
-    mt::MouseUp(mt::Button::kLeft, from.x, from.y - up);
-    mt::Pump();
+    DragSplitter(c, CSize(0, shown.Height() - 670));
     c->GetWindowRect(&shown);
     ASSERT_EQ(shown.Height(), 670);
   };
@@ -1038,6 +1045,70 @@ TEST_F(MainWindowTest, TheQuotesShowFiveRowsAtTheNormalSizeAfterAnyLayout) {
     dlg_->DestroyWindow();
     dlg_.reset();
     App().WriteProfileBinary("ZelvaneDlg", "WindowPlacement", nullptr, 0);
+  }
+}
+
+// A start with a layout of every size at 32767 (every pane in a strip of its
+// own, the sides in turn, the quotes last): the quotes keep at least their
+// least width and height at any size of the window, and a drag of the edge
+// of the strip beside them or above them gives them what it takes from the
+// strip, which keeps what it shows from then on, and takes it back.
+TEST_F(MainWindowTest, AfterALayoutOfEverySizeAt32767ADragBesideTheQuotesMovesRoomToThemAndBack) {
+  const WideScreen screen;
+  Open();
+  const std::string path = static_cast<LPCTSTR>(Panes()->GetDefaultLayoutPath());
+  dlg_->DestroyWindow();
+  dlg_.reset();
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << EveryPaneDocked(32767);
+  auto rectOf = [&](UINT id) { return Panes()->FindPane(id)->GetPaneWindowRect(); };
+  const struct {
+    const char* what;
+    UINT strip;
+    XTPDockingPaneDirection side;
+    CSize way;  // the way a drag narrows the strip
+  } cases[] = {
+      {"the strip at their right", PM::kParkedOrders, xtpPaneDockRight, CSize(1, 0)},
+      {"the strip above them", PM::kLog, xtpPaneDockTop, CSize(0, -1)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Open();
+    const int least = Panes()->GetRestMinSize();
+    ASSERT_GT(least, CXTPDockingPaneTabbedContainer::kMinSize);
+    const std::function<void()> sizes[] = {
+        [&] { dlg_->ShowWindow(SW_MAXIMIZE); },
+        [&] { dlg_->ShowWindow(SW_RESTORE); },
+        [&] { dlg_->SetWindowPos(nullptr, 0, 0, 700, 520, SWP_NOMOVE | SWP_NOZORDER); },
+        [&] { dlg_->SetWindowPos(nullptr, 0, 0, 900, 640, SWP_NOMOVE | SWP_NOZORDER); },
+    };
+    for (const auto& size : sizes) {
+      size();
+      mt::Pump();
+      EXPECT_GE(rectOf(PM::kQuotes).Width(), least);
+      EXPECT_GE(rectOf(PM::kQuotes).Height(), least);
+    }
+    CXTPDockingPaneTabbedContainer* strip = Panes()->FindPane(c.strip)->GetContainer();
+    ASSERT_EQ(strip->GetDirection(), c.side);
+    const bool horz = c.way.cx != 0;
+    auto along = [horz](const CRect& r) { return horz ? r.Width() : r.Height(); };
+    const int quotes = along(rectOf(PM::kQuotes)), shown = along(rectOf(c.strip));
+    const int by = (shown - CXTPDockingPaneTabbedContainer::kMinSize) / 2;  // half of what it can give
+    ASSERT_GT(by, 10);
+    DragSplitter(strip, CSize(c.way.cx * by, c.way.cy * by));
+    EXPECT_EQ(along(rectOf(PM::kQuotes)), quotes + by);
+    EXPECT_EQ(along(rectOf(c.strip)), shown - by);
+    dlg_->ShowWindow(SW_MAXIMIZE);
+    mt::Pump();
+    EXPECT_EQ(along(rectOf(c.strip)), shown - by);
+    dlg_->ShowWindow(SW_RESTORE);
+    mt::Pump();
+    EXPECT_EQ(along(rectOf(PM::kQuotes)), quotes + by);
+    DragSplitter(strip, CSize(-c.way.cx * by, -c.way.cy * by));
+    EXPECT_EQ(along(rectOf(PM::kQuotes)), quotes);
+    EXPECT_EQ(along(rectOf(c.strip)), shown);
+    dlg_->DestroyWindow();
+    dlg_.reset();
   }
 }
 

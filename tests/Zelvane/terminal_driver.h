@@ -378,13 +378,13 @@ class GuiApp : public CZelvaneApp {
     Seams().exitProcess = [this](int code) { steps.push_back("exit " + std::to_string(code)); };
     Seams().step = [this](const char* s) { steps.push_back(s); };
   }
-  // The terminal's skinned box, as the terminal shows it, shown and answered
-  // on screen (its start-up tells the driver where it is); its prompt and
-  // answer are kept.
+  // The terminal's skinned box, as the terminal shows it and owned as its
+  // boxes are, shown and answered on screen (its start-up tells the driver
+  // where it is); its prompt and answer are kept.
   int DoMessageBox(LPCTSTR prompt, UINT type, UINT id) override {
     boxes.push_back(prompt ? prompt : "");
     if (m_pDocument == nullptr) return CZelvaneApp::DoMessageBox(prompt, type, id);
-    ShownBox box(m_pDocument->GetCfSetting(), type, id, prompt, nullptr);
+    ShownBox box(m_pDocument->GetCfSetting(), type, id, prompt, CWnd::GetSafeOwner());
     const int answer = static_cast<int>(box.DoModal());
     answers.push_back(answer);
     return answer;

@@ -1,6 +1,8 @@
-// The terminal on a real X server (run by run_on_xvfb.sh): it starts, the
-// login dialog logs in to the simulated broker's default account by typed
-// input (a wrong password first, whose broker error is shown), the main
+// The terminal on a real X server (run by run_on_xvfb.sh): it starts, F1 in
+// the login dialog shows the help box and, once it is closed, the keys
+// typed go to the password field again; the login dialog logs in to the
+// simulated broker's default account by typed input (a wrong password
+// first, typed so, whose broker error is shown), the main
 // window appears, closing it ends the start with the teardown in order; a
 // broker list that is not valid is named in the terminal's skinned box
 // (captioned with the program's name), which a click on its OK button
@@ -24,32 +26,56 @@ TEST_F(Terminal, StartsLogsInAfterAWrongPasswordShowsTheMainWindowAndTearsDownIn
   const std::string folder = Folder(DefaultBrokers());
   GuiApp app(folder);
   std::string error, investor;
-  bool drove = false;
-  std::thread driver([&] {
-    if (!board.Wait([&] { return board.login != nullptr; })) return;
-    if (!ShownWindow(board.login, &board.loginAt)) return;
+  bool typedAfterHelp = false;
+  // A driver that stops early ends what it left open (DriveStart).
+  const bool drove = DriveStart(app, board, [&] {
+    if (!board.Wait([&] { return board.login != nullptr; })) return false;
+    if (!ShownWindow(board.login, &board.loginAt)) return false;
     investor = TextX(board.investor);
+    // F1 with the pointer over the login (the keys follow it without a
+    // window manager), no field clicked: the help box; its OK closes it.
+    const unsigned long loginWindow = ShownXWindow(board.login, &board.loginAt);
+    int sx = 0, sy = 0;
+    Center(board.statusLine, &sx, &sy);
+    if (!X({"mousemove", "--sync", std::to_string(sx), std::to_string(sy)})) return false;
+    if (!Until([&] { return KeysGoTo(loginWindow); }) || !X({"key", "F1"})) return false;
+    if (!board.Wait([&] { return board.box != nullptr; })) return false;
+    if (!ShownWindow(board.box, &board.boxAt)) return false;
+    ShotX("terminal_login_help");
+    int bx = 0, by = 0;
+    Center(board.boxOk, &bx, &by);
+    if (!ClickAtX(bx, by) || !Until([&] { return !::IsWindow(board.box); })) return false;
+    {
+      std::lock_guard<std::mutex> l(board.lock);
+      board.box = nullptr;
+    }
+    // Typed without a click: the keys land in the password field.
+    if (!X({"mousemove", "--sync", std::to_string(sx), std::to_string(sy)})) return false;
+    if (!Until([&] { return KeysGoTo(loginWindow); }) || !TypeX("wrong")) return false;
+    if (!Until([&] { return TextX(board.passwordEdit) == "wrong"; }, 10)) return false;
+    typedAfterHelp = true;
+    if (!X({"key", "Return"})) return false;
     int x = 0, y = 0;
     Center(board.password, &x, &y);
-    if (!TypeIntoX(board.login, board.loginAt, board.passwordEdit, x, y, "wrong") || !X({"key", "Return"})) return;
-    if (!Until([&] { return TextX(board.status).find("用户名或密码错误") != std::string::npos; })) return;
+    if (!Until([&] { return TextX(board.status).find("用户名或密码错误") != std::string::npos; })) return false;
     error = TextX(board.status);
     ShotX("terminal_login_refused");
-    if (!TypeIntoX(board.login, board.loginAt, board.passwordEdit, x, y, "zelv-sim-880001")) return;
+    if (!TypeIntoX(board.login, board.loginAt, board.passwordEdit, x, y, "zelv-sim-880001")) return false;
     ShotX("terminal_login");
-    if (!X({"key", "Return"})) return;
-    if (!board.Wait([&] { return board.main != nullptr; })) return;
+    if (!X({"key", "Return"})) return false;
+    if (!board.Wait([&] { return board.main != nullptr; })) return false;
     const RECT mainAt = CoreRect(board.main);
-    if (!ShownWindow(board.main, &mainAt)) return;
+    if (!ShownWindow(board.main, &mainAt)) return false;
     ShotX("terminal_main");
     // Closing asks first; Yes on the question ends the window.
-    drove = CloseWithYes(board, "terminal_close_question");
+    return CloseWithYes(board, "terminal_close_question");
   });
-  EXPECT_FALSE(app.InitInstance());
-  driver.join();
   EXPECT_NE(nullptr, app.m_hResourceDll) << "Localpack was not loaded (the terminal folder is on LD_LIBRARY_PATH)";
   EXPECT_TRUE(drove) << "the driver stopped early; status: " << wincompat::GbkToUtf8(error);
-  EXPECT_EQ(std::vector<int>{IDYES}, app.answers);
+  EXPECT_EQ((std::vector<int>{IDOK, IDYES}), app.answers);
+  const std::string firstBox = app.boxes.empty() ? std::string() : app.boxes[0];
+  EXPECT_EQ("没有找到本程序的帮助文件，无法显示帮助。", firstBox);
+  EXPECT_TRUE(typedAfterHelp) << "the password field did not get the keys typed after the help box";
   EXPECT_EQ("880001", investor);
   EXPECT_NE(std::string::npos, error.find("用户名或密码错误"));
   ASSERT_NE(nullptr, app.m_pFramework);

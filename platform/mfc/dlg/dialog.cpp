@@ -184,17 +184,13 @@ LRESULT DefaultProcessing(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case WM_ACTIVATE: {
+      // Active again: the focus goes back to the control that had it last.
+      if (LOWORD(wp) == WA_INACTIVE) return 0;
       DialogState& s = Ensure(h);
-      if (LOWORD(wp) == WA_INACTIVE) {
-        HWND f = ::GetFocus();
-        if (f && ::IsChild(h, f)) s.keptFocus = f;
-        return 0;
-      }
       if (HIWORD(wp) || s.settingFocus) return 0;  // minimised, or a control is being focused
-      if (s.keptFocus && ::IsWindow(s.keptFocus) && ::IsChild(h, s.keptFocus) &&
-          ::IsWindowEnabled(s.keptFocus)) {
-        HWND f = ::GetFocus();
-        if (f != s.keptFocus) SetDialogFocus(h, s.keptFocus);
+      const HWND kept = mfc::LastFocusIn(h);
+      if (kept && ::IsWindowEnabled(kept)) {
+        if (::GetFocus() != kept) SetDialogFocus(h, kept);
         return 0;
       }
       return ::DefWindowProc(h, msg, wp, lp);
@@ -202,10 +198,9 @@ LRESULT DefaultProcessing(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SETFOCUS: {
       DialogState& s = Ensure(h);
       if (s.settingFocus) return 0;
-      HWND to = (s.keptFocus && ::IsWindow(s.keptFocus) && ::IsChild(h, s.keptFocus) &&
-                 ::IsWindowEnabled(s.keptFocus) && ::IsWindowVisible(s.keptFocus))
-                    ? s.keptFocus
-                    : ::GetNextDlgTabItem(h, nullptr, FALSE);
+      const HWND kept = mfc::LastFocusIn(h);
+      HWND to = kept && ::IsWindowEnabled(kept) && ::IsWindowVisible(kept) ? kept
+                                                                             : ::GetNextDlgTabItem(h, nullptr, FALSE);
       if (to && to != h) SetDialogFocus(h, to);
       return 0;
     }

@@ -13,7 +13,6 @@ struct DialogState {
   HFONT font = nullptr;      // made from the template's FONT
   bool ownFont = false;
   int defId = 0;             // DM_SETDEFID / the first BS_DEFPUSHBUTTON; 0 none
-  HWND keptFocus = nullptr;  // the focused control while the dialog is inactive
   SIZE baseUnits{0, 0};
   bool ended = false;        // EndDialog was called
   INT_PTR result = 0;

@@ -680,8 +680,11 @@ CWnd* CWnd::SetFocus() { return FromHandle(::SetFocus(m_hWnd)); }
 CWnd* PASCAL CWnd::GetActiveWindow() { return FromHandle(::GetActiveWindow()); }
 CWnd* PASCAL CWnd::GetSafeOwner() {
   CWnd* main = AfxGetMainWnd();
-  if (main && main->GetSafeHwnd()) return main;
-  return GetActiveWindow();
+  HWND from = main && main->GetSafeHwnd() ? main->GetSafeHwnd() : ::GetActiveWindow();
+  if (!from) return nullptr;
+  // A dialog of the main window that was active last (its modal ticket, the
+  // box over it) owns the box, so the box comes back to it.
+  return FromHandle(::GetLastActivePopup(::GetAncestor(from, GA_ROOT)));
 }
 CWnd* CWnd::SetActiveWindow() { return FromHandle(::SetActiveWindow(m_hWnd)); }
 CWnd* PASCAL CWnd::GetForegroundWindow() { return FromHandle(::GetForegroundWindow()); }

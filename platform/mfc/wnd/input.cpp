@@ -284,6 +284,9 @@ HWND SetActiveInternal(Window* w, bool click) {
   }
   if (!(w = Get(h))) return old;
   t.active = h;
+  Window* first = w;  // the owner of the chain records it (GetLastActivePopup)
+  while (first->owner) first = first->owner;
+  first->lastActive = h;
   if (!t.appActive) {
     t.appActive = true;
     Broadcast(t, WM_ACTIVATEAPP, TRUE, 0);
@@ -483,6 +486,7 @@ HWND SetFocus(HWND h) {
   }
   const HWND old = Get(t.focus) ? t.focus : nullptr;
   t.focus = h;  // during WM_KILLFOCUS the focus is already the new window
+  if (Window* r = Root(w); r != w) r->lastFocus = h;  // given back when the window is active again
   if (old) SendLocal(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(h), 0);
   if (t.focus == h && Get(h)) SendLocal(h, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
   return old;
@@ -497,6 +501,22 @@ HWND SetActiveWindow(HWND h) {
   Window* w = Get(h);
   if (!w || !Activatable(w, false)) return nullptr;
   return SetActiveInternal(w, false);
+}
+
+HWND GetLastActivePopup(HWND h) {
+  Window* w = Get(h);
+  if (!w || w == Desktop()) return nullptr;
+  Window* last = Get(w->lastActive);
+  if (!last || last == w || last->destroying || !last->Visible()) return h;
+  for (Window* o = last->owner; o; o = o->owner)
+    if (o == w) return last->h;
+  return h;  // no longer owned by it
+}
+
+HWND mfc::LastFocusIn(HWND top) {
+  Window* w = Get(top);
+  Window* f = w ? Get(w->lastFocus) : nullptr;
+  return f && f != w && !f->destroying && IsAncestor(w, f) ? f->h : nullptr;
 }
 
 HWND GetForegroundWindow() { return GetActiveWindow(); }

@@ -78,6 +78,10 @@ struct Window {
   bool internalPaint = false;
   bool inPaint = false;
   bool ncActive = false;  // the caption is drawn active
+
+  // focus and activation of a top-level
+  HWND lastFocus = nullptr;   // the last of its descendants the focus was in
+  HWND lastActive = nullptr;  // of a window with no owner: it or the window it owns (at any depth) active last
   std::shared_ptr<Surface> surface;  // top-levels and desktop children only
 
   // layered attributes, for the presenter

@@ -736,7 +736,7 @@ void CXTPDockingPaneManager::SetRestMinSize(int nSize) {
   RecalcLayout();
 }
 
-int CXTPDockingPaneManager::SizeToShow(const CXTPDockingPaneTabbedContainer* pContainer, int size) const {
+int CXTPDockingPaneManager::SizeToShow(CXTPDockingPaneTabbedContainer* pContainer, int size) {
   std::size_t at = m_docked.size();
   for (std::size_t i = 0; i < m_docked.size(); ++i)
     if (m_docked[i].get() == pContainer) at = i;
@@ -744,6 +744,19 @@ int CXTPDockingPaneManager::SizeToShow(const CXTPDockingPaneTabbedContainer* pCo
   CRect rc;
   GetClientRect(&rc);
   std::vector<Strip> strips = DockedStrips(m_docked);
+  if (m_bHideClient && at + 1 < m_docked.size()) {
+    // The others along the axis hold what they show; the dragged one gets
+    // what the rest can spare above its least size.
+    const std::vector<int> now = ShownSizes(rc, strips, true, m_nRestMin);
+    const bool horz = Horizontal(strips[at].direction);
+    long spare = static_cast<long>(horz ? rc.Width() : rc.Height()) - m_nRestMin;
+    for (std::size_t i = 0; i + 1 < m_docked.size(); ++i) {
+      if (i == at || Horizontal(strips[i].direction) != horz) continue;
+      if (m_docked[i]->GetDockSize() != now[i]) m_docked[i]->Ask(now[i]);
+      spare -= now[i];
+    }
+    return static_cast<int>(std::max<long>(CXTPDockingPaneTabbedContainer::kMinSize, std::min<long>(size, spare)));
+  }
   auto shown = [&](int asked) {
     strips[at].size = asked;
     return ShownSizes(rc, strips, m_bHideClient, m_nRestMin)[at];

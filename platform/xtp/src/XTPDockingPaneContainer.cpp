@@ -321,17 +321,20 @@ void CXTPDockingPaneTabbedContainer::OnMouseMove(UINT nFlags, CPoint point) {
       break;
   }
   // Never below the least size, never beyond what the manager holds; the
-  // size asked is what shows that size, which is more while the strips
-  // along this axis share a room too small for them.
+  // size asked is what shows that size (see SizeToShow).
   CRect room;
   m_pManager->GetClientRect(&room);
   const bool horz = m_direction == xtpPaneDockLeft || m_direction == xtpPaneDockRight;
   const int most = std::max<int>(kMinSize, (horz ? room.Width() : room.Height()) - kMinSize);
   size = m_pManager->SizeToShow(this, std::clamp(size, static_cast<int>(kMinSize), most));
   if (size == m_nSize) return;
+  Ask(size);
+  m_pManager->RecalcLayout();
+}
+
+void CXTPDockingPaneTabbedContainer::Ask(int size) {
   m_nSize = size;
   for (CXTPDockingPane* p : m_panes) p->m_nDockSize = size;
-  m_pManager->RecalcLayout();
 }
 
 void CXTPDockingPaneTabbedContainer::OnLButtonUp(UINT nFlags, CPoint point) {

@@ -101,6 +101,26 @@ class XtpDockingTest : public ::testing::Test {
     w->ClientToScreen(&c);
     return c;
   }
+  // The site at that size, its manager filling it.
+  void Resize(CSize s) {
+    site_.MoveWindow(0, 0, s.cx, s.cy);
+    site_.RepositionBars(0, 0xFFFF, AFX_IDW_PANE_FIRST);
+  }
+  // Panes arranged as the terminal's: strips at the left, the right and the
+  // bottom asking those sizes, and one docked last that takes the rest,
+  // never less than restLeast wide or high.
+  struct Arranged {
+    CXTPDockingPane *left, *right, *bottom, *rest;
+  };
+  Arranged Arrange(int left, int right, int bottom, int restLeast) {
+    Arranged a{mgr_.CreatePane(kA, CRect(0, 0, left, 0), xtpPaneDockLeft),
+               mgr_.CreatePane(kB, CRect(0, 0, right, 0), xtpPaneDockRight),
+               mgr_.CreatePane(kC, CRect(0, 0, 0, bottom), xtpPaneDockBottom),
+               mgr_.CreatePane(60015, CRect(0, 0, 0, 300), xtpPaneDockTop)};
+    mgr_.HideClient(TRUE);
+    mgr_.SetRestMinSize(restLeast);
+    return a;
+  }
   // Drags the inner edge of a docked container by d with the mouse.
   static void DragEdge(CXTPDockingPaneTabbedContainer* c, CSize d) {
     const CPoint from = Centre(c, c->SplitterRect());
@@ -884,18 +904,9 @@ TEST_F(XtpDockingTest, StripsGiveUpTheRoomInProportionBeforeTheRestAndGrowBack) 
   constexpr int kRest = 150;
   constexpr int kLeast = CXTPDockingPaneTabbedContainer::kMinSize;
   const CSize normal(900, 640), maximised(1600, 1000);
-  auto resize = [&](CSize s) {
-    site_.MoveWindow(0, 0, s.cx, s.cy);
-    site_.RepositionBars(0, 0xFFFF, AFX_IDW_PANE_FIRST);
-  };
-  resize(normal);
-  CXTPDockingPane* left = mgr_.CreatePane(kA, CRect(0, 0, 220, 0), xtpPaneDockLeft);
-  CXTPDockingPane* right = mgr_.CreatePane(kB, CRect(0, 0, 230, 0), xtpPaneDockRight);
-  CXTPDockingPane* bottom = mgr_.CreatePane(kC, CRect(0, 0, 0, 200), xtpPaneDockBottom);
-  CXTPDockingPane* rest = mgr_.CreatePane(60015, CRect(0, 0, 0, 300), xtpPaneDockTop);
+  Resize(normal);
+  const auto [left, right, bottom, rest] = Arrange(220, 230, 200, kRest);
   ASSERT_TRUE(left && right && bottom && rest);
-  mgr_.HideClient(TRUE);
-  mgr_.SetRestMinSize(kRest);
   CXTPDockingPaneLayout defaults;
   mgr_.GetLayout(defaults);
   auto drag = [](CXTPDockingPane* p, CSize d) { DragEdge(p->GetContainer(), d); };
@@ -907,20 +918,20 @@ TEST_F(XtpDockingTest, StripsGiveUpTheRoomInProportionBeforeTheRestAndGrowBack) 
   } rows[] = {
       {"maximised, the bottom strip dragged to 670 high, restored",
        [&] {
-         resize(maximised);
+         Resize(maximised);
          drag(bottom, CSize(0, -470));
          ASSERT_EQ(InSite(bottom).Height(), 670);
-         resize(normal);
+         Resize(normal);
        },
        {{bottom, 670}}},
       {"a layout saved maximised (the bottom 670 high, the left 900 wide), read at the normal size",
        [&] {
-         resize(maximised);
+         Resize(maximised);
          drag(bottom, CSize(0, -470));
          drag(left, CSize(680, 0));
          ASSERT_EQ(InSite(left).Width(), 900);
          ASSERT_TRUE(mgr_.SaveLayoutToFile(path.c_str()));
-         resize(normal);
+         Resize(normal);
          mgr_.SetLayout(defaults);
          std::string error;
          ASSERT_TRUE(mgr_.LoadLayoutFromFile(path.c_str(), &error)) << error;
@@ -971,15 +982,81 @@ TEST_F(XtpDockingTest, StripsGiveUpTheRoomInProportionBeforeTheRestAndGrowBack) 
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    resize(normal);
+    Resize(normal);
     mgr_.SetLayout(defaults);
     row.make();
     check("at the normal size");
     for (const auto& [p, size] : row.asked) EXPECT_EQ(p->GetContainer()->GetDockSize(), size) << p->GetID();
-    resize(maximised);
+    Resize(maximised);
     check("maximised again");
-    resize(normal);
+    Resize(normal);
     check("restored again");
+  }
+}
+
+// With a container that takes the rest, a strip's dragged edge moves room
+// between that strip and the rest, whatever the strips ask (32767 each
+// here, so every one of them is squeezed): the dragged strip shows what
+// the drag gives it and keeps it through later sizes, the other strips
+// keep what they show, the rest takes what the drag took; and the rest
+// never goes below its least width or height.
+TEST_F(XtpDockingTest, ADragNextToTheRestMovesRoomBetweenTheStripAndTheRest) {
+  constexpr int kRest = 150;
+  Resize(CSize(900, 640));
+  const auto [left, right, bottom, rest] = Arrange(32767, 32767, 32767, kRest);
+  ASSERT_TRUE(left && right && bottom && rest);
+  for (const CSize size : {CSize(900, 640), CSize(1600, 1000), CSize(500, 400)}) {
+    SCOPED_TRACE(size.cx);
+    Resize(size);
+    EXPECT_GE(InSite(rest).Width(), kRest);
+    EXPECT_GE(InSite(rest).Height(), kRest);
+  }
+  CXTPDockingPaneLayout asked;
+  mgr_.GetLayout(asked);
+  const struct {
+    const char* what;
+    CXTPDockingPane* dragged;
+    CXTPDockingPane* other;  // along the same axis (null: none)
+    CSize d;                 // the drag that narrows the strip
+  } cases[] = {
+      {"the left strip's edge", left, right, CSize(-200, 0)},
+      {"the right strip's edge", right, left, CSize(120, 0)},
+      {"the bottom strip's edge", bottom, nullptr, CSize(0, 90)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Resize(CSize(900, 640));
+    mgr_.SetLayout(asked);
+    const bool horz = c.d.cx != 0;
+    auto along = [horz](const CRect& r) { return horz ? r.Width() : r.Height(); };
+    const int by = std::abs(horz ? c.d.cx : c.d.cy);
+    const int strip = along(InSite(c.dragged)), room = along(InSite(rest));
+    const int other = c.other ? along(InSite(c.other)) : 0;
+    DragEdge(c.dragged->GetContainer(), c.d);
+    EXPECT_EQ(along(InSite(c.dragged)), strip - by);
+    EXPECT_EQ(along(InSite(rest)), room + by);
+    if (c.other) {
+      EXPECT_EQ(along(InSite(c.other)), other);
+    }
+    // It stays so through a larger and a smaller window and back.
+    Resize(CSize(1600, 1000));
+    EXPECT_EQ(along(InSite(c.dragged)), strip - by);
+    Resize(CSize(700, 500));
+    EXPECT_GE(InSite(rest).Width(), kRest);
+    EXPECT_GE(InSite(rest).Height(), kRest);
+    Resize(CSize(900, 640));
+    EXPECT_EQ(along(InSite(c.dragged)), strip - by);
+    EXPECT_EQ(along(InSite(rest)), room + by);
+    // Dragged back, the rest gives the room back; dragged on, the rest
+    // keeps its least size.
+    DragEdge(c.dragged->GetContainer(), CSize(-c.d.cx, -c.d.cy));
+    EXPECT_EQ(along(InSite(c.dragged)), strip);
+    EXPECT_EQ(along(InSite(rest)), room);
+    DragEdge(c.dragged->GetContainer(), CSize(-c.d.cx * 10, -c.d.cy * 10));
+    EXPECT_EQ(along(InSite(rest)), kRest);
+    if (c.other) {
+      EXPECT_EQ(along(InSite(c.other)), other);
+    }
   }
 }
 

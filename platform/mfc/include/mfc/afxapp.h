@@ -10,8 +10,8 @@
 // reached by the entries the application maps to them, and F1 reaches the
 // main window as the help command (CWnd::OnHelpInfo; before there is a main
 // window, the window F1 was pressed in). The application's boxes are owned
-// by the main window, before there is one by the active window
-// (CWnd::GetSafeOwner).
+// by the main window's dialog that was active last (else the main window;
+// before there is one, the active window: CWnd::GetSafeOwner).
 #pragma once
 #include "mfc/afxwnd.h"
 

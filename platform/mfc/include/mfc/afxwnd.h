@@ -243,8 +243,10 @@ class CWnd : public CCmdTarget {
   CWnd* SetFocus();
   static CWnd* PASCAL GetActiveWindow();
   CWnd* SetActiveWindow();
-  // The owner of the program's boxes: the main window, or before there is
-  // one (a login dialog) the window active on the thread; null when neither.
+  // The owner of the program's boxes: the window the main window owns that
+  // was active last (a dialog of it), else the main window itself; before
+  // there is a main window (a login dialog) the same for the window active
+  // on the thread; null when neither.
   static CWnd* PASCAL GetSafeOwner();
   static CWnd* PASCAL GetForegroundWindow();
   BOOL SetForegroundWindow();

@@ -585,6 +585,9 @@ HWND GetFocus();
 HWND SetFocus(HWND hWnd);
 HWND GetActiveWindow();
 HWND SetActiveWindow(HWND hWnd);
+// The window owned by hWnd (or by the windows it owns) that was active last,
+// while it is shown and still owned so; else hWnd.
+HWND GetLastActivePopup(HWND hWnd);
 HWND GetForegroundWindow();
 BOOL SetForegroundWindow(HWND hWnd);
 HWND GetCapture();
@@ -666,6 +669,12 @@ IdleWaiter SetIdleWaiter(IdleWaiter waiter);
 // next step of a test script, see mfc/testing.h) and answers false when the
 // loop must end because a test script has no step left.
 bool ModalIdle();
+
+// The last of a top-level window's descendants that had the focus, while it
+// lives there; null when none did. The dialog manager gives the focus back
+// to it when the dialog is active again (after a box, which disabled it and
+// took the focus away, or another window's activation).
+HWND LastFocusIn(HWND top);
 
 // The thread id of the calling thread, as PostThreadMessage and
 // GetWindowThreadProcessId count them (small numbers, never 0).

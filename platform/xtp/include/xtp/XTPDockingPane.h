@@ -11,7 +11,9 @@
 //   strips along an axis ask, they give it up in proportion to what they
 //   ask, none below kMinSize, before the container that takes the rest
 //   goes below its least size (SetRestMinSize); each keeps the size it
-//   asks, so they grow back with the room.
+//   asks, so they grow back with the room. Dragging a strip's edge next to
+//   the container that takes the rest moves room between the two: the
+//   other strips along that axis ask what they show from then on.
 // - A floating container lives in a frame of its own: an owned popup of the
 //   desktop with a caption, owned by the site's top-level window. Dragging
 //   a docked caption floats its pane (an announced action) and goes on
@@ -241,6 +243,7 @@ class CXTPDockingPaneTabbedContainer : public CWnd {
   CRect Inner() const;  // the client area without the splitter strip
   int PaneAt(CPoint point) const;
   void Place();  // shows the selected pane's content, hides the others'
+  void Ask(int size);  // the size it and its panes ask for when docked
   CXTPDockingPaneManager* m_pManager;
   std::vector<CXTPDockingPane*> m_panes;
   CXTPDockingPane* m_pSelected = nullptr;
@@ -336,10 +339,16 @@ class CXTPDockingPaneManager : public CWnd {
   // Never below kMinSize (the default).
   void SetRestMinSize(int nSize);
   int GetRestMinSize() const { return m_nRestMin; }
-  // The size a docked container asks for to show size along its side (as
-  // near as the room allows): size itself while the room holds it, more
-  // while the strips along that axis are squeezed into a smaller room.
-  int SizeToShow(const CXTPDockingPaneTabbedContainer* pContainer, int size) const;
+  // The size a docked container whose edge is dragged asks for to show
+  // size along its side (as near as the room allows). With a container that
+  // takes the rest (HideClient) the drag moves room between the dragged
+  // strip and that container: the other strips along the axis ask from then
+  // on what they show, and the dragged one shows size, but never so much
+  // that the rest gets less than its least size. Without one the strips
+  // squeezed along the axis take the room a drag frees first: the size
+  // asked is size itself while the room holds it, more while the strips
+  // along that axis are squeezed into a smaller room.
+  int SizeToShow(CXTPDockingPaneTabbedContainer* pContainer, int size);
   // The room docked containers leave, in the manager's client coordinates.
   CRect GetClientPaneRect() const { return m_rcClient; }
   void RecalcLayout();

@@ -2,7 +2,7 @@
 // CDialog modal and modeless, and DialogBoxParam: the run, its end, the
 // owner's state around it and the thread's PreTranslateMessage inside it;
 // the routing of a dialog's commands (owner, application), the exit command
-// and the help command with F1.
+// and the help command with F1; a dialog's focus after a box over it.
 #include <functional>
 
 #include "dlg_test_util.h"
@@ -197,11 +197,19 @@ END_MESSAGE_MAP()
 
 // The application maps one command of its own and the help command to the
 // base's help handler; the exit command is its base map's.
+// With modalBoxes its boxes are modal dialogs of the core (template 202),
+// owned as the application's boxes are, as the terminal's are.
 class CRoutingApp : public CWinApp {
  public:
   CRoutingApp() : CWinApp("Routing") {}
   afx_msg void OnMine() { Took().push_back("app"); }
   afx_msg void OnOther() { Took().push_back("app: not routed"); }
+  int DoMessageBox(LPCTSTR prompt, UINT type, UINT help) override {
+    if (!modalBoxes) return CWinApp::DoMessageBox(prompt, type, help);
+    CDialog box(202, CWnd::GetSafeOwner());
+    return static_cast<int>(box.DoModal());
+  }
+  bool modalBoxes = false;
   DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(CRoutingApp, CWinApp)
@@ -235,6 +243,15 @@ class CommandRouting : public CDialogRun {
     AddDialog(201,
               "DIALOG 0, 0, 300, 200\nSTYLE WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE\nCAPTION \"主窗口\"\n"
               "BEGIN\nEND\n");
+    AddDialog(202,
+              "DIALOG 60, 60, 120, 50\nSTYLE DS_MODALFRAME | WS_POPUP | WS_CAPTION\nCAPTION \"提示\"\n"
+              "BEGIN\n  DEFPUSHBUTTON \"确定\", IDOK, 40, 28, 40, 14\nEND\n");
+    AddDialog(203,
+              "DIALOG 30, 30, 200, 100\nSTYLE DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU\n"
+              "CAPTION \"下单\"\nFONT 9, \"宋体\"\nBEGIN\n"
+              "  EDITTEXT 10, 8, 8, 100, 12\n  EDITTEXT 11, 8, 26, 100, 12\n"
+              "  DEFPUSHBUTTON \"确定\", IDOK, 100, 80, 40, 14\n  PUSHBUTTON \"取消\", IDCANCEL, 150, 80, 40, 14\n"
+              "END\n");
     Took().clear();
     ASSERT_TRUE(main_.Create(201, nullptr));
     app_.m_pMainWnd = &main_;
@@ -307,22 +324,23 @@ TEST_F(CommandRouting, TheExitCommandClosesTheMainWindowAsItsCloseBoxDoes) {
 
 // The help command, and F1 in any window of the program, reach the help
 // handler the application maps: with no help file it says so in a box
-// owned by the main window.
-TEST_F(CommandRouting, TheHelpCommandAndF1ShowTheNoHelpBoxOwnedByTheMainWindow) {
+// owned by the main window's window active then (its dialog, or itself).
+TEST_F(CommandRouting, TheHelpCommandAndF1ShowTheNoHelpBoxOwnedByTheActiveWindowOfTheMainWindow) {
   const struct {
     const char* what;
     std::function<void()> ask;
+    HWND owner;
   } cases[] = {
-      {"the command in the owned dialog", [&] { dlg_.SendMessage(WM_COMMAND, ID_HELP); }},
+      {"the command in the owned dialog", [&] { dlg_.SendMessage(WM_COMMAND, ID_HELP); }, dlg_.GetSafeHwnd()},
       {"F1 in the owned dialog's edit", [&] {
          ::SetFocus(dlg_.GetDlgItem(10)->GetSafeHwnd());
          mt::Key(VK_F1);
-       }},
+       }, dlg_.GetSafeHwnd()},
       {"F1 in the main window", [&] {
          ::SetActiveWindow(main_.GetSafeHwnd());
          ::SetFocus(main_.GetSafeHwnd());
          mt::Key(VK_F1);
-       }},
+       }, main_.GetSafeHwnd()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -331,7 +349,7 @@ TEST_F(CommandRouting, TheHelpCommandAndF1ShowTheNoHelpBoxOwnedByTheMainWindow) 
     mt::Pump();
     ASSERT_EQ(1u, boxes.texts.size());
     EXPECT_EQ("没有找到本程序的帮助文件，无法显示帮助。", boxes.texts[0]);
-    EXPECT_EQ(main_.GetSafeHwnd(), boxes.owners[0]);
+    EXPECT_EQ(c.owner, boxes.owners[0]);
   }
   // F1 with Shift, Ctrl or Alt held is no help command.
   for (const int modifier : {VK_SHIFT, VK_CONTROL, VK_MENU}) {
@@ -362,6 +380,60 @@ TEST_F(CommandRouting, BeforeThereIsAMainWindowF1InADialogShowsTheNoHelpBoxOwned
   EXPECT_EQ("没有找到本程序的帮助文件，无法显示帮助。", boxes.texts[0]);
   EXPECT_EQ(login.GetSafeHwnd(), boxes.owners[0]);
   login.DestroyWindow();
+}
+
+// A box over a modal dialog of the main window (one the dialog opens itself,
+// the help box of F1, the application's message box) is owned by that
+// dialog; once it is closed the dialog is active again with the focus on the
+// control that had it (not its first one): a typed key lands there and
+// Escape still ends the dialog.
+TEST_F(CommandRouting, AfterABoxOverADialogItsFocusIsBackAndEscapeStillEndsIt) {
+  app_.modalBoxes = true;
+  const struct {
+    const char* what;
+    std::function<void(CDialog&)> show;
+  } cases[] = {
+      {"a modal box of the dialog", [](CDialog& dlg) {
+         CDialog box(202, &dlg);
+         box.DoModal();
+       }},
+      {"the help box of F1", [](CDialog&) {
+         mt::Key(VK_F1);
+         mt::Pump();
+       }},
+      {"the application's message box", [](CDialog&) { AfxMessageBox("已保存"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CDialog ticket(203, &main_);
+    HWND shown = nullptr, second = nullptr, boxOwner = nullptr, focus = nullptr, active = nullptr;
+    char typed[16] = {};
+    mt::ModalScript script;
+    script
+        .Then([&] {
+          shown = ticket.GetSafeHwnd();
+          second = ::GetDlgItem(shown, 11);
+          ::SetFocus(second);
+          c.show(ticket);
+          focus = ::GetFocus();
+          active = ::GetActiveWindow();
+          mt::Char('7');
+          mt::Pump();
+          ::GetWindowText(second, typed, sizeof typed);
+          mt::Key(VK_ESCAPE);
+        })
+        .Then([&] {  // inside the box's loop
+          boxOwner = ::GetWindow(::GetActiveWindow(), GW_OWNER);
+          mt::Key(VK_RETURN);
+        });
+    EXPECT_EQ(IDCANCEL, ticket.DoModal());
+    EXPECT_EQ(0, script.Failures());
+    EXPECT_EQ(0u, script.StepsLeft()) << "no box came";
+    EXPECT_EQ(shown, boxOwner);
+    EXPECT_EQ(second, focus);
+    EXPECT_EQ(shown, active);
+    EXPECT_STREQ("7", typed);
+  }
 }
 
 // ---- DialogBoxParam ----
