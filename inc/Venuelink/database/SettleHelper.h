@@ -82,7 +82,8 @@ class CSettleHelper {
   double CalcPositionProfitByDate(memdb::Cursor<CPositionDetailTable>& detail,
                                   memdb::Cursor<CInstrumentTable>& instrument);
   // Sums the frozen margin and commission of the account's pending orders
-  // into its funds row (repricing them first when asked).
+  // (opens and closes of every offset flag) into its funds row, repricing
+  // them first when asked, and recomputes the derived funds.
   void RecalcAccountFrozen(memdb::Cursor<CAccountDataTable>& account, bool reprice);
 
  private:
