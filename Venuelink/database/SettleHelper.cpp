@@ -233,4 +233,32 @@ void CSettleHelper::RecalcAccountFrozen(Cursor<CAccountDataTable>& account, bool
   funds.update();
 }
 
+CLotMoney CSettleHelper::LotMoneyOf(Cursor<CPositionTable>& position) {
+  CLotMoney money;
+  if (position.isEmpty()) return money;
+  memdb::Database& db = position.database();
+  money.margin = position->m_dMargin;
+  for (const auto& ref : position->m_arrRefPositionDetail) {
+    double profit = 0;
+    if (db.readColumn(ref, &CPositionDetailTable::m_dPositionProfitByDate, profit)) money.profit += profit;
+  }
+  return money;
+}
+
+CLotMoney CSettleHelper::MarkPosition(Cursor<CPositionTable>& position) {
+  if (position.isEmpty()) return {};
+  memdb::Database& db = position.database();
+  Cursor<CPositionDetailTable> detail(db, Access::ForUpdate);
+  Cursor<CInstrumentTable> instrument(db);
+  for (const auto& ref : position->m_arrRefPositionDetail) {
+    if (!detail.setCurrent(ref) || !detail->GetInstrument(instrument)) continue;
+    CalcDetailMargin(detail, instrument);
+    CalcPositionProfitByDate(detail, instrument);
+    detail.update();
+  }
+  position.setCurrent(position.currentId());
+  if (position->Recalc(db)) position.update();
+  return LotMoneyOf(position);
+}
+
 }  // namespace Zelv::Venuelink
