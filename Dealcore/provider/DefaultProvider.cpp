@@ -15,28 +15,15 @@ namespace {
 // A rate value counts when it is greater than DBL_MIN (negative ones do not).
 bool Present(double v) { return v > DBL_MIN; }
 
-// Futures: only the Buy block, by offset flag.
+// Futures: only the Buy block, by offset flag. A fee is the traded value
+// times the rate by money plus the lots times the rate by volume; a rate
+// that is not present adds nothing.
 double FuturesCommission(const CInstrument& inst, const CCommissionRate& r, double price, double volume, int flag) {
-  bool byMoney;
-  if (Present(r.m_dBuyOpenRatioByMoney)) {
-    byMoney = true;
-  } else if (!Present(r.m_dBuyOpenRatioByVolume) && !Present(r.m_dBuyCloseRatioByMoney) &&
-             !Present(r.m_dBuyCloseRatioByVolume) && !Present(r.m_dBuyCloseTodayRatioByMoney) &&
-             !Present(r.m_dBuyCloseTodayRatioByVolume)) {
-    return 0;
-  } else if (Present(r.m_dBuyOpenRatioByVolume)) {
-    byMoney = false;
-  } else if (Present(r.m_dBuyCloseRatioByMoney)) {
-    byMoney = true;
-  } else if (Present(r.m_dBuyCloseRatioByVolume)) {
-    byMoney = false;
-  } else {
-    // Close today by money decides by money; only close today by volume
-    // is left otherwise.
-    byMoney = Present(r.m_dBuyCloseTodayRatioByMoney);
-  }
-  if (byMoney) return price * volume * inst.m_dFactor * r.GetCommissionRateByMoney(flag);
-  return r.GetCommissionRateByVol(flag) * volume;
+  const double byMoney = r.GetCommissionRateByMoney(flag), byVolume = r.GetCommissionRateByVol(flag);
+  double fee = 0;
+  if (Present(byMoney)) fee += price * volume * inst.m_dFactor * byMoney;
+  if (Present(byVolume)) fee += byVolume * volume;
+  return fee;
 }
 
 // One part of a stock fee: a by-volume value of 1 or more is per share,

@@ -47,8 +47,8 @@ void CopyInstrument(memdb::Database& db, Cursor<CInstrumentTable>& c, Dealcore::
 
 }  // namespace
 
-bool CommissionRateApplies(const Dealcore::CInstrument& instrument, const std::string& rateId,
-                           const std::string& rateExchangeId) {
+bool RateApplies(const Dealcore::CInstrument& instrument, const std::string& rateId,
+                 const std::string& rateExchangeId) {
   if (rateId.empty()) return false;
   if (!rateExchangeId.empty() && instrument.m_strExchangeID != rateExchangeId) return false;
   if (instrument.m_strSymbol == rateId) return true;
@@ -150,7 +150,7 @@ bool CDBCommon::SelectInstrumentsForRate(int provider, const std::string& rateId
   const std::size_t before = instruments.size();
   if (c.select(q) > 0) {
     do {
-      if (CommissionRateApplies(*c, rateId, exchangeId)) instruments.push_back(c.currentId());
+      if (RateApplies(*c, rateId, exchangeId)) instruments.push_back(c.currentId());
     } while (c.next());
   }
   // A product code need not begin the symbol.
@@ -161,7 +161,7 @@ bool CDBCommon::SelectInstrumentsForRate(int provider, const std::string& rateId
     do {
       bool seen = false;
       for (std::size_t i = before; i < instruments.size(); ++i) seen = seen || instruments[i] == c.currentId();
-      if (!seen && CommissionRateApplies(*c, rateId, exchangeId)) instruments.push_back(c.currentId());
+      if (!seen && RateApplies(*c, rateId, exchangeId)) instruments.push_back(c.currentId());
     } while (c.next());
   }
   return instruments.size() > before;

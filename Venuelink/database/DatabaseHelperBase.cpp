@@ -498,9 +498,12 @@ bool CDatabaseHelperBase::SaveTradeRecord(CTradeApi* pApi, CTradeTable* pTrade, 
   pTrade->m_nProviderId = provider;
   Cursor<CInstrumentTable> inst(Db());
   pTrade->GetInstrument(inst);
-  pTrade->CalcCommission(Db(), pApi);
+  const bool priced = pTrade->CalcCommission(Db(), pApi);
   pTrade->m_refAccountData = account.currentId();
-  Db().insert(*pTrade);
+  const auto row = Db().insert(*pTrade);
+  // The broker's funds answer that follows counts its fee: only the row
+  // waits for the rate.
+  if (!priced) AwaitRate(provider, inst, row, -1, true);
   return true;
 }
 
@@ -525,78 +528,6 @@ bool CDatabaseHelperBase::SaveExchangeStatus(CDataApi* pApi, CExchangeStatusTabl
   return true;
 }
 
-bool CDatabaseHelperBase::SaveMarginRate(CDataApi* pApi, CMarginRateTable* pRate) {
-  if (!pApi || !pRate || !IsOpen()) return false;
-  CDatabaseAttach attach(m_pDataBase);
-  const int provider = pApi->m_nProviderId;
-  Cursor<CInstrumentTable> inst(Db(), Access::ForUpdate);
-  if (!m_pDBCommon->SelectInstrument(provider, pRate->m_strInstrumentId, pRate->m_strExchangeId, inst)) return false;
-  pRate->m_nProviderId = provider;
-  pRate->m_nInstrumentId = inst->m_nID;
-  Cursor<CMarginRateTable> rate(Db(), Access::ForUpdate);
-  Query<CMarginRateTable> q;
-  q.eq(&CMarginRateTable::m_nProviderId, provider)
-      .eq(&CMarginRateTable::m_strInstrumentId, pRate->m_strInstrumentId)
-      .eq(&CMarginRateTable::m_nHedgeFlag, pRate->m_nHedgeFlag);
-  memdb::Ref<CMarginRateTable> ref;
-  if (rate.select(q) > 0) {
-    // The rate of the same key is replaced in place; its links stay.
-    CMarginRateTable& row = *rate;
-    const auto link = row.m_refInstrument;
-    static_cast<Dealcore::CMarginRate&>(row) = *pRate;
-    row.m_refInstrument = link ? link : inst.currentId();
-    rate.update();
-    ref = rate.currentId();
-  } else {
-    pRate->m_refInstrument = inst.currentId();
-    ref = Db().insert(*pRate);
-  }
-  inst.setCurrent(inst.currentId());
-  if (inst->m_refMarginRate != ref) {
-    inst->m_refMarginRate = ref;
-    inst.update();
-  }
-  m_pDataBase->MarkRatesChanged(provider);
-  return true;
-}
-
-bool CDatabaseHelperBase::SaveCommissionRate(CDataApi* pApi, CCommissionRateTable* pRate) {
-  if (!pApi || !pRate || !IsOpen()) return false;
-  CDatabaseAttach attach(m_pDataBase);
-  const int provider = pApi->m_nProviderId;
-  std::vector<memdb::Ref<CInstrumentTable>> matched;
-  if (!m_pDBCommon->SelectInstrumentsForRate(provider, pRate->m_strInstrumentId, pRate->m_strExchangeId, matched) ||
-      matched.empty())
-    return false;
-  pRate->m_nProviderId = provider;
-  Cursor<CCommissionRateTable> rate(Db(), Access::ForUpdate);
-  Query<CCommissionRateTable> q;
-  q.eq(&CCommissionRateTable::m_nProviderId, provider)
-      .eq(&CCommissionRateTable::m_strInstrumentId, pRate->m_strInstrumentId)
-      .eq(&CCommissionRateTable::m_strExchangeId, pRate->m_strExchangeId);
-  memdb::Ref<CCommissionRateTable> ref;
-  if (rate.select(q) > 0) {
-    CCommissionRateTable& row = *rate;
-    const auto links = row.m_refInstrument;
-    static_cast<Dealcore::CCommissionRate&>(row) = *pRate;
-    row.m_refInstrument = links;
-    rate.update();
-    ref = rate.currentId();
-  } else {
-    pRate->m_refInstrument.clear();
-    pRate->m_refInstrument.push_back(matched.front());
-    ref = Db().insert(*pRate);
-  }
-  Cursor<CInstrumentTable> inst(Db(), Access::ForUpdate);
-  for (const auto& r : matched) {
-    if (!inst.setCurrent(r) || inst->m_refCommissionRate == ref) continue;
-    inst->m_refCommissionRate = ref;
-    inst.update();
-  }
-  m_pDataBase->MarkRatesChanged(provider);
-  return true;
-}
-
 bool CDatabaseHelperBase::SaveTradingAccount(CDataApi* pApi, CTradingAccountTable* pAccount) {
   if (!pApi || !pAccount || !IsOpen()) return false;
   CDatabaseAttach attach(m_pDataBase);
@@ -607,6 +538,10 @@ bool CDatabaseHelperBase::SaveTradingAccount(CDataApi* pApi, CTradingAccountTabl
   pAccount->m_nProviderId = provider;
   pAccount->m_refAccountData = account.currentId();
   Db().insert(*pAccount);
+  // The broker's answer counts the fees of every fill before it, priced by
+  // the book yet or not.
+  for (CDataBase::CUnpricedFill& f : m_pDataBase->UnpricedFills())
+    if (f.m_nProviderId == provider) f.m_bInFunds = true;
   account.setCurrent(account.currentId());
   m_pSettleHelper->RecalcAccountFrozen(account, true);
   return true;

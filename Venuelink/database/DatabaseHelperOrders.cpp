@@ -235,6 +235,9 @@ CMsg* CDatabaseHelperBase::OnRtnTrade(CTradeApi* pApi, CTradeTable* pTrade) {
   int closedToday = -1;
   Cursor<CPositionTable> pos(Db(), Access::ForUpdate);
   const bool havePosition = m_pDBCommon->SelectPositionForTrade(provider, *pTrade, pos, closing);
+  // The position's lots before the fill: the funds take what it changes.
+  const CLotMoney before = havePosition ? m_pSettleHelper->LotMoneyOf(pos) : CLotMoney{};
+  CLotMoney after;
   if (!closing) {
     CPositionDetailTable detail;
     static_cast<Dealcore::CPositionDetail&>(detail) = Dealcore::CPositionDetail(*pTrade);
@@ -260,6 +263,7 @@ CMsg* CDatabaseHelperBase::OnRtnTrade(CTradeApi* pApi, CTradeTable* pTrade) {
     pos.setCurrent(pos.currentId());
     pos->AddDetail(d);
     pos.update();
+    after = m_pSettleHelper->MarkPosition(pos);
   } else if (havePosition) {
     int unplaced = 0;
     pos->CloseByTrade(pTrade, pos, tradingDay, &unplaced, &closedToday);
@@ -270,7 +274,11 @@ CMsg* CDatabaseHelperBase::OnRtnTrade(CTradeApi* pApi, CTradeTable* pTrade) {
                     std::to_string(unplaced) + " 手未能记入持仓," + pTrade->ToString());
     }
     pos.setCurrent(pos.currentId());
-    if (!pos.isEmpty() && pos->m_nTotalPosition < 1) pos.remove();
+    if (!pos.isEmpty() && pos->m_nTotalPosition < 1) {
+      pos.remove();
+    } else {
+      after = m_pSettleHelper->MarkPosition(pos);
+    }
   } else {
     Log(pApi, std::string("错误:2,成交回报没有找到相关的持仓") + "," + pTrade->ToString());
   }
@@ -278,19 +286,23 @@ CMsg* CDatabaseHelperBase::OnRtnTrade(CTradeApi* pApi, CTradeTable* pTrade) {
   // The fill's fee by the account's rate, as the rows of the trade query get
   // theirs, a close's by the lots it took; a rate that is no number (outside
   // data) prices nothing.
-  pTrade->CalcCommission(Db(), pApi, closedToday);
+  // A fill before its instrument's commission rate is priced when the rate
+  // comes, by the lots its close took.
+  const bool priced = pTrade->CalcCommission(Db(), pApi, closedToday);
   if (!std::isfinite(pTrade->m_dCommission)) pTrade->m_dCommission = 0;
   Cursor<CTradeTable> trade(Db());
   trade.setCurrent(Db().insert(*pTrade));
+  if (!priced) AwaitRate(provider, inst, trade.currentId(), closedToday, false);
   if (haveOrder) {
     UpdateOrderFromTrades(order, pTrade);
     order.update();
   }
 
   // The broker's funds answer counts the fees of the fills before it; a fill
-  // that comes later is paid from the funds now, and the derived funds
-  // (equity, available) follow at once.
-  AddTradeCommission(account, pTrade->m_dCommission);
+  // that comes later is paid from the funds now, its lots are valued from
+  // the last price at once, and the derived funds (equity, available)
+  // follow.
+  AddToFunds(account, pTrade->m_dCommission, before, after);
 
   if (haveOrder) {
     order->CalcFrozen(Db());
@@ -300,16 +312,6 @@ CMsg* CDatabaseHelperBase::OnRtnTrade(CTradeApi* pApi, CTradeTable* pTrade) {
   m_pSettleHelper->RecalcAccountFrozen(account, false);
   if (!haveOrder || !ReportProcess()) return nullptr;
   return ReportProcess()->ProcessTrade(trade, order);
-}
-
-void CDatabaseHelperBase::AddTradeCommission(Cursor<CAccountDataTable>& account, double commission) {
-  if (!std::isfinite(commission) || commission <= 0 || account.isEmpty()) return;
-  account.setCurrent(account.currentId());
-  Cursor<CTradingAccountTable> funds(Db(), Access::ForUpdate);
-  if (!account->GetTradingAccount(funds)) return;
-  funds->m_dUseCommission += commission;
-  funds->Calc();
-  funds.update();
 }
 
 CMsg* CDatabaseHelperBase::OnFrontDisconnected(CDataApi* pApi) {

@@ -146,8 +146,11 @@ double CSettleHelper::CalcCommission(int providerId, Cursor<CInstrumentTable>& i
 void CSettleHelper::CalcOrderFrozen(int marginPriceType, Dealcore::COrder& order,
                                     Cursor<CInstrumentTable>& instrument) {
   if (instrument.isEmpty() || order.m_LeavesQty <= 0) return;
+  // A force close is a close: it freezes the fee of one (the rate records
+  // hold no rate of its own for it).
+  const int feeFlag = order.m_nOpenClose == Dealcore::ocForceClose ? Dealcore::ocClose : order.m_nOpenClose;
   order.m_dFroZenCommision =
-      CalcCommission(order.m_nProviderId, instrument, order.m_nOpenClose, order.m_dPrice, order.m_LeavesQty);
+      CalcCommission(order.m_nProviderId, instrument, feeFlag, order.m_dPrice, order.m_LeavesQty);
   order.m_dFrozenMargin =
       order.m_nOpenClose == Dealcore::ocOpen ? CalcOrderFrozenMargin(marginPriceType, order, instrument) : 0;
 }
@@ -213,10 +216,11 @@ void CSettleHelper::RecalcAccountFrozen(Cursor<CAccountDataTable>& account, bool
     COrderTable& o = *orders;
     if (!o.IsNoTrade()) continue;
     if (reprice && o.GetInstrument(instrument)) CalcOrderFrozen(marginPriceType, o, instrument);
+    // Every close holds what it froze, whichever lots it takes.
     if (o.m_nOpenClose == Dealcore::ocOpen) {
       openMargin += o.m_dFrozenMargin;
       openCommission += o.m_dFroZenCommision;
-    } else if (o.m_nOpenClose == Dealcore::ocClose) {
+    } else if (Zelv::Util::IsClose(o.m_nOpenClose)) {
       closeMargin += o.m_dFrozenMargin;
       closeCommission += o.m_dFroZenCommision;
     }
@@ -224,7 +228,37 @@ void CSettleHelper::RecalcAccountFrozen(Cursor<CAccountDataTable>& account, bool
   funds->m_dFrozenMargin = closeMargin + openMargin;
   funds->m_dFrozenCommission = closeCommission + openCommission;
   funds->m_dFrozenCash = funds->m_dFrozenCommission + funds->m_dFrozenMargin;
+  // The available funds follow the frozen ones at once.
+  funds->Calc();
   funds.update();
+}
+
+CLotMoney CSettleHelper::LotMoneyOf(Cursor<CPositionTable>& position) {
+  CLotMoney money;
+  if (position.isEmpty()) return money;
+  memdb::Database& db = position.database();
+  money.margin = position->m_dMargin;
+  for (const auto& ref : position->m_arrRefPositionDetail) {
+    double profit = 0;
+    if (db.readColumn(ref, &CPositionDetailTable::m_dPositionProfitByDate, profit)) money.profit += profit;
+  }
+  return money;
+}
+
+CLotMoney CSettleHelper::MarkPosition(Cursor<CPositionTable>& position) {
+  if (position.isEmpty()) return {};
+  memdb::Database& db = position.database();
+  Cursor<CPositionDetailTable> detail(db, Access::ForUpdate);
+  Cursor<CInstrumentTable> instrument(db);
+  for (const auto& ref : position->m_arrRefPositionDetail) {
+    if (!detail.setCurrent(ref) || !detail->GetInstrument(instrument)) continue;
+    CalcDetailMargin(detail, instrument);
+    CalcPositionProfitByDate(detail, instrument);
+    detail.update();
+  }
+  position.setCurrent(position.currentId());
+  if (position->Recalc(db)) position.update();
+  return LotMoneyOf(position);
 }
 
 }  // namespace Zelv::Venuelink

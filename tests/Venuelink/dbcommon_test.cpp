@@ -402,7 +402,7 @@ TEST(CommissionRule, AProductsRateAppliesToItsOwnInstrumentsOnly) {
     i.m_strSymbol = c.symbol;
     i.m_strProduct = c.product;
     i.m_strExchangeID = c.exchange;
-    EXPECT_EQ(CommissionRateApplies(i, c.rate, c.rateExchange), c.applies) << c.symbol << " / " << c.rate;
+    EXPECT_EQ(RateApplies(i, c.rate, c.rateExchange), c.applies) << c.symbol << " / " << c.rate;
   }
 }
 

@@ -141,10 +141,19 @@ TEST_F(Settle, CommissionNeedsTheAccountItsAdapterAndARate) {
 TEST_F(Settle, AnAccountsFrozenTotalsCountPendingOpensAndClosesOnly) {
   Margin(ins_, 0.12, 0, 0.10, 0);
   Commission("IF", {ins_});
+  {
+    Cursor<CTradingAccountTable> f(db_, Access::ForUpdate);
+    ASSERT_TRUE(f.setCurrent(funds_));
+    f->m_dPreBalance = 1000000;
+    f->Calc();
+    ASSERT_TRUE(f.update());
+  }
   Order(acc_, 1, "IF2503", '3', '0', '0', 3500.0, 2);  // open buy: 252000 + 6
   Order(acc_, 1, "IF2503", '1', '1', '0', 3400.0, 1);  // open sell part-traded: 102000 + 3
   Order(acc_, 1, "IF2503", '3', '1', '1', 3500.0, 3);  // close: 0 + 9
-  Order(acc_, 1, "IF2503", '3', '1', '3', 3500.0, 5);  // close today: not counted
+  Order(acc_, 1, "IF2503", '3', '1', '3', 3500.0, 5);  // close today: 0 + 15
+  Order(acc_, 1, "IF2503", '3', '1', '4', 3500.0, 1);  // close yesterday: 0 + 3
+  Order(acc_, 1, "IF2503", '3', '1', '2', 3500.0, 2);  // force close, at the close rate: 0 + 6
   Order(acc_, 1, "IF2503", '0', '0', '0', 3500.0, 7);  // all traded: not pending
   Order(acc_, 1, "IF2503", '5', '0', '0', 3500.0, 7);  // canceled
 
@@ -153,14 +162,18 @@ TEST_F(Settle, AnAccountsFrozenTotalsCountPendingOpensAndClosesOnly) {
   settle_.RecalcAccountFrozen(a, true);
   auto f = Read(funds_);
   EXPECT_DOUBLE_EQ(f.m_dFrozenMargin, 354000.0);
-  EXPECT_DOUBLE_EQ(f.m_dFrozenCommission, 18.0);
-  EXPECT_DOUBLE_EQ(f.m_dFrozenCash, 354018.0);
+  EXPECT_DOUBLE_EQ(f.m_dFrozenCommission, 42.0);
+  EXPECT_DOUBLE_EQ(f.m_dFrozenCash, 354042.0);
+  EXPECT_EQ(calc_.lastFlag, '1') << "the force close is priced as a close";
+  // The available funds follow the frozen ones at once.
+  EXPECT_DOUBLE_EQ(f.m_dAvailable, 1000000 - 354042.0);
 
   // Without repricing the orders' stored amounts (still 0 in the rows) count.
   settle_.RecalcAccountFrozen(a, false);
   f = Read(funds_);
   EXPECT_DOUBLE_EQ(f.m_dFrozenMargin, 0);
   EXPECT_DOUBLE_EQ(f.m_dFrozenCash, 0);
+  EXPECT_DOUBLE_EQ(f.m_dAvailable, 1000000);
 
   // Kind '1' (from the trading parameters) freezes at the previous settlement.
   Params(acc_, 1, '1');

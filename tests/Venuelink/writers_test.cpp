@@ -2,8 +2,9 @@
 // The record writer base on the database singleton: answers cut short by a
 // disconnection, rows replaced by key, the order road's rows, trade returns
 // building positions, a trade before its order, a live fill's fee paid from
-// the funds, quote links, the execution report types and the rate cache
-// file's bytes.
+// the funds and its lots valued at once, fills and orders priced when their
+// rates come later, a product's margin rate, quote links, the execution
+// report types and the rate cache file's bytes.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -185,6 +186,47 @@ class Writers : public ::testing::Test {
     return o;
   }
 
+  // An order of the symbol (its own key) and its fill; answers the fill's
+  // fee as the trade row holds it (-1: no row).
+  double Fill(const std::string& symbol, const std::string& confirm, int side, int offset, int volume,
+              const char* day, double price = 70000) {
+    COrderTable o = Order(confirm, '0', volume);
+    o.m_strInstrumentID = symbol;
+    o.m_nSide = side;
+    o.m_nOpenClose = offset;
+    o.m_nSpecialKey = nextKey_++;
+    delete helper_->OnRtnOrder(api_, &o);
+    CTradeTable t = Trade(confirm, volume, offset);
+    t.m_strInstrumentID = symbol;
+    t.m_nSide = side;
+    t.m_dPrice = price;
+    t.m_strTradingDay = day;
+    delete helper_->OnRtnTrade(api_, &t);
+    return TradeFee(confirm);
+  }
+  double TradeFee(const std::string& confirm) {
+    memdb::AttachScope attach(Db());
+    Cursor<CTradeTable> trade(Db());
+    Query<CTradeTable> q;
+    q.eq(&CTradeTable::m_strConfirmId, confirm);
+    return trade.select(q) == 1 ? trade->m_dCommission : -1.0;
+  }
+  CTradingAccountTable FundsOf(int provider) {
+    memdb::AttachScope attach(Db());
+    Cursor<CTradingAccountTable> funds(Db());
+    Query<CTradingAccountTable> q;
+    q.eq(&CTradingAccountTable::m_nProviderId, provider);
+    EXPECT_EQ(funds.select(q), 1u);
+    return funds.isEmpty() ? CTradingAccountTable() : *funds;
+  }
+  // The broker's funds answer: the pre-balance and the fees it counts.
+  void FundsAnswer(double preBalance, double commission = 0) {
+    CTradingAccountTable answer;
+    answer.m_dPreBalance = preBalance;
+    answer.m_dUseCommission = commission;
+    ASSERT_TRUE(helper_->SaveTradingAccount(api_, &answer));
+  }
+
   // One user per test: ctest runs the tests of this file side by side, and
   // a test's rate cache file is named after the user.
   std::string user_ = std::string("writer-") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -192,6 +234,7 @@ class Writers : public ::testing::Test {
   CDataBase* db_ = nullptr;
   TestHelper* helper_ = nullptr;
   WriterApi* api_ = nullptr;
+  std::int64_t nextKey_ = 100;
 };
 
 TEST_F(Writers, AnAnswerCutByADisconnectionReleasesTheDatabase) {
@@ -489,26 +532,6 @@ TEST_F(Writers, ACloseIsChargedByTheLotsItTakes) {
   CTradingAccountTable answer;
   answer.m_dPreBalance = answer.m_dBalance = answer.m_dAvailable = 1000000;
   ASSERT_TRUE(helper_->SaveTradingAccount(api_, &answer));
-  int key = 60;
-  auto fill = [&](const std::string& symbol, const std::string& confirm, int side, int offset, int volume,
-                  const char* day) {
-    COrderTable o = Order(confirm, '0', volume);
-    o.m_strInstrumentID = symbol;
-    o.m_nSide = side;
-    o.m_nOpenClose = offset;
-    o.m_nSpecialKey = key++;
-    delete helper_->OnRtnOrder(api_, &o);
-    CTradeTable t = Trade(confirm, volume, offset);
-    t.m_strInstrumentID = symbol;
-    t.m_nSide = side;
-    t.m_strTradingDay = day;
-    delete helper_->OnRtnTrade(api_, &t);
-    memdb::AttachScope attach(Db());
-    Cursor<CTradeTable> trade(Db());
-    Query<CTradeTable> q;
-    q.eq(&CTradeTable::m_strConfirmId, confirm);
-    return trade.select(q) == 1 ? trade->m_dCommission : -1.0;
-  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.symbol);
     CCommissionRateTable rate;
@@ -519,9 +542,158 @@ TEST_F(Writers, ACloseIsChargedByTheLotsItTakes) {
     rate.m_dBuyCloseTodayRatioByVolume = 10;
     ASSERT_TRUE(helper_->SaveCommissionRate(api_, &rate));
     const std::string s = c.symbol;
-    EXPECT_DOUBLE_EQ(fill(s, s + "-e", '0', '0', 2, "20250109"), 2 * 0.5);
-    EXPECT_DOUBLE_EQ(fill(s, s + "-t", '0', '0', 2, "20250110"), 2 * 0.5);
-    EXPECT_DOUBLE_EQ(fill(s, s + "-c", '1', c.offset, c.volume, "20250110"), c.fee);
+    EXPECT_DOUBLE_EQ(Fill(s, s + "-e", '0', '0', 2, "20250109"), 2 * 0.5);
+    EXPECT_DOUBLE_EQ(Fill(s, s + "-t", '0', '0', 2, "20250110"), 2 * 0.5);
+    EXPECT_DOUBLE_EQ(Fill(s, s + "-c", '1', c.offset, c.volume, "20250110"), c.fee);
+  }
+}
+
+// Fills and orders that come before their instrument's commission rate (a
+// first login without a rate cache) are priced when the rate comes: a close
+// by the lots its walk took, a fill of the trade query in its row only (the
+// broker's funds answer counts its fee), and the funds follow.
+TEST_F(Writers, FillsAndOrdersBeforeTheirRateArePricedWhenItComes) {
+  Zelv::Dealcore::CDefaultCommissionProvider fees(2);
+  api_->m_pCommissionProvider = &fees;
+  Login(api_);
+  AddInstrument(api_, "IF2501", true, true, "CFFEX");  // a plain close takes today's lots first
+  CTradeTable queried = Trade("Q1", 1);
+  queried.m_strInstrumentID = "IF2501";
+  ASSERT_TRUE(helper_->SaveTradeRecord(api_, &queried, true, true));
+  FundsAnswer(1000000, 0.5);
+  EXPECT_EQ(Fill("IF2501", "O1", '0', '0', 2, "20250110"), 0) << "no rate yet";
+  FundsAnswer(1000000, 1.5);  // the broker counts the open's fee
+  EXPECT_EQ(Fill("IF2501", "C1", '1', '1', 1, "20250110"), 0);
+  COrderTable resting = Order("R1", '3', 3);
+  resting.m_strInstrumentID = "IF2501";
+  resting.m_LeavesQty = 3;
+  resting.m_nSpecialKey = nextKey_++;
+  delete helper_->OnRtnOrder(api_, &resting);
+  EXPECT_EQ(FundsOf(7).m_dFrozenCommission, 0);
+
+  CCommissionRateTable rate;
+  rate.m_strInstrumentId = "IF";
+  rate.m_dBuyOpenRatioByVolume = 0.5;
+  rate.m_dBuyCloseRatioByVolume = 1;
+  rate.m_dBuyCloseTodayRatioByVolume = 10;
+  ASSERT_TRUE(helper_->SaveCommissionRate(api_, &rate));
+  EXPECT_DOUBLE_EQ(TradeFee("O1"), 2 * 0.5);
+  EXPECT_DOUBLE_EQ(TradeFee("C1"), 10) << "the close took a lot of today's";
+  EXPECT_DOUBLE_EQ(TradeFee("Q1"), 0.5);
+  const CTradingAccountTable f = FundsOf(7);
+  EXPECT_DOUBLE_EQ(f.m_dUseCommission, 1.5 + 10) << "the open's fee is paid once";
+  EXPECT_DOUBLE_EQ(f.m_dFrozenCommission, 3 * 0.5);
+  EXPECT_DOUBLE_EQ(f.m_dAvailable, 1000000 - 11.5 - 1.5);
+  // Priced once: a rate stored again pays nothing more.
+  ASSERT_TRUE(helper_->SaveCommissionRate(api_, &rate));
+  EXPECT_DOUBLE_EQ(FundsOf(7).m_dUseCommission, 11.5);
+}
+
+// A margin or commission rate quoted for a product applies to the product's
+// instruments, but not to one that holds a rate of its own; a margin rate's
+// arrival margins the lots it prices at once (earlier days' lots at their
+// last settlement price, no quote needed) and the funds follow.
+TEST_F(Writers, AProductsRatesPriceItsInstrumentsAndAMarginRateTheirLotsAtOnce) {
+  Login(api_);
+  AddInstrument(api_, "IF2507", true, false, "CFFEX");
+  AddInstrument(api_, "IF2508", false, false, "CFFEX");
+  AddInstrument(api_, "IC2507", false, true, "CFFEX");
+  CPositionDetailTable lot;
+  lot.m_strInstrumentId = "IF2507";
+  lot.m_nLongShort = '2';
+  lot.m_nHedgeFlag = '1';
+  lot.m_strTransactDate = "20250109";
+  lot.m_dVolume = lot.m_nOpenVolume = 2;
+  lot.m_dOpenPrice = 3900;
+  lot.m_dLastSettlementPrice = 3950;
+  ASSERT_TRUE(helper_->SavePositionDetail(api_, &lot, true, true));
+  CPositionTable pos;
+  pos.m_strInstrumentId = "IF2507";
+  pos.m_nLongShort = '2';
+  pos.m_nHedgeFlag = '1';
+  pos.m_nYdPosition = pos.m_nTotalPosition = 2;
+  ASSERT_TRUE(helper_->SavePosition(api_, &pos, true, true, false));
+  FundsAnswer(1000000);
+  auto ratio = [&](const char* symbol) {
+    Zelv::Dealcore::CInstrument i;
+    memdb::AttachScope attach(Db());
+    EXPECT_TRUE(db_->GetDBCommon()->GetInstrumentBySymbol(7, symbol, i));
+    const double margin = i.GetMarginRate() ? i.GetMarginRate()->m_dLongMarginRatioByMoney : -1.0;
+    const double fee = i.GetCommissionRate() ? i.GetCommissionRate()->m_dBuyOpenRatioByMoney : -1.0;
+    EXPECT_EQ(fee, margin) << symbol << " takes its commission rate as its margin rate";
+    return margin;
+  };
+  auto store = [&](const char* id, double r) {
+    CMarginRateTable rate;
+    rate.m_strInstrumentId = id;
+    rate.m_nHedgeFlag = '1';
+    rate.m_dLongMarginRatioByMoney = rate.m_dShortMarginRatioByMoney = r;
+    CCommissionRateTable fee;
+    fee.m_strInstrumentId = id;
+    fee.m_dBuyOpenRatioByMoney = r;
+    const bool feeStored = helper_->SaveCommissionRate(api_, &fee);
+    EXPECT_EQ(helper_->SaveMarginRate(api_, &rate), feeStored);
+    return feeStored;
+  };
+  struct Step {
+    const char* id;
+    double ratio;
+    double if07, if08, ic07;  // each instrument's long ratio after it (-1: none)
+  } steps[] = {
+      {"IF", 0.12, 0.12, 0.12, -1},
+      {"IF2508", 0.2, 0.12, 0.2, -1},
+      {"IF", 0.15, 0.15, 0.2, -1},  // the instrument's own rate stays
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(testing::Message() << s.id << " " << s.ratio);
+    ASSERT_TRUE(store(s.id, s.ratio));
+    EXPECT_DOUBLE_EQ(ratio("IF2507"), s.if07);
+    EXPECT_DOUBLE_EQ(ratio("IF2508"), s.if08);
+    EXPECT_DOUBLE_EQ(ratio("IC2507"), s.ic07);
+    const CTradingAccountTable f = FundsOf(7);
+    EXPECT_DOUBLE_EQ(f.m_dUseMargin, 3950 * 2 * 10 * s.if07);
+    EXPECT_DOUBLE_EQ(f.m_dAvailable, 1000000 - f.m_dUseMargin);
+  }
+  EXPECT_FALSE(store("IH", 0.1)) << "a product without instruments prices nothing";
+}
+
+// A fill's lots are valued from the last price as the fill comes, without
+// waiting for the next quote: the position profit and the margin of the
+// funds follow an open and a close.
+TEST_F(Writers, AFillsLotsAreValuedFromTheLastPriceAtOnce) {
+  Login(api_);
+  AddInstrument(api_, "cu2501");
+  FundsAnswer(1000000);
+  CMarginRateTable margin;
+  margin.m_strInstrumentId = "cu2501";
+  margin.m_nHedgeFlag = '1';
+  margin.m_dLongMarginRatioByMoney = 0.1;
+  ASSERT_TRUE(helper_->SaveMarginRate(api_, &margin));
+  WriterApi md(20, nullptr);
+  Zelv::Dealcore::CDepthMarketData q;
+  q.m_strInstrumentID = "cu2501";
+  q.m_dPrice = 70010;
+  q.m_dPreSettlementPrice = 69900;
+  ASSERT_TRUE(helper_->SaveDepthMarketData(&md, &q));
+  struct Step {
+    const char* confirm;
+    int side, offset;
+    double price;
+    int held;  // today's long lots after it
+    double closeProfit;
+  } steps[] = {
+      {"O1", '0', '0', 70000, 2, 0},
+      {"C1", '1', '3', 70005, 1, (70005 - 70000) * 10},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.confirm);
+    Fill("cu2501", s.confirm, s.side, s.offset, 1 + (s.offset == '0'), "20250110", s.price);
+    const CTradingAccountTable f = FundsOf(7);
+    EXPECT_DOUBLE_EQ(f.m_dPositionProfit, (70010 - 70000) * s.held * 10);
+    EXPECT_DOUBLE_EQ(f.m_dUseMargin, 70010 * s.held * 10 * 0.1);
+    EXPECT_DOUBLE_EQ(f.m_dFuturesCloseProfit, s.closeProfit);
+    EXPECT_DOUBLE_EQ(f.m_dDynamicEquity, 1000000 + f.m_dPositionProfit + s.closeProfit);
+    EXPECT_DOUBLE_EQ(f.m_dAvailable, 1000000 + f.m_dPositionProfit + s.closeProfit - f.m_dUseMargin);
   }
 }
 

@@ -24,12 +24,12 @@ namespace Zelv::Venuelink {
 class CDataBase;
 class CTradeApi;
 
-// Whether a commission rate quoted under rateId (with its exchange id, empty
-// for any) applies to the instrument: the symbol is the rate id, or the
+// Whether a commission or margin rate quoted under rateId (with its exchange
+// id, empty for any) applies to the instrument: the symbol is the rate id, or the
 // product is, or (without a product) the symbol is the rate id followed by
 // a digit. Byte-literal comparisons.
-bool CommissionRateApplies(const Dealcore::CInstrument& instrument, const std::string& rateId,
-                           const std::string& rateExchangeId);
+bool RateApplies(const Dealcore::CInstrument& instrument, const std::string& rateId,
+                 const std::string& rateExchangeId);
 
 // The quote row of the symbol updated last (trading day, then update time
 // and milliseconds; the later inserted of equal times), on the exchange when
@@ -56,8 +56,9 @@ class CDBCommon {
   bool SelectTotalFrozen(int provider, memdb::Cursor<CTotalFrozenTable>& cursor);
   bool SelectDepthMarketData(int provider, const std::string& instrumentId, const std::string& exchangeId,
                              memdb::Cursor<CDepthMarketDataTable>& cursor);
-  // The provider's (any provider for -1) instruments that a commission rate
-  // quoted under rateId applies to, in insertion order.
+  // The provider's (any provider for -1) instruments that a commission or
+  // margin rate quoted under rateId applies to (RateApplies), in insertion
+  // order.
   bool SelectInstrumentsForRate(int provider, const std::string& rateId, const std::string& exchangeId,
                                 std::vector<memdb::Ref<CInstrumentTable>>& instruments);
   bool SelectInstrument(int provider, const std::string& symbol, const std::string& exchangeId,

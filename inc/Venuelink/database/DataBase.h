@@ -25,6 +25,7 @@ class CFrozenHelper;
 class CPrepareFrozenHelper;
 class CAccountDataTable;
 class CPositionDetailTable;
+class CTradeTable;
 class CDatabaseHelperBase;
 class CExecutionReportProcess;
 
@@ -97,6 +98,17 @@ class CDataBase {
   // clears its mark.
   bool TakeRatesChanged(int provider);
 
+  // A fill the book could not price when it came (its instrument had no
+  // commission rate yet): the record writers price it when the rate comes.
+  // The list belongs to the database lock: only an attached thread uses it.
+  struct CUnpricedFill {
+    int m_nProviderId = -1;
+    memdb::Ref<CTradeTable> m_refTrade;
+    int m_nClosedToday = -1;  // the lots of today's its close took (-1: not known)
+    bool m_bInFunds = false;  // a funds answer of the broker already counts its fee
+  };
+  std::vector<CUnpricedFill>& UnpricedFills() { return m_unpricedFills; }
+
   // One tick of the recalculation timer: false once the database is being
   // destroyed (the loop stops), else true; marks to market when the last
   // quote is less than 10 seconds old. Sets recalculated accordingly.
@@ -137,6 +149,7 @@ class CDataBase {
   bool m_bOpen = false;
   std::atomic<long> m_nRecalcCount{0};
   std::unique_ptr<RecalcScratch> m_pRecalc;  // used under the database lock
+  std::vector<CUnpricedFill> m_unpricedFills;  // used under the database lock
 };
 
 // Attaches the calling thread to the database for a unit of work and

@@ -56,6 +56,7 @@ class CSettleHelper;
 class CTradeApi;
 class CMarketDataApi;
 class CExecutionReportProcess;
+struct CLotMoney;
 
 // Message types the writers build.
 constexpr int kMsgUserLogin = 25;
@@ -199,9 +200,17 @@ class CDatabaseHelperBase {
   bool SaveTradeRecord(CTradeApi* pApi, CTradeTable* pTrade, bool bFirst, bool bLast);
   // True when the status row was inserted or its status changed.
   bool SaveExchangeStatus(Dealcore::CDataApi* pApi, CExchangeStatusTable* pStatus);
-  // A stored rate replaces the provider's row with the same key (margin:
-  // instrument id and hedge flag; commission: rate id and exchange) keeping
-  // its links. False when no instrument matches.
+  // A rate applies to the provider's instruments of its id by the one rule
+  // of CDBCommon::SelectInstrumentsForRate (an instrument, or a product's
+  // instruments), except to an instrument that holds a rate quoted under its
+  // own symbol when the rate is a product's. A stored rate replaces the
+  // provider's row with the same key (margin: rate id, hedge flag and
+  // instrument, one row for each instrument; commission: rate id and
+  // exchange, one row for all) keeping its links. The account follows at
+  // once: fills of the instruments that came before their commission rate
+  // pay their fees, their pending orders freeze anew, their lots are
+  // margined and marked anew, and the funds follow. False when no
+  // instrument takes the rate.
   bool SaveMarginRate(Dealcore::CDataApi* pApi, CMarginRateTable* pRate);
   bool SaveCommissionRate(Dealcore::CDataApi* pApi, CCommissionRateTable* pRate);
   bool SaveTradingAccount(Dealcore::CDataApi* pApi, CTradingAccountTable* pAccount);
@@ -335,9 +344,19 @@ class CDatabaseHelperBase {
   // A converted trade return, in one attachment: a fill the trade query
   // already stored (same trade id, not empty) is not applied twice.
   Util::CMsg* TradeReturnOnce(CTradeApi* pApi, CTradeTable* pTrade);
-  // A fill's fee paid from the account's funds row (the derived funds
-  // recomputed); nothing for a fee that is no positive number.
-  void AddTradeCommission(memdb::Cursor<CAccountDataTable>& account, double commission);
+  // The funds row takes a fill's fee (nothing for one that is no positive
+  // number) and what lots changed (their position profit and margin from
+  // `before` to `after`, nothing that is no number), and the derived funds
+  // are recomputed.
+  void AddToFunds(memdb::Cursor<CAccountDataTable>& account, double commission, const CLotMoney& before,
+                  const CLotMoney& after);
+  // A fill of an instrument without a commission rate waits for the rate
+  // (with the lots of today's its close took, -1 when not known; inFunds
+  // when a funds answer counts its fee); nothing for one that has a rate.
+  void AwaitRate(int provider, memdb::Cursor<CInstrumentTable>& instrument, memdb::Ref<CTradeTable> trade,
+                 int closedToday, bool inFunds);
+  // The account of the provider after rates of the instruments came.
+  void FollowRates(int provider, const std::vector<memdb::Ref<CInstrumentTable>>& instruments, bool commission);
 
   memdb::Database& Db();
   bool IsOpen() const;

@@ -46,6 +46,13 @@ double MarginOf(double price, double volume, double factor, double byMoney, doub
 // A lot's profit marked from `base` to `last` ('2' long, else short).
 double ProfitByDateOf(int longShort, double last, double base, int volume, double multiplier);
 
+// What a position's lots weigh in its account's funds: the position profit
+// of its details and the position's margin.
+struct CLotMoney {
+  double profit = 0;
+  double margin = 0;
+};
+
 class CSettleHelper {
  public:
   // Neither is owned.
@@ -82,8 +89,16 @@ class CSettleHelper {
   double CalcPositionProfitByDate(memdb::Cursor<CPositionDetailTable>& detail,
                                   memdb::Cursor<CInstrumentTable>& instrument);
   // Sums the frozen margin and commission of the account's pending orders
-  // into its funds row (repricing them first when asked).
+  // (opens and closes of every offset flag) into its funds row, repricing
+  // them first when asked, and recomputes the derived funds.
   void RecalcAccountFrozen(memdb::Cursor<CAccountDataTable>& account, bool reprice);
+  // The position's lots as they stand (null row: nothing).
+  CLotMoney LotMoneyOf(memdb::Cursor<CPositionTable>& position);
+  // Marks every lot of the position as the recalculation pass does (its
+  // margin, then its profit by date) and recomputes the position from its
+  // lots, writing both; answers the position's new money. The cursor is for
+  // update.
+  CLotMoney MarkPosition(memdb::Cursor<CPositionTable>& position);
 
  private:
   CDataBase* m_pDataBase;

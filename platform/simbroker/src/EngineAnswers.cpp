@@ -117,13 +117,16 @@ Funds Engine::FundsOf(const Account& a) const {
   }
   f.frozenMargin = 0;
   f.frozenCommission = 0;
+  // A working order freezes its fee, an open its margin as well; a close
+  // freezes at the close-today rate when it closes today's lots only, at the
+  // close rate otherwise (as the terminal's book freezes it).
   for (auto& rec : orders_) {
     const Order& o = rec.order;
-    if (rec.acct != &a || !Active(o.status) || o.offset != '0') continue;
+    if (rec.acct != &a || !Active(o.status)) continue;
     const Instrument* inst = InstrumentLocked(o.instrument, o.exchange);
     if (!inst) continue;
-    f.frozenMargin += MarginPerLot(*inst, o.direction, o.hedge, o.limitPrice) * o.volumeTotal;
-    f.frozenCommission += CommissionOf(*inst, '0', false, o.volumeTotal, o.limitPrice);
+    if (o.offset == '0') f.frozenMargin += MarginPerLot(*inst, o.direction, o.hedge, o.limitPrice) * o.volumeTotal;
+    f.frozenCommission += CommissionOf(*inst, o.offset, o.offset == '3', o.volumeTotal, o.limitPrice);
   }
   f.frozenCash = f.frozenMargin + f.frozenCommission;
   f.balance = f.preBalance - f.withdraw + f.deposit + f.closeProfit + f.positionProfit - f.commission;
