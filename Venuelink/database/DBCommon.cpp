@@ -7,6 +7,7 @@
 #include "Venuelink/database/DataBase.h"
 #include "Venuelink/database/FrozenHelper.h"
 #include "Venuelink/database/SettleHelper.h"
+#include "closerule/CloseRule.h"
 #include "wincompat/Assert.h"
 
 namespace Zelv::Venuelink {
@@ -50,7 +51,7 @@ void CopyInstrument(memdb::Database& db, Cursor<CInstrumentTable>& c, Dealcore::
 bool CommissionRateApplies(const Dealcore::CInstrument& instrument, const std::string& rateId,
                            const std::string& rateExchangeId) {
   if (rateId.empty()) return false;
-  if (!rateExchangeId.empty() && instrument.m_strExchangeID != rateExchangeId) return false;
+  if (!rateExchangeId.empty() && !closerule::SameExchange(instrument.m_strExchangeID, rateExchangeId)) return false;
   if (instrument.m_strSymbol == rateId) return true;
   if (!instrument.m_strProduct.empty()) return instrument.m_strProduct == rateId;
   const std::string& s = instrument.m_strSymbol;
@@ -69,7 +70,8 @@ bool SelectLatestQuote(memdb::Database& db, const std::string& symbol, const std
   std::string bestDay, bestTime;
   int bestMs = 0;
   do {
-    if (!exchangeId.empty() && !q->m_strExchangeID.empty() && q->m_strExchangeID != exchangeId) continue;
+    if (!exchangeId.empty() && !q->m_strExchangeID.empty() && !closerule::SameExchange(q->m_strExchangeID, exchangeId))
+      continue;
     const bool later = !best || q->m_strTradingDay > bestDay ||
                        (q->m_strTradingDay == bestDay &&
                         (q->m_strUpdateTime > bestTime ||
@@ -108,7 +110,7 @@ bool CDBCommon::SelectExchangeStatus(int provider, const std::string& exchangeId
   if (exchangeId.empty()) return false;
   Query<CExchangeStatusTable> q;
   q.eq(&CExchangeStatusTable::m_nProviderId, provider)
-      .eq(&CExchangeStatusTable::m_strExchangeId, exchangeId)
+      .eqAnyCase(&CExchangeStatusTable::m_strExchangeId, exchangeId)
       .eq(&CExchangeStatusTable::m_strInstrumentId, instrumentId);
   return cursor.select(q) > 0;
 }
@@ -132,7 +134,7 @@ bool CDBCommon::SelectDepthMarketData(int provider, const std::string& instrumen
   if (provider >= 0) q.eq(&CDepthMarketDataTable::m_nProviderId, provider);
   if (exchangeId.empty()) return cursor.select(q) > 0;
   Query<CDepthMarketDataTable> withExchange(q);
-  withExchange.eq(&CDepthMarketDataTable::m_strExchangeID, exchangeId);
+  withExchange.eqAnyCase(&CDepthMarketDataTable::m_strExchangeID, exchangeId);
   if (cursor.select(withExchange) > 0) return true;
   // The retry takes only rows stored without an exchange: another
   // exchange's instrument of the same code is a different instrument.
@@ -172,7 +174,7 @@ bool CDBCommon::SelectInstrument(int provider, const std::string& symbol, const 
   Query<CInstrumentTable> q;
   q.eq(&CInstrumentTable::m_strSymbol, symbol);
   if (provider >= 0) q.eq(&CInstrumentTable::m_nProviderId, provider);
-  if (!exchangeId.empty()) q.eq(&CInstrumentTable::m_strExchangeID, exchangeId);
+  if (!exchangeId.empty()) q.eqAnyCase(&CInstrumentTable::m_strExchangeID, exchangeId);
   return cursor.select(q) > 0;
 }
 
@@ -457,7 +459,7 @@ bool CDBCommon::GetNoTradeOrder(int provider, int instrumentId, const std::strin
   if (provider >= 0) q.eq(&COrderTable::m_nProviderId, provider);
   if (instrumentId < 0) {
     if (!text.empty()) q.eq(&COrderTable::m_strInstrumentID, text);
-    if (!exchangeId.empty()) q.eq(&COrderTable::m_strExchangeID, exchangeId);
+    if (!exchangeId.empty()) q.eqAnyCase(&COrderTable::m_strExchangeID, exchangeId);
   } else {
     q.eq(&COrderTable::m_InstrumentId, instrumentId);
   }
@@ -488,7 +490,7 @@ bool CDBCommon::GetInstrument(int provider, const std::string& exchangeId,
   Cursor<CInstrumentTable> c(Db());
   Query<CInstrumentTable> q;
   if (provider >= 0) q.eq(&CInstrumentTable::m_nProviderId, provider);
-  if (!exchangeId.empty()) q.eq(&CInstrumentTable::m_strExchangeID, exchangeId);
+  if (!exchangeId.empty()) q.eqAnyCase(&CInstrumentTable::m_strExchangeID, exchangeId);
   if (c.select(q) == 0) return false;
   do {
     auto* copy = new Dealcore::CInstrument(static_cast<const Dealcore::CInstrument&>(*c));
@@ -537,7 +539,7 @@ bool CDBCommon::GetInstrument(int provider, const std::string& symbol, const std
   Cursor<CInstrumentTable> c(Db());
   Query<CInstrumentTable> any;
   any.eq(&CInstrumentTable::m_strSymbol, symbol);
-  if (!exchangeId.empty()) any.eq(&CInstrumentTable::m_strExchangeID, exchangeId);
+  if (!exchangeId.empty()) any.eqAnyCase(&CInstrumentTable::m_strExchangeID, exchangeId);
   Query<CInstrumentTable> own(any);
   own.eq(&CInstrumentTable::m_nProviderId, provider);
   if (c.select(own) == 0 && c.select(any) == 0) return false;

@@ -473,6 +473,36 @@ TEST_F(Db, ReadQueriesOnTwoProvidersAndExchanges) {
   EXPECT_TRUE(proxy_.GetInstrumentBySymbol(-1, "IF1705", inst));
 }
 
+// An exchange id from outside (a strategy's code, a rate, a quote feed)
+// finds the stored rows in any case.
+TEST_F(Db, ExchangeIdsFindTheirRowsInAnyCase) {
+  const int rb = Instrument(0, "rb1705", "SHFE");
+  Instrument(0, "a1705", "DCE");
+  Quote(0, rb, "rb1705", "SHFE", 3500);
+  for (const char* exchange : {"SHFE", "shfe", "Shfe"}) {
+    SCOPED_TRACE(exchange);
+    Zelv::Dealcore::CInstrument inst;
+    EXPECT_TRUE(proxy_.GetInstrument(0, "rb1705", exchange, inst));
+    EXPECT_EQ(inst.m_nID, rb);
+    std::vector<Zelv::Dealcore::CInstrument*> list;
+    EXPECT_TRUE(proxy_.GetInstrument(0, exchange, list, false));
+    EXPECT_EQ(list.size(), 1u);
+    for (auto* p : list) delete p;
+    Zelv::Dealcore::CDepthMarketData q;
+    EXPECT_TRUE(proxy_.GetMarketdata({"rb1705", exchange}, q));
+    EXPECT_EQ(q.m_dPrice, 3500);
+    memdb::AttachScope a(db_);
+    Cursor<CInstrumentTable> c(db_);
+    EXPECT_TRUE(common_.SelectInstrument(0, "rb1705", exchange, c));
+    Cursor<CDepthMarketDataTable> d(db_);
+    EXPECT_TRUE(common_.SelectDepthMarketData(0, "rb1705", exchange, d));
+    EXPECT_TRUE(CommissionRateApplies(*c, "rb", exchange));
+  }
+  Zelv::Dealcore::CInstrument inst;
+  EXPECT_FALSE(proxy_.GetInstrument(0, "rb1705", "DCE", inst)) << "another exchange stays another";
+  EXPECT_FALSE(proxy_.GetInstrument(0, "rb1705", "SHF", inst));
+}
+
 TEST_F(Db, OrderByRowIdAndExistingOrders) {
   Order(0, "rb1705", -1, '3');
   Ref<COrderTable> ref;

@@ -54,7 +54,7 @@ enum : unsigned {
 };
 
 // Condition operators of a query.
-enum class Op : std::uint8_t { Eq, Gt, Prefix };
+enum class Op : std::uint8_t { Eq, Gt, Prefix, EqAnyCase };
 
 // A parameter bound to a condition.
 struct Value {
@@ -404,6 +404,18 @@ class TableDef {
 
 namespace detail {
 
+// Equal text but for the case of the ASCII letters.
+inline bool SameAnyCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
 template <class T, class M>
 bool MatchMember(const M& m, Op op, const Value& v) {
   constexpr Kind k = KindOf<M>();
@@ -422,6 +434,7 @@ bool MatchMember(const M& m, Op op, const Value& v) {
       case Op::Eq: return x == std::string_view(v.s);
       case Op::Gt: return x > std::string_view(v.s);
       case Op::Prefix: return x.substr(0, v.s.size()) == std::string_view(v.s);
+      case Op::EqAnyCase: return SameAnyCase(x, v.s);
     }
     return false;
   } else {
