@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Dealcore/util/Common.h"
+#include "Venuelink/database/CloseHoldings.h"
 #include "Venuelink/database/DataBase.h"
 #include "Venuelink/database/FrozenHelper.h"
 #include "Venuelink/database/SettleHelper.h"
@@ -248,7 +249,14 @@ bool CDBCommon::ClearPositionDetails(int p) { return ClearProvider<CPositionDeta
 bool CDBCommon::ClearPositions(int p) { return ClearProvider<CPositionTable>(Db(), p); }
 bool CDBCommon::ClearTradingParams(int p) { return ClearProvider<CTradingParamTable>(Db(), p); }
 bool CDBCommon::ClearTradingMaxVolumes(int p) { return ClearProvider<CTradingMaxVolumeTable>(Db(), p); }
-bool CDBCommon::ClearOrders(int p) { return ClearProvider<COrderTable>(Db(), p); }
+bool CDBCommon::ClearOrders(int p) {
+  // The lots the provider's working closes held go with their rows.
+  if (CCloseHoldings* holdings = m_pDataBase->GetCloseHoldings()) {
+    CDatabaseAttach attach(m_pDataBase);
+    holdings->ClearProvider(p);
+  }
+  return ClearProvider<COrderTable>(Db(), p);
+}
 bool CDBCommon::ClearTrades(int p) { return ClearProvider<CTradeTable>(Db(), p); }
 bool CDBCommon::ClearTradingAccounts(int p) { return ClearProvider<CTradingAccountTable>(Db(), p); }
 bool CDBCommon::ClearAccountData(int p) { return ClearProvider<CAccountDataTable>(Db(), p); }
@@ -747,24 +755,31 @@ int CDBCommon::GetClosePosition(int provider, int instrumentId, const std::strin
   q.eq(&CPositionTable::m_nLongShort, direction).eq(&CPositionTable::m_nHedgeFlag, hedgeFlag);
   int sum = 0;
   std::vector<int> ids;  // instrument ids of the matched rows
+  const CCloseHoldings* holdings = m_pDataBase->GetCloseHoldings();
   if (c.select(q) > 0) {
     do {
-      if (openClose == Dealcore::ocCloseToday) sum += c->m_nTodayPosition;
-      else if (openClose == Dealcore::ocClose) sum += c->m_nTotalPosition;
       int id = c->m_nInstrumentId;
-      if (id < 0) {
-        // A position named by code: its instrument's id.
-        Cursor<CInstrumentTable> inst(Db());
-        if (c->GetInstrument(inst)) id = inst->m_nID;
-      }
+      Cursor<CInstrumentTable> inst(Db());
+      const bool known = c->GetInstrument(inst);
+      // A position named by code: its instrument's id.
+      if (id < 0 && known) id = inst->m_nID;
       if (id >= 0 && std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+      if (openClose != Dealcore::ocClose && openClose != Dealcore::ocCloseToday) continue;
+      // The lots of the kinds the close takes by its exchange's rule that no
+      // working close holds.
+      const closerule::Lots held =
+          holdings ? holdings->HeldOf({provider, c->m_strInstrumentId, c->m_nLongShort, c->m_nHedgeFlag})
+                   : closerule::Lots{};
+      const closerule::Lots free =
+          closerule::Less(closerule::Lots{c->m_nTodayPosition, c->m_nYdPosition}, held);
+      sum += closerule::Count(closerule::StepsOf(known ? inst->m_strExchangeID : std::string(), openClose), free);
     } while (c.next());
   }
   if (sum <= 0) return 0;
   if (ids.empty() && instrumentId >= 0) ids.push_back(instrumentId);
   const int closingSide = direction == Dealcore::posLong ? Dealcore::sideSell : Dealcore::sideBuy;
-  // The lots this provider's closing orders in flight hold for those
-  // instruments, however the position named its instrument.
+  // The lots this provider's closes sent and not yet answered hold for
+  // those instruments, however the position named its instrument.
   int reserved = 0;
   Cursor<CPrepareForzen> frozen(Db());
   for (int id : ids) {

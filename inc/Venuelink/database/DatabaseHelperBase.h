@@ -338,6 +338,11 @@ class CDatabaseHelperBase {
   // A fill's fee paid from the account's funds row (the derived funds
   // recomputed); nothing for a fee that is no positive number.
   void AddTradeCommission(memdb::Cursor<CAccountDataTable>& account, double commission);
+  // A close order's return: at its first return it holds the lots its fills
+  // will take (the kinds its offset takes, in the rule's order, among the
+  // lots no other working close holds); once it no longer works it keeps
+  // only those its fills not yet placed take, and gives back the rest.
+  void FollowCloseOrder(memdb::Cursor<COrderTable>& order);
 
   memdb::Database& Db();
   bool IsOpen() const;
