@@ -1,39 +1,16 @@
 #include "Dealcore/basedata/CloseRule.h"
 
-#include "Dealcore/basedata/Order.h"
-#include "Dealcore/util/Common.h"
+#include "closerule/CloseRule.h"
 
 namespace Zelv::Dealcore {
 
-bool KeepsTodayApart(const std::string& exchangeId) {
-  return Util::StringCompareIgnoreCase(exchangeId, "SHFE") == 0 || Util::StringCompareIgnoreCase(exchangeId, "INE") == 0;
-}
+bool KeepsTodayApart(const std::string& exchangeId) { return closerule::KeepsTodayApart(exchangeId); }
 
 CCloseOrder CloseOrderOf(const std::string& exchangeId, int openClose) {
+  const closerule::Steps steps = closerule::StepsOf(exchangeId, openClose);
   CCloseOrder order;
-  auto take = [&order](bool today) { order.m_bToday[order.m_nCount++] = today; };
-  switch (openClose) {
-    case ocCloseToday:
-      take(true);
-      break;
-    case ocCloseYesterday:
-      take(false);
-      break;
-    case ocClose:
-    case ocForceClose:
-      if (KeepsTodayApart(exchangeId)) {
-        take(false);
-      } else if (Util::StringCompareIgnoreCase(exchangeId, "CFFEX") == 0) {
-        take(true);
-        take(false);
-      } else {
-        take(false);
-        take(true);
-      }
-      break;
-    default:
-      break;
-  }
+  order.m_nCount = steps.count;
+  for (int i = 0; i < steps.count; ++i) order.m_bToday[i] = steps.today[i];
   return order;
 }
 

@@ -19,6 +19,7 @@
 #include "Paneframe/ManualOrderProcess.h"
 #include "Plotwork/Manager/OrderManager.h"
 #include "Plotwork/RealTime/Framework.h"
+#include "closerule/CloseRule.h"
 #include "mfc/afxctl.h"
 #include "paneviews_internal.h"
 
@@ -312,8 +313,9 @@ BOOL COrderTicketView::SendTicket() {
   // The order goes out on the instrument's own exchange (the close rule by
   // exchange reads it: a close-today elsewhere would leave as a close; none
   // typed, the order manager takes the instrument's); an exchange typed
-  // that is not the instrument's is refused, naming it.
-  if (!listedOn.IsEmpty() && !exchange.IsEmpty() && exchange != listedOn) {
+  // that is not the instrument's (in any case) is refused, naming it.
+  if (!listedOn.IsEmpty() && !exchange.IsEmpty() &&
+      !closerule::SameExchange(static_cast<LPCTSTR>(exchange), static_cast<LPCTSTR>(listedOn))) {
     ShowResult("合约 " + instrument + " 属于交易所 " + listedOn + "，不是 " + exchange + "，委托未发送", true);
     return FALSE;
   }

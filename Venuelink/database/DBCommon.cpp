@@ -4,9 +4,11 @@
 #include <cstring>
 
 #include "Dealcore/util/Common.h"
+#include "Venuelink/database/CloseHoldings.h"
 #include "Venuelink/database/DataBase.h"
 #include "Venuelink/database/FrozenHelper.h"
 #include "Venuelink/database/SettleHelper.h"
+#include "closerule/CloseRule.h"
 #include "wincompat/Assert.h"
 
 namespace Zelv::Venuelink {
@@ -50,7 +52,7 @@ void CopyInstrument(memdb::Database& db, Cursor<CInstrumentTable>& c, Dealcore::
 bool RateApplies(const Dealcore::CInstrument& instrument, const std::string& rateId,
                  const std::string& rateExchangeId) {
   if (rateId.empty()) return false;
-  if (!rateExchangeId.empty() && instrument.m_strExchangeID != rateExchangeId) return false;
+  if (!rateExchangeId.empty() && !closerule::SameExchange(instrument.m_strExchangeID, rateExchangeId)) return false;
   if (instrument.m_strSymbol == rateId) return true;
   if (!instrument.m_strProduct.empty()) return instrument.m_strProduct == rateId;
   const std::string& s = instrument.m_strSymbol;
@@ -69,7 +71,8 @@ bool SelectLatestQuote(memdb::Database& db, const std::string& symbol, const std
   std::string bestDay, bestTime;
   int bestMs = 0;
   do {
-    if (!exchangeId.empty() && !q->m_strExchangeID.empty() && q->m_strExchangeID != exchangeId) continue;
+    if (!exchangeId.empty() && !q->m_strExchangeID.empty() && !closerule::SameExchange(q->m_strExchangeID, exchangeId))
+      continue;
     const bool later = !best || q->m_strTradingDay > bestDay ||
                        (q->m_strTradingDay == bestDay &&
                         (q->m_strUpdateTime > bestTime ||
@@ -108,7 +111,7 @@ bool CDBCommon::SelectExchangeStatus(int provider, const std::string& exchangeId
   if (exchangeId.empty()) return false;
   Query<CExchangeStatusTable> q;
   q.eq(&CExchangeStatusTable::m_nProviderId, provider)
-      .eq(&CExchangeStatusTable::m_strExchangeId, exchangeId)
+      .eqAnyCase(&CExchangeStatusTable::m_strExchangeId, exchangeId)
       .eq(&CExchangeStatusTable::m_strInstrumentId, instrumentId);
   return cursor.select(q) > 0;
 }
@@ -132,7 +135,7 @@ bool CDBCommon::SelectDepthMarketData(int provider, const std::string& instrumen
   if (provider >= 0) q.eq(&CDepthMarketDataTable::m_nProviderId, provider);
   if (exchangeId.empty()) return cursor.select(q) > 0;
   Query<CDepthMarketDataTable> withExchange(q);
-  withExchange.eq(&CDepthMarketDataTable::m_strExchangeID, exchangeId);
+  withExchange.eqAnyCase(&CDepthMarketDataTable::m_strExchangeID, exchangeId);
   if (cursor.select(withExchange) > 0) return true;
   // The retry takes only rows stored without an exchange: another
   // exchange's instrument of the same code is a different instrument.
@@ -172,7 +175,7 @@ bool CDBCommon::SelectInstrument(int provider, const std::string& symbol, const 
   Query<CInstrumentTable> q;
   q.eq(&CInstrumentTable::m_strSymbol, symbol);
   if (provider >= 0) q.eq(&CInstrumentTable::m_nProviderId, provider);
-  if (!exchangeId.empty()) q.eq(&CInstrumentTable::m_strExchangeID, exchangeId);
+  if (!exchangeId.empty()) q.eqAnyCase(&CInstrumentTable::m_strExchangeID, exchangeId);
   return cursor.select(q) > 0;
 }
 
@@ -246,7 +249,14 @@ bool CDBCommon::ClearPositionDetails(int p) { return ClearProvider<CPositionDeta
 bool CDBCommon::ClearPositions(int p) { return ClearProvider<CPositionTable>(Db(), p); }
 bool CDBCommon::ClearTradingParams(int p) { return ClearProvider<CTradingParamTable>(Db(), p); }
 bool CDBCommon::ClearTradingMaxVolumes(int p) { return ClearProvider<CTradingMaxVolumeTable>(Db(), p); }
-bool CDBCommon::ClearOrders(int p) { return ClearProvider<COrderTable>(Db(), p); }
+bool CDBCommon::ClearOrders(int p) {
+  // The lots the provider's working closes held go with their rows.
+  if (CCloseHoldings* holdings = m_pDataBase->GetCloseHoldings()) {
+    CDatabaseAttach attach(m_pDataBase);
+    holdings->ClearProvider(p);
+  }
+  return ClearProvider<COrderTable>(Db(), p);
+}
 bool CDBCommon::ClearTrades(int p) { return ClearProvider<CTradeTable>(Db(), p); }
 bool CDBCommon::ClearTradingAccounts(int p) { return ClearProvider<CTradingAccountTable>(Db(), p); }
 bool CDBCommon::ClearAccountData(int p) { return ClearProvider<CAccountDataTable>(Db(), p); }
@@ -457,7 +467,7 @@ bool CDBCommon::GetNoTradeOrder(int provider, int instrumentId, const std::strin
   if (provider >= 0) q.eq(&COrderTable::m_nProviderId, provider);
   if (instrumentId < 0) {
     if (!text.empty()) q.eq(&COrderTable::m_strInstrumentID, text);
-    if (!exchangeId.empty()) q.eq(&COrderTable::m_strExchangeID, exchangeId);
+    if (!exchangeId.empty()) q.eqAnyCase(&COrderTable::m_strExchangeID, exchangeId);
   } else {
     q.eq(&COrderTable::m_InstrumentId, instrumentId);
   }
@@ -488,7 +498,7 @@ bool CDBCommon::GetInstrument(int provider, const std::string& exchangeId,
   Cursor<CInstrumentTable> c(Db());
   Query<CInstrumentTable> q;
   if (provider >= 0) q.eq(&CInstrumentTable::m_nProviderId, provider);
-  if (!exchangeId.empty()) q.eq(&CInstrumentTable::m_strExchangeID, exchangeId);
+  if (!exchangeId.empty()) q.eqAnyCase(&CInstrumentTable::m_strExchangeID, exchangeId);
   if (c.select(q) == 0) return false;
   do {
     auto* copy = new Dealcore::CInstrument(static_cast<const Dealcore::CInstrument&>(*c));
@@ -537,7 +547,7 @@ bool CDBCommon::GetInstrument(int provider, const std::string& symbol, const std
   Cursor<CInstrumentTable> c(Db());
   Query<CInstrumentTable> any;
   any.eq(&CInstrumentTable::m_strSymbol, symbol);
-  if (!exchangeId.empty()) any.eq(&CInstrumentTable::m_strExchangeID, exchangeId);
+  if (!exchangeId.empty()) any.eqAnyCase(&CInstrumentTable::m_strExchangeID, exchangeId);
   Query<CInstrumentTable> own(any);
   own.eq(&CInstrumentTable::m_nProviderId, provider);
   if (c.select(own) == 0 && c.select(any) == 0) return false;
@@ -745,24 +755,31 @@ int CDBCommon::GetClosePosition(int provider, int instrumentId, const std::strin
   q.eq(&CPositionTable::m_nLongShort, direction).eq(&CPositionTable::m_nHedgeFlag, hedgeFlag);
   int sum = 0;
   std::vector<int> ids;  // instrument ids of the matched rows
+  const CCloseHoldings* holdings = m_pDataBase->GetCloseHoldings();
   if (c.select(q) > 0) {
     do {
-      if (openClose == Dealcore::ocCloseToday) sum += c->m_nTodayPosition;
-      else if (openClose == Dealcore::ocClose) sum += c->m_nTotalPosition;
       int id = c->m_nInstrumentId;
-      if (id < 0) {
-        // A position named by code: its instrument's id.
-        Cursor<CInstrumentTable> inst(Db());
-        if (c->GetInstrument(inst)) id = inst->m_nID;
-      }
+      Cursor<CInstrumentTable> inst(Db());
+      const bool known = c->GetInstrument(inst);
+      // A position named by code: its instrument's id.
+      if (id < 0 && known) id = inst->m_nID;
       if (id >= 0 && std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+      if (openClose != Dealcore::ocClose && openClose != Dealcore::ocCloseToday) continue;
+      // The lots of the kinds the close takes by its exchange's rule that no
+      // working close holds.
+      const closerule::Lots held =
+          holdings ? holdings->HeldOf({provider, c->m_strInstrumentId, c->m_nLongShort, c->m_nHedgeFlag})
+                   : closerule::Lots{};
+      const closerule::Lots free =
+          closerule::Less(closerule::Lots{c->m_nTodayPosition, c->m_nYdPosition}, held);
+      sum += closerule::Count(closerule::StepsOf(known ? inst->m_strExchangeID : std::string(), openClose), free);
     } while (c.next());
   }
   if (sum <= 0) return 0;
   if (ids.empty() && instrumentId >= 0) ids.push_back(instrumentId);
   const int closingSide = direction == Dealcore::posLong ? Dealcore::sideSell : Dealcore::sideBuy;
-  // The lots this provider's closing orders in flight hold for those
-  // instruments, however the position named its instrument.
+  // The lots this provider's closes sent and not yet answered hold for
+  // those instruments, however the position named its instrument.
   int reserved = 0;
   Cursor<CPrepareForzen> frozen(Db());
   for (int id : ids) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <unordered_map>
 
+#include "Venuelink/database/CloseHoldings.h"
 #include "Venuelink/database/DBCommon.h"
 #include "Venuelink/database/DataTable.h"
 #include "Venuelink/database/DatabaseHelperBase.h"
@@ -157,6 +158,7 @@ CDataBase::CDataBase() {
   m_pSettleHelper = new CSettleHelper(this, m_pDBCommon);
   m_pFrozenHelper = new CFrozenHelper(this, m_pSettleHelper, m_pDBCommon);
   m_pPrepareFrozenHelper = new CPrepareFrozenHelper(this, m_pDBCommon);
+  m_pCloseHoldings = new CCloseHoldings(m_database);
   m_pExecutionReportProcess = new CExecutionReportProcess;
   {
     std::lock_guard<std::mutex> lock(FactoryMutex());
@@ -187,6 +189,8 @@ CDataBase::~CDataBase() {
   delete m_pSettleHelper;
   delete m_pFrozenHelper;
   delete m_pPrepareFrozenHelper;
+  delete m_pCloseHoldings;
+  m_pCloseHoldings = nullptr;
   m_pSettleHelper = nullptr;
   m_pFrozenHelper = nullptr;
   m_pPrepareFrozenHelper = nullptr;

@@ -255,17 +255,24 @@ bool CPositionDetailTable::Close(memdb::Database& db, Dealcore::CTrade* pTrade, 
   if (pTrade == nullptr) return false;
   Cursor<CInstrumentTable> instrument(db);
   if (!GetInstrument(instrument)) return false;
+  return CloseLots(*pTrade, n, isToday, instrument->m_dFactor, byDate, byTrade);
+}
+
+bool CPositionDetailTable::CloseLots(const Dealcore::CTrade& trade, int n, bool isToday, double factor,
+                                     double& byDate, double& byTrade) {
+  byDate = 0;
+  byTrade = 0;
   if (n < 0 || m_dVolume < n) {
     wincompat::ReportAssert("m_dVolume >= n", __FILE__, __LINE__);
     return false;  // closing more than is open would corrupt the lot
   }
-  const double price = pTrade->m_dPrice;
+  const double price = trade.m_dPrice;
   m_dVolume -= n;
   m_nCloseVolume += n;
   m_dCloseAmount += price * n;
   const double base = isToday ? m_dOpenPrice : m_dLastSettlementPrice;
-  const double m = instrument->m_dFactor;
-  if (pTrade->m_nSide == Dealcore::sideSell) {  // a sell closes a long
+  const double m = factor;
+  if (trade.m_nSide == Dealcore::sideSell) {  // a sell closes a long
     byDate = (price - base) * n * m;
     byTrade = (price - m_dOpenPrice) * n * m;
   } else {  // a buy closes a short
@@ -288,14 +295,66 @@ bool CPositionTable::GetInstrument(Cursor<CInstrumentTable>& cursor) {
 
 bool CPositionTable::GetTradingAccount(Cursor<CTradingAccountTable>& cursor) {
   if (!m_refAccountData) return false;
+  // The account row holds the references of all the account's lots, orders
+  // and trades: its funds reference is read alone.
+  memdb::Ref<CTradingAccountTable> funds;
+  if (!cursor.database().readColumn(m_refAccountData, &CAccountDataTable::m_refTradingAccount, funds)) return false;
+  if (funds) return cursor.setCurrent(funds);
   Cursor<CAccountDataTable> account(cursor.database());
   if (!account.setCurrent(m_refAccountData)) return false;
-  if (account->m_refTradingAccount) return cursor.setCurrent(account->m_refTradingAccount);
   return account->GetTradingAccount(cursor);
 }
 
+bool CPositionTable::GetCloseRule(memdb::Database& db, std::string* exchange, double* factor) {
+  Cursor<CInstrumentTable> instrument(db);
+  if (!GetInstrument(instrument)) return false;
+  if (exchange) *exchange = instrument->m_strExchangeID;
+  if (factor) *factor = instrument->m_dFactor;
+  return true;
+}
+
+namespace {
+
+// Whether a detail is today's: by the trading day of the position's account
+// (read once by the caller) when the detail is that account's, else by its
+// own account's.
+class CTodayOf {
+ public:
+  CTodayOf(memdb::Database& db, const CPositionTable& position) : m_db(db), m_position(position) {
+    m_bOwnDay = position.m_refAccountData &&
+                db.readColumn(position.m_refAccountData, &CAccountDataTable::m_tradingDay, m_tradingDay);
+  }
+  bool operator()(const CPositionDetailTable& d, memdb::Ref<CPositionDetailTable> ref) {
+    if (m_bOwnDay && d.m_refAccountData == m_position.m_refAccountData &&
+        d.m_nProviderId == m_position.m_nProviderId)
+      return d.IsTodayPosition(m_tradingDay);
+    return m_other.setCurrent(ref) && m_other->IsToday(m_db);
+  }
+
+ private:
+  memdb::Database& m_db;
+  const CPositionTable& m_position;
+  bool m_bOwnDay = false;
+  std::string m_tradingDay;
+  Cursor<CPositionDetailTable> m_other{m_db};
+};
+
+}  // namespace
+
+closerule::Lots CPositionTable::OpenLots(memdb::Database& db) {
+  closerule::Lots lots;
+  CTodayOf todayOf(db, *this);
+  memdb::RowCursor<CPositionDetailTable> d(db);
+  for (const auto& ref : m_arrRefPositionDetail) {
+    if (!d.setCurrent(ref) || d->m_dVolume <= 0) continue;
+    (todayOf(*d, ref) ? lots.today : lots.earlier) += d->m_dVolume;
+  }
+  return lots;
+}
+
 bool CPositionTable::CloseByTrade(Dealcore::CTrade* pTrade, Cursor<CPositionTable>& positions,
-                                  const std::string& tradingDay, int* pUnplaced, int* pClosedToday) {
+                                  const std::string& tradingDay, int* pUnplaced, int* pClosedToday,
+                                  closerule::Lots* pHeld, const closerule::Lots* pHeldByOthers) {
   if (pUnplaced) *pUnplaced = pTrade ? std::max(0, pTrade->m_nVolume) : 0;
   if (pClosedToday) *pClosedToday = 0;
   if (pTrade == nullptr || tradingDay.empty()) return false;
@@ -306,56 +365,129 @@ bool CPositionTable::CloseByTrade(Dealcore::CTrade* pTrade, Cursor<CPositionTabl
   memdb::Database& db = positions.database();
   Cursor<CTradingAccountTable> funds(db, Access::ForUpdate);
   if (!GetTradingAccount(funds)) return false;
+  // The exchange of the instrument record decides which lots the close
+  // takes; its multiplier prices them. Without the record no lot closes.
+  std::string exchange;
+  double factor = 0;
+  if (!GetCloseRule(db, &exchange, &factor)) return false;
+  const closerule::Steps steps = closerule::StepsOf(exchange, pTrade->m_nOpenClose);
+  const int volume = std::max(0, pTrade->m_nVolume);
 
-  // The exchange of the instrument record decides which lots the close takes.
-  std::string exchange = m_strExchangeId;
-  {
-    Cursor<CInstrumentTable> instrument(db);
-    if (GetInstrument(instrument)) exchange = instrument->m_strExchangeID;
-  }
-  const Dealcore::CCloseOrder order = Dealcore::CloseOrderOf(exchange, pTrade->m_nOpenClose);
-  int rest = std::max(0, pTrade->m_nVolume);
-  bool result = false;
-  Cursor<CPositionDetailTable> details(db, Access::ForUpdate);
-  for (int step = 0; step < order.m_nCount && rest > 0; ++step) {
-    const bool wantToday = order.m_bToday[step];
-    // Newest detail first; a removal only moves entries after this one.
-    for (std::size_t i = m_arrRefPositionDetail.size(); i-- > 0 && rest > 0;) {
-      if (!details.setCurrent(m_arrRefPositionDetail[i])) continue;
-      CPositionDetailTable& detail = *details;
-      const bool today = detail.IsToday(db);
-      if (today != wantToday) continue;
-      if (detail.m_dVolume <= 0) {
-        RemoveDetail(details);
-        continue;
-      }
-      const int n = std::min(rest, detail.m_dVolume);
+  const std::size_t count = m_arrRefPositionDetail.size();
+  std::vector<char> emptied(count, 0);
+  std::vector<memdb::Ref<CPositionDetailTable>> gone;
+  int placed = 0, closedToday = 0;
+  CTodayOf todayOf(db, *this);
+  memdb::RowCursor<CPositionDetailTable> details(db, Access::ForUpdate);
+  // Closes up to `wanted` lots of the current detail (entry i) in place.
+  auto closeHere = [&](std::size_t i, bool today, int& wanted) {
+    if (details->m_dVolume > 0 && wanted > 0) {
+      const int n = std::min(wanted, details->m_dVolume);
       double byDate = 0, byTrade = 0;
-      if (!detail.Close(db, pTrade, n, today, byDate, byTrade)) continue;
-      result = true;
-      details.update();
-
+      bool closed = false;
+      details.modify([&](CPositionDetailTable& d) { closed = d.CloseLots(*pTrade, n, today, factor, byDate, byTrade); });
+      if (!closed) return;
+      wanted -= n;
+      placed += n;
       if (today) {
         m_nTodayPosition -= n;
-        if (pClosedToday) *pClosedToday += n;
+        closedToday += n;
       } else {
         m_nYdPosition -= n;
       }
-      m_nTotalPosition = m_nYdPosition + m_nTodayPosition;
       m_dCloseVolume += n;
       m_dCloseAmount += n * pTrade->m_dPrice;
       m_dCloseProfit += byDate;
-      positions.update();
-
       funds->m_dFuturesCloseProfit += byDate;
-      funds.update();
+    }
+    if (details->m_dVolume <= 0 && !emptied[i]) {
+      emptied[i] = 1;
+      gone.push_back(details.currentId());
+    }
+  };
 
-      rest -= n;
-      if (detail.m_dVolume <= 0) RemoveDetail(details);
+  const bool heldHere = (pHeld && pHeld->Total() > 0) || (pHeldByOthers && pHeldByOthers->Total() > 0);
+  if (!heldHere) {
+    // No working close holds lots here: by the rule in one walk, newest
+    // first. The first kind's lots close as they come; the second kind's are
+    // noted (no more than the volume could need) and close after the walk
+    // as far as the first kind fell short.
+    int first = steps.count > 0 ? volume : 0;
+    int noted = 0;
+    std::vector<std::size_t> second;
+    for (std::size_t i = count; i-- > 0 && first > 0;) {
+      if (!details.setCurrent(m_arrRefPositionDetail[i])) continue;
+      const bool today = todayOf(*details, m_arrRefPositionDetail[i]);
+      if (today == steps.today[0]) {
+        closeHere(i, today, first);
+      } else if (steps.count > 1 && noted < volume) {
+        second.push_back(i);
+        noted += std::max(0, details->m_dVolume);
+      }
+    }
+    int rest = volume - placed;
+    for (std::size_t i : second) {
+      if (rest <= 0) break;
+      if (details.setCurrent(m_arrRefPositionDetail[i])) closeHere(i, steps.today[1], rest);
+    }
+  } else {
+    // The lots of each kind to close: first those the fill's order holds,
+    // in the rule's order; the rest of the volume by the rule over the lots
+    // that no working close holds (the order's own rest included). Then one
+    // walk, newest first.
+    const closerule::Lots open = OpenLots(db);
+    closerule::Lots own;
+    if (pHeld) {
+      own = closerule::Take(steps, volume, *pHeld);
+      *pHeld = closerule::Less(*pHeld, own);
+    }
+    closerule::Lots kept = pHeld ? *pHeld : closerule::Lots{};
+    if (pHeldByOthers) {
+      kept.today += pHeldByOthers->today;
+      kept.earlier += pHeldByOthers->earlier;
+    }
+    const closerule::Lots more =
+        closerule::Take(steps, volume - own.Total(), closerule::Less(closerule::Less(open, own), kept));
+    closerule::Lots want{std::min(open.today, own.today + more.today),
+                         std::min(open.earlier, own.earlier + more.earlier)};
+    for (std::size_t i = count; i-- > 0 && want.Total() > 0;) {
+      if (!details.setCurrent(m_arrRefPositionDetail[i])) continue;
+      const bool today = todayOf(*details, m_arrRefPositionDetail[i]);
+      int& wanted = today ? want.today : want.earlier;
+      if (wanted > 0) closeHere(i, today, wanted);
     }
   }
-  if (pUnplaced) *pUnplaced = rest;
-  return result;
+  m_nTotalPosition = m_nYdPosition + m_nTodayPosition;
+
+  if (!gone.empty()) {
+    // The rows go first (out of the stored arrays too), then the position's
+    // own list follows them.
+    db.remove(gone);
+    std::size_t k = 0;
+    auto& refs = m_arrRefPositionDetail;
+    for (std::size_t i = 0; i < count; ++i)
+      if (!emptied[i]) refs[k++] = refs[i];
+    refs.resize(k);
+  }
+  if (placed > 0) {
+    // The position's figures, written in place: its list of details is the
+    // stored one already.
+    memdb::RowCursor<CPositionTable> row(db, Access::ForUpdate);
+    if (row.setCurrent(positions.currentId())) {
+      row.modify([this](CPositionTable& p) {
+        p.m_nTodayPosition = m_nTodayPosition;
+        p.m_nYdPosition = m_nYdPosition;
+        p.m_nTotalPosition = m_nTotalPosition;
+        p.m_dCloseVolume = m_dCloseVolume;
+        p.m_dCloseAmount = m_dCloseAmount;
+        p.m_dCloseProfit = m_dCloseProfit;
+      });
+    }
+    funds.update();
+  }
+  if (pUnplaced) *pUnplaced = volume - placed;
+  if (pClosedToday) *pClosedToday = closedToday;
+  return placed > 0;
 }
 
 bool CPositionTable::AddDetail(Cursor<CPositionDetailTable>& details) {

@@ -12,6 +12,7 @@
 #include "Dealcore/provider/Provider.h"
 #include "Dealcore/util/Common.h"
 #include "Dealcore/util/Msg.h"
+#include "Venuelink/database/CloseHoldings.h"
 #include "Venuelink/database/DBCommon.h"
 #include "Venuelink/database/DataBase.h"
 #include "Venuelink/database/FrozenHelper.h"
@@ -32,6 +33,21 @@ using memdb::Query;
 using Util::CMsg;
 
 namespace {
+// The position a close of this order or trade takes its lots from.
+CCloseHoldings::CKey CloseKeyOf(int provider, const Dealcore::COrder& o) {
+  return {provider, o.m_strInstrumentID, Util::BuySellToLongShort(o.m_nSide, true), o.m_nHedgeFlag};
+}
+CCloseHoldings::CKey CloseKeyOf(int provider, const Dealcore::CTrade& t) {
+  return {provider, t.m_strInstrumentID, Util::BuySellToLongShort(t.m_nSide, true), t.m_nHedgeFlag};
+}
+
+// An order that works at the exchange (queued, partly traded and queued,
+// or not yet answered), as the broker counts its working closes.
+bool WorksAtTheExchange(int status) {
+  return status == Dealcore::osPartTradedQueueing || status == Dealcore::osNoTradeQueueing ||
+         status == Dealcore::osUnknown;
+}
+
 // The rows of a broker's order reference: within the adapter's session and
 // front, or within the provider.
 template <class Table>
@@ -171,6 +187,7 @@ CMsg* CDatabaseHelperBase::OnRtnOrder(CTradeApi* pApi, COrderTable* pOrder) {
   }
   order->CalcFrozen(Db());
   order.update();
+  FollowCloseOrder(order);
   account.setCurrent(account.currentId());
   m_pSettleHelper->RecalcAccountFrozen(account, false);
 
@@ -265,8 +282,27 @@ CMsg* CDatabaseHelperBase::OnRtnTrade(CTradeApi* pApi, CTradeTable* pTrade) {
     pos.update();
     after = m_pSettleHelper->MarkPosition(pos);
   } else if (havePosition) {
+    // The lots its order holds first; the rest among those no working
+    // close holds.
     int unplaced = 0;
-    pos->CloseByTrade(pTrade, pos, tradingDay, &unplaced, &closedToday);
+    CCloseHoldings* holdings = m_pDataBase->GetCloseHoldings();
+    const CCloseHoldings::CKey key = CloseKeyOf(provider, *pTrade);
+    const memdb::Oid orderRow = haveOrder ? order.currentId().id() : 0;
+    // A working order keeps count of its fills the book placed (its part is
+    // made here when its fill came first).
+    CCloseHoldings::CHolding* held = nullptr;
+    if (holdings && haveOrder) {
+      held = holdings->Find(orderRow);
+      if (!held && WorksAtTheExchange(order->m_nStatus)) held = &holdings->Of(orderRow, key);
+    }
+    const closerule::Lots others = holdings ? holdings->HeldOf(key, orderRow) : closerule::Lots{};
+    pos->CloseByTrade(pTrade, pos, tradingDay, &unplaced, &closedToday, held ? &held->m_lots : nullptr, &others);
+    if (held) {
+      held->m_nBooked += std::max(0, pTrade->m_nVolume);
+      // The last fill of an order that ended: nothing more to hold.
+      if (held->m_bSeen && !WorksAtTheExchange(order->m_nStatus) && held->m_nBooked >= order->m_CumQty)
+        holdings->Release(orderRow);
+    }
     if (unplaced > 0) {
       // The book holds no lot of the class this close takes (a part of the
       // volume, or all of it): the trader is told, the fill stays recorded.
@@ -285,9 +321,8 @@ CMsg* CDatabaseHelperBase::OnRtnTrade(CTradeApi* pApi, CTradeTable* pTrade) {
 
   // The fill's fee by the account's rate, as the rows of the trade query get
   // theirs, a close's by the lots it took; a rate that is no number (outside
-  // data) prices nothing.
-  // A fill before its instrument's commission rate is priced when the rate
-  // comes, by the lots its close took.
+  // data) prices nothing. A fill before its instrument's commission rate is
+  // priced when the rate comes, by the lots its close took.
   const bool priced = pTrade->CalcCommission(Db(), pApi, closedToday);
   if (!std::isfinite(pTrade->m_dCommission)) pTrade->m_dCommission = 0;
   Cursor<CTradeTable> trade(Db());
@@ -312,6 +347,52 @@ CMsg* CDatabaseHelperBase::OnRtnTrade(CTradeApi* pApi, CTradeTable* pTrade) {
   m_pSettleHelper->RecalcAccountFrozen(account, false);
   if (!haveOrder || !ReportProcess()) return nullptr;
   return ReportProcess()->ProcessTrade(trade, order);
+}
+
+void CDatabaseHelperBase::FollowCloseOrder(Cursor<COrderTable>& order) {
+  CCloseHoldings* holdings = m_pDataBase->GetCloseHoldings();
+  if (!holdings || order.isEmpty() || !Util::IsClose(order->m_nOpenClose)) return;
+  const memdb::Oid row = order.currentId().id();
+  const CCloseHoldings::CKey key = CloseKeyOf(order->m_nProviderId, *order);
+  CCloseHoldings::CHolding& h = holdings->Of(row, key);
+  if (!h.m_bSeen && !order->m_strConfirmId.empty()) {
+    // The fills the book placed before it knew the order.
+    int booked = 0;
+    Cursor<CTradeTable> t(Db());
+    if (t.select(TradesOfOrder(*order)) > 0) {
+      do booked += std::max(0, t->m_nVolume);
+      while (t.next());
+    }
+    h.m_nBooked = booked;
+  }
+  // The lots its fills still take: while it works, all it has not filled
+  // (fills the book has not placed yet among them); once it ended, those of
+  // its fills the book has not placed yet.
+  const bool works = WorksAtTheExchange(order->m_nStatus);
+  const int pending = std::max(0, (works ? order->m_nQty : order->m_CumQty) - h.m_nBooked);
+  std::string exchange;
+  Cursor<CPositionTable> pos(Db());
+  Query<CPositionTable> q;
+  q.eq(&CPositionTable::m_nProviderId, key.m_nProviderId)
+      .eq(&CPositionTable::m_strInstrumentId, key.m_strInstrumentId)
+      .eq(&CPositionTable::m_nLongShort, key.m_nLongShort)
+      .eq(&CPositionTable::m_nHedgeFlag, key.m_nHedgeFlag);
+  const bool ruled = pos.select(q) > 0 && pos->GetCloseRule(Db(), &exchange, nullptr);
+  const closerule::Steps steps = closerule::StepsOf(exchange, order->m_nOpenClose);
+  if (!h.m_bSeen) {
+    // Its first return: it takes what is free of the position now, in the
+    // rule's order of its offset.
+    h.m_bSeen = true;
+    if (ruled) {
+      const closerule::Lots free = closerule::Less(pos->OpenLots(Db()), holdings->HeldOf(key, row));
+      h.m_lots = closerule::Take(steps, pending, free);
+    }
+  } else {
+    // The fills still to come take the first of what it holds; the rest
+    // goes back.
+    h.m_lots = closerule::Take(steps, pending, h.m_lots);
+  }
+  if (pending == 0) holdings->Release(row);
 }
 
 CMsg* CDatabaseHelperBase::OnFrontDisconnected(CDataApi* pApi) {

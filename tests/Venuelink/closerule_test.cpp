@@ -1,144 +1,323 @@
+// zelv-sanitize: asan tsan
 // The close rule by exchange on both sides of a fill: the simulated broker
-// and the trading database's book, driven by the same random opens and
-// closes, hold the same today's, earlier days' and total lots and book the
-// same close profit after every fill; the system's rule says the same.
+// and the terminal's book (fed by the CTP adapter connected to it), driven by
+// the same random opens and closes of every offset that rest, part-fill,
+// fill and are cancelled, hold the same lots of each kind after every fill,
+// book the same fees, close profit and balance; every close the broker
+// accepts fills in full, and the order manager's closable volume is the
+// broker's. The system's rule says the same as the broker's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <random>
 #include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
 
-#include "../platform/simbroker/SimTestKit.h"
+#include "CtpKit.h"
 #include "Dealcore/basedata/CloseRule.h"
-#include "TradingFixture.h"
+#include "Dealcore/basedata/Order.h"
+#include "Dealcore/provider/DefaultProvider.h"
+#include "Venuelink/database/DataBaseProxy.h"
+#include "Venuelink/trade/TradeApiProxy.h"
 
 namespace {
 
-using namespace vt;
+using namespace Zelv::Venuelink;
+using namespace Zelv::Dealcore;
+using ctptest::Seen;
 
-// The lots of one instrument and the close profit, as one side holds them.
-struct Book {
-  int today = 0, earlier = 0, total = 0;
-  double closeProfit = 0;
+constexpr int kProvider = 3;
+constexpr const char* kId = "zz2509";
+constexpr int kMultiple = 10;
+constexpr double kPreSettlement = 3000;
+
+// The long lots of the instrument, the money of the account, as one side
+// holds them.
+struct Side {
+  int today = 0, earlier = 0;
+  double commission = 0, closeProfit = 0, balance = 0;
 };
-void PrintTo(const Book& b, std::ostream* os) {
-  *os << "today " << b.today << ", earlier " << b.earlier << ", total " << b.total << ", close profit "
-      << b.closeProfit;
+void PrintTo(const Side& s, std::ostream* os) {
+  *os << "today's " << s.today << ", earlier days' " << s.earlier << ", fees " << s.commission
+      << ", close profit " << s.closeProfit << ", balance " << s.balance;
 }
 
-class CloseRuleBothSides : public TradingDb, public ::testing::WithParamInterface<const char*> {};
+// An exchange, and whether the account's fees go by the traded value (else
+// by the lot).
+using Venue = std::tuple<const char*, bool>;
+
+class CloseRuleBothSides : public ::testing::TestWithParam<Venue> {
+ protected:
+  void TearDown() override {
+    if (proxy) proxy->DestoryApi();
+  }
+
+  // Connects the adapter and waits until it is ready and holds the broker's
+  // commission rates.
+  void Connect() {
+    ASSERT_TRUE(world.engine->EditAccount(simtest::kBroker, simtest::kUser,
+                                          [](simbroker::Account& a) { a.confirmDate = "20250610"; }));
+    info.m_strExtra2.clear();
+    proxy = std::make_unique<CTradeApiProxy>(&fresh.Db());
+    TradeApiConnParam p;
+    p.m_nProviderId = kProvider;
+    p.m_pConnInfo = &info;
+    p.m_pMsgQueue = &reader.queue;
+    p.m_pCommissionProvider = &fees;
+    ASSERT_TRUE(proxy->CreateApi(ctCtp, p));
+    ASSERT_TRUE(reader.WaitFor([&](const std::vector<Seen>& s) {
+      return ctptest::QueueReader::Count(s, kMsgTradeConnected) >= 1 && proxy->GetApiStatus() == tasIdle;
+    }));
+    proxy->AddQueryCommission(kId);
+    ASSERT_TRUE(ctptest::Eventually([&] {
+      proxy->QueryNextCommission();
+      world.engine->WaitIdle();
+      return !fresh.Rows<CCommissionRateTable>(-1).empty();
+    }));
+  }
+
+  // What the broker holds and books.
+  Side Broker() const {
+    Side s;
+    for (const auto& d : world.engine->PositionDetails(simtest::kUser))
+      if (d.instrument == kId && d.direction == '0') (d.today ? s.today : s.earlier) += d.volume;
+    const simbroker::Funds f = *world.engine->GetFunds(simtest::kUser);
+    s.commission = f.commission;
+    s.closeProfit = f.closeProfit;
+    s.balance = f.balance - f.positionProfit;
+    return s;
+  }
+  // What the book holds and books: its details by date agree with its
+  // position's figures.
+  Side Book() {
+    Side s;
+    memdb::AttachScope attach(fresh.Db());
+    memdb::Cursor<CPositionTable> pos(fresh.Db());
+    memdb::Query<CPositionTable> q;
+    q.eq(&CPositionTable::m_nProviderId, kProvider)
+        .eq(&CPositionTable::m_strInstrumentId, std::string(kId))
+        .eq(&CPositionTable::m_nLongShort, static_cast<int>(posLong));
+    if (pos.select(q) > 0) {
+      const closerule::Lots lots = pos->OpenLots(fresh.Db());
+      s.today = lots.today;
+      s.earlier = lots.earlier;
+      EXPECT_EQ(pos->m_nTodayPosition, lots.today) << "the position's figures";
+      EXPECT_EQ(pos->m_nYdPosition, lots.earlier) << "the position's figures";
+      EXPECT_EQ(pos->m_nTotalPosition, lots.Total()) << "the position's figures";
+    }
+    memdb::Cursor<CTradingAccountTable> funds(fresh.Db());
+    memdb::Query<CTradingAccountTable> f;
+    f.eq(&CTradingAccountTable::m_nProviderId, kProvider);
+    if (funds.select(f) > 0) {
+      CTradingAccountTable calc = *funds;
+      calc.Calc();
+      s.commission = calc.m_dUseCommission;
+      s.closeProfit = calc.m_dFuturesCloseProfit;
+      s.balance = calc.m_dBalance;
+      EXPECT_NEAR(calc.m_dDynamicEquity - calc.m_dPositionProfit, calc.m_dBalance, 0.005);
+    }
+    return s;
+  }
+  // The book's row of an order sent by this terminal.
+  COrderTable BookOrder(const std::string& ref) {
+    for (auto& r : fresh.Rows<COrderTable>(kProvider))
+      if (r.m_strOrigOrdId == ref) return r;
+    return {};
+  }
+  // The broker's order of a reference; none when the broker refused it.
+  std::optional<simbroker::Order> BrokerOrder(const std::string& ref) const {
+    for (const auto& o : world.engine->Orders(simtest::kUser))
+      if (o.orderRef == ref && o.submitStatus != '4') return o;
+    return std::nullopt;
+  }
+  // Lots closed by the fills so far, at the broker and in the book.
+  int ClosedAtTheBroker() const {
+    int n = 0;
+    for (const auto& t : world.engine->Trades(simtest::kUser)) n += t.offset != '0' ? t.volume : 0;
+    return n;
+  }
+  int ClosedInTheBook() {
+    int n = 0;
+    for (const auto& t : fresh.Rows<CTradeTable>(kProvider)) n += t.IsClose() ? t.m_nVolume : 0;
+    return n;
+  }
+  // Sends an order of this terminal; its reference.
+  std::string Send(int side, int offset, int volume, double price) {
+    COrder order(kProvider, 1, kId, std::get<0>(GetParam()), -1, side, offset, '1', price, volume, '2', "", 0, 0);
+    order.m_nTimeInForce = '3';
+    order.m_nVolumeCondition = '1';
+    order.m_nID = nextId_++;
+    EXPECT_EQ(0, proxy->SendOrder(&order));
+    EXPECT_TRUE(world.engine->WaitIdle());
+    return order.m_strOrigOrdId;
+  }
+
+  simtest::SimWorld world;
+  ctptest::FreshDatabase fresh;
+  CConnectionInfo info = ctptest::MakeConnection(world.front);
+  ctptest::QueueReader reader;
+  CDefaultCommissionProvider fees{ctCtp};
+  CDataBaseProxy precheck;
+  std::unique_ptr<CTradeApiProxy> proxy;
+  int nextId_ = 1;
+};
 
 TEST_P(CloseRuleBothSides, BrokerAndBookHoldTheSameLotsAfterEveryFill) {
-  const std::string exchange = GetParam();
-  const std::string id = "zz2509";
-  constexpr double kPreSettlement = 3000;
-  constexpr int kMultiple = 10;
-  simtest::SimWorld world;
-  world.engine->AddExchange({exchange, exchange + "-name", '0', 0});
-  world.AddInstrument(id, exchange, "zz", 1, kMultiple, kPreSettlement);
-  const std::string day = world.engine->TradingDay();
-
-  // The book: the account on the broker's trading day, its funds, the
-  // instrument record of the exchange.
-  auto acc = Account(1, day);
-  auto funds = Funds(acc, 1);
-  Instrument(1, id, kMultiple, '1', exchange);
-  auto pos = Position(acc, 1, id, '2');
-  auto open = [&](const std::string& date, int volume, double price) {
-    auto d = Detail(pos, acc, 1, id, '2', {date, volume, price, kPreSettlement});
-    Cursor<CPositionDetailTable> dc(db_);
-    ASSERT_TRUE(dc.setCurrent(d));
-    Cursor<CPositionTable> c(db_, Access::ForUpdate);
-    ASSERT_TRUE(c.setCurrent(pos));
-    if (date == day) {
-      ASSERT_TRUE(c->AddDetail(dc));
-    } else {
-      c->m_nYdPosition += volume;
-      c->m_nTotalPosition = c->m_nYdPosition + c->m_nTodayPosition;
-    }
-    ASSERT_TRUE(c.update());
-  };
-  // Earlier days' long lots on both sides, in the same order.
-  for (auto [volume, price] : {std::pair{3, 2990.0}, std::pair{2, 3010.0}}) {
-    world.AddDetail(id, '0', volume, price, false);
-    open("20250606", volume, price);
+  const auto [exchange, byMoney] = GetParam();
+  if (std::string_view(exchange) != "SHFE" && std::string_view(exchange) != "DCE" &&
+      std::string_view(exchange) != "CFFEX")
+    world.engine->AddExchange({exchange, std::string(exchange) + "-name", '0', 0});
+  world.AddInstrument(kId, exchange, "zz", 1, kMultiple, kPreSettlement);
+  // Distinct rates for opens, closes and closes of today's lots.
+  if (byMoney) {
+    world.engine->AddCommissionRate({kId, '1', 0.00005, 0, 0.0001, 0, 0.0003, 0});
+  } else {
+    world.engine->AddCommissionRate({kId, '1', 0, 1.5, 0, 2, 0, 5});
   }
+  // Earlier days' long lots and today's, in the order they were opened.
+  world.AddDetail(kId, '0', 5, 2990, false);
+  world.AddDetail(kId, '0', 4, 3010, false);
+  world.AddDetail(kId, '0', 3, 2995, false);
+  world.AddDetail(kId, '0', 2, 3005, true);
+  world.AddDetail(kId, '0', 2, 3002, true);
+  ASSERT_TRUE(world.engine->SetMarket(kId, 3000, 2999, 3001));
+  ASSERT_NO_FATAL_FAILURE(Connect());
 
-  auto broker = [&] {
-    Book b;
-    for (const auto& d : world.engine->PositionDetails(simtest::kUser)) {
-      if (d.instrument != id) continue;
-      (d.today ? b.today : b.earlier) += d.volume;
-    }
-    b.total = b.today + b.earlier;
-    b.closeProfit = world.engine->GetFunds(simtest::kUser)->closeProfit;
-    return b;
+  const Side start = Broker();
+  ASSERT_EQ(start.today + start.earlier, 16);
+  auto compare = [&](const std::string& what) {
+    const Side b = Broker(), k = Book();
+    const std::string both = "broker " + testing::PrintToString(b) + "; book " + testing::PrintToString(k);
+    ASSERT_EQ(b.today, k.today) << what << ": " << both;
+    ASSERT_EQ(b.earlier, k.earlier) << what << ": " << both;
+    ASSERT_NEAR(b.commission, k.commission, 0.005) << what << ": " << both;
+    ASSERT_NEAR(b.closeProfit, k.closeProfit, 0.005) << what << ": " << both;
+    ASSERT_NEAR(b.balance, k.balance, 0.005) << what << ": " << both;
+    ASSERT_EQ(ClosedAtTheBroker(), ClosedInTheBook()) << what;
   };
-  auto book = [&] {
-    const CPositionTable p = Read(pos);
-    Book b{p.m_nTodayPosition, p.m_nYdPosition, p.m_nTotalPosition, p.m_dCloseProfit};
-    EXPECT_DOUBLE_EQ(Read(funds).m_dFuturesCloseProfit, p.m_dCloseProfit) << "the funds row books the same";
-    return b;
-  };
+  ASSERT_NO_FATAL_FAILURE(compare("at the start"));
 
+  // The closes the broker accepted that still work, by reference.
+  std::vector<std::string> working;
+  auto stillWorking = [&] {
+    std::erase_if(working, [&](const std::string& ref) {
+      auto o = BrokerOrder(ref);
+      return !o || (o->status != '1' && o->status != '3');
+    });
+  };
   std::mt19937 rng(20251217);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
   const char offsets[] = {'1', '3', '4'};
-  std::size_t tradesSeen = 0;
-  int fills = 0, closes = 0, refused = 0;
-  for (int step = 0; step < 120; ++step) {
-    const double last = kPreSettlement + static_cast<int>(rng() % 41) - 20;
-    ASSERT_TRUE(world.engine->SetMarket(id, last, last - 1, last + 1));
-    simbroker::OrderInput in;
-    in.instrument = id;
-    in.exchange = exchange;
-    const bool opens = rng() % 5 < 2;
-    in.direction = opens ? '0' : '1';
-    in.offset = opens ? '0' : offsets[rng() % 3];
-    in.volume = 1 + static_cast<int>(rng() % (opens ? 3 : 4));
-    in.limitPrice = opens ? last + 1 : last - 1;  // at the best price: filled at once
-    SCOPED_TRACE(testing::Message() << "step " << step << ": " << (opens ? "buy open " : "sell offset ")
-                                    << (opens ? "" : std::string(1, in.offset) + " ") << in.volume << " at "
-                                    << in.limitPrice);
-    if (!world.engine->PlaceOrder(simtest::kBroker, simtest::kUser, in)) {
-      ++refused;  // more than the classes it takes hold: nothing reaches the book
-      continue;
-    }
-    const std::vector<simbroker::Trade> trades = world.engine->Trades(simtest::kUser);
-    for (; tradesSeen < trades.size(); ++tradesSeen) {
-      const simbroker::Trade& t = trades[tradesSeen];
-      ++fills;
-      if (t.offset == '0') {
-        open(t.tradingDay, t.volume, t.price);
-      } else {
-        ++closes;
-        CTrade trade;
-        trade.m_nProviderId = 1;
-        trade.m_strInstrumentID = id;
-        trade.m_nSide = t.direction;
-        trade.m_nOpenClose = t.offset;
-        trade.m_nVolume = t.volume;
-        trade.m_dPrice = t.price;
-        Cursor<CPositionTable> c(db_, Access::ForUpdate);
-        ASSERT_TRUE(c.setCurrent(pos));
-        int unplaced = -1;
-        c->CloseByTrade(&trade, c, day, &unplaced);
-        EXPECT_EQ(unplaced, 0) << "a fill the broker made, the book places";
+  int fills = 0, refused = 0, cancels = 0, partFills = 0, mostAtOnce = 0;
+  double last = 3000;  // the market: bid 1 below, ask 1 above
+  for (int step = 0; step < 200; ++step) {
+    const std::size_t tradesBefore = world.engine->Trades(simtest::kUser).size();
+    const int action = pick(20);
+    std::string what;
+    if (action < 2) {
+      last = kPreSettlement + pick(41) - 20;
+      what = "the market moves to " + std::to_string(last);
+      ASSERT_TRUE(world.engine->SetMarket(kId, last, last - 1, last + 1));
+      ASSERT_TRUE(world.engine->WaitIdle());
+    } else if (action < 5) {
+      const int volume = 1 + pick(3);
+      what = "buy open " + std::to_string(volume);
+      Send(sideBuy, ocOpen, volume, last + 1 + pick(3));
+    } else if (action < 12) {
+      // A close of a random offset, at the market (filled at once) or away
+      // from it (it rests). The closable volume of a close or a close-today
+      // is the broker's: one lot more is refused. A close-yesterday the
+      // order manager does not count (0); it goes to the broker as it is.
+      const int offset = offsets[pick(3)];
+      const int closable = precheck.GetClosePosition(kProvider, -1, kId, posLong, hfSpeculation, offset);
+      const bool counted = offset != ocCloseYesterday;
+      if (!counted) {
+        ASSERT_EQ(closable, 0);
       }
-      const Book b = broker(), k = book();
-      ASSERT_EQ(b.today, k.today) << "broker " << testing::PrintToString(b) << "; book " << testing::PrintToString(k);
-      ASSERT_EQ(b.earlier, k.earlier) << "broker " << testing::PrintToString(b) << "; book " << testing::PrintToString(k);
-      ASSERT_EQ(b.total, k.total);
-      ASSERT_NEAR(b.closeProfit, k.closeProfit, 1e-6)
-          << "broker " << testing::PrintToString(b) << "; book " << testing::PrintToString(k);
+      const bool probe = counted && (closable == 0 || pick(6) == 0);
+      const int volume = probe ? closable + 1 : 1 + pick(counted ? std::min(closable, 5) : 4);
+      const bool rests = pick(4) != 0;
+      const double price = rests ? last + pick(15) : last - 1 - pick(3);
+      what = std::string("sell offset ") + char(offset) + " " + std::to_string(volume) +
+             (rests ? " away" : " at the market") + " (closable " + std::to_string(closable) + ")";
+      const std::string ref = Send(sideSell, offset, volume, price);
+      const auto o = BrokerOrder(ref);
+      if (counted) {
+        ASSERT_EQ(o.has_value(), !probe) << what << ": the closable volume is the broker's";
+      }
+      if (!o) {
+        ++refused;
+      } else if (o->status == '3' || o->status == '1') {
+        working.push_back(ref);
+      }
+    } else if (action < 15 && !working.empty()) {
+      // A part of a working close fills, or all of it.
+      const std::string ref = working[pick(static_cast<int>(working.size()))];
+      const simbroker::Order o = *BrokerOrder(ref);
+      const int volume = o.volumeTotal == 1 || pick(3) == 0 ? o.volumeTotal : 1 + pick(o.volumeTotal - 1);
+      what = "fill " + std::to_string(volume) + " of " + std::to_string(o.volumeTotal) + " of " + ref;
+      ASSERT_TRUE(world.engine->FillOrder(o.orderSysId, volume));
+      ASSERT_TRUE(world.engine->WaitIdle());
+      partFills += volume < o.volumeTotal;
+    } else if (action < 17 && !working.empty()) {
+      const std::string ref = working[pick(static_cast<int>(working.size()))];
+      what = "cancel " + ref;
+      COrderTable row = BookOrder(ref);
+      ASSERT_FALSE(row.m_strConfirmId.empty()) << what;
+      ASSERT_EQ(0, proxy->SendOrderAction(row));
+      ASSERT_TRUE(world.engine->WaitIdle());
+      const auto o = BrokerOrder(ref);
+      ASSERT_TRUE(o && o->status == '5') << what;
+      ++cancels;
+    } else {
+      // The market reaches every working close: they all fill.
+      what = "the market rises to every working close";
+      ASSERT_TRUE(world.engine->SetMarket(kId, last + 15, last + 15, last + 16));
+      ASSERT_TRUE(world.engine->WaitIdle());
+      ASSERT_TRUE(world.engine->SetMarket(kId, last, last - 1, last + 1));
+      ASSERT_TRUE(world.engine->WaitIdle());
     }
+    SCOPED_TRACE(testing::Message() << "step " << step << ": " << what);
+    const std::size_t tradesAfter = world.engine->Trades(simtest::kUser).size();
+    fills += static_cast<int>(tradesAfter - tradesBefore);
+    mostAtOnce = std::max(mostAtOnce, static_cast<int>(tradesAfter - tradesBefore));
+    stillWorking();
+    ASSERT_NO_FATAL_FAILURE(compare(what));
   }
-  // The sequence did close lots of both classes and met refusals.
-  EXPECT_GT(closes, 20);
+  // Every close still working fills in full, and the book places it.
+  for (const std::string& ref : working) {
+    const simbroker::Order o = *BrokerOrder(ref);
+    ASSERT_TRUE(world.engine->FillOrder(o.orderSysId, o.volumeTotal));
+    ASSERT_TRUE(world.engine->WaitIdle());
+    EXPECT_EQ(BrokerOrder(ref)->status, '0') << ref << " fills in full";
+    ASSERT_NO_FATAL_FAILURE(compare("the last fills"));
+  }
+  // The lots sold are the lots closed, and the book placed every fill.
+  const Side end = Broker();
+  int opened = 0;
+  for (const auto& t : world.engine->Trades(simtest::kUser)) opened += t.offset == '0' ? t.volume : 0;
+  EXPECT_EQ(ClosedAtTheBroker(), start.today + start.earlier + opened - end.today - end.earlier);
+  reader.Drain();
+  for (const Seen& s : reader.seen)
+    EXPECT_EQ(s.text.find("未能记入持仓"), std::string::npos) << s.text;
+  // The sequence met every case.
   EXPECT_GT(refused, 0);
-  EXPECT_GT(fills, closes);
+  EXPECT_GT(cancels, 0);
+  EXPECT_GT(partFills, 0);
+  EXPECT_GT(mostAtOnce, 1);
+  EXPECT_GT(fills, 40);
 }
 
-INSTANTIATE_TEST_SUITE_P(Exchanges, CloseRuleBothSides, ::testing::Values("SHFE", "INE", "CFFEX", "DCE", "CZCE"),
-                         [](const auto& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Exchanges, CloseRuleBothSides,
+                         ::testing::Combine(::testing::Values("SHFE", "INE", "CFFEX", "DCE", "CZCE"),
+                                            ::testing::Bool()),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param)) +
+                                  (std::get<1>(info.param) ? "ByMoney" : "ByVolume");
+                         });
 
 // The system's rule and the simulated broker's own agree: a close of each
 // offset on each exchange takes the classes of lots the broker's closable

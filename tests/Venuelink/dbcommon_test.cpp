@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "Venuelink/database/CloseHoldings.h"
 #include "Venuelink/database/DBCommon.h"
 #include "Venuelink/database/DataBase.h"
 #include "Venuelink/database/DataBaseProxy.h"
@@ -237,8 +238,8 @@ TEST_F(Db, AnotherAccountsInstrumentIsQuotedByItsSymbol) {
 TEST_F(Db, ClosableVolumeSubtractsTheProvidersReservedLots) {
   const int rb = Instrument(0, "rb1705", "SHFE");
   Position(0, "rb1705", -1, '2', 3, 1);  // 4 long, named by code only
-  Position(0, "rb1705", rb, '3', 0, 6);  // the short side
-  Position(1, "rb1705", rb, '2', 0, 8);  // another provider
+  Position(0, "rb1705", rb, '3', 6, 0);  // the short side
+  Position(1, "rb1705", rb, '2', 8, 0);  // another provider
   Reserve(0, rb, '1', 1);                // a sell to close, in flight
   Reserve(1, rb, '1', 5);                // another provider's reservation
   Reserve(0, rb, '0', 2);                // a buy to close: the short side's
@@ -247,7 +248,7 @@ TEST_F(Db, ClosableVolumeSubtractsTheProvidersReservedLots) {
     std::string text;
     int direction, flag, want;
   } cases[] = {
-      {0, -1, "rb1705", '2', '1', 3},  // by code: 4 held, 1 reserved
+      {0, -1, "rb1705", '2', '1', 2},  // by code: 3 earlier days' (SHFE), 1 reserved
       {0, -1, "rb1705", '2', '3', 0},  // 1 today, 1 reserved
       {0, -1, "rb1705", '2', '4', 0},  // no such flag
       {0, rb, "", '3', '1', 4},        // short by id: 6 held, 2 reserved
@@ -263,6 +264,44 @@ TEST_F(Db, ClosableVolumeSubtractsTheProvidersReservedLots) {
   EXPECT_EQ(proxy_.GetForzenQty(rb, '0', '1'), 2);
   EXPECT_EQ(proxy_.GetForzenQty(rb, '2', '1'), 0);
   EXPECT_EQ(proxy_.GetForzenQty(rb, '1', '4'), 0);
+}
+
+// The closable volume counts the lots of the kinds the offset takes by the
+// exchange's rule, less those that working closes hold. Each position holds
+// 3 earlier days' and 5 of today's long lots.
+TEST_F(Db, ClosableVolumeCountsTheKindsTheOffsetTakesLessTheHeldLots) {
+  struct Case {
+    const char* symbol;
+    const char* exchange;
+    closerule::Lots held;  // {today's, earlier days'}
+    int close, closeToday;
+  } cases[] = {
+      {"rb1705", "SHFE", {}, 3, 5},  // a plain close takes earlier days' lots only
+      {"sc1705", "ine", {}, 3, 5},
+      {"ag1705", "SHFE", {1, 2}, 1, 4},
+      {"m1705", "DCE", {0, 3}, 5, 5},   // a resting close-yesterday holds the earlier days'
+      {"IF1705", "CFFEX", {4, 0}, 4, 1},  // a resting close-today
+      {"SR705", "CZCE", {}, 8, 5},
+      {"sp1705", "", {2, 2}, 4, 3},  // an instrument the rule does not name
+  };
+  CCloseHoldings& holdings = *base_->GetCloseHoldings();
+  memdb::Oid order = 1;
+  for (const Case& c : cases) {
+    Instrument(0, c.symbol, c.exchange);
+    Position(0, c.symbol, -1, '2', 3, 5);
+    memdb::AttachScope a(db_);
+    holdings.Of(order++, {0, c.symbol, '2', '1'}).m_lots = c.held;
+    holdings.Of(order++, {0, c.symbol, '3', '1'}).m_lots = {5, 3};  // the short side's
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.symbol);
+    EXPECT_EQ(proxy_.GetClosePosition(0, -1, c.symbol, '2', '1', '1'), c.close);
+    EXPECT_EQ(proxy_.GetClosePosition(0, -1, c.symbol, '2', '1', '3'), c.closeToday);
+    EXPECT_EQ(proxy_.GetClosePosition(0, -1, c.symbol, '2', '1', '4'), 0);
+    EXPECT_EQ(proxy_.GetClosePosition(0, -1, c.symbol, '2', '1', '2'), 0);
+  }
+  memdb::AttachScope a(db_);
+  holdings.ClearProvider(0);
 }
 
 TEST_F(Db, PrepareFrozenRowsGoOnePerCall) {
@@ -471,6 +510,36 @@ TEST_F(Db, ReadQueriesOnTwoProvidersAndExchanges) {
   ASSERT_TRUE(proxy_.AddInstrument(&added));
   EXPECT_GE(added.m_nID, 0);
   EXPECT_TRUE(proxy_.GetInstrumentBySymbol(-1, "IF1705", inst));
+}
+
+// An exchange id from outside (a strategy's code, a rate, a quote feed)
+// finds the stored rows in any case.
+TEST_F(Db, ExchangeIdsFindTheirRowsInAnyCase) {
+  const int rb = Instrument(0, "rb1705", "SHFE");
+  Instrument(0, "a1705", "DCE");
+  Quote(0, rb, "rb1705", "SHFE", 3500);
+  for (const char* exchange : {"SHFE", "shfe", "Shfe"}) {
+    SCOPED_TRACE(exchange);
+    Zelv::Dealcore::CInstrument inst;
+    EXPECT_TRUE(proxy_.GetInstrument(0, "rb1705", exchange, inst));
+    EXPECT_EQ(inst.m_nID, rb);
+    std::vector<Zelv::Dealcore::CInstrument*> list;
+    EXPECT_TRUE(proxy_.GetInstrument(0, exchange, list, false));
+    EXPECT_EQ(list.size(), 1u);
+    for (auto* p : list) delete p;
+    Zelv::Dealcore::CDepthMarketData q;
+    EXPECT_TRUE(proxy_.GetMarketdata({"rb1705", exchange}, q));
+    EXPECT_EQ(q.m_dPrice, 3500);
+    memdb::AttachScope a(db_);
+    Cursor<CInstrumentTable> c(db_);
+    EXPECT_TRUE(common_.SelectInstrument(0, "rb1705", exchange, c));
+    Cursor<CDepthMarketDataTable> d(db_);
+    EXPECT_TRUE(common_.SelectDepthMarketData(0, "rb1705", exchange, d));
+    EXPECT_TRUE(RateApplies(*c, "rb", exchange));
+  }
+  Zelv::Dealcore::CInstrument inst;
+  EXPECT_FALSE(proxy_.GetInstrument(0, "rb1705", "DCE", inst)) << "another exchange stays another";
+  EXPECT_FALSE(proxy_.GetInstrument(0, "rb1705", "SHF", inst));
 }
 
 TEST_F(Db, OrderByRowIdAndExistingOrders) {

@@ -30,8 +30,13 @@
 #include "Venuelink/database/DatabaseHelperBase.h"
 #include "Venuelink/trade/ExecutionReportProcess.h"
 #include "Venuelink/trade/TradeApi.h"
+#include "closerule/CloseRule.h"
 #include "wincompat/Sys.h"
 #include "wincompat/UserFolders.h"
+
+namespace closerule {
+void PrintTo(const Lots& l, std::ostream* os) { *os << l.today << " of today's, " << l.earlier << " earlier"; }
+}  // namespace closerule
 
 namespace {
 
@@ -694,6 +699,91 @@ TEST_F(Writers, AFillsLotsAreValuedFromTheLastPriceAtOnce) {
     EXPECT_DOUBLE_EQ(f.m_dFuturesCloseProfit, s.closeProfit);
     EXPECT_DOUBLE_EQ(f.m_dDynamicEquity, 1000000 + f.m_dPositionProfit + s.closeProfit);
     EXPECT_DOUBLE_EQ(f.m_dAvailable, 1000000 + f.m_dPositionProfit + s.closeProfit - f.m_dUseMargin);
+  }
+}
+
+// A working close holds the lots it took at its first return: a plain close
+// accepted after it takes other lots, a cancel gives its lots back. Each
+// instrument holds 3 earlier days' and 5 of today's long lots; a close rests,
+// a plain close fills, then the resting close fills (or was cancelled).
+TEST_F(Writers, AWorkingCloseKeepsTheLotsItWasAcceptedAgainst) {
+  Login(api_);
+  struct Case {
+    const char* symbol;
+    const char* exchange;
+    int restingOffset, restingVolume;
+    bool cancelled;
+    int plainVolume;
+    closerule::Lots afterPlain, atEnd;  // {today's, earlier days'}
+  } cases[] = {
+      {"m2501", "DCE", '4', 3, false, 5, {0, 3}, {}},     // earlier days' first, but those are held
+      {"SR501", "CZCE", '4', 3, false, 5, {0, 3}, {}},
+      {"p2501", "dce", '4', 2, false, 3, {3, 2}, {3, 0}},  // one earlier lot free, then today's
+      {"IF2501", "CFFEX", '3', 5, false, 3, {5, 0}, {}},  // today's first, but those are held
+      {"c2501", "DCE", '4', 3, true, 5, {3, 0}, {3, 0}},  // the cancel gave them back
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    AddInstrument(api_, cases[i].symbol, i == 0, i + 1 == std::size(cases), cases[i].exchange);
+  CTradingAccountTable answer;
+  ASSERT_TRUE(helper_->SaveTradingAccount(api_, &answer));
+  api_->Take(0);
+  int key = 60;
+  auto order = [&](const std::string& symbol, const std::string& confirm, int side, int offset, int volume) {
+    COrderTable o = Order(confirm, Zelv::Dealcore::osNoTradeQueueing, volume);
+    o.m_strInstrumentID = symbol;
+    o.m_nSide = side;
+    o.m_nOpenClose = offset;
+    o.m_nSpecialKey = key++;
+    o.m_LeavesQty = volume;
+    delete helper_->OnRtnOrder(api_, &o);
+    return o;
+  };
+  auto end = [&](COrderTable o, int status, int traded) {
+    o.m_nStatus = status;
+    o.m_CumQty = traded;
+    o.m_LeavesQty = 0;
+    delete helper_->OnRtnOrder(api_, &o);
+  };
+  auto fill = [&](const COrderTable& o, const char* day) {
+    CTradeTable t = Trade(o.m_strConfirmId, o.m_nQty, o.m_nOpenClose);
+    t.m_strInstrumentID = o.m_strInstrumentID;
+    t.m_nSide = o.m_nSide;
+    t.m_strTradingDay = day;
+    delete helper_->OnRtnTrade(api_, &t);
+  };
+  auto lots = [&](const std::string& symbol) {
+    memdb::AttachScope attach(Db());
+    Cursor<CPositionTable> pos(Db());
+    Query<CPositionTable> q;
+    q.eq(&CPositionTable::m_nProviderId, 7).eq(&CPositionTable::m_strInstrumentId, symbol);
+    return pos.select(q) == 1 ? pos->OpenLots(Db()) : closerule::Lots{};
+  };
+  using Zelv::Dealcore::osAllTraded;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.symbol);
+    const std::string s = c.symbol;
+    const COrderTable earlier = order(s, s + "-e", '0', '0', 3);
+    end(earlier, osAllTraded, 3);
+    fill(earlier, "20250109");
+    const COrderTable today = order(s, s + "-t", '0', '0', 5);
+    fill(today, "20250110");  // its fill before its last return
+    end(today, osAllTraded, 5);
+    ASSERT_EQ(lots(s), (closerule::Lots{5, 3}));
+
+    const COrderTable resting = order(s, s + "-r", '1', c.restingOffset, c.restingVolume);
+    if (c.cancelled) end(resting, Zelv::Dealcore::osCanceled, 0);
+    const COrderTable plain = order(s, s + "-p", '1', '1', c.plainVolume);
+    end(plain, osAllTraded, c.plainVolume);  // its last return before its fill
+    fill(plain, "20250110");
+    EXPECT_EQ(lots(s), c.afterPlain);
+    if (!c.cancelled) {
+      fill(resting, "20250110");
+      end(resting, osAllTraded, c.restingVolume);
+    }
+    EXPECT_EQ(lots(s), c.atEnd);
+    std::vector<CMsg*> logs = api_->Take(kMsgErrorLog);
+    for (CMsg* m : logs) ADD_FAILURE() << m->GetData();
+    for (CMsg* m : logs) delete m;
   }
 }
 

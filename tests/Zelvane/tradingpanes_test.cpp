@@ -388,14 +388,15 @@ TEST_F(TradingPanes, TheTicketSendsOnlyAPriceOnTheInstrumentsTickGridAndAsTyped)
 // The order goes out on the instrument's own exchange, whatever the field
 // holds: a close-today of rb2510 reaches the broker as one on SHFE (another
 // exchange would have made it a plain close); an exchange typed that is not
-// rb2510's is refused, naming SHFE.
+// rb2510's is refused, naming SHFE; its own typed in another case is sent
+// with its own id.
 TEST_F(TradingPanes, TheTicketSendsOnTheInstrumentsOwnExchangeAndRefusesAnotherTyped) {
   COrderTicketView ticket(document_.get());
   ASSERT_TRUE(ticket.CreateView(&host_, 1));
   Show(ticket, 0, 240);
   ASSERT_TRUE(MarketUntil("rb2510", 3500, [] { return true; }));
-  // Two bought today at the ask, to close today.
-  ticket.SetFields("rb2510", "SHFE", 0, 0, "3501", "2");
+  // Three bought today at the ask, to close today.
+  ticket.SetFields("rb2510", "SHFE", 0, 0, "3501", "3");
   ASSERT_TRUE(ticket.SendTicket());
   ASSERT_TRUE(PumpUntil(Dispatcher(), [&] {
     const auto orders = setup_.engine->Orders("880001");
@@ -407,6 +408,7 @@ TEST_F(TradingPanes, TheTicketSendsOnTheInstrumentsOwnExchangeAndRefusesAnotherT
   } cases[] = {
       {"DCE", "合约 rb2510 属于交易所 SHFE，不是 DCE，委托未发送"},
       {"SHFE", nullptr},
+      {"shfe", nullptr},  // the instrument's exchange in any case
       {"", nullptr},
   };
   std::size_t sent = 1;

@@ -3,7 +3,9 @@
 // takes earlier days' lots only and today's need a close-today. CFFEX takes
 // today's lots first, then earlier days'; DCE, CZCE and every other exchange
 // earlier days' first, then today's. A close-today takes today's lots only
-// and a close-yesterday earlier days' only, on every exchange.
+// and a close-yesterday earlier days' only, on every exchange. The rule
+// itself is the platform's (closerule/CloseRule.h), which the simulated
+// broker follows too.
 #pragma once
 #include <string>
 

@@ -150,7 +150,11 @@ class CDBCommon {
   // Belongs to the caller; null when it cannot be built.
   Dealcore::CReplaceOrder* GetReplaceOrder(Dealcore::COrder* pOrder, Dealcore::COrder* pReplacement,
                                            Dealcore::ReplaceOrderMethod* pMethod);
-  // The caller is attached.
+  // The lots a close of the offset flag may take now: of the kinds the
+  // exchange's rule lets it take ('1': on SHFE and INE earlier days' only,
+  // elsewhere both; '3': today's; other flags none), less those working
+  // closes hold and those of closes sent but not yet answered. The caller
+  // is attached.
   int GetClosePosition(int provider, int instrumentId, const std::string& instrumentText, int direction,
                        int hedgeFlag, int openClose);
 

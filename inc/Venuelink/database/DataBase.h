@@ -23,6 +23,7 @@ class CDBCommon;
 class CSettleHelper;
 class CFrozenHelper;
 class CPrepareFrozenHelper;
+class CCloseHoldings;
 class CAccountDataTable;
 class CPositionDetailTable;
 class CTradeTable;
@@ -65,6 +66,8 @@ class CDataBase {
   CSettleHelper* GetSettleHelper() const { return m_pSettleHelper; }
   CFrozenHelper* GetFrozenHelper() const { return m_pFrozenHelper; }
   CPrepareFrozenHelper* GetPrepareFrozenHelper() const { return m_pPrepareFrozenHelper; }
+  // The lots that working closes hold (used under the database's lock).
+  CCloseHoldings* GetCloseHoldings() const { return m_pCloseHoldings; }
   // The writer of a client type (null: none registered).
   CDatabaseHelperBase* GetHelper(int clientType) const;
   CExecutionReportProcess* GetExecutionReportProcess() const { return m_pExecutionReportProcess; }
@@ -130,6 +133,7 @@ class CDataBase {
   CSettleHelper* m_pSettleHelper = nullptr;
   CFrozenHelper* m_pFrozenHelper = nullptr;
   CPrepareFrozenHelper* m_pPrepareFrozenHelper = nullptr;
+  CCloseHoldings* m_pCloseHoldings = nullptr;
   CDBCommon* m_pDBCommon = nullptr;
   CExecutionReportProcess* m_pExecutionReportProcess = nullptr;
   static constexpr int kHelperSlots = 8;  // client types 0-7

@@ -24,6 +24,7 @@
 #include "Dealcore/basedata/Order.h"
 #include "Dealcore/basedata/Position.h"
 #include "Dealcore/basedata/Trade.h"
+#include "closerule/CloseRule.h"
 #include "Dealcore/quotedata/DepthMarketData.h"
 #include "memdb/Memdb.h"
 
@@ -252,14 +253,27 @@ class CPositionTable : public Dealcore::CPosition {
   // The funds row of the position's account.
   bool GetTradingAccount(memdb::Cursor<CTradingAccountTable>& cursor);
   // Closes the trade's volume against the details by the close rule of the
-  // instrument's exchange (the classes of lots, today's or earlier days', in
-  // the rule's order; within a class the most recently linked detail first);
-  // this object must be the position cursor's current record. True when a
-  // detail was closed; volume no detail could take stays unclosed and is
-  // counted in `pUnplaced` when given, the lots of today's it closed in
-  // `pClosedToday`.
+  // instrument's exchange: first the lots of `pHeld`, those the fill's
+  // order holds (in the rule's order of the kinds, today's and earlier
+  // days'; what it still holds afterwards is left there), then the rest by
+  // the rule over the lots that no working close holds (`pHeldByOthers`:
+  // those the other working closes of the position hold). Within a kind the
+  // most recently linked detail goes first. This object must be the
+  // position cursor's current record. True when a detail was closed; volume
+  // no detail could take stays unclosed and is counted in `pUnplaced` when
+  // given, the lots of today's it closed in `pClosedToday`. Its time is in
+  // proportion to the details: they are counted, then walked once; the
+  // position and funds rows are written once and the emptied details leave
+  // in one pass.
   bool CloseByTrade(Dealcore::CTrade* pTrade, memdb::Cursor<CPositionTable>& positions,
-                    const std::string& tradingDay, int* pUnplaced = nullptr, int* pClosedToday = nullptr);
+                    const std::string& tradingDay, int* pUnplaced = nullptr, int* pClosedToday = nullptr,
+                    closerule::Lots* pHeld = nullptr, const closerule::Lots* pHeldByOthers = nullptr);
+  // The exchange and multiplier of the position's instrument record (the
+  // close rule and the price of a lot); false without the record.
+  bool GetCloseRule(memdb::Database& db, std::string* exchange, double* factor);
+  // The open lots of the details by kind (today's: opened on the trading
+  // day of the detail's account).
+  closerule::Lots OpenLots(memdb::Database& db);
   // An opening detail's amounts join the position (the caller links it).
   bool AddDetail(memdb::Cursor<CPositionDetailTable>& details);
   // Takes the cursor's current detail out of the position and removes its row.
@@ -299,6 +313,9 @@ class CPositionDetailTable : public Dealcore::CPositionDetail {
   // close profit marked to the day and against the open price.
   bool Close(memdb::Database& db, Dealcore::CTrade* pTrade, int n, bool isToday, double& byDate,
              double& byTrade);
+  // The same with the instrument's multiplier given.
+  bool CloseLots(const Dealcore::CTrade& trade, int n, bool isToday, double factor, double& byDate,
+                 double& byTrade);
 
   memdb::Ref<CPositionTable> m_refPosition;
   memdb::Ref<CAccountDataTable> m_refAccountData;

@@ -357,6 +357,11 @@ class CDatabaseHelperBase {
                  int closedToday, bool inFunds);
   // The account of the provider after rates of the instruments came.
   void FollowRates(int provider, const std::vector<memdb::Ref<CInstrumentTable>>& instruments, bool commission);
+  // A close order's return: at its first return it holds the lots its fills
+  // will take (the kinds its offset takes, in the rule's order, among the
+  // lots no other working close holds); once it no longer works it keeps
+  // only those its fills not yet placed take, and gives back the rest.
+  void FollowCloseOrder(memdb::Cursor<COrderTable>& order);
 
   memdb::Database& Db();
   bool IsOpen() const;

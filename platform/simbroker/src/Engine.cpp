@@ -91,8 +91,9 @@ void Engine::AddPositionDetail(const std::string& brokerId, const std::string& i
   std::lock_guard<std::mutex> lock(mu_);
   Account* a = FindAccountLocked(brokerId, investorId);
   if (!a) return;
+  // The lot is on its instrument's exchange, as the instrument spells it.
   const Instrument* inst = InstrumentLocked(detail.instrument, detail.exchange);
-  if (inst && detail.exchange.empty()) detail.exchange = inst->exchange;
+  if (inst) detail.exchange = inst->exchange;
   if (detail.tradeId.empty()) detail.tradeId = std::to_string(nextTradeId_++);
   if (detail.tradingDay.empty()) detail.tradingDay = TradingDayLocked();
   details_.emplace_back(a, std::move(detail));
@@ -175,7 +176,7 @@ const Instrument* Engine::InstrumentLocked(const std::string& id, const std::str
   auto it = byId_.find(id);
   if (it == byId_.end()) return nullptr;
   for (const Instrument* i : it->second)
-    if (exchange.empty() || i->exchange == exchange) return i;
+    if (exchange.empty() || closerule::SameExchange(i->exchange, exchange)) return i;
   return nullptr;
 }
 
@@ -184,7 +185,7 @@ Error Engine::CheckInsertExchange(const OrderInput& in) const {
   auto it = byId_.find(in.instrument);
   if (it == byId_.end()) return {};  // no such instrument anywhere: said as such
   for (const Instrument* i : it->second)
-    if (i->exchange == in.exchange) return {};
+    if (closerule::SameExchange(i->exchange, in.exchange)) return {};
   return MakeError(kErrWrongExchange);
 }
 
@@ -192,7 +193,8 @@ std::vector<const Instrument*> Engine::FindInstruments(const std::string& id, co
                                                        const std::string& product) const {
   std::vector<const Instrument*> out;
   auto keep = [&](const Instrument& i) {
-    return (exchange.empty() || i.exchange == exchange) && (product.empty() || i.product == product);
+    return (exchange.empty() || closerule::SameExchange(i.exchange, exchange)) &&
+           (product.empty() || i.product == product);
   };
   if (!id.empty()) {
     auto it = byId_.find(id);

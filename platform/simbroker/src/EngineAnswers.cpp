@@ -54,7 +54,7 @@ std::vector<Position> Engine::PositionsOf(const Account& a, const std::string& i
     const Instrument* inst = InstrumentLocked(d.instrument, d.exchange);
     double mult = inst ? inst->multiple : 1;
     char posi = d.direction == '0' ? '2' : '3';
-    char date = (IsShfeLike(d.exchange) && !d.today) ? '2' : '1';
+    char date = (closerule::KeepsTodayApart(d.exchange) && !d.today) ? '2' : '1';
     Position* p = nullptr;
     for (auto& x : out)
       if (x.instrument == d.instrument && x.exchange == d.exchange && x.posiDirection == posi && x.hedge == d.hedge &&

@@ -75,35 +75,29 @@ double Engine::CommissionOf(const Instrument& inst, char offset, bool closeToday
   return money * rate->closeByMoney + volume * rate->closeByVolume;
 }
 
-// The volume an order with this side and offset may still close: every
-// working close keeps what the classes it may take must hold for it. For
-// each set of classes that holds all of the order's, what the set holds less
-// what the working closes confined to it keep; the least of these.
-int Engine::Closable(const Account& a, const Instrument& inst, char direction, char hedge, char offset) const {
-  const int want = ClassMask(CloseOrderOf(inst.exchange, offset));
-  if (want == 0) return 0;
-  char held = direction == '0' ? '1' : '0';  // a buy closes shorts
-  int lots[4] = {0, 0, 0, 0};                // by class bit: [1] today's, [2] earlier days'
+// The lots of each kind that a close with this side could take: those of
+// the position it closes (the other side's) that no working close holds.
+closerule::Lots Engine::FreeLots(const Account& a, const Instrument& inst, char direction, char hedge) const {
+  const char held = direction == '0' ? '1' : '0';  // a buy closes shorts
+  closerule::Lots lots, kept;
   for (auto& [acct, d] : details_)
     if (acct == &a && d.instrument == inst.id && d.exchange == inst.exchange && d.direction == held &&
         d.hedge == hedge)
-      lots[d.today ? 1 : 2] += d.volume;
-  int kept[4] = {0, 0, 0, 0};  // by the class mask of the working close
+      (d.today ? lots.today : lots.earlier) += d.volume;
   for (auto& rec : orders_) {
     const Order& o = rec.order;
     if (rec.acct != &a || !Active(o.status) || o.offset == '0') continue;
     if (o.instrument != inst.id || o.exchange != inst.exchange || o.direction != direction || o.hedge != hedge) continue;
-    kept[ClassMask(CloseOrderOf(inst.exchange, o.offset))] += o.volumeTotal;
+    kept.today += rec.held.today;
+    kept.earlier += rec.held.earlier;
   }
-  int volume = lots[1] + lots[2];
-  for (int set = 1; set <= 3; ++set) {
-    if ((set & want) != want) continue;
-    int room = lots[1] * (set & 1) + lots[2] * ((set & 2) >> 1);
-    for (int m = 1; m <= 3; ++m)
-      if ((m & set) == m) room -= kept[m];
-    volume = std::min(volume, room);
-  }
-  return std::max(0, volume);
+  return closerule::Less(lots, kept);
+}
+
+// The volume a close of this side and offset may still take: the free lots
+// of the kinds its offset takes.
+int Engine::Closable(const Account& a, const Instrument& inst, char direction, char hedge, char offset) const {
+  return closerule::Count(closerule::StepsOf(inst.exchange, offset), FreeLots(a, inst, direction, hedge));
 }
 
 Error Engine::CheckOrder(Connection& conn, const OrderInput& in, const Instrument*& inst) {
@@ -115,7 +109,8 @@ Error Engine::CheckOrder(Connection& conn, const OrderInput& in, const Instrumen
   if (in.instrument.empty() || found.empty()) return MakeError(kErrNoInstrument);
   if (found.size() > 1) return MakeError(kErrAmbiguousInstrument);
   inst = found.front();
-  if (!in.onlyExchange.empty() && inst->exchange != in.onlyExchange) return MakeError(kErrNoInstrument);
+  if (!in.onlyExchange.empty() && !closerule::SameExchange(inst->exchange, in.onlyExchange))
+    return MakeError(kErrNoInstrument);
   if (in.badPriceText) return MakeError(kErrBadPriceText);
   bool market = in.priceType == '1';
   int minV = market ? inst->minMarketVolume : inst->minLimitVolume;
@@ -229,6 +224,10 @@ void Engine::InsertOrder(Held&, Connection& conn, const OrderInput& input, const
   o.clientId = code != a.clientIds.end() ? code->second : a.investorId;
   o.participantId = a.brokerId;
   StampNewOrder(o, conn);
+  // A close holds its lots from now on.
+  if (o.offset != '0')
+    rec.held = closerule::Take(closerule::StepsOf(inst->exchange, o.offset), o.volumeTotal,
+                               FreeLots(a, *inst, o.direction, o.hedge));
   o.submitStatus = '0';
   o.status = 'a';
   o.statusMsg = texts::kSubmitted;
@@ -264,6 +263,7 @@ void Engine::InsertOrder(Held&, Connection& conn, const OrderInput& input, const
   }
   // Immediate-or-cancel orders do not rest.
   if ((o.timeCondition == '1' || o.priceType == '1') && !Finished(o.status)) {
+    rec.held = {};
     o.status = '5';
     o.submitStatus = '3';
     o.cancelTime = o.updateTime = LocalTimeText();
@@ -337,30 +337,38 @@ void Engine::ApplyFill(OrderRec& rec, int volume, double price, bool tradeFirst)
     d.today = true;
     details_.emplace_back(&a, d);
   } else {
-    char held = o.direction == '0' ? '1' : '0';
-    int left = volume;
-    const CloseOrder order = CloseOrderOf(inst->exchange, o.offset);
-    for (int step = 0; step < order.count && left > 0; ++step) {
-      const bool wantToday = order.today[step];
-      for (auto it = details_.rbegin(); it != details_.rend() && left > 0; ++it) {
-        auto& [acct, d] = *it;
-        if (acct != &a || d.instrument != inst->id || d.exchange != inst->exchange || d.direction != held ||
-            d.hedge != o.hedge || d.today != wantToday || d.volume <= 0)
-          continue;
-        int v = std::min(left, d.volume);
-        double sign = held == '0' ? 1.0 : -1.0;
-        double basis = d.today ? d.openPrice : inst->preSettlement;
-        double byDate = (price - basis) * v * mult * sign;
-        double byTrade = (price - d.openPrice) * v * mult * sign;
-        d.volume -= v;
-        d.closeVolume += v;
-        d.closeAmount += price * v * mult;
-        d.closeProfitByDate += byDate;
-        d.closeProfitByTrade += byTrade;
-        a.funds.closeProfit += byDate;
-        if (d.today) closedToday += v;
-        left -= v;
-      }
+    // The lots the close holds; beyond them (none for a close the engine
+    // accepted) those free, by the rule.
+    const closerule::Steps steps = closerule::StepsOf(inst->exchange, o.offset);
+    closerule::Lots plan = closerule::Take(steps, volume, rec.held);
+    rec.held = closerule::Less(rec.held, plan);
+    if (plan.Total() < volume) {
+      const closerule::Lots more =
+          closerule::Take(steps, volume - plan.Total(), FreeLots(a, *inst, o.direction, o.hedge));
+      plan.today += more.today;
+      plan.earlier += more.earlier;
+    }
+    // One pass, newest first within each kind.
+    const char held = o.direction == '0' ? '1' : '0';
+    for (auto it = details_.rbegin(); it != details_.rend() && plan.Total() > 0; ++it) {
+      auto& [acct, d] = *it;
+      int& want = d.today ? plan.today : plan.earlier;
+      if (want <= 0 || acct != &a || d.instrument != inst->id || d.exchange != inst->exchange ||
+          d.direction != held || d.hedge != o.hedge || d.volume <= 0)
+        continue;
+      int v = std::min(want, d.volume);
+      double sign = held == '0' ? 1.0 : -1.0;
+      double basis = d.today ? d.openPrice : inst->preSettlement;
+      double byDate = (price - basis) * v * mult * sign;
+      double byTrade = (price - d.openPrice) * v * mult * sign;
+      d.volume -= v;
+      d.closeVolume += v;
+      d.closeAmount += price * v * mult;
+      d.closeProfitByDate += byDate;
+      d.closeProfitByTrade += byTrade;
+      a.funds.closeProfit += byDate;
+      if (d.today) closedToday += v;
+      want -= v;
     }
   }
   a.funds.commission += CommissionOf(*inst, o.offset, true, closedToday, price) +
@@ -368,6 +376,7 @@ void Engine::ApplyFill(OrderRec& rec, int volume, double price, bool tradeFirst)
 
   o.volumeTraded += volume;
   o.volumeTotal -= volume;
+  if (o.volumeTotal == 0) rec.held = {};
   o.status = o.volumeTotal == 0 ? '0' : '1';
   o.statusMsg = o.volumeTotal == 0 ? texts::kAllTraded : texts::kPartTraded;
   o.updateTime = t.tradeTime;
@@ -398,7 +407,7 @@ void Engine::CancelOrder(Held&, Connection& conn, const ActionInput& in, const V
     if (rec.acct != &a) continue;
     const Order& o = rec.order;
     bool bySys = !in.orderSysId.empty() && o.orderSysId == in.orderSysId &&
-                 (in.exchange.empty() || o.exchange == in.exchange);
+                 (in.exchange.empty() || closerule::SameExchange(o.exchange, in.exchange));
     bool byRef = !in.orderRef.empty() && o.orderRef == in.orderRef &&
                  (in.refInAnySession || (o.frontId == in.frontId && o.sessionId == in.sessionId));
     if (bySys || byRef) found = &rec;
@@ -406,6 +415,7 @@ void Engine::CancelOrder(Held&, Connection& conn, const ActionInput& in, const V
   if (!found) return fail(nullptr, kErrOrderNotFound);
   Order& o = found->order;
   if (Finished(o.status) || o.submitStatus == '4') return fail(&o, kErrOrderFinished);
+  found->held = {};
   o.status = '5';
   o.submitStatus = '3';
   o.cancelTime = o.updateTime = LocalTimeText();

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <string>
 
+#include "closerule/CloseRule.h"
 #include "simbroker/Engine.h"
 #include "wincompat/Clock.h"
 #include "wincompat/Sys.h"
@@ -49,38 +50,6 @@ inline std::string TradingDayAt(std::time_t s) {
   return DayText(d);
 }
 
-inline bool IsShfeLike(const std::string& exchange) { return exchange == "SHFE" || exchange == "INE"; }
-
-// The close rule by exchange: the classes of lots a close of this offset
-// takes, in the order it takes them. A close-today takes today's lots and a
-// close-yesterday earlier days', everywhere; a plain (or forced) close takes
-// earlier days' lots only on SHFE and INE, today's first and then earlier
-// days' on CFFEX, earlier days' first and then today's elsewhere. Within a
-// class the newest lot goes first, as the terminal's book takes them.
-struct CloseOrder {
-  int count = 0;
-  bool today[2] = {false, false};
-};
-inline CloseOrder CloseOrderOf(const std::string& exchange, char offset) {
-  CloseOrder c;
-  auto take = [&c](bool today) { c.today[c.count++] = today; };
-  if (offset == '3') {
-    take(true);
-  } else if (offset == '4') {
-    take(false);
-  } else if (offset == '1' || offset == '2') {
-    take(exchange == "CFFEX");
-    if (!IsShfeLike(exchange)) take(exchange != "CFFEX");
-  }
-  return c;
-}
-// The classes as bits: 1 today's lots, 2 earlier days'.
-inline int ClassMask(const CloseOrder& c) {
-  int mask = 0;
-  for (int i = 0; i < c.count; ++i) mask |= c.today[i] ? 1 : 2;
-  return mask;
-}
-
 inline bool Finished(char status) { return status == '0' || status == '5'; }
 
 inline bool Active(char status) { return status == '1' || status == '3' || status == 'a'; }
@@ -106,6 +75,10 @@ struct Engine::OrderRec {
   Order order;
   Account* acct = nullptr;
   bool scripted = false;  // fills come from the script, not the market
+  // A working close's lots, by kind: taken when it was accepted (in the
+  // order of its offset's kinds, among the lots no other working close
+  // held); its fills close them; given back when it ends.
+  closerule::Lots held;
 };
 
 }  // namespace simbroker

@@ -617,7 +617,15 @@ Setup ParseSetup(const std::string& text, std::string* error) {
       if (direction == "buy" || direction == "0") d.direction = '0';
       else if (direction == "sell" || direction == "1") d.direction = '1';
       else r.Fail(s.line, "direction 应为 buy 或 sell");
-      if (d.openDate.empty()) d.openDate = d.today ? day : PreviousBusinessDay(day);
+      // A lot is today's when it was opened on the trading day (the book
+      // knows a lot's kind only by its date): a date that says otherwise
+      // than `today` is refused.
+      if (d.openDate.empty()) {
+        d.openDate = d.today ? day : PreviousBusinessDay(day);
+      } else if (d.today != (d.openDate == day)) {
+        r.Fail(r.LineOf("open_date"), "open_date 为 " + Cited(d.openDate) + (d.today ? "，不是" : "，即") + "交易日 " +
+                                          day + "，与 today = " + (d.today ? "1" : "0") + " 不符");
+      }
       p.accountLine = r.LineOf("account");
       p.instrumentLine = r.LineOf("instrument");
       if (r.ok()) details.push_back(std::move(p));

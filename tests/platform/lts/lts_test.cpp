@@ -123,6 +123,8 @@ TEST_F(Lts, PriceTextsAndInstrumentsFoundByCode) {
       // Named with its exchange; one it is not listed on is refused.
       {"600000", "SSE", "9.95", 0, "SSE", nullptr},
       {"000001", "SZSE", "10.99", 0, "SZSE", nullptr},
+      {"600000", "sse", "9.95", 0, "SSE", nullptr},  // in any case: the instrument's own id
+
       {"600000", "SZSE", "9.95", simbroker::kErrWrongExchange, nullptr, "合约不在所填的交易所上市"},
       {"600000", "XSHE", "9.95", simbroker::kErrWrongExchange, nullptr, "合约不在所填的交易所上市"},
   };

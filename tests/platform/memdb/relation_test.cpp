@@ -108,6 +108,87 @@ TEST_F(Relations, RemovingASelectionKeepsTheOrderOfTheRestInEveryArray) {
   EXPECT_EQ(detailsOf(acc), rest);
 }
 
+// Many rows at once (more than go one by one): every array they were in
+// keeps the rest in order, the rows that named them let go, the indexes
+// find the rest; references named twice or to no live row are passed over.
+TEST_F(Relations, RemovingManyRowsAtOnceUnlinksThemFromEveryArrayAndIndex) {
+  auto acc = account(1);
+  auto other = position(acc, "b");
+  auto pos = position(acc, "a");
+  std::vector<Ref<t::Detail>> d, goes;
+  Ids rest, restOfAccount;
+  for (int i = 0; i < 40; ++i) {
+    d.push_back(detail(i % 4 == 3 ? other : pos, acc, i));
+    if (i % 4 == 3) {
+      restOfAccount.push_back(d.back().id());
+    } else if (i % 3 == 0) {
+      rest.push_back(d.back().id());
+      restOfAccount.push_back(d.back().id());
+    } else {
+      goes.push_back(d.back());
+    }
+  }
+  auto gone = goes.front();
+  removeRow(gone);
+  goes.push_back(goes[3]);  // twice
+  EXPECT_EQ(db_.remove(goes), goes.size() - 2);
+  EXPECT_EQ(detailsOf(pos), rest);
+  EXPECT_EQ(detailsOf(acc), restOfAccount);
+  EXPECT_EQ(detailsOf(other).size(), 10u);
+  Cursor<t::Detail> c(db_);
+  EXPECT_FALSE(c.setCurrent(goes[5]));
+  EXPECT_EQ(c.select(), restOfAccount.size());
+
+  // Accounts (a hash index on the provider), each with its funds.
+  std::vector<Ref<t::Account>> accounts, leave;
+  std::vector<Ref<t::Funds>> funds;
+  Ids kept{acc.id()};
+  for (int i = 0; i < 20; ++i) {
+    accounts.push_back(account(7));
+    t::Funds f;
+    f.m_refAccount = accounts.back();
+    funds.push_back(db_.insert(f));
+    if (i % 2 == 0) {
+      leave.push_back(accounts.back());
+    } else {
+      kept.push_back(accounts.back().id());
+    }
+  }
+  EXPECT_EQ(db_.remove(leave), leave.size());
+  memdb::Query<t::Account> seven;
+  seven.eq(&t::Account::m_nProviderId, 7);
+  Cursor<t::Account> a(db_);
+  Ids found;
+  if (a.select(seven) > 0) {
+    do {
+      found.push_back(a.currentId().id());
+    } while (a.next());
+  }
+  EXPECT_EQ(found, Ids(kept.begin() + 1, kept.end()));
+  EXPECT_TRUE(t::Read(db_, funds[0]).m_refAccount.isNull());
+  EXPECT_EQ(t::Read(db_, funds[1]).m_refAccount, accounts[1]);
+}
+
+// An owner written back without many of its entries lets them all go in
+// one pass; the rest keep their order.
+TEST_F(Relations, WritingBackAnArrayWithManyEntriesTakenOutUnlinksThem) {
+  auto acc = account(1);
+  auto pos = position(acc, "a");
+  std::vector<Ref<t::Detail>> d;
+  for (int i = 0; i < 30; ++i) d.push_back(detail(pos, acc, i));
+  Cursor<t::Position> c(db_, Access::ForUpdate);
+  ASSERT_TRUE(c.setCurrent(pos));
+  memdb::RefArray<t::Detail> keep;
+  for (int i = 0; i < 30; ++i)
+    if (i % 5 == 0) keep.push_back(d[static_cast<std::size_t>(i)]);
+  c->m_arrRefDetail = keep;
+  ASSERT_TRUE(c.update());
+  EXPECT_EQ(detailsOf(pos), t::Ids(keep));
+  EXPECT_TRUE(t::Read(db_, d[1]).m_refPosition.isNull());
+  EXPECT_EQ(t::Read(db_, d[5]).m_refPosition, pos);
+  EXPECT_EQ(detailsOf(acc).size(), 30u) << "the account keeps them";
+}
+
 TEST_F(Relations, OneToOneRelinkUnlinksTheOldPartnerFromEitherSide) {
   t::Instrument ins;
   ins.m_strSymbol = "rb2505";

@@ -46,9 +46,9 @@ TEST(Closable, AWorkingCloseKeepsTheLotsOfItsKindAndNoMore) {
       {"DCE", '4', '4', 0},
       {"DCE", '4', '3', 5},
       {"DCE", '4', '1', 5},
-      // A plain close may take either kind: what it keeps is the total's.
+      // A plain close holds earlier days' lots first, then today's.
       {"DCE", '1', '3', 5},
-      {"DCE", '1', '4', 3},
+      {"DCE", '1', '4', 0},
       {"DCE", '1', '1', 5},
       {"CFFEX", '1', '4', 3},
       {"CFFEX", '3', '1', 5},
@@ -57,6 +57,9 @@ TEST(Closable, AWorkingCloseKeepsTheLotsOfItsKindAndNoMore) {
       {"SHFE", '1', '3', 5},
       {"SHFE", '3', '1', 3},
       {"SHFE", '3', '3', 2},
+      // The exchange's id in any case.
+      {"shfe", '1', '1', 0},
+      {"cffex", '1', '4', 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.exchange << " working " << c.working << ", new " << c.offset);
@@ -66,6 +69,45 @@ TEST(Closable, AWorkingCloseKeepsTheLotsOfItsKindAndNoMore) {
     if (c.most > 0) {
       EXPECT_TRUE(world.Close(c.offset, c.most, 3005));
     }
+  }
+}
+
+// An accepted close holds its lots until it ends: a close that rests and
+// one accepted after it each fill against the lots they hold, whichever
+// fills first, and every lot sold is a lot closed.
+TEST(Closable, EachAcceptedCloseFillsAgainstTheLotsItHolds) {
+  struct Case {
+    const char* exchange;
+    char resting;        // a close of 3 that waits in the book
+    char filling;        // then a close of 5 at the market
+    bool accepted;       // the close of 5
+    int today, earlier;  // left once the resting close filled
+  } cases[] = {
+      {"DCE", '4', '1', true, 0, 0},  // the close of 5 takes today's: the earlier ones are held
+      {"CZCE", '4', '1', true, 0, 0},
+      {"XYZ", '4', '1', true, 0, 0},  // an exchange the rule does not name
+      {"CFFEX", '3', '1', true, 0, 0},  // today's first, 3 of them held
+      {"SHFE", '3', '3', false, 2, 3},  // 2 of today's free: refused
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.exchange << " resting " << c.resting << ", then " << c.filling);
+    Held world(c.exchange);
+    ASSERT_TRUE(world.Close(c.resting, 3, 3005));
+    EXPECT_EQ(world.Close(c.filling, 5, 2999), c.accepted);
+    std::string resting;
+    for (const auto& o : world.engine->Orders(kUser))
+      if (o.status == '3') resting = o.orderSysId;
+    ASSERT_FALSE(resting.empty());
+    ASSERT_TRUE(world.engine->FillOrder(resting, 3));
+    int today = 0, earlier = 0, sold = 0, closed = 0;
+    for (const auto& d : world.engine->PositionDetails(kUser)) {
+      (d.today ? today : earlier) += d.volume;
+      closed += d.closeVolume;
+    }
+    for (const auto& t : world.engine->Trades(kUser)) sold += t.volume;
+    EXPECT_EQ(today, c.today);
+    EXPECT_EQ(earlier, c.earlier);
+    EXPECT_EQ(sold, closed) << "every lot sold closed a lot";
   }
 }
 

@@ -99,6 +99,14 @@ TEST(Engine, BadSetUpTextIsAnErrorWithItsLineAndNeverThePassword) {
       {kServes + "[position 1]\naccount = nobody\ninstrument = x\ndirection = buy\n"s, Gbk(u8"第 6 行：未知账户 nobody")},
       {kServes + "[instrument x]\nexchange = X\n[position 1]\naccount = 1\ninstrument = xx\ndirection = buy\n"s,
        Gbk(u8"第 9 行：未知合约 xx")},
+      // A lot is today's when opened on the trading day, an earlier day's
+      // otherwise: `today` says the same or the lot is refused.
+      {"[broker]\nfronts = f\ntrading_day = 20250110\n[account 1]\nbroker = 1\n[instrument x]\nexchange = X\n"
+       "[position]\naccount = 1\ninstrument = x\ndirection = buy\nopen_date = 20250110\ntoday = 0\n"s,
+       Gbk(u8"第 12 行：open_date 为 20250110，即交易日 20250110，与 today = 0 不符")},
+      {"[broker]\nfronts = f\ntrading_day = 20250110\n[account 1]\nbroker = 1\n[instrument x]\nexchange = X\n"
+       "[position]\naccount = 1\ninstrument = x\ndirection = buy\ntoday = 1\nopen_date = 20250109\n"s,
+       Gbk(u8"第 13 行：open_date 为 20250109，不是交易日 20250110，与 today = 1 不符")},
       // An investor that two brokers share: a position names its broker.
       {kServes + "[account 2]\nbroker = 2\ninvestor = 1\n[position]\naccount = 1\ninstrument = x\ndirection = buy\n"s,
        Gbk(u8"第 9 行：账户 1 不明确：多个经纪公司有此投资者，应以 broker = 指明经纪公司")},

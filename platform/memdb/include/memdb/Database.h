@@ -30,6 +30,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -107,6 +108,14 @@ class Database {
   // not changed.
   template <class T>
   Ref<T> insert(const T& record);
+
+  // Removes the live rows among the references (the others are passed
+  // over) and answers how many it removed. Every array and index bucket
+  // they are in is passed over once, however many rows go: removing many
+  // rows costs time in proportion to them and to what they are linked with,
+  // never their product.
+  template <class T>
+  std::size_t remove(const std::vector<Ref<T>>& refs);
 
   // Copies one stored column of the referenced row into `out` without
   // fetching the whole row (a row holding long reference arrays is costly to
@@ -214,6 +223,57 @@ class Table final : public detail::TableBase {
     delete r;
   }
 
+  // Removes the rows at once: each array they are linked into and each
+  // index bucket they are in is passed over once (a few rows go one by
+  // one: from the back of those arrays that is quicker).
+  // `gone` holds their ids in ascending order.
+  void removeMany(std::vector<Row<T>*>& rows, const std::vector<Oid>& gone) {
+    if (rows.size() <= kFewRows) {
+      for (Row<T>* r : rows) remove(r);
+      return;
+    }
+    for (std::uint16_t c : def_.relations()) {
+      const auto& col = def_.columns()[c];
+      std::vector<Oid> targets;
+      for (Row<T>* r : rows) {
+        col.ids(r->data, scratch_);
+        for (Oid x : scratch_)
+          if (targets.empty() || targets.back() != x) targets.push_back(x);  // rows of one owner come together
+      }
+      std::sort(targets.begin(), targets.end());
+      targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
+      for (Oid x : targets) col.dropInverse(db_, x, gone);
+    }
+    for (auto& ix : indexes_) {
+      std::vector<std::uint64_t> keys;
+      for (Row<T>* r : rows) {
+        const std::uint64_t key = keyOf(ix, r->data);
+        if (keys.empty() || keys.back() != key) keys.push_back(key);
+      }
+      std::sort(keys.begin(), keys.end());
+      keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+      for (std::uint64_t key : keys) {
+        auto it = ix.buckets.find(key);
+        if (it == ix.buckets.end()) continue;
+        // A bucket holds its rows in id order.
+        auto& b = it->second;
+        std::size_t at = 0;
+        Oid last = 0;
+        b.erase(std::remove_if(b.begin(), b.end(),
+                               [&](const Row<T>* x) { return detail::InSorted(gone, x->id, at, last); }),
+                b.end());
+        if (b.empty()) ix.buckets.erase(it);
+      }
+    }
+    for (Row<T>* r : rows) {
+      (r->prev ? r->prev->next : head_) = r->next;
+      (r->next ? r->next->prev : tail_) = r->prev;
+      byId_.erase(r->id);
+      delete r;
+    }
+    rows.clear();
+  }
+
   // Writes an object back into its row. `seen` holds, per relation column,
   // the ids the cursor fetched; it is replaced by the ids written.
   void update(Row<T>* r, const T& obj, std::vector<std::vector<Oid>>& seen) {
@@ -233,7 +293,12 @@ class Table final : public detail::TableBase {
       col.ids(obj, scratch_);
       std::vector<Oid>& before = seen[k];
       if (scratch_ == before) continue;
-      {
+      if (TakenOut(before, scratch_, taken_)) {
+        // Entries taken out and none put in (a close drops its lots): one
+        // pass over the member, whatever their number.
+        if (!std::is_sorted(taken_.begin(), taken_.end())) std::sort(taken_.begin(), taken_.end());
+        col.unlinkMany(db_, *r, taken_);
+      } else {
         const Lookup inNow(scratch_), inBefore(before);
         for (Oid x : before)
           if (!inNow.has(x)) col.unlink(db_, *r, x);
@@ -383,6 +448,24 @@ class Table final : public detail::TableBase {
     std::unordered_map<std::uint64_t, std::vector<Row<T>*>> buckets;
   };
 
+  static constexpr std::size_t kFewRows = 8;
+
+  // Whether `now` is `before` with entries taken out (in order, none put
+  // in); those entries then go into `taken`.
+  static bool TakenOut(const std::vector<Oid>& before, const std::vector<Oid>& now, std::vector<Oid>& taken) {
+    taken.clear();
+    if (now.size() >= before.size()) return false;
+    std::size_t j = 0;
+    for (Oid x : before) {
+      if (j < now.size() && now[j] == x) {
+        ++j;
+      } else {
+        taken.push_back(x);
+      }
+    }
+    return j == now.size();
+  }
+
   // Membership test over a list of ids: linear for short lists, sorted
   // otherwise.
   class Lookup {
@@ -435,6 +518,7 @@ class Table final : public detail::TableBase {
   std::vector<Index> indexes_;
   std::vector<std::vector<std::uint16_t>> indexesOf_;  // per column, the indexes over it
   std::vector<Oid> scratch_;
+  std::vector<Oid> taken_;
   std::vector<std::vector<Oid>> relBefore_;
   std::vector<Row<T>*> rows_;
 };
@@ -461,6 +545,31 @@ template <class T>
 Ref<T> Database::insert(const T& record) {
   detail::OpGuard guard(*this);
   return Ref<T>(detail::TableOf<T>(*this).insert(record)->id);
+}
+
+template <class T>
+std::size_t Database::remove(const std::vector<Ref<T>>& refs) {
+  detail::OpGuard guard(*this);
+  Table<T>& t = detail::TableOf<T>(*this);
+  std::vector<Oid> ids;
+  ids.reserve(refs.size());
+  for (const Ref<T>& ref : refs) ids.push_back(ref.id());
+  if (std::is_sorted(ids.begin(), ids.end(), std::greater<Oid>())) std::reverse(ids.begin(), ids.end());
+  if (!std::is_sorted(ids.begin(), ids.end())) std::sort(ids.begin(), ids.end());
+  // A reference named twice names one row; one to no live row is passed over.
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  std::vector<Row<T>*> rows;
+  rows.reserve(ids.size());
+  std::size_t k = 0;
+  for (Oid id : ids) {
+    if (Row<T>* r = t.find(id)) {
+      rows.push_back(r);
+      ids[k++] = id;
+    }
+  }
+  ids.resize(k);
+  t.removeMany(rows, ids);
+  return k;
 }
 
 template <class T, class M, class B>

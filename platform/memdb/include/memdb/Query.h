@@ -10,7 +10,8 @@
 // eq and gt apply to integer, bool, char, enum, floating, text and single
 // reference columns (text compares bytes as unsigned; doubles compare as
 // numbers, so NaN matches nothing); startsWith is a literal prefix match on a
-// text column (no character of the prefix is a wildcard). Ordering is by one
+// text column (no character of the prefix is a wildcard); eqAnyCase is eq on
+// a text column with ASCII letters in either case. Ordering is by one
 // or more columns, each ascending or descending; rows that compare equal stay
 // in insertion order, NaN sorts after every number. Without an ordering the
 // result is in insertion order. A query with no condition selects every row.
@@ -96,6 +97,15 @@ class Query {
     static_assert(detail::KindOf<M>() == detail::Kind::Text || detail::KindOf<M>() == detail::Kind::Chars,
                   "memdb: a prefix match needs a text column");
     addCond(column, Op::Prefix, prefix);
+    return *this;
+  }
+  // Text column equals the text but for the case of ASCII letters ("shfe"
+  // finds "SHFE"); no index serves it.
+  template <class M, class B>
+  Query& eqAnyCase(M B::*column, std::string_view text) {
+    static_assert(detail::KindOf<M>() == detail::Kind::Text || detail::KindOf<M>() == detail::Kind::Chars,
+                  "memdb: a match in any case needs a text column");
+    addCond(column, Op::EqAnyCase, text);
     return *this;
   }
   // Orders the result by the column (further calls add further keys).

@@ -54,7 +54,7 @@ enum : unsigned {
 };
 
 // Condition operators of a query.
-enum class Op : std::uint8_t { Eq, Gt, Prefix };
+enum class Op : std::uint8_t { Eq, Gt, Prefix, EqAnyCase };
 
 // A parameter bound to a condition.
 struct Value {
@@ -253,6 +253,29 @@ void DropId(M& m, Oid x) {
     m = M();
   }
 }
+// Whether x is in `sorted` (ascending), for x met in ascending order
+// mostly: `at` follows the last one, and a step back looks x up afresh.
+inline bool InSorted(const std::vector<Oid>& sorted, Oid x, std::size_t& at, Oid& last) {
+  if (x < last) at = static_cast<std::size_t>(std::lower_bound(sorted.begin(), sorted.end(), x) - sorted.begin());
+  last = x;
+  while (at < sorted.size() && sorted[at] < x) ++at;
+  return at < sorted.size() && sorted[at] == x;
+}
+
+// Drops every id of `sorted` (ascending) from the member in one pass,
+// keeping the order of the rest: linear when the member holds its ids in
+// ascending order (the order of linking, mostly).
+template <class M>
+void DropIds(M& m, const std::vector<Oid>& sorted) {
+  std::size_t at = 0;
+  Oid last = 0;
+  if constexpr (RefTraits<M>::isArray) {
+    m.erase(std::remove_if(m.begin(), m.end(), [&](const auto& r) { return InSorted(sorted, r.id(), at, last); }),
+            m.end());
+  } else if (InSorted(sorted, m.id(), at, last)) {
+    m = M();
+  }
+}
 template <class M>
 void ClearIds(M& m) {
   if constexpr (RefTraits<M>::isArray)
@@ -294,6 +317,12 @@ struct ColumnInfo {
   void (*setIds)(T&, const std::vector<Oid>&) = nullptr;  // the member alone, no links
   void (*link)(Database&, Row<T>&, Oid) = nullptr;
   void (*unlink)(Database&, Row<T>&, Oid) = nullptr;
+  // Unlinks the row from the rows of `sorted` (ascending) in one pass over
+  // its own member.
+  void (*unlinkMany)(Database&, Row<T>&, const std::vector<Oid>& sorted) = nullptr;
+  // Drops the rows of `sorted` (ascending ids of this table) from the
+  // inverse member of the row x links to, in one pass over that member.
+  void (*dropInverse)(Database&, Oid x, const std::vector<Oid>& sorted) = nullptr;
   bool (*inverseOk)(std::string& why) = nullptr;
   std::size_t (*inverseOffset)() = nullptr;  // offset of the inverse member in its table
 };
@@ -375,6 +404,18 @@ class TableDef {
 
 namespace detail {
 
+// Equal text but for the case of the ASCII letters.
+inline bool SameAnyCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
 template <class T, class M>
 bool MatchMember(const M& m, Op op, const Value& v) {
   constexpr Kind k = KindOf<M>();
@@ -393,6 +434,7 @@ bool MatchMember(const M& m, Op op, const Value& v) {
       case Op::Eq: return x == std::string_view(v.s);
       case Op::Gt: return x > std::string_view(v.s);
       case Op::Prefix: return x.substr(0, v.s.size()) == std::string_view(v.s);
+      case Op::EqAnyCase: return SameAnyCase(x, v.s);
     }
     return false;
   } else {
@@ -527,6 +569,14 @@ struct RelationSpec {
     DropId(p.data.*MP, x);
     if (Row<U>* rx = FindRow<U>(db, x)) DropId(rx->data.*IMP, p.id);
   }
+  static void UnlinkMany(Database& db, Row<T>& p, const std::vector<Oid>& sorted) {
+    DropIds(p.data.*MP, sorted);
+    for (Oid x : sorted)
+      if (Row<U>* rx = FindRow<U>(db, x)) DropId(rx->data.*IMP, p.id);
+  }
+  static void DropInverse(Database& db, Oid x, const std::vector<Oid>& sorted) {
+    if (Row<U>* rx = FindRow<U>(db, x)) DropIds(rx->data.*IMP, sorted);
+  }
   // The referenced table must declare the same pair from its side.
   static bool InverseOk(std::string& why) {
     const TableDef<U>& du = DefOf<U>();
@@ -556,6 +606,8 @@ struct RelationSpec {
     c.setIds = &SetIds;
     c.link = &Link;
     c.unlink = &Unlink;
+    c.unlinkMany = &UnlinkMany;
+    c.dropInverse = &DropInverse;
     c.inverseOk = &InverseOk;
     c.inverseOffset = &InverseOffset;
     d.add(c);

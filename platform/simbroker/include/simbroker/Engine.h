@@ -22,6 +22,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "closerule/CloseRule.h"
 #include "simbroker/Dispatcher.h"
 #include "simbroker/Types.h"
 
@@ -318,6 +319,7 @@ class Engine : public std::enable_shared_from_this<Engine> {
   Error CheckOrder(Connection& conn, const OrderInput& input, const Instrument*& inst);
   double MarginPerLot(const Instrument& inst, char direction, char hedge, double price) const;
   double CommissionOf(const Instrument& inst, char offset, bool closeToday, int volume, double price) const;
+  closerule::Lots FreeLots(const Account& a, const Instrument& inst, char direction, char hedge) const;
   int Closable(const Account& a, const Instrument& inst, char direction, char hedge, char offset) const;
   void ReconnectDue();
 
