@@ -45,8 +45,8 @@ void PrintTo(const Side& s, std::ostream* os) {
       << ", close profit " << s.closeProfit << ", balance " << s.balance;
 }
 
-// An exchange, and whether the account's fees go by the traded value (else
-// by the lot).
+// An exchange, and whether the account's fees go by the traded value and
+// the lot together (else by the lot alone).
 using Venue = std::tuple<const char*, bool>;
 
 class CloseRuleBothSides : public ::testing::TestWithParam<Venue> {
@@ -173,7 +173,7 @@ TEST_P(CloseRuleBothSides, BrokerAndBookHoldTheSameLotsAfterEveryFill) {
   world.AddInstrument(kId, exchange, "zz", 1, kMultiple, kPreSettlement);
   // Distinct rates for opens, closes and closes of today's lots.
   if (byMoney) {
-    world.engine->AddCommissionRate({kId, '1', 0.00005, 0, 0.0001, 0, 0.0003, 0});
+    world.engine->AddCommissionRate({kId, '1', 0.00005, 0.5, 0.0001, 1, 0.0003, 2});
   } else {
     world.engine->AddCommissionRate({kId, '1', 0, 1.5, 0, 2, 0, 5});
   }
@@ -316,7 +316,7 @@ INSTANTIATE_TEST_SUITE_P(Exchanges, CloseRuleBothSides,
                                             ::testing::Bool()),
                          [](const auto& info) {
                            return std::string(std::get<0>(info.param)) +
-                                  (std::get<1>(info.param) ? "ByMoney" : "ByVolume");
+                                  (std::get<1>(info.param) ? "ByMoneyAndVolume" : "ByVolume");
                          });
 
 // The system's rule and the simulated broker's own agree: a close of each
