@@ -192,7 +192,9 @@ TEST_F(CtpTrader, SettlementConfirmationStateAndConfirmDateIsTheTradingDay) {
     }
     Close();
   }
-  // Confirming in the night session: the confirmation belongs to the next trading day.
+  // Confirming in the night session: the confirmation belongs to the next
+  // trading day (the day follows the clock from here).
+  world.engine->SetTradingDay("");
   world.clock.SetLocal(2025, 6, 10, 21, 30, 0);
   spi.Clear();
   Connect();

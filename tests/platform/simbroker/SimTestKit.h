@@ -36,6 +36,12 @@ struct SimWorld {
     clock.SetLocal(2025, 6, 10, 10, 0, 0);
     if (options.reconnectDelayMs == 3000) options.reconnectDelayMs = 1000;
     engine = std::make_shared<simbroker::Engine>(options);
+    // Threads that sleep through the fake clock (an adapter's request
+    // thread between its looks at an empty queue) move it on as fast as
+    // they run: hours of it go by in a second. The world's trading day stays
+    // that Tuesday's, as a broker's does for a session, whatever the clock
+    // reads by then (a test that wants the day to follow the clock clears it).
+    engine->SetTradingDay("20250610");
     static std::atomic<int> serial{0};
     front = "sim://test-" + std::to_string(++serial);
     simbroker::RegisterFront(front, engine);
