@@ -67,6 +67,9 @@ class CtpMarketData : public ::testing::Test {
 TEST_F(CtpMarketData, LoginSubscribeAndQuotesReachQueueAndTable) {
   ASSERT_TRUE(Connect());
   ASSERT_TRUE(reader.WaitType(kMsgMarketDataLogin));
+  // The login's answer ends with the adapter subscribing its set again:
+  // done before the test subscribes, or both would send it.
+  ASSERT_TRUE(world.engine->WaitIdle());
   EXPECT_EQ(Zelv::Dealcore::csReady, proxy.GetConnStatus());
   Subscribe({{"rb2510", "SHFE"}});
   ASSERT_TRUE(reader.WaitType(kMsgDepthMarketData));
@@ -148,6 +151,7 @@ TEST_F(CtpMarketData, IdsAreSentWholeOrRefused) {
 
   ASSERT_TRUE(Connect());
   ASSERT_TRUE(reader.WaitType(kMsgMarketDataLogin));
+  ASSERT_TRUE(world.engine->WaitIdle());  // the login's own subscription sent
   std::string id31(31, 'x');
   world.engine->ClearRequestLog();
   // A 32-character id would be cut into the 31-character one: refused, the
