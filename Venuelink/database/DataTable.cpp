@@ -409,9 +409,11 @@ bool CPositionTable::CloseByTrade(Dealcore::CTrade* pTrade, Cursor<CPositionTabl
   const bool heldHere = (pHeld && pHeld->Total() > 0) || (pHeldByOthers && pHeldByOthers->Total() > 0);
   if (!heldHere) {
     // No working close holds lots here: by the rule in one walk, newest
-    // first. The first kind's lots close as they come; the second kind's are
-    // noted (no more than the volume could need) and close after the walk
-    // as far as the first kind fell short.
+    // first, that ends once the volume is placed (the lots are not counted
+    // first: a one-lot close of a long position reads a few details). The
+    // first kind's lots close as they come; the second kind's are noted (no
+    // more than the volume could need) and close after the walk as far as
+    // the first kind fell short.
     int first = steps.count > 0 ? volume : 0;
     int noted = 0;
     std::vector<std::size_t> second;

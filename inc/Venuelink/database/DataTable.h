@@ -262,9 +262,9 @@ class CPositionTable : public Dealcore::CPosition {
   // position cursor's current record. True when a detail was closed; volume
   // no detail could take stays unclosed and is counted in `pUnplaced` when
   // given, the lots of today's it closed in `pClosedToday`. Its time is in
-  // proportion to the details: they are counted, then walked once; the
-  // position and funds rows are written once and the emptied details leave
-  // in one pass.
+  // proportion to the details: they are walked once (counted first only
+  // while working closes hold lots of the position); the position and funds
+  // rows are written once and the emptied details leave in one pass.
   bool CloseByTrade(Dealcore::CTrade* pTrade, memdb::Cursor<CPositionTable>& positions,
                     const std::string& tradingDay, int* pUnplaced = nullptr, int* pClosedToday = nullptr,
                     closerule::Lots* pHeld = nullptr, const closerule::Lots* pHeldByOthers = nullptr);
