@@ -123,7 +123,15 @@ class TradingPanes : public ::testing::Test, protected SimTerminal {
     trade_->GetTradingAccount(account);
     return account;
   }
-
+  // The account's rates of the instrument have come (from the broker or the
+  // rate cache).
+  bool RatesCame(const char* symbol) {
+    return PumpUntil(Dispatcher(), [&] {
+      dc::CInstrument i;
+      return framework_->m_pDataBaseProxy->GetInstrumentBySymbol(trade_->GetProviderId(), symbol, i) &&
+             i.GetCommissionRate() != nullptr;
+    });
+  }
 };
 
 TEST_F(TradingPanes, ALongAndAShortShowTheirSidesAndTheAccountItsInvestorId) {
@@ -191,12 +199,7 @@ TEST_F(TradingPanes, ALongAndAShortShowTheirSidesAndTheAccountItsInvestorId) {
 }
 
 TEST_F(TradingPanes, AManualTradePaysTheBrokersFeeAndTheEquityShowsIt) {
-  // The account's rates have come (from the broker or the rate cache).
-  ASSERT_TRUE(PumpUntil(Dispatcher(), [&] {
-    dc::CInstrument m;
-    return framework_->m_pDataBaseProxy->GetInstrumentBySymbol(trade_->GetProviderId(), "m2509", m) &&
-           m.GetCommissionRate() != nullptr;
-  }));
+  ASSERT_TRUE(RatesCame("m2509"));
   CTradesView trades(document_.get());
   ASSERT_TRUE(trades.CreateView(&host_, 1));
   Show(trades, 0);
@@ -240,11 +243,7 @@ TEST_F(TradingPanes, AManualTradePaysTheBrokersFeeAndTheEquityShowsIt) {
 // the close-today rate (0.000345 of the turnover for IF, against 0.000023
 // for a close), and so do the book and the assistant.
 TEST_F(TradingPanes, APlainCloseOfTodaysLotPaysTheCloseTodayFeeAsAtTheBroker) {
-  ASSERT_TRUE(PumpUntil(Dispatcher(), [&] {
-    dc::CInstrument i;
-    return framework_->m_pDataBaseProxy->GetInstrumentBySymbol(trade_->GetProviderId(), "IF2507", i) &&
-           i.GetCommissionRate() != nullptr;
-  }));
+  ASSERT_TRUE(RatesCame("IF2507"));
   COrderTicketView ticket(document_.get());
   ASSERT_TRUE(ticket.CreateView(&host_, 2));
   Show(ticket, 150, 240);
