@@ -767,12 +767,11 @@ int CDBCommon::GetClosePosition(int provider, int instrumentId, const std::strin
       if (openClose != Dealcore::ocClose && openClose != Dealcore::ocCloseToday) continue;
       // The lots of the kinds the close takes by its exchange's rule that no
       // working close holds.
-      const closerule::Lots held =
-          holdings ? holdings->HeldOf({provider, c->m_strInstrumentId, c->m_nLongShort, c->m_nHedgeFlag})
-                   : closerule::Lots{};
-      const closerule::Lots free =
-          closerule::Less(closerule::Lots{c->m_nTodayPosition, c->m_nYdPosition}, held);
-      sum += closerule::Count(closerule::StepsOf(known ? inst->m_strExchangeID : std::string(), openClose), free);
+      const std::string exchange = known ? inst->m_strExchangeID : std::string();
+      const closerule::Lots lots{c->m_nTodayPosition, c->m_nYdPosition};
+      const CCloseHoldings::CKey key{provider, c->m_strInstrumentId, c->m_nLongShort, c->m_nHedgeFlag};
+      sum += holdings ? holdings->Closable(key, exchange, openClose, lots)
+                      : closerule::Count(closerule::StepsOf(exchange, openClose), lots);
     } while (c.next());
   }
   if (sum <= 0) return 0;
@@ -787,10 +786,11 @@ int CDBCommon::GetClosePosition(int provider, int instrumentId, const std::strin
     fq.eq(&CPrepareForzen::m_nProviderId, provider).eq(&CPrepareForzen::m_nInstrumentId, id);
     if (frozen.select(fq) == 0) continue;
     do {
-      if (int* counter = PrepareFrozenCounter(*frozen, closingSide, hedgeFlag)) reserved += *counter;
+      if (int* counter = PrepareFrozenCounter(*frozen, closingSide, hedgeFlag)) reserved += std::max(0, *counter);
     } while (frozen.next());
   }
-  return sum - reserved;
+  // Never below nothing, never above the free lots.
+  return std::clamp(sum - reserved, 0, sum);
 }
 
 }  // namespace Zelv::Venuelink

@@ -354,7 +354,7 @@ closerule::Lots CPositionTable::OpenLots(memdb::Database& db) {
 
 bool CPositionTable::CloseByTrade(Dealcore::CTrade* pTrade, Cursor<CPositionTable>& positions,
                                   const std::string& tradingDay, int* pUnplaced, int* pClosedToday,
-                                  closerule::Lots* pHeld, const closerule::Lots* pHeldByOthers) {
+                                  const closerule::Lots* pPlan) {
   if (pUnplaced) *pUnplaced = pTrade ? std::max(0, pTrade->m_nVolume) : 0;
   if (pClosedToday) *pClosedToday = 0;
   if (pTrade == nullptr || tradingDay.empty()) return false;
@@ -406,14 +406,13 @@ bool CPositionTable::CloseByTrade(Dealcore::CTrade* pTrade, Cursor<CPositionTabl
     }
   };
 
-  const bool heldHere = (pHeld && pHeld->Total() > 0) || (pHeldByOthers && pHeldByOthers->Total() > 0);
-  if (!heldHere) {
-    // No working close holds lots here: by the rule in one walk, newest
-    // first, that ends once the volume is placed (the lots are not counted
-    // first: a one-lot close of a long position reads a few details). The
-    // first kind's lots close as they come; the second kind's are noted (no
-    // more than the volume could need) and close after the walk as far as
-    // the first kind fell short.
+  if (!pPlan) {
+    // By the rule over all the lots, in one walk, newest first, that ends
+    // once the volume is placed (the lots are not counted first: a one-lot
+    // close of a long position reads a few details). The first kind's lots
+    // close as they come; the second kind's are noted (no more than the
+    // volume could need) and close after the walk as far as the first kind
+    // fell short.
     int first = steps.count > 0 ? volume : 0;
     int noted = 0;
     std::vector<std::size_t> second;
@@ -433,25 +432,8 @@ bool CPositionTable::CloseByTrade(Dealcore::CTrade* pTrade, Cursor<CPositionTabl
       if (details.setCurrent(m_arrRefPositionDetail[i])) closeHere(i, steps.today[1], rest);
     }
   } else {
-    // The lots of each kind to close: first those the fill's order holds,
-    // in the rule's order; the rest of the volume by the rule over the lots
-    // that no working close holds (the order's own rest included). Then one
-    // walk, newest first.
-    const closerule::Lots open = OpenLots(db);
-    closerule::Lots own;
-    if (pHeld) {
-      own = closerule::Take(steps, volume, *pHeld);
-      *pHeld = closerule::Less(*pHeld, own);
-    }
-    closerule::Lots kept = pHeld ? *pHeld : closerule::Lots{};
-    if (pHeldByOthers) {
-      kept.today += pHeldByOthers->today;
-      kept.earlier += pHeldByOthers->earlier;
-    }
-    const closerule::Lots more =
-        closerule::Take(steps, volume - own.Total(), closerule::Less(closerule::Less(open, own), kept));
-    closerule::Lots want{std::min(open.today, own.today + more.today),
-                         std::min(open.earlier, own.earlier + more.earlier)};
+    // The lots of each kind the plan names, in one walk, newest first.
+    closerule::Lots want{std::max(0, pPlan->today), std::max(0, pPlan->earlier)};
     for (std::size_t i = count; i-- > 0 && want.Total() > 0;) {
       if (!details.setCurrent(m_arrRefPositionDetail[i])) continue;
       const bool today = todayOf(*details, m_arrRefPositionDetail[i]);

@@ -56,7 +56,16 @@ CDatabaseHelperBase::CAnswerScope::CAnswerScope(CDatabaseHelperBase* pHelper, co
 
 CDatabaseHelperBase::CAnswerScope::~CAnswerScope() {
   if (m_bCallAttach) m_pHelper->Db().detach();
-  if (m_bOk && m_bLast) m_pHelper->FinishAnswer(m_pApi, m_kind);
+  if (!m_bOk || !m_bLast) return;
+  m_pHelper->FinishAnswer(m_pApi, m_kind);
+  // The orders or the lots are the broker's anew: so is what the working
+  // closes hold of them.
+  if (m_kind == akOrder) {
+    m_pHelper->RebuildCloseHoldings(m_pApi->m_nProviderId, true);
+  } else if (m_kind == akPosition || m_kind == akPositionDetail) {
+    m_pHelper->CountLots(m_pApi->m_nProviderId);
+    m_pHelper->RebuildCloseHoldings(m_pApi->m_nProviderId, false);
+  }
 }
 
 bool CDatabaseHelperBase::HasTrade(int providerId, const std::string& tradeId, const std::string& instrumentId) {
@@ -436,6 +445,29 @@ bool CDatabaseHelperBase::SavePosition(CTradeApi* pApi, CPositionTable* pPositio
   pos.setCurrent(pos.currentId());
   m_pDBCommon->LinkPositionDetails(provider, pos);
   return true;
+}
+
+void CDatabaseHelperBase::CountLots(int provider) {
+  if (!IsOpen()) return;
+  CDatabaseAttach attach(m_pDataBase);
+  // A position that came with its lots counts them by kind as the book
+  // does: earlier days' are those left now (a broker's figure of the
+  // previous day's position stays as it was through the day).
+  Cursor<CPositionTable> pos(Db(), Access::ForUpdate);
+  Query<CPositionTable> q;
+  q.eq(&CPositionTable::m_nProviderId, provider);
+  if (pos.select(q) == 0) return;
+  do {
+    if (pos->m_arrRefPositionDetail.empty()) continue;
+    const closerule::Lots lots = pos->OpenLots(Db());
+    if (lots.today == pos->m_nTodayPosition && lots.earlier == pos->m_nYdPosition &&
+        lots.Total() == pos->m_nTotalPosition)
+      continue;
+    pos->m_nTodayPosition = lots.today;
+    pos->m_nYdPosition = lots.earlier;
+    pos->m_nTotalPosition = lots.Total();
+    pos.update();
+  } while (pos.next());
 }
 
 bool CDatabaseHelperBase::SavePositionDetail(CTradeApi* pApi, CPositionDetailTable* pDetail, bool bFirst,

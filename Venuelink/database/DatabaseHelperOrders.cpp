@@ -249,6 +249,8 @@ CMsg* CDatabaseHelperBase::OnRtnTrade(CTradeApi* pApi, CTradeTable* pTrade) {
 
   // The lots come first: a close pays the fee of the lots it took.
   const bool closing = Util::IsClose(pTrade->m_nOpenClose);
+  CCloseHoldings* holdings = m_pDataBase->GetCloseHoldings();
+  const memdb::Oid orderRow = haveOrder ? order.currentId().id() : 0;
   int closedToday = -1;
   Cursor<CPositionTable> pos(Db(), Access::ForUpdate);
   const bool havePosition = m_pDBCommon->SelectPositionForTrade(provider, *pTrade, pos, closing);
@@ -285,24 +287,14 @@ CMsg* CDatabaseHelperBase::OnRtnTrade(CTradeApi* pApi, CTradeTable* pTrade) {
     // The lots its order holds first; the rest among those no working
     // close holds.
     int unplaced = 0;
-    CCloseHoldings* holdings = m_pDataBase->GetCloseHoldings();
-    const CCloseHoldings::CKey key = CloseKeyOf(provider, *pTrade);
-    const memdb::Oid orderRow = haveOrder ? order.currentId().id() : 0;
-    // A working order keeps count of its fills the book placed (its part is
-    // made here when its fill came first).
-    CCloseHoldings::CHolding* held = nullptr;
-    if (holdings && haveOrder) {
-      held = holdings->Find(orderRow);
-      if (!held && WorksAtTheExchange(order->m_nStatus)) held = &holdings->Of(orderRow, key);
-    }
-    const closerule::Lots others = holdings ? holdings->HeldOf(key, orderRow) : closerule::Lots{};
-    pos->CloseByTrade(pTrade, pos, tradingDay, &unplaced, &closedToday, held ? &held->m_lots : nullptr, &others);
-    if (held) {
-      held->m_nBooked += std::max(0, pTrade->m_nVolume);
-      // The last fill of an order that ended: nothing more to hold.
-      if (held->m_bSeen && !WorksAtTheExchange(order->m_nStatus) && held->m_nBooked >= order->m_CumQty)
-        holdings->Release(orderRow);
-    }
+    std::string exchange;
+    pos->GetCloseRule(Db(), &exchange, nullptr);
+    const closerule::Lots lots{pos->m_nTodayPosition, pos->m_nYdPosition};
+    const closerule::Lots plan =
+        holdings ? holdings->Plan(orderRow, CloseKeyOf(provider, *pTrade), exchange, pTrade->m_nOpenClose,
+                                  pTrade->m_nVolume, lots)
+                 : closerule::Take(closerule::StepsOf(exchange, pTrade->m_nOpenClose), pTrade->m_nVolume, lots);
+    pos->CloseByTrade(pTrade, pos, tradingDay, &unplaced, &closedToday, &plan);
     if (unplaced > 0) {
       // The book holds no lot of the class this close takes (a part of the
       // volume, or all of it): the trader is told, the fill stays recorded.
@@ -318,6 +310,9 @@ CMsg* CDatabaseHelperBase::OnRtnTrade(CTradeApi* pApi, CTradeTable* pTrade) {
   } else {
     Log(pApi, std::string("错误:2,成交回报没有找到相关的持仓") + "," + pTrade->ToString());
   }
+  // The order's close holds what its fills have still to take, whether this
+  // one found its lots or not.
+  if (closing && holdings && haveOrder) holdings->Booked(orderRow, pTrade->m_nVolume);
 
   // The fill's fee by the account's rate, as the rows of the trade query get
   // theirs, a close's by the lots it took; a rate that is no number (outside
@@ -349,50 +344,71 @@ CMsg* CDatabaseHelperBase::OnRtnTrade(CTradeApi* pApi, CTradeTable* pTrade) {
   return ReportProcess()->ProcessTrade(trade, order);
 }
 
+CCloseHoldings::CClose CDatabaseHelperBase::CloseOf(COrderTable& order) {
+  CCloseHoldings::CClose c;
+  c.m_key = CloseKeyOf(order.m_nProviderId, order);
+  Cursor<CInstrumentTable> inst(Db());
+  c.m_strExchange = order.GetInstrument(inst) ? inst->m_strExchangeID : order.m_strExchangeID;
+  c.m_nOffset = order.m_nOpenClose;
+  c.m_nVolume = order.m_nQty;
+  c.m_nTraded = order.m_CumQty;
+  c.m_bWorks = WorksAtTheExchange(order.m_nStatus);
+  return c;
+}
+
 void CDatabaseHelperBase::FollowCloseOrder(Cursor<COrderTable>& order) {
   CCloseHoldings* holdings = m_pDataBase->GetCloseHoldings();
   if (!holdings || order.isEmpty() || !Util::IsClose(order->m_nOpenClose)) return;
   const memdb::Oid row = order.currentId().id();
-  const CCloseHoldings::CKey key = CloseKeyOf(order->m_nProviderId, *order);
-  CCloseHoldings::CHolding& h = holdings->Of(row, key);
-  if (!h.m_bSeen && !order->m_strConfirmId.empty()) {
-    // The fills the book placed before it knew the order.
-    int booked = 0;
+  int booked = 0;
+  if (!holdings->Knows(row) && !order->m_strConfirmId.empty()) {
+    // Its first return: the fills the book took in before it knew the
+    // order.
     Cursor<CTradeTable> t(Db());
     if (t.select(TradesOfOrder(*order)) > 0) {
       do booked += std::max(0, t->m_nVolume);
       while (t.next());
     }
-    h.m_nBooked = booked;
   }
-  // The lots its fills still take: while it works, all it has not filled
-  // (fills the book has not placed yet among them); once it ended, those of
-  // its fills the book has not placed yet.
-  const bool works = WorksAtTheExchange(order->m_nStatus);
-  const int pending = std::max(0, (works ? order->m_nQty : order->m_CumQty) - h.m_nBooked);
-  std::string exchange;
-  Cursor<CPositionTable> pos(Db());
-  Query<CPositionTable> q;
-  q.eq(&CPositionTable::m_nProviderId, key.m_nProviderId)
-      .eq(&CPositionTable::m_strInstrumentId, key.m_strInstrumentId)
-      .eq(&CPositionTable::m_nLongShort, key.m_nLongShort)
-      .eq(&CPositionTable::m_nHedgeFlag, key.m_nHedgeFlag);
-  const bool ruled = pos.select(q) > 0 && pos->GetCloseRule(Db(), &exchange, nullptr);
-  const closerule::Steps steps = closerule::StepsOf(exchange, order->m_nOpenClose);
-  if (!h.m_bSeen) {
-    // Its first return: it takes what is free of the position now, in the
-    // rule's order of its offset.
-    h.m_bSeen = true;
-    if (ruled) {
-      const closerule::Lots free = closerule::Less(pos->OpenLots(Db()), holdings->HeldOf(key, row));
-      h.m_lots = closerule::Take(steps, pending, free);
-    }
+  holdings->Follow(row, CloseOf(*order), booked);
+}
+
+void CDatabaseHelperBase::RebuildCloseHoldings(int provider, bool fromOrders) {
+  CCloseHoldings* holdings = m_pDataBase->GetCloseHoldings();
+  if (!holdings || !IsOpen()) return;
+  CDatabaseAttach attach(m_pDataBase);
+  Cursor<COrderTable> order(Db());
+  Query<COrderTable> q;
+  q.eq(&COrderTable::m_nProviderId, provider);
+  std::vector<std::pair<memdb::Oid, CCloseHoldings::CClose>> closes;
+  std::vector<std::string> sysIds;  // their exchange order ids
+  if (order.select(q) > 0) {
+    do {
+      if (!Util::IsClose(order->m_nOpenClose)) continue;
+      closes.emplace_back(order.currentId().id(), CloseOf(*order));
+      sysIds.push_back(order->m_strConfirmId);
+    } while (order.next());
+  }
+  if (fromOrders) {
+    // In the order the broker accepted them: by their exchange order id, a
+    // number (a shorter one first); the rows' order where they have none.
+    auto acceptedBefore = [&](std::size_t a, std::size_t b) {
+      const std::string &ia = sysIds[a], &ib = sysIds[b];
+      if (ia.empty() != ib.empty()) return ib.empty();
+      if (ia.size() != ib.size()) return ia.size() < ib.size();
+      return ia < ib;
+    };
+    std::vector<std::size_t> at(closes.size());
+    for (std::size_t i = 0; i < at.size(); ++i) at[i] = i;
+    std::stable_sort(at.begin(), at.end(), acceptedBefore);
+    std::vector<std::pair<memdb::Oid, CCloseHoldings::CClose>> sorted;
+    sorted.reserve(at.size());
+    for (std::size_t i : at) sorted.push_back(closes[i]);
+    holdings->RebuildFromOrders(provider, sorted);
   } else {
-    // The fills still to come take the first of what it holds; the rest
-    // goes back.
-    h.m_lots = closerule::Take(steps, pending, h.m_lots);
+    std::unordered_map<memdb::Oid, CCloseHoldings::CClose> rows(closes.begin(), closes.end());
+    holdings->RebuildFromPositions(provider, rows);
   }
-  if (pending == 0) holdings->Release(row);
 }
 
 CMsg* CDatabaseHelperBase::OnFrontDisconnected(CDataApi* pApi) {

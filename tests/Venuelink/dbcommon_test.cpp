@@ -270,19 +270,24 @@ TEST_F(Db, ClosableVolumeSubtractsTheProvidersReservedLots) {
 // exchange's rule, less those that working closes hold. Each position holds
 // 3 earlier days' and 5 of today's long lots.
 TEST_F(Db, ClosableVolumeCountsTheKindsTheOffsetTakesLessTheHeldLots) {
+  struct Working {
+    int offset, volume;
+  };
   struct Case {
     const char* symbol;
     const char* exchange;
-    closerule::Lots held;  // {today's, earlier days'}
+    std::vector<Working> closes;  // working sells to close, in the order accepted
     int close, closeToday;
   } cases[] = {
       {"rb1705", "SHFE", {}, 3, 5},  // a plain close takes earlier days' lots only
       {"sc1705", "ine", {}, 3, 5},
-      {"ag1705", "SHFE", {1, 2}, 1, 4},
-      {"m1705", "DCE", {0, 3}, 5, 5},   // a resting close-yesterday holds the earlier days'
-      {"IF1705", "CFFEX", {4, 0}, 4, 1},  // a resting close-today
+      {"ag1705", "SHFE", {{'3', 1}, {'1', 2}}, 1, 4},
+      {"m1705", "DCE", {{'4', 3}}, 5, 5},   // a resting close-yesterday holds the earlier days'
+      {"IF1705", "CFFEX", {{'3', 4}}, 4, 1},  // a resting close-today
       {"SR705", "CZCE", {}, 8, 5},
-      {"sp1705", "", {2, 2}, 4, 3},  // an instrument the rule does not name
+      {"sp1705", "", {{'3', 2}, {'4', 2}}, 4, 3},  // an instrument the rule does not name
+      {"c1705", "DCE", {{'1', 4}}, 4, 4},           // a plain close takes earlier days' first
+      {"TF1705", "CFFEX", {{'1', 6}, {'3', 0}}, 2, 0},  // today's first; a close of nothing holds nothing
   };
   CCloseHoldings& holdings = *base_->GetCloseHoldings();
   memdb::Oid order = 1;
@@ -290,8 +295,10 @@ TEST_F(Db, ClosableVolumeCountsTheKindsTheOffsetTakesLessTheHeldLots) {
     Instrument(0, c.symbol, c.exchange);
     Position(0, c.symbol, -1, '2', 3, 5);
     memdb::AttachScope a(db_);
-    holdings.Of(order++, {0, c.symbol, '2', '1'}).m_lots = c.held;
-    holdings.Of(order++, {0, c.symbol, '3', '1'}).m_lots = {5, 3};  // the short side's
+    for (const Working& w : c.closes)
+      holdings.Follow(order++, {{0, c.symbol, '2', '1'}, c.exchange, w.offset, w.volume, 0, true}, 0);
+    // A close of the short side holds none of the long side's lots.
+    holdings.Follow(order++, {{0, c.symbol, '3', '1'}, c.exchange, '1', 8, 0, true}, 0);
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.symbol);

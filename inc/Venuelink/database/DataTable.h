@@ -252,22 +252,20 @@ class CPositionTable : public Dealcore::CPosition {
   bool GetInstrument(memdb::Cursor<CInstrumentTable>& cursor);
   // The funds row of the position's account.
   bool GetTradingAccount(memdb::Cursor<CTradingAccountTable>& cursor);
-  // Closes the trade's volume against the details by the close rule of the
-  // instrument's exchange: first the lots of `pHeld`, those the fill's
-  // order holds (in the rule's order of the kinds, today's and earlier
-  // days'; what it still holds afterwards is left there), then the rest by
-  // the rule over the lots that no working close holds (`pHeldByOthers`:
-  // those the other working closes of the position hold). Within a kind the
-  // most recently linked detail goes first. This object must be the
-  // position cursor's current record. True when a detail was closed; volume
-  // no detail could take stays unclosed and is counted in `pUnplaced` when
+  // Closes the trade's volume against the details: the lots of each kind
+  // that `pPlan` names (what the working closes leave the fill, as the
+  // book's close holdings plan it), or, without a plan, by the close rule of
+  // the instrument's exchange over all the lots. Within a kind the most
+  // recently linked detail goes first. This object must be the position
+  // cursor's current record. True when a detail was closed; volume no
+  // detail could take stays unclosed and is counted in `pUnplaced` when
   // given, the lots of today's it closed in `pClosedToday`. Its time is in
-  // proportion to the details: they are walked once (counted first only
-  // while working closes hold lots of the position); the position and funds
-  // rows are written once and the emptied details leave in one pass.
+  // proportion to the details it walks: the walk ends once the volume is
+  // placed; the position and funds rows are written once and the emptied
+  // details leave in one pass.
   bool CloseByTrade(Dealcore::CTrade* pTrade, memdb::Cursor<CPositionTable>& positions,
                     const std::string& tradingDay, int* pUnplaced = nullptr, int* pClosedToday = nullptr,
-                    closerule::Lots* pHeld = nullptr, const closerule::Lots* pHeldByOthers = nullptr);
+                    const closerule::Lots* pPlan = nullptr);
   // The exchange and multiplier of the position's instrument record (the
   // close rule and the price of a lot); false without the record.
   bool GetCloseRule(memdb::Database& db, std::string* exchange, double* factor);

@@ -36,6 +36,7 @@
 
 #include "Dealcore/basedata/Order.h"
 #include "Dealcore/quotedata/DepthMarketData.h"
+#include "Venuelink/database/CloseHoldings.h"
 #include "Venuelink/Primitive/VendorFields.h"
 #include "Venuelink/database/DataTable.h"
 #include "memdb/Memdb.h"
@@ -357,11 +358,18 @@ class CDatabaseHelperBase {
                  int closedToday, bool inFunds);
   // The account of the provider after rates of the instruments came.
   void FollowRates(int provider, const std::vector<memdb::Ref<CInstrumentTable>>& instruments, bool commission);
-  // A close order's return: at its first return it holds the lots its fills
-  // will take (the kinds its offset takes, in the rule's order, among the
-  // lots no other working close holds); once it no longer works it keeps
-  // only those its fills not yet placed take, and gives back the rest.
+  // A close order's return: from its first return on it stands in its
+  // position's queue of working closes (CCloseHoldings), holding what its
+  // fills have still to take; it leaves once it ended and they came.
   void FollowCloseOrder(memdb::Cursor<COrderTable>& order);
+  // The close order as the holdings follow it.
+  CCloseHoldings::CClose CloseOf(COrderTable& order);
+  // The broker's answer loaded the provider's orders (`fromOrders`) or its
+  // positions anew: the holdings follow the order rows as they stand.
+  void RebuildCloseHoldings(int provider, bool fromOrders);
+  // The provider's positions count their lots of each kind from their
+  // details (those that have details).
+  void CountLots(int provider);
 
   memdb::Database& Db();
   bool IsOpen() const;

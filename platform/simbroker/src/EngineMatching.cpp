@@ -75,23 +75,61 @@ double Engine::CommissionOf(const Instrument& inst, char offset, bool closeToday
   return money * rate->closeByMoney + volume * rate->closeByVolume;
 }
 
-// The lots of each kind that a close with this side could take: those of
-// the position it closes (the other side's) that no working close holds.
-closerule::Lots Engine::FreeLots(const Account& a, const Instrument& inst, char direction, char hedge) const {
+namespace {
+
+// A position's queue of working closes: the account, the instrument and
+// the side and hedge flag of its closes.
+std::string CloseQueueKey(const Account& a, const Instrument& inst, char direction, char hedge) {
+  char account[32];
+  std::snprintf(account, sizeof account, "%p|", static_cast<const void*>(&a));
+  return account + inst.exchange + "." + inst.id + "|" + direction + hedge;
+}
+
+}  // namespace
+
+// The lots of each kind of the position that a close with this side takes
+// from (the other side's).
+closerule::Lots Engine::LotsOf(const Account& a, const Instrument& inst, char direction, char hedge) const {
   const char held = direction == '0' ? '1' : '0';  // a buy closes shorts
-  closerule::Lots lots, kept;
+  closerule::Lots lots;
   for (auto& [acct, d] : details_)
     if (acct == &a && d.instrument == inst.id && d.exchange == inst.exchange && d.direction == held &&
         d.hedge == hedge)
       (d.today ? lots.today : lots.earlier) += d.volume;
-  for (auto& rec : orders_) {
-    const Order& o = rec.order;
-    if (rec.acct != &a || !Active(o.status) || o.offset == '0') continue;
-    if (o.instrument != inst.id || o.exchange != inst.exchange || o.direction != direction || o.hedge != hedge) continue;
-    kept.today += rec.held.today;
-    kept.earlier += rec.held.earlier;
+  return lots;
+}
+
+closerule::Queue& Engine::QueueOf(const Account& a, const Instrument& inst, char direction, char hedge) {
+  return closeQueues_.try_emplace(CloseQueueKey(a, inst, direction, hedge), inst.exchange).first->second;
+}
+
+const closerule::Queue* Engine::FindQueue(const Account& a, const Instrument& inst, char direction,
+                                          char hedge) const {
+  auto it = closeQueues_.find(CloseQueueKey(a, inst, direction, hedge));
+  return it == closeQueues_.end() ? nullptr : &it->second;
+}
+
+void Engine::FollowClose(const OrderRec& rec) {
+  const Order& o = rec.order;
+  if (rec.queueId == 0) return;
+  const Instrument* inst = InstrumentLocked(o.instrument, o.exchange);
+  if (!inst) return;
+  auto it = closeQueues_.find(CloseQueueKey(*rec.acct, *inst, o.direction, o.hedge));
+  if (it == closeQueues_.end()) return;
+  if (Active(o.status) && o.volumeTotal > 0) {
+    it->second.SetRemaining(rec.queueId, o.volumeTotal);
+  } else {
+    it->second.Remove(rec.queueId);
   }
-  return closerule::Less(lots, kept);
+  if (it->second.Empty()) closeQueues_.erase(it);
+}
+
+// The lots of each kind that a close with this side could take: those of
+// the position it closes that no working close holds.
+closerule::Lots Engine::FreeLots(const Account& a, const Instrument& inst, char direction, char hedge) const {
+  const closerule::Lots lots = LotsOf(a, inst, direction, hedge);
+  const closerule::Queue* queue = FindQueue(a, inst, direction, hedge);
+  return queue ? queue->Free(lots) : lots;
 }
 
 // The volume a close of this side and offset may still take: the free lots
@@ -224,10 +262,12 @@ void Engine::InsertOrder(Held&, Connection& conn, const OrderInput& input, const
   o.clientId = code != a.clientIds.end() ? code->second : a.investorId;
   o.participantId = a.brokerId;
   StampNewOrder(o, conn);
-  // A close holds its lots from now on.
-  if (o.offset != '0')
-    rec.held = closerule::Take(closerule::StepsOf(inst->exchange, o.offset), o.volumeTotal,
-                               FreeLots(a, *inst, o.direction, o.hedge));
+  // A close holds its lots from now on: it queues behind the working closes
+  // of its position.
+  if (o.offset != '0') {
+    rec.queueId = static_cast<std::uint64_t>(o.sequenceNo);
+    QueueOf(a, *inst, o.direction, o.hedge).Add(rec.queueId, o.offset, o.volumeTotal);
+  }
   o.submitStatus = '0';
   o.status = 'a';
   o.statusMsg = texts::kSubmitted;
@@ -263,11 +303,11 @@ void Engine::InsertOrder(Held&, Connection& conn, const OrderInput& input, const
   }
   // Immediate-or-cancel orders do not rest.
   if ((o.timeCondition == '1' || o.priceType == '1') && !Finished(o.status)) {
-    rec.held = {};
     o.status = '5';
     o.submitStatus = '3';
     o.cancelTime = o.updateTime = LocalTimeText();
     o.statusMsg = texts::kCanceled;
+    FollowClose(rec);
     SendOrderReturn(rec);
   }
 }
@@ -339,15 +379,10 @@ void Engine::ApplyFill(OrderRec& rec, int volume, double price, bool tradeFirst)
   } else {
     // The lots the close holds; beyond them (none for a close the engine
     // accepted) those free, by the rule.
-    const closerule::Steps steps = closerule::StepsOf(inst->exchange, o.offset);
-    closerule::Lots plan = closerule::Take(steps, volume, rec.held);
-    rec.held = closerule::Less(rec.held, plan);
-    if (plan.Total() < volume) {
-      const closerule::Lots more =
-          closerule::Take(steps, volume - plan.Total(), FreeLots(a, *inst, o.direction, o.hedge));
-      plan.today += more.today;
-      plan.earlier += more.earlier;
-    }
+    const closerule::Lots lots = LotsOf(a, *inst, o.direction, o.hedge);
+    const closerule::Queue* queue = FindQueue(a, *inst, o.direction, o.hedge);
+    closerule::Lots plan = queue ? queue->Plan(rec.queueId, o.offset, volume, lots)
+                                 : closerule::Take(closerule::StepsOf(inst->exchange, o.offset), volume, lots);
     // One pass, newest first within each kind.
     const char held = o.direction == '0' ? '1' : '0';
     for (auto it = details_.rbegin(); it != details_.rend() && plan.Total() > 0; ++it) {
@@ -376,8 +411,8 @@ void Engine::ApplyFill(OrderRec& rec, int volume, double price, bool tradeFirst)
 
   o.volumeTraded += volume;
   o.volumeTotal -= volume;
-  if (o.volumeTotal == 0) rec.held = {};
   o.status = o.volumeTotal == 0 ? '0' : '1';
+  FollowClose(rec);
   o.statusMsg = o.volumeTotal == 0 ? texts::kAllTraded : texts::kPartTraded;
   o.updateTime = t.tradeTime;
   trades_.emplace_back(&a, t);
@@ -415,11 +450,11 @@ void Engine::CancelOrder(Held&, Connection& conn, const ActionInput& in, const V
   if (!found) return fail(nullptr, kErrOrderNotFound);
   Order& o = found->order;
   if (Finished(o.status) || o.submitStatus == '4') return fail(&o, kErrOrderFinished);
-  found->held = {};
   o.status = '5';
   o.submitStatus = '3';
   o.cancelTime = o.updateTime = LocalTimeText();
   o.statusMsg = texts::kCanceled;
+  FollowClose(*found);
   SendOrderReturn(*found);
 }
 

@@ -75,10 +75,9 @@ struct Engine::OrderRec {
   Order order;
   Account* acct = nullptr;
   bool scripted = false;  // fills come from the script, not the market
-  // A working close's lots, by kind: taken when it was accepted (in the
-  // order of its offset's kinds, among the lots no other working close
-  // held); its fills close them; given back when it ends.
-  closerule::Lots held;
+  // A close accepted by the exchange stands in its position's queue of
+  // working closes (closerule::Queue) under this id until it ends.
+  std::uint64_t queueId = 0;
 };
 
 }  // namespace simbroker

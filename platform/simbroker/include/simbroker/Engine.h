@@ -22,6 +22,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "closerule/CloseQueue.h"
 #include "closerule/CloseRule.h"
 #include "simbroker/Dispatcher.h"
 #include "simbroker/Types.h"
@@ -319,6 +320,13 @@ class Engine : public std::enable_shared_from_this<Engine> {
   Error CheckOrder(Connection& conn, const OrderInput& input, const Instrument*& inst);
   double MarginPerLot(const Instrument& inst, char direction, char hedge, double price) const;
   double CommissionOf(const Instrument& inst, char offset, bool closeToday, int volume, double price) const;
+  // The lots of each kind of the position a close of this side closes (the
+  // other side's), and the queue of its working closes.
+  closerule::Lots LotsOf(const Account& a, const Instrument& inst, char direction, char hedge) const;
+  closerule::Queue& QueueOf(const Account& a, const Instrument& inst, char direction, char hedge);
+  const closerule::Queue* FindQueue(const Account& a, const Instrument& inst, char direction, char hedge) const;
+  // The close ended or changed its volume: its queue follows.
+  void FollowClose(const OrderRec& rec);
   closerule::Lots FreeLots(const Account& a, const Instrument& inst, char direction, char hedge) const;
   int Closable(const Account& a, const Instrument& inst, char direction, char hedge, char offset) const;
   void ReconnectDue();
@@ -337,6 +345,9 @@ class Engine : public std::enable_shared_from_this<Engine> {
   std::vector<Investor> investors_;
   std::vector<TradingAlgo> algos_;
   std::deque<OrderRec> orders_;
+  // The working closes of each position, by account, instrument, side of
+  // the close and hedge flag (CloseQueueKey).
+  std::map<std::string, closerule::Queue> closeQueues_;
   std::vector<std::pair<const Account*, Trade>> trades_;
   std::vector<std::shared_ptr<Connection>> conns_;
   std::unique_ptr<Connection> outside_;  // the session of orders placed elsewhere
