@@ -372,6 +372,16 @@ std::vector<PositionDetail> Engine::PositionDetails(const std::string& investorI
   return {};
 }
 
+int Engine::ClosableVolume(const std::string& investorId, const std::string& instrument, char direction, char hedge,
+                           char offset) const {
+  std::lock_guard<std::mutex> lock(mu_);
+  const Instrument* inst = InstrumentLocked(instrument);
+  if (!inst) return 0;
+  for (auto& a : accounts_)
+    if (a.investorId == investorId) return Closable(a, *inst, direction, hedge, offset);
+  return 0;
+}
+
 std::optional<Funds> Engine::GetFunds(const std::string& investorId) const {
   std::lock_guard<std::mutex> lock(mu_);
   for (auto& a : accounts_)

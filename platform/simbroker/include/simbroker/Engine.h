@@ -240,6 +240,11 @@ class Engine : public std::enable_shared_from_this<Engine> {
   std::optional<Funds> GetFunds(const std::string& investorId) const;
   std::optional<Quote> GetQuote(const std::string& instrument) const;
   std::size_t ConnectionCount() const;
+  // The volume a new close of this side ('0' buy, '1' sell), hedge flag and
+  // offset may take of the account's lots now: the free lots of the kinds
+  // it takes (0 without the account or the instrument).
+  int ClosableVolume(const std::string& investorId, const std::string& instrument, char direction, char hedge,
+                     char offset) const;
 
   // ---- For the API fronts ----
   // The engine lock, held while a front answers a request.
