@@ -169,6 +169,12 @@ std::string Cited(std::string_view utf8) {
   return out;
 }
 
+// Why the date under `key` is none (GBK), empty when it is a calendar date.
+std::string NotADate(const char* key, const std::string& date) {
+  if (IsCalendarDay(date)) return "";
+  return std::string(key) + " 为 " + Cited(date) + "，应为 YYYYMMDD 格式的日期";
+}
+
 struct Section {
   std::string type;
   std::string name;
@@ -496,8 +502,8 @@ Setup ParseSetup(const std::string& text, std::string* error) {
   std::set<std::string> frontSet;
   for (const std::string& f : out.fronts)
     if (!frontSet.insert(f).second) return failAt(frontsLine, "前置 " + Cited(f) + " 重复");
-  if (!fixedDay.empty() && !IsCalendarDay(fixedDay))
-    return failAt(dayLine, "trading_day 为 " + Cited(fixedDay) + "，应为 YYYYMMDD 格式的日期");
+  if (!fixedDay.empty())
+    if (const std::string wrong = NotADate("trading_day", fixedDay); !wrong.empty()) return failAt(dayLine, wrong);
   auto engine = std::make_shared<Engine>(options);
   if (!fixedDay.empty()) engine->SetTradingDay(fixedDay);
   std::string day = engine->TradingDay();
@@ -619,12 +625,16 @@ Setup ParseSetup(const std::string& text, std::string* error) {
       else r.Fail(s.line, "direction 应为 buy 或 sell");
       // A lot is today's when it was opened on the trading day (the book
       // knows a lot's kind only by its date): a date that says otherwise
-      // than `today` is refused.
+      // than `today` is refused, and so is one after the trading day.
       if (d.openDate.empty()) {
         d.openDate = d.today ? day : PreviousBusinessDay(day);
+      } else if (const std::string wrong = NotADate("open_date", d.openDate); !wrong.empty()) {
+        r.Fail(r.LineOf("open_date"), wrong);
       } else if (d.today != (d.openDate == day)) {
         r.Fail(r.LineOf("open_date"), "open_date 为 " + Cited(d.openDate) + (d.today ? "，不是" : "，即") + "交易日 " +
                                           day + "，与 today = " + (d.today ? "1" : "0") + " 不符");
+      } else if (d.openDate > day) {  // both YYYYMMDD
+        r.Fail(r.LineOf("open_date"), "open_date 为 " + Cited(d.openDate) + "，晚于交易日 " + day);
       }
       p.accountLine = r.LineOf("account");
       p.instrumentLine = r.LineOf("instrument");
