@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 
 #include "simbroker/Registry.h"
@@ -135,6 +136,14 @@ constexpr double kMoney = 1e13;
 constexpr double kRatio = 1e3;
 // The smallest price tick: a finer one would make every price the same.
 constexpr double kMinTick = 0.000001;
+// The most lots the set-up's positions of one account hold of an instrument
+// on one side (direction and hedge flag) together: as many as one position
+// may hold. The broker adds up a side's lots in ints (a side's, its today's
+// and earlier days', what its closes hold); from here an int has room for
+// twenty times as many again, for the day's opens, each at most its
+// instrument's max_limit_volume (itself at most kVolume) when it has one.
+// The money of so many lots is figured in doubles.
+constexpr long long kSideVolume = static_cast<long long>(kVolume);
 
 // The reasons are GBK, like the texts around them at the login.
 // "第 N 行：", the start of a reason about one line of the file.
@@ -167,6 +176,12 @@ std::string Cited(std::string_view utf8) {
   }
   if (i < gbk.size() || end < utf8.size()) out += "…";
   return out;
+}
+
+// Why the date under `key` is none (GBK), empty when it is a calendar date.
+std::string NotADate(const char* key, const std::string& date) {
+  if (IsCalendarDay(date)) return "";
+  return std::string(key) + " 为 " + Cited(date) + "，应为 YYYYMMDD 格式的日期";
 }
 
 struct Section {
@@ -496,8 +511,8 @@ Setup ParseSetup(const std::string& text, std::string* error) {
   std::set<std::string> frontSet;
   for (const std::string& f : out.fronts)
     if (!frontSet.insert(f).second) return failAt(frontsLine, "前置 " + Cited(f) + " 重复");
-  if (!fixedDay.empty() && !IsCalendarDay(fixedDay))
-    return failAt(dayLine, "trading_day 为 " + Cited(fixedDay) + "，应为 YYYYMMDD 格式的日期");
+  if (!fixedDay.empty())
+    if (const std::string wrong = NotADate("trading_day", fixedDay); !wrong.empty()) return failAt(dayLine, wrong);
   auto engine = std::make_shared<Engine>(options);
   if (!fixedDay.empty()) engine->SetTradingDay(fixedDay);
   std::string day = engine->TradingDay();
@@ -510,7 +525,7 @@ Setup ParseSetup(const std::string& text, std::string* error) {
   struct PendingDetail {
     std::string broker, investor;  // no broker: the investor's only one
     PositionDetail detail;
-    int accountLine = 0, instrumentLine = 0;
+    int accountLine = 0, instrumentLine = 0, volumeLine = 0;
   };
   std::vector<PendingAccount> accounts;
   std::vector<PendingDetail> details;
@@ -619,15 +634,20 @@ Setup ParseSetup(const std::string& text, std::string* error) {
       else r.Fail(s.line, "direction 应为 buy 或 sell");
       // A lot is today's when it was opened on the trading day (the book
       // knows a lot's kind only by its date): a date that says otherwise
-      // than `today` is refused.
+      // than `today` is refused, and so is one after the trading day.
       if (d.openDate.empty()) {
         d.openDate = d.today ? day : PreviousBusinessDay(day);
+      } else if (const std::string wrong = NotADate("open_date", d.openDate); !wrong.empty()) {
+        r.Fail(r.LineOf("open_date"), wrong);
       } else if (d.today != (d.openDate == day)) {
         r.Fail(r.LineOf("open_date"), "open_date 为 " + Cited(d.openDate) + (d.today ? "，不是" : "，即") + "交易日 " +
                                           day + "，与 today = " + (d.today ? "1" : "0") + " 不符");
+      } else if (d.openDate > day) {  // both YYYYMMDD
+        r.Fail(r.LineOf("open_date"), "open_date 为 " + Cited(d.openDate) + "，晚于交易日 " + day);
       }
       p.accountLine = r.LineOf("account");
       p.instrumentLine = r.LineOf("instrument");
+      p.volumeLine = r.LineOf("volume");
       if (r.ok()) details.push_back(std::move(p));
     } else if (s.type == "margin") {
       MarginRate m;
@@ -680,6 +700,8 @@ Setup ParseSetup(const std::string& text, std::string* error) {
   // A position's account and instrument are the set-up's own; an investor
   // that two brokers share names the broker.
   std::map<Investor, std::vector<PositionDetail>> held;
+  // The lots of each side: broker, investor, instrument, direction, hedge.
+  std::map<std::tuple<std::string, std::string, std::string, char, char>, long long> sides;
   for (auto& p : details) {
     if (p.broker.empty()) {
       const std::size_t brokers = brokersOf.count(p.investor);
@@ -692,6 +714,14 @@ Setup ParseSetup(const std::string& text, std::string* error) {
     }
     if (!instruments.count(p.detail.instrument))
       return failAt(p.instrumentLine, "未知合约 " + Cited(p.detail.instrument));
+    const PositionDetail& d = p.detail;
+    long long& side = sides[{p.broker, p.investor, d.instrument, d.direction, d.hedge}];
+    side += d.volume;
+    if (side > kSideVolume)
+      return failAt(p.volumeLine, "账户 " + Cited(p.investor) + " 的合约 " + Cited(d.instrument) +
+                                      (d.direction == '0' ? " 买" : " 卖") + "（hedge " + Cited(std::string(1, d.hedge)) +
+                                      "）持仓合计 " + std::to_string(side) + " 手，应不超过 " +
+                                      std::to_string(kSideVolume) + " 手");
     held[{p.broker, p.investor}].push_back(p.detail);
   }
   for (auto& p : accounts) {

@@ -3,6 +3,7 @@
 // free, kind by kind.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "closerule/CloseRule.h"
@@ -40,6 +41,7 @@ TEST(CloseRule, TheKindsEachOffsetTakesOnEachExchangeInAnyCase) {
 }
 
 TEST(CloseRule, ACloseTakesItsKindsInOrderFromWhatIsFree) {
+  constexpr int kMost = std::numeric_limits<int>::max();
   struct Case {
     const char* exchange;
     int offset, volume;
@@ -53,6 +55,9 @@ TEST(CloseRule, ACloseTakesItsKindsInOrderFromWhatIsFree) {
       {"CZCE", '4', 9, {5, 3}, {0, 3}, 3},
       {"DCE", '1', 4, {-2, 6}, {0, 4}, 6},   // a kind held beyond what is there gives nothing
       {"DCE", '0', 4, {5, 3}, {0, 0}, 0},    // an open takes nothing
+      // Lots from outside that sum past an int: as many as an int holds.
+      {"DCE", '1', kMost, {kMost, kMost}, {0, kMost}, kMost},
+      {"CFFEX", '1', 3, {kMost, 1}, {3, 0}, kMost},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.exchange << " offset " << char(c.offset) << " of " << c.volume);
@@ -63,6 +68,8 @@ TEST(CloseRule, ACloseTakesItsKindsInOrderFromWhatIsFree) {
     EXPECT_EQ(closerule::Count(s, c.free), c.closable);
   }
   EXPECT_EQ(closerule::Less({5, 3}, {2, 4}), (Lots{3, 0}));
+  EXPECT_EQ((Lots{5, 3}).Total(), 8);
+  EXPECT_EQ((Lots{kMost, 1}).Total(), kMost);
 }
 
 }  // namespace

@@ -41,6 +41,12 @@ std::string U8(const char8_t* text) { return reinterpret_cast<const char*>(text)
 // What every set-up needs: a front and an account (four lines).
 constexpr const char* kServes = "[broker]\nfronts = f\n[account 1]\nbroker = 1\n";
 
+// A set-up on the trading day 20250610 up to a long position of account 1
+// in x, whose next line is line 12.
+constexpr const char* kLong =
+    "[broker]\nfronts = f\ntrading_day = 20250610\n[account 1]\nbroker = 1\n[instrument x]\nexchange = X\n"
+    "[position]\naccount = 1\ninstrument = x\ndirection = buy\n";
+
 TEST(Engine, BadSetUpTextIsAnErrorWithItsLineAndNeverThePassword) {
   using namespace std::string_literals;
   std::string sections;
@@ -107,6 +113,18 @@ TEST(Engine, BadSetUpTextIsAnErrorWithItsLineAndNeverThePassword) {
       {"[broker]\nfronts = f\ntrading_day = 20250110\n[account 1]\nbroker = 1\n[instrument x]\nexchange = X\n"
        "[position]\naccount = 1\ninstrument = x\ndirection = buy\ntoday = 1\nopen_date = 20250109\n"s,
        Gbk(u8"第 13 行：open_date 为 20250109，不是交易日 20250110，与 today = 1 不符")},
+      // An earlier day's lot was opened on a day of the calendar before the
+      // trading day.
+      {kLong + "open_date = abc\n"s, Gbk(u8"第 12 行：open_date 为 abc，应为 YYYYMMDD 格式的日期")},
+      {kLong + "open_date = 2025-06-09\n"s, Gbk(u8"第 12 行：open_date 为 2025-06-09，应为 YYYYMMDD 格式的日期")},
+      {kLong + "open_date = 20250632\n"s, Gbk(u8"第 12 行：open_date 为 20250632，应为 YYYYMMDD 格式的日期")},
+      {kLong + "open_date = 20250229\n"s, Gbk(u8"第 12 行：open_date 为 20250229，应为 YYYYMMDD 格式的日期")},
+      {kLong + U8(u8"open_date = 今天\n"), Gbk(u8"第 12 行：open_date 为 今天，应为 YYYYMMDD 格式的日期")},
+      {kLong + "open_date = 20991231\n"s, Gbk(u8"第 12 行：open_date 为 20991231，晚于交易日 20250610")},
+      // The lots of one side of an account in an instrument, today's and
+      // earlier days' together, stay within what the broker counts.
+      {kLong + "volume = 100000000\n[position]\naccount = 1\ninstrument = x\ndirection = buy\ntoday = 1\nvolume = 1\n"s,
+       Gbk(u8"第 18 行：账户 1 的合约 x 买（hedge 1）持仓合计 100000001 手，应不超过 100000000 手")},
       // An investor that two brokers share: a position names its broker.
       {kServes + "[account 2]\nbroker = 2\ninvestor = 1\n[position]\naccount = 1\ninstrument = x\ndirection = buy\n"s,
        Gbk(u8"第 9 行：账户 1 不明确：多个经纪公司有此投资者，应以 broker = 指明经纪公司")},
@@ -158,6 +176,13 @@ TEST(Engine, ASetUpWithAByteOrderMarkWhatMayRepeatAndALeapDayIsRead) {
       std::string(kServes) + "[margin rb]\nhedge = 1\n[margin rb]\nhedge = 3\n",
       std::string(kServes) + "[instrument x]\nexchange = X\n[position]\naccount = 1\ninstrument = x\ndirection = buy\n" +
           "[position]\naccount = 1\ninstrument = x\ndirection = sell\n",
+      // An earlier day's lot of a day before, a leap day.
+      kLong + std::string("open_date = 20240229\n"),
+      // As many lots of a side as the broker takes, each side counted apart.
+      kLong + std::string("volume = 60000000\n") +
+          "[position]\naccount = 1\ninstrument = x\ndirection = buy\ntoday = 1\nvolume = 40000000\n"
+          "[position]\naccount = 1\ninstrument = x\ndirection = sell\nvolume = 100000000\n"
+          "[position]\naccount = 1\ninstrument = x\ndirection = buy\nhedge = 3\nvolume = 100000000\n",
   };
   for (const std::string& text : cases) {
     SCOPED_TRACE(text);
@@ -166,6 +191,36 @@ TEST(Engine, ASetUpWithAByteOrderMarkWhatMayRepeatAndALeapDayIsRead) {
     ASSERT_TRUE(setup.engine) << wincompat::GbkToUtf8(error);
     EXPECT_EQ(std::vector<std::string>{"f"}, setup.fronts);
   }
+}
+
+// A long position of as many lots as the set-up takes, today's and earlier
+// days': the broker counts them all, and closes them lot by lot.
+TEST(Engine, TheMostLotsASetUpHoldsAreCountedAndClosedRight) {
+  const std::string text = kServes + std::string("[instrument y]\nexchange = DCE\ntick = 1\npre_settlement = 3000\n") +
+                           "max_limit_volume = 100000000\n"
+                           "[position]\naccount = 1\ninstrument = y\ndirection = buy\nvolume = 60000000\n"
+                           "[position]\naccount = 1\ninstrument = y\ndirection = buy\ntoday = 1\nvolume = 40000000\n";
+  std::string error;
+  auto setup = simbroker::ParseSetup(text, &error);
+  ASSERT_TRUE(setup.engine) << wincompat::GbkToUtf8(error);
+  int held = 0;
+  for (const simbroker::Position& p : setup.engine->Positions("1"))
+    if (p.instrument == "y" && p.posiDirection == '2') held += p.position;
+  EXPECT_EQ(100000000, held);
+  // Sells closing, resting above the market.
+  auto close = [&](int volume) {
+    simbroker::OrderInput in;
+    in.instrument = "y";
+    in.direction = '1';
+    in.offset = '1';
+    in.volume = volume;
+    in.limitPrice = 3300;
+    return setup.engine->PlaceOrder("1", "1", in);
+  };
+  EXPECT_TRUE(close(1));
+  EXPECT_FALSE(close(100000000)) << "one lot more than is left";
+  EXPECT_TRUE(close(99999999));
+  EXPECT_FALSE(close(1)) << "none left";
 }
 
 // Two brokers' accounts of one investor: each position goes to the broker it

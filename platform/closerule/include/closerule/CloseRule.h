@@ -13,6 +13,7 @@
 // fills close the lots it holds.
 #pragma once
 #include <algorithm>
+#include <limits>
 #include <string_view>
 
 #include "wincompat/Sys.h"
@@ -40,7 +41,12 @@ inline bool KeepsTodayApart(std::string_view exchange) {
 struct Lots {
   int today = 0;
   int earlier = 0;
-  int Total() const { return today + earlier; }
+  // Held to an int's range: lots from outside may sum past it.
+  int Total() const {
+    return static_cast<int>(std::clamp(static_cast<long long>(today) + earlier,
+                                       static_cast<long long>(std::numeric_limits<int>::min()),
+                                       static_cast<long long>(std::numeric_limits<int>::max())));
+  }
   bool operator==(const Lots&) const = default;
 };
 
@@ -79,11 +85,12 @@ inline Steps StepsOf(std::string_view exchange, int offset) {
   return s;
 }
 
-// The lots of `from` of the kinds the steps take (what a close may take).
+// The lots of `from` of the kinds the steps take (what a close may take),
+// at most an int's largest.
 inline int Count(const Steps& s, const Lots& from) {
-  int n = 0;
+  long long n = 0;
   for (int i = 0; i < s.count; ++i) n += std::max(0, s.today[i] ? from.today : from.earlier);
-  return n;
+  return static_cast<int>(std::min(n, static_cast<long long>(std::numeric_limits<int>::max())));
 }
 
 // Up to `volume` lots of `from`, kind by kind in the steps' order.
