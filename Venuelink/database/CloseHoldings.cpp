@@ -75,11 +75,13 @@ bool CCloseHoldings::Knows(memdb::Oid order) const {
   return m_parts.count(order) != 0;
 }
 
-closerule::Lots CCloseHoldings::Plan(memdb::Oid order, const CKey& key, const std::string& exchange, int offset,
-                                     int volume, const closerule::Lots& lots) const {
+bool CCloseHoldings::Plan(memdb::Oid order, const CKey& key, int offset, int volume, const closerule::Lots& lots,
+                          closerule::Lots* plan) const {
   CheckAttached();
-  if (const closerule::Queue* queue = FindQueue(key)) return queue->Plan(order, offset, volume, lots);
-  return closerule::Take(closerule::StepsOf(exchange, offset), volume, lots);
+  const closerule::Queue* queue = FindQueue(key);
+  if (!queue) return false;
+  *plan = queue->Plan(order, offset, volume, lots);
+  return true;
 }
 
 void CCloseHoldings::Booked(memdb::Oid order, int volume) {

@@ -79,7 +79,6 @@ bool CDatabaseHelperBase::SelectOrdersOfRef(CTradeApi* pApi, const std::string& 
 // ---- order road --------------------------------------------------------------------
 
 CSavedOrderRows CDatabaseHelperBase::SaveOrder(Dealcore::COrder* pOrder, bool bCancel) {
-  (void)bCancel;  // a cancel is recorded the same way
   CSavedOrderRows rows;
   ZELV_ASSERT(pOrder);
   if (!pOrder || !IsOpen()) return rows;
@@ -89,7 +88,9 @@ CSavedOrderRows CDatabaseHelperBase::SaveOrder(Dealcore::COrder* pOrder, bool bC
   Cursor<CInstrumentTable> inst(Db());
   input.GetInstrument(inst);
   rows.m_refInputOrder = Db().insert(input);
-  if (input.IsClose()) {
+  // A cancel closes nothing: the lots of the close it cancels are its
+  // order's already, held until the order ends.
+  if (input.IsClose() && !bCancel) {
     // The lots the order will close stay reserved until the broker answers.
     CPrepareForzen reserve(&input);
     rows.m_refPrepareFrozen = Db().insert(reserve);
@@ -287,14 +288,11 @@ CMsg* CDatabaseHelperBase::OnRtnTrade(CTradeApi* pApi, CTradeTable* pTrade) {
     // The lots its order holds first; the rest among those no working
     // close holds.
     int unplaced = 0;
-    std::string exchange;
-    pos->GetCloseRule(Db(), &exchange, nullptr);
-    const closerule::Lots lots{pos->m_nTodayPosition, pos->m_nYdPosition};
-    const closerule::Lots plan =
-        holdings ? holdings->Plan(orderRow, CloseKeyOf(provider, *pTrade), exchange, pTrade->m_nOpenClose,
-                                  pTrade->m_nVolume, lots)
-                 : closerule::Take(closerule::StepsOf(exchange, pTrade->m_nOpenClose), pTrade->m_nVolume, lots);
-    pos->CloseByTrade(pTrade, pos, tradingDay, &unplaced, &closedToday, &plan);
+    closerule::Lots plan;
+    const bool planned =
+        holdings && holdings->Plan(orderRow, CloseKeyOf(provider, *pTrade), pTrade->m_nOpenClose, pTrade->m_nVolume,
+                                   closerule::Lots{pos->m_nTodayPosition, pos->m_nYdPosition}, &plan);
+    pos->CloseByTrade(pTrade, pos, tradingDay, &unplaced, &closedToday, planned ? &plan : nullptr);
     if (unplaced > 0) {
       // The book holds no lot of the class this close takes (a part of the
       // volume, or all of it): the trader is told, the fill stays recorded.

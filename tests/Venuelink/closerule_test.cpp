@@ -2,10 +2,12 @@
 // The close rule by exchange on both sides of a fill: the simulated broker
 // and the terminal's book (fed by the CTP adapter connected to it), driven by
 // the same random opens and closes of every offset that rest, part-fill,
-// fill and are cancelled, hold the same lots of each kind after every fill,
-// book the same fees, close profit and balance; every close the broker
-// accepts fills in full, and the order manager's closable volume is the
-// broker's. The system's rule says the same as the broker's.
+// fill and are cancelled, with the front dropping and coming back among
+// them and closes resting at the broker from before the login, hold the
+// same lots of each kind after every step, book the same fees, close profit
+// and balance; every close the broker accepts fills in full, and the order
+// manager's closable volume is the broker's free lots at every step. The
+// system's rule says the same as the exchanges' table.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -55,6 +57,24 @@ class CloseRuleBothSides : public ::testing::TestWithParam<Venue> {
     if (proxy) proxy->DestoryApi();
   }
 
+  // The adapter's logins so far that ended ready.
+  std::size_t Logins() { return ctptest::QueueReader::Count(reader.seen, kMsgTradeConnected); }
+  // The front drops; the adapter hears it, the book lets the day go, and
+  // the next login reads it again: ready, its answers in.
+  void Reconnect() {
+    const std::size_t before = Logins();
+    world.engine->Disconnect();
+    ASSERT_TRUE(reader.WaitType(kMsgTradeDisconnected, reader.Count(kMsgTradeDisconnected) + 1,
+                                std::chrono::seconds(10)));
+    world.clock.AdvanceMs(1500);
+    world.engine->Poll();
+    ASSERT_TRUE(reader.WaitFor(
+        [&](const std::vector<Seen>& s) {
+          return ctptest::QueueReader::Count(s, kMsgTradeConnected) > before && proxy->GetApiStatus() == tasIdle;
+        },
+        std::chrono::seconds(30)));
+    ASSERT_TRUE(world.engine->WaitIdle());
+  }
   // Connects the adapter and waits until it is ready and holds the broker's
   // commission rates.
   void Connect() {
@@ -68,9 +88,11 @@ class CloseRuleBothSides : public ::testing::TestWithParam<Venue> {
     p.m_pMsgQueue = &reader.queue;
     p.m_pCommissionProvider = &fees;
     ASSERT_TRUE(proxy->CreateApi(ctCtp, p));
-    ASSERT_TRUE(reader.WaitFor([&](const std::vector<Seen>& s) {
-      return ctptest::QueueReader::Count(s, kMsgTradeConnected) >= 1 && proxy->GetApiStatus() == tasIdle;
-    }));
+    ASSERT_TRUE(reader.WaitFor(
+        [&](const std::vector<Seen>& s) {
+          return ctptest::QueueReader::Count(s, kMsgTradeConnected) >= 1 && proxy->GetApiStatus() == tasIdle;
+        },
+        std::chrono::seconds(30)));
     proxy->AddQueryCommission(kId);
     ASSERT_TRUE(ctptest::Eventually([&] {
       proxy->QueryNextCommission();
@@ -121,16 +143,16 @@ class CloseRuleBothSides : public ::testing::TestWithParam<Venue> {
     }
     return s;
   }
-  // The book's row of an order sent by this terminal.
-  COrderTable BookOrder(const std::string& ref) {
+  // The book's row of an order, by its exchange order id.
+  COrderTable BookOrder(const std::string& sysId) {
     for (auto& r : fresh.Rows<COrderTable>(kProvider))
-      if (r.m_strOrigOrdId == ref) return r;
+      if (r.m_strConfirmId == sysId) return r;
     return {};
   }
-  // The broker's order of a reference; none when the broker refused it.
-  std::optional<simbroker::Order> BrokerOrder(const std::string& ref) const {
+  // The broker's order of an exchange order id.
+  std::optional<simbroker::Order> BrokerOrder(const std::string& sysId) const {
     for (const auto& o : world.engine->Orders(simtest::kUser))
-      if (o.orderRef == ref && o.submitStatus != '4') return o;
+      if (o.orderSysId == sysId) return o;
     return std::nullopt;
   }
   // Lots closed by the fills so far, at the broker and in the book.
@@ -144,15 +166,21 @@ class CloseRuleBothSides : public ::testing::TestWithParam<Venue> {
     for (const auto& t : fresh.Rows<CTradeTable>(kProvider)) n += t.IsClose() ? t.m_nVolume : 0;
     return n;
   }
-  // Sends an order of this terminal; its reference.
+  // Sends an order of this terminal; its exchange order id, none when the
+  // broker refused it (references start again with each session: the
+  // broker's newest order is this one when it took it).
   std::string Send(int side, int offset, int volume, double price) {
     COrder order(kProvider, 1, kId, std::get<0>(GetParam()), -1, side, offset, '1', price, volume, '2', "", 0, 0);
     order.m_nTimeInForce = '3';
     order.m_nVolumeCondition = '1';
     order.m_nID = nextId_++;
+    const std::size_t before = world.engine->Orders(simtest::kUser).size();
     EXPECT_EQ(0, proxy->SendOrder(&order));
     EXPECT_TRUE(world.engine->WaitIdle());
-    return order.m_strOrigOrdId;
+    const std::vector<simbroker::Order> orders = world.engine->Orders(simtest::kUser);
+    if (orders.size() == before || orders.back().orderRef != order.m_strOrigOrdId || orders.back().submitStatus == '4')
+      return {};
+    return orders.back().orderSysId;
   }
 
   simtest::SimWorld world;
@@ -184,6 +212,24 @@ TEST_P(CloseRuleBothSides, BrokerAndBookHoldTheSameLotsAfterEveryFill) {
   world.AddDetail(kId, '0', 2, 3005, true);
   world.AddDetail(kId, '0', 2, 3002, true);
   ASSERT_TRUE(world.engine->SetMarket(kId, 3000, 2999, 3001));
+  // Closes resting at the broker from before the login (placed by another
+  // session, or before the terminal started): a close-yesterday, a plain
+  // close and a close-today, away from the market.
+  std::vector<std::string> working;  // the closes the broker accepted that still work, by exchange order id
+  for (const auto& [offset, volume] : {std::pair{'3', 1}, std::pair{'4', 3}, std::pair{'1', 4}}) {
+    simbroker::OrderInput in;
+    in.orderRef = "9000000000" + std::to_string(working.size());  // the other session's own references
+    in.instrument = kId;
+    in.exchange = exchange;
+    in.direction = '1';
+    in.offset = offset;
+    in.hedge = '1';
+    in.priceType = '2';
+    in.limitPrice = 3010;
+    in.volume = volume;
+    ASSERT_TRUE(world.engine->PlaceOrder(simtest::kBroker, simtest::kUser, in)) << "offset " << offset;
+    working.push_back(world.engine->Orders(simtest::kUser).back().orderSysId);
+  }
   ASSERT_NO_FATAL_FAILURE(Connect());
 
   const Side start = Broker();
@@ -197,11 +243,16 @@ TEST_P(CloseRuleBothSides, BrokerAndBookHoldTheSameLotsAfterEveryFill) {
     ASSERT_NEAR(b.closeProfit, k.closeProfit, 0.005) << what << ": " << both;
     ASSERT_NEAR(b.balance, k.balance, 0.005) << what << ": " << both;
     ASSERT_EQ(ClosedAtTheBroker(), ClosedInTheBook()) << what;
+    // The closable volume of a close and a close-today is the broker's
+    // free lots of their kinds.
+    for (const int offset : {ocClose, ocCloseToday}) {
+      ASSERT_EQ(precheck.GetClosePosition(kProvider, -1, kId, posLong, hfSpeculation, offset),
+                world.engine->ClosableVolume(simtest::kUser, kId, '1', '1', static_cast<char>(offset)))
+          << what << ": closable volume of offset " << char(offset) << "; " << both;
+    }
   };
   ASSERT_NO_FATAL_FAILURE(compare("at the start"));
 
-  // The closes the broker accepted that still work, by reference.
-  std::vector<std::string> working;
   auto stillWorking = [&] {
     std::erase_if(working, [&](const std::string& ref) {
       auto o = BrokerOrder(ref);
@@ -211,13 +262,22 @@ TEST_P(CloseRuleBothSides, BrokerAndBookHoldTheSameLotsAfterEveryFill) {
   std::mt19937 rng(20251217);
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
   const char offsets[] = {'1', '3', '4'};
-  int fills = 0, refused = 0, cancels = 0, partFills = 0, mostAtOnce = 0;
+  int fills = 0, refused = 0, cancels = 0, partFills = 0, mostAtOnce = 0, reconnections = 0, exact = 0, oneMore = 0;
   double last = 3000;  // the market: bid 1 below, ask 1 above
   for (int step = 0; step < 200; ++step) {
     const std::size_t tradesBefore = world.engine->Trades(simtest::kUser).size();
-    const int action = pick(20);
+    const int action = pick(21);
+    // The broker sends a fill's trade return before its order return, or
+    // after it.
+    simbroker::Engine::Options options = world.engine->GetOptions();
+    options.tradeBeforeOrder = pick(3) == 0;
+    world.engine->SetOptions(options);
     std::string what;
-    if (action < 2) {
+    if (action == 20) {
+      what = "the front drops and comes back";
+      ASSERT_NO_FATAL_FAILURE(Reconnect());
+      ++reconnections;
+    } else if (action < 2) {
       last = kPreSettlement + pick(41) - 20;
       what = "the market moves to " + std::to_string(last);
       ASSERT_TRUE(world.engine->SetMarket(kId, last, last - 1, last + 1));
@@ -237,16 +297,20 @@ TEST_P(CloseRuleBothSides, BrokerAndBookHoldTheSameLotsAfterEveryFill) {
       if (!counted) {
         ASSERT_EQ(closable, 0);
       }
-      const bool probe = counted && (closable == 0 || pick(6) == 0);
-      const int volume = probe ? closable + 1 : 1 + pick(counted ? std::min(closable, 5) : 4);
+      // As often exactly the closable volume as one lot more.
+      const bool probe = counted && (closable == 0 || pick(3) == 0);
+      const bool onTheDot = probe && closable > 0 && pick(2) == 0;
+      const int volume = onTheDot ? closable : probe ? closable + 1 : 1 + pick(counted ? std::min(closable, 5) : 4);
+      exact += onTheDot;
+      oneMore += probe && !onTheDot;
       const bool rests = pick(4) != 0;
       const double price = rests ? last + pick(15) : last - 1 - pick(3);
       what = std::string("sell offset ") + char(offset) + " " + std::to_string(volume) +
              (rests ? " away" : " at the market") + " (closable " + std::to_string(closable) + ")";
       const std::string ref = Send(sideSell, offset, volume, price);
-      const auto o = BrokerOrder(ref);
+      const auto o = ref.empty() ? std::nullopt : BrokerOrder(ref);
       if (counted) {
-        ASSERT_EQ(o.has_value(), !probe) << what << ": the closable volume is the broker's";
+        ASSERT_EQ(o.has_value(), volume <= closable) << what << ": the closable volume is the broker's";
       }
       if (!o) {
         ++refused;
@@ -309,6 +373,9 @@ TEST_P(CloseRuleBothSides, BrokerAndBookHoldTheSameLotsAfterEveryFill) {
   EXPECT_GT(partFills, 0);
   EXPECT_GT(mostAtOnce, 1);
   EXPECT_GT(fills, 40);
+  EXPECT_GT(reconnections, 3);
+  EXPECT_GT(exact, 3);
+  EXPECT_GT(oneMore, 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Exchanges, CloseRuleBothSides,
@@ -319,23 +386,36 @@ INSTANTIATE_TEST_SUITE_P(Exchanges, CloseRuleBothSides,
                                   (std::get<1>(info.param) ? "ByMoneyAndVolume" : "ByVolume");
                          });
 
-// The system's rule and the simulated broker's own agree: a close of each
-// offset on each exchange takes the classes of lots the broker's closable
-// volume counts. The broker answers by refusing one lot more than it holds
-// in those classes.
+// The system's rule and the simulated broker's agree with the exchanges'
+// table: a close of each offset on each exchange takes the kinds of lots
+// the table names (T today's, E earlier days', in order), the system's rule
+// names them, and the broker refuses one lot more than it holds of them.
 TEST(CloseRule, TheSystemsRuleAndTheBrokersClosableVolumeAgree) {
-  for (const char* exchange : {"SHFE", "INE", "CFFEX", "DCE", "CZCE"}) {
-    for (char offset : {'1', '2', '3', '4'}) {
+  struct Row {
+    const char* exchange;
+    const char* kinds[4];  // close, force close, close today, close yesterday
+  } table[] = {
+      {"SHFE", {"E", "E", "T", "E"}},   {"INE", {"E", "E", "T", "E"}},   {"CFFEX", {"TE", "TE", "T", "E"}},
+      {"DCE", {"ET", "ET", "T", "E"}}, {"CZCE", {"ET", "ET", "T", "E"}},
+  };
+  for (const Row& row : table) {
+    const char* exchange = row.exchange;
+    for (int i = 0; i < 4; ++i) {
+      const char offset = "1234"[i];
+      const std::string kinds = row.kinds[i];
       SCOPED_TRACE(testing::Message() << exchange << " offset " << offset);
+      const Zelv::Dealcore::CCloseOrder rule = Zelv::Dealcore::CloseOrderOf(exchange, offset);
+      std::string named;
+      for (int k = 0; k < rule.m_nCount; ++k) named += rule.m_bToday[k] ? 'T' : 'E';
+      EXPECT_EQ(named, kinds) << "the system's rule";
       simtest::SimWorld world;
       world.engine->AddExchange({exchange, std::string(exchange) + "-name", '0', 0});
       world.AddInstrument("zz2509", exchange, "zz", 1, 10, 3000);
       world.AddDetail("zz2509", '0', 3, 3000, false);  // 3 earlier days' lots
       world.AddDetail("zz2509", '0', 5, 3000, true);   // 5 of today's
       ASSERT_TRUE(world.engine->SetMarket("zz2509", 3000, 2999, 3001));
-      const Zelv::Dealcore::CCloseOrder rule = Zelv::Dealcore::CloseOrderOf(exchange, offset);
       int holds = 0;
-      for (int i = 0; i < rule.m_nCount; ++i) holds += rule.m_bToday[i] ? 5 : 3;
+      for (char k : kinds) holds += k == 'T' ? 5 : 3;
       simbroker::OrderInput in;
       in.instrument = "zz2509";
       in.exchange = exchange;
@@ -343,16 +423,16 @@ TEST(CloseRule, TheSystemsRuleAndTheBrokersClosableVolumeAgree) {
       in.offset = offset;
       in.limitPrice = 2999;
       in.volume = holds + 1;
-      EXPECT_FALSE(world.engine->PlaceOrder(simtest::kBroker, simtest::kUser, in)) << "more than the rule's lots";
+      EXPECT_FALSE(world.engine->PlaceOrder(simtest::kBroker, simtest::kUser, in)) << "more than the table's lots";
       in.volume = holds;
-      EXPECT_TRUE(world.engine->PlaceOrder(simtest::kBroker, simtest::kUser, in)) << "the rule's lots";
-      // The classes of the rule are emptied, the others kept.
-      int left[2] = {3, 5};  // earlier days', today's
-      for (int i = 0; i < rule.m_nCount; ++i) left[rule.m_bToday[i]] = 0;
-      int today = 0, earlier = 0;
-      for (const auto& d : world.engine->PositionDetails(simtest::kUser)) (d.today ? today : earlier) += d.volume;
-      EXPECT_EQ(earlier, left[0]);
-      EXPECT_EQ(today, left[1]);
+      EXPECT_TRUE(world.engine->PlaceOrder(simtest::kBroker, simtest::kUser, in)) << "the table's lots";
+      // The kinds of the table are emptied, the others kept.
+      const int today = kinds.find('T') != std::string::npos ? 0 : 5;
+      const int earlier = kinds.find('E') != std::string::npos ? 0 : 3;
+      int t = 0, e = 0;
+      for (const auto& d : world.engine->PositionDetails(simtest::kUser)) (d.today ? t : e) += d.volume;
+      EXPECT_EQ(e, earlier);
+      EXPECT_EQ(t, today);
     }
   }
 }

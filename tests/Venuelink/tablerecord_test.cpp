@@ -238,6 +238,11 @@ INSTANTIATE_TEST_SUITE_P(
         // A forced close is a plain close.
         CloseCase{"CffexForceCloseTakesTodayThenEarlier", "CFFEX", '2', 7, kMixed, true, 0, {4}, 0, 4, 200.0},
         CloseCase{"LargerThanEveryLot", "DCE", '1', 20, kMixed, true, 9, {}, 0, 0, 280.0},
+        // The second kind's lots spread over several details: each is taken.
+        CloseCase{"DceCloseOfTodaysLotsInOneLotDetails", "DCE", '1', 2, {{kDay, 1}, {kDay, 1}}, true, 0, {}, 0, 0,
+                  60.0},
+        CloseCase{"CffexCloseOfEarlierLotsInOneLotDetails", "CFFEX", '1', 3,
+                  {{kYesterday, 1}, {kYesterday, 1}, {kDay, 1}}, true, 0, {}, 0, 0, 70.0},
         CloseCase{"ShfeCloseWithTodaysLotsOnly", "SHFE", '1', 2, {{kDay, 4}}, false, 2, {4}, 4, 0, 0.0},
         CloseCase{"CloseTodayWithoutTodaysLots", "DCE", '3', 2, {{kYesterday, 5}}, false, 2, {5}, 0, 5, 0.0}),
     [](const auto& info) { return std::string(info.param.name); });

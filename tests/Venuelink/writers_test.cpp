@@ -322,7 +322,9 @@ TEST_F(Writers, RefusedSendRemovesExactlyTheRowsItsSaveInserted) {
   CSavedOrderRows insert = helper_->SaveOrder(&close, false);
   CSavedOrderRows cancel = helper_->SaveOrder(&close, true);
   EXPECT_EQ(Rows<CInputOrderTable>(7), 2u);
-  EXPECT_EQ(Rows<CPrepareForzen>(7), 2u);
+  // The cancel of a close reserves no lots of its own: they are the close's.
+  EXPECT_EQ(Rows<CPrepareForzen>(7), 1u);
+  EXPECT_FALSE(cancel.m_refPrepareFrozen);
   helper_->RemoveOrderRows(cancel);  // a refused cancel
   EXPECT_EQ(Rows<CInputOrderTable>(7), 1u);
   EXPECT_EQ(Rows<CPrepareForzen>(7), 1u);
@@ -531,6 +533,7 @@ TEST_F(Writers, ACloseIsChargedByTheLotsItTakes) {
       {"rb2501", "SHFE", '1', 2, 2 * 1},            // earlier days' only
       {"ag2501", "SHFE", '3', 1, 10},
       {"c2501", "DCE", '4', 2, 2 * 1},
+      {"au2501", "SHFE", '3', 3, 3 * 10},  // 2 of today's to place: all of it at the close-today rate
   };
   for (std::size_t i = 0; i < std::size(cases); ++i)
     AddInstrument(api_, cases[i].symbol, i == 0, i + 1 == std::size(cases), cases[i].exchange);
@@ -785,6 +788,139 @@ TEST_F(Writers, AWorkingCloseKeepsTheLotsItWasAcceptedAgainst) {
     for (CMsg* m : logs) ADD_FAILURE() << m->GetData();
     for (CMsg* m : logs) delete m;
   }
+}
+
+// Working closes hold their lots from their first return, even one that
+// still reads unanswered; a fill of an order the book does not know yet
+// (its trade return before any return of the order) takes only lots no
+// working close holds; and the broker's order and position answers rebuild
+// what the working closes hold, so that a fill the book never saw (it came
+// while the day was read again) no longer counts as to come. DCE: 3 earlier
+// days' long lots and 5 of today's.
+class WorkingCloses : public Writers {
+ protected:
+  void SetUp() override {
+    Writers::SetUp();
+    Login(api_);
+    AddInstrument(api_, "m2501", true, true, "DCE");
+    CTradingAccountTable answer;
+    ASSERT_TRUE(helper_->SaveTradingAccount(api_, &answer));
+    Fill("m2501", "E1", '0', '0', 3, "20250109");
+    Fill("m2501", "T1", '0', '0', 5, "20250110");
+    api_->Take(0);
+  }
+  COrderTable Close(const std::string& confirm, int offset, int volume, int status, int traded = 0) {
+    COrderTable o = Order(confirm, status, volume);
+    o.m_strInstrumentID = "m2501";
+    o.m_nSide = '1';
+    o.m_nOpenClose = offset;
+    o.m_nSpecialKey = 900 + offset * 10 + volume;
+    o.m_CumQty = traded;
+    o.m_LeavesQty = volume - traded;
+    return o;
+  }
+  void Return(COrderTable o) { delete helper_->OnRtnOrder(api_, &o); }
+  void FillOf(const std::string& confirm, int offset, int volume) {
+    CTradeTable t = Trade(confirm, volume, offset);
+    t.m_strInstrumentID = "m2501";
+    t.m_nSide = '1';
+    t.m_strTradingDay = "20250110";
+    delete helper_->OnRtnTrade(api_, &t);
+  }
+  closerule::Lots Lots() {
+    memdb::AttachScope attach(Db());
+    Cursor<CPositionTable> pos(Db());
+    Query<CPositionTable> q;
+    q.eq(&CPositionTable::m_nProviderId, 7).eq(&CPositionTable::m_strInstrumentId, std::string("m2501"));
+    return pos.select(q) == 1 ? pos->OpenLots(Db()) : closerule::Lots{};
+  }
+  int Closable(int offset) {
+    memdb::AttachScope attach(Db());
+    return db_->GetDBCommon()->GetClosePosition(7, -1, "m2501", '2', '1', offset);
+  }
+  // The lines that tell of a fill the book could not place.
+  std::vector<std::string> Lines() {
+    std::vector<std::string> lines;
+    for (CMsg* m : api_->Take(kMsgErrorLog)) {
+      if (std::string(m->GetData()).find("未能记入持仓") != std::string::npos) lines.emplace_back(m->GetData());
+      delete m;
+    }
+    return lines;
+  }
+};
+
+TEST_F(WorkingCloses, ACloseHoldsItsLotsFromAFirstReturnThatStillReadsUnanswered) {
+  Return(Close("Y1", '4', 3, Zelv::Dealcore::osUnknown));
+  EXPECT_EQ(Closable('1'), 5) << "the earlier days' lots are the close-yesterday's";
+  EXPECT_EQ(Closable('3'), 5);
+  // A plain close of 5 takes today's lots: the earlier days' are held.
+  Return(Close("P1", '1', 5, Zelv::Dealcore::osAllTraded, 5));
+  FillOf("P1", '1', 5);
+  EXPECT_EQ(Lots(), (closerule::Lots{0, 3}));
+  FillOf("Y1", '4', 3);
+  EXPECT_EQ(Lots(), (closerule::Lots{}));
+  EXPECT_EQ(Lines(), std::vector<std::string>{});
+}
+
+TEST_F(WorkingCloses, AFillOfAnOrderNotYetKnownTakesOnlyLotsNoWorkingCloseHolds) {
+  Return(Close("Y1", '4', 3, Zelv::Dealcore::osNoTradeQueueing));
+  // The trade return of a plain close of 2 before any return of its order.
+  FillOf("P2", '1', 2);
+  EXPECT_EQ(Lots(), (closerule::Lots{3, 3})) << "today's lots, the earlier days' being held";
+  Return(Close("P2", '1', 2, Zelv::Dealcore::osAllTraded, 2));
+  EXPECT_EQ(Closable('1'), 3);
+  FillOf("Y1", '4', 3);
+  EXPECT_EQ(Lots(), (closerule::Lots{3, 0}));
+  EXPECT_EQ(Lines(), std::vector<std::string>{});
+}
+
+TEST_F(WorkingCloses, TheBrokersAnswersRebuildWhatTheWorkingClosesHold) {
+  // The day read again after a reconnection: the order answer holds a
+  // close-yesterday of 3 resting, placed before (its return never came to
+  // this connection) ...
+  helper_->SaveOrderRecord(api_, nullptr, true, false);  // its first part clears the rows
+  COrderTable resting = Close("Y1", '4', 3, Zelv::Dealcore::osNoTradeQueueing);
+  ASSERT_TRUE(helper_->SaveOrderRecord(api_, &resting, false, false));
+  COrderTable done = Close("P0", '1', 2, Zelv::Dealcore::osCanceled);
+  ASSERT_TRUE(helper_->SaveOrderRecord(api_, &done, false, true));
+  EXPECT_EQ(Closable('1'), 5);
+  EXPECT_EQ(Closable('3'), 5);
+  // ... then 1 lot of it fills while the trades are read: its order return
+  // counts it, its trade return was not for this connection. The
+  // positions read again hold the 2 earlier days' lots left.
+  Return(Close("Y1", '4', 3, Zelv::Dealcore::osPartTradedQueueing, 1));
+  EXPECT_EQ(Closable('1'), 5) << "it holds 3 until the lots are read again";
+  CPositionTable pos;
+  pos.m_strInstrumentId = "m2501";
+  pos.m_nLongShort = '2';
+  pos.m_nHedgeFlag = '1';
+  pos.m_nYdPosition = 3;  // the broker's figure of the previous day: it stays
+  pos.m_nTodayPosition = 5;
+  pos.m_nTotalPosition = 7;
+  pos.m_dPositionCost = 3000.0 * 10 * 7;
+  helper_->SavePosition(api_, nullptr, true, false, false);
+  CPositionDetailTable earlier, today;
+  for (auto* d : {&earlier, &today}) {
+    d->m_strInstrumentId = "m2501";
+    d->m_nLongShort = '2';
+    d->m_nHedgeFlag = '1';
+    d->m_dOpenPrice = 3000;
+  }
+  earlier.m_dVolume = 2;
+  earlier.m_strTransactDate = "20250109";
+  today.m_dVolume = 5;
+  today.m_strTransactDate = "20250110";
+  ASSERT_TRUE(helper_->SavePositionDetail(api_, &earlier, true, false));
+  ASSERT_TRUE(helper_->SavePositionDetail(api_, &today, false, true));
+  ASSERT_TRUE(helper_->SavePosition(api_, &pos, false, true, false));
+  EXPECT_EQ(Lots(), (closerule::Lots{5, 2}));
+  EXPECT_EQ(Closable('1'), 5) << "the close holds its 2 left, the earlier days' lots there are";
+  EXPECT_EQ(Closable('3'), 5);
+  FillOf("Y1", '4', 2);
+  Return(Close("Y1", '4', 3, Zelv::Dealcore::osAllTraded, 3));
+  EXPECT_EQ(Lots(), (closerule::Lots{5, 0}));
+  EXPECT_EQ(Closable('1'), 5);
+  EXPECT_EQ(Lines(), std::vector<std::string>{});
 }
 
 TEST_F(Writers, AnOrdersAveragePriceTakesOnlyItsOwnTrades) {

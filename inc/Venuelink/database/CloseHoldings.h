@@ -71,9 +71,10 @@ class CCloseHoldings {
   // Whether the book follows the order.
   bool Knows(memdb::Oid order) const;
   // The lots of each kind a fill of `volume` of the order (0: one the book
-  // does not know) closes, given the position's lots.
-  closerule::Lots Plan(memdb::Oid order, const CKey& key, const std::string& exchange, int offset, int volume,
-                       const closerule::Lots& lots) const;
+  // does not know) closes, given the position's lots; false when no close
+  // of the position works (the fill closes by the rule over all the lots).
+  bool Plan(memdb::Oid order, const CKey& key, int offset, int volume, const closerule::Lots& lots,
+            closerule::Lots* plan) const;
   // The book took in a fill of `volume` lots of the order.
   void Booked(memdb::Oid order, int volume);
   // The volume a new close of this offset may take of the position's lots:

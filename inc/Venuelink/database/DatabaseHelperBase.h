@@ -234,8 +234,8 @@ class CDatabaseHelperBase {
   bool TakeSentOrderIds(CTradeApi* pApi, Dealcore::COrder* pOrder);
 
   // Records a locally sent order (cancel false) or cancel (true) before the
-  // vendor call: an input-order row and, for a closing order, the reserved
-  // lots. Answers the rows inserted.
+  // vendor call: an input-order row and, for a closing order sent, the
+  // reserved lots (a cancel reserves none). Answers the rows inserted.
   CSavedOrderRows SaveOrder(Dealcore::COrder* pOrder, bool bCancel);
   // Removes exactly the rows a SaveOrder inserted (the vendor refused the
   // call).
