@@ -389,6 +389,12 @@ bool CDatabaseHelperBase::SavePosition(CTradeApi* pApi, CPositionTable* pPositio
   if (pPosition->m_nTotalPosition <= 0 || (pPosition->m_nYdPosition == 0 && pPosition->m_nTodayPosition == 0))
     return false;
   pPosition->m_nProviderId = provider;
+  // The broker's margin stands until the instrument's margin rate comes: one
+  // that is no number counts as none.
+  if (!IsNonNegativeNumber(pPosition->m_dMargin)) {
+    Log(pApi, "持仓的保证金不是可用的数值,按 0 计:" + pPosition->m_strInstrumentId);
+    pPosition->m_dMargin = 0;
+  }
   // The record's own lots, before it joins a row of the same key.
   CPositionTable own(*pPosition);
 
@@ -457,6 +463,10 @@ bool CDatabaseHelperBase::SavePositionDetail(CTradeApi* pApi, CPositionDetailTab
     }
   }
   if (pDetail->m_dVolume <= 0) return true;
+  if (!IsNonNegativeNumber(pDetail->m_dMargin)) {
+    Log(pApi, "持仓明细的保证金不是可用的数值,按 0 计:" + pDetail->m_strInstrumentId);
+    pDetail->m_dMargin = 0;
+  }
   // A detail joins the position of its instrument, direction and hedge flag
   // when the position is already there.
   Query<CPositionTable> q;

@@ -4,18 +4,21 @@
 // building positions, a trade before its order, a live fill's fee paid from
 // the funds and its lots valued at once, fills and orders priced when their
 // rates come later, a product's margin rate, quote links, the execution
-// report types and the rate cache file's bytes.
+// report types and the rate cache file's bytes; lots keeping the broker's
+// margin until their rate comes.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cfloat>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -44,6 +47,11 @@ using namespace Zelv::Venuelink;
 using Zelv::Util::CMsg;
 using memdb::Cursor;
 using memdb::Query;
+
+// The vendors' "no value" markers and a negative value: none is a rate or a
+// margin.
+const double kNoNumbers[] = {DBL_MAX, std::numeric_limits<double>::quiet_NaN(),
+                             std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(), -0.05};
 
 class WriterApi : public CTradeApi {
  public:
@@ -224,11 +232,51 @@ class Writers : public ::testing::Test {
     EXPECT_EQ(funds.select(q), 1u);
     return funds.isEmpty() ? CTradingAccountTable() : *funds;
   }
-  // The broker's funds answer: the pre-balance and the fees it counts.
-  void FundsAnswer(double preBalance, double commission = 0) {
+  // The login's lots as the broker gives them: 2 long lots of the symbol of
+  // an earlier day at their last settlement, with its margin of them.
+  void BrokersLots(const std::string& symbol, double settlement, double margin) {
+    CPositionDetailTable lot;
+    lot.m_strInstrumentId = symbol;
+    lot.m_nLongShort = '2';
+    lot.m_nHedgeFlag = '1';
+    lot.m_strTransactDate = "20250109";
+    lot.m_dVolume = lot.m_nOpenVolume = 2;
+    lot.m_dOpenPrice = lot.m_dLastSettlementPrice = settlement;
+    lot.m_dMargin = margin;
+    ASSERT_TRUE(helper_->SavePositionDetail(api_, &lot, true, true));
+    CPositionTable pos;
+    pos.m_strInstrumentId = symbol;
+    pos.m_nLongShort = '2';
+    pos.m_nHedgeFlag = '1';
+    pos.m_nYdPosition = pos.m_nTotalPosition = 2;
+    pos.m_dMargin = margin;
+    ASSERT_TRUE(helper_->SavePosition(api_, &pos, true, true, false));
+  }
+  // A quote of the symbol from a market-data connection of its own.
+  void Quote(const std::string& symbol, double last, double preSettlement) {
+    WriterApi md(20, nullptr);
+    Zelv::Dealcore::CDepthMarketData q;
+    q.m_strInstrumentID = symbol;
+    q.m_dPrice = last;
+    q.m_dPreSettlementPrice = preSettlement;
+    ASSERT_TRUE(helper_->SaveDepthMarketData(&md, &q));
+  }
+  // A margin rate of cu2501 by money.
+  bool SaveMarginRate(double longByMoney, double shortByMoney) {
+    CMarginRateTable r;
+    r.m_strInstrumentId = "cu2501";
+    r.m_nHedgeFlag = '1';
+    r.m_dLongMarginRatioByMoney = longByMoney;
+    r.m_dShortMarginRatioByMoney = shortByMoney;
+    return helper_->SaveMarginRate(api_, &r);
+  }
+  // The broker's funds answer: the pre-balance, the fees and the margin it
+  // counts.
+  void FundsAnswer(double preBalance, double commission = 0, double margin = 0) {
     CTradingAccountTable answer;
     answer.m_dPreBalance = preBalance;
     answer.m_dUseCommission = commission;
+    answer.m_dUseMargin = margin;
     ASSERT_TRUE(helper_->SaveTradingAccount(api_, &answer));
   }
 
@@ -603,21 +651,7 @@ TEST_F(Writers, AProductsRatesPriceItsInstrumentsAndAMarginRateTheirLotsAtOnce) 
   AddInstrument(api_, "IF2507", true, false, "CFFEX");
   AddInstrument(api_, "IF2508", false, false, "CFFEX");
   AddInstrument(api_, "IC2507", false, true, "CFFEX");
-  CPositionDetailTable lot;
-  lot.m_strInstrumentId = "IF2507";
-  lot.m_nLongShort = '2';
-  lot.m_nHedgeFlag = '1';
-  lot.m_strTransactDate = "20250109";
-  lot.m_dVolume = lot.m_nOpenVolume = 2;
-  lot.m_dOpenPrice = 3900;
-  lot.m_dLastSettlementPrice = 3950;
-  ASSERT_TRUE(helper_->SavePositionDetail(api_, &lot, true, true));
-  CPositionTable pos;
-  pos.m_strInstrumentId = "IF2507";
-  pos.m_nLongShort = '2';
-  pos.m_nHedgeFlag = '1';
-  pos.m_nYdPosition = pos.m_nTotalPosition = 2;
-  ASSERT_TRUE(helper_->SavePosition(api_, &pos, true, true, false));
+  ASSERT_NO_FATAL_FAILURE(BrokersLots("IF2507", 3950, 0));
   FundsAnswer(1000000);
   auto ratio = [&](const char* symbol) {
     Zelv::Dealcore::CInstrument i;
@@ -674,12 +708,7 @@ TEST_F(Writers, AFillsLotsAreValuedFromTheLastPriceAtOnce) {
   margin.m_nHedgeFlag = '1';
   margin.m_dLongMarginRatioByMoney = 0.1;
   ASSERT_TRUE(helper_->SaveMarginRate(api_, &margin));
-  WriterApi md(20, nullptr);
-  Zelv::Dealcore::CDepthMarketData q;
-  q.m_strInstrumentID = "cu2501";
-  q.m_dPrice = 70010;
-  q.m_dPreSettlementPrice = 69900;
-  ASSERT_TRUE(helper_->SaveDepthMarketData(&md, &q));
+  ASSERT_NO_FATAL_FAILURE(Quote("cu2501", 70010, 69900));
   struct Step {
     const char* confirm;
     int side, offset;
@@ -699,6 +728,59 @@ TEST_F(Writers, AFillsLotsAreValuedFromTheLastPriceAtOnce) {
     EXPECT_DOUBLE_EQ(f.m_dFuturesCloseProfit, s.closeProfit);
     EXPECT_DOUBLE_EQ(f.m_dDynamicEquity, 1000000 + f.m_dPositionProfit + s.closeProfit);
     EXPECT_DOUBLE_EQ(f.m_dAvailable, 1000000 + f.m_dPositionProfit + s.closeProfit - f.m_dUseMargin);
+  }
+}
+
+// The lots the broker gave keep its margin through the recalculation until
+// their instrument's margin rate comes; a lot opened before the rate (no
+// margin of the broker's) is margined when it comes, and the funds' margin
+// is the positions' at every step.
+TEST_F(Writers, LotsKeepTheBrokersMarginUntilTheRateAndLotsOpenedBeforeItAreMarginedWhenItComes) {
+  Login(api_);
+  AddInstrument(api_, "cu2501");
+  ASSERT_NO_FATAL_FAILURE(BrokersLots("cu2501", 70000, 14000));  // at 0.10
+  FundsAnswer(1000000, 0, 14000);
+  ASSERT_NO_FATAL_FAILURE(Quote("cu2501", 70100, 70000));
+  Fill("cu2501", "O1", '0', '0', 1, "20250110", 70050);
+
+  db_->RecalcAccounts();
+  EXPECT_DOUBLE_EQ(FundsOf(7).m_dUseMargin, 14000) << "the broker's lots keep its margin, the fill has none yet";
+  ASSERT_TRUE(SaveMarginRate(0.12, 0.12));
+  const double book = 70000 * 2 * 10 * 0.12 + 70100 * 1 * 10 * 0.12;
+  for (const char* step : {"the rate came", "a recalculation after it"}) {
+    SCOPED_TRACE(step);
+    const CTradingAccountTable f = FundsOf(7);
+    EXPECT_DOUBLE_EQ(f.m_dUseMargin, book);
+    EXPECT_DOUBLE_EQ(f.m_dAvailable, 1000000 + f.m_dPositionProfit - book);
+    db_->RecalcAccounts();
+  }
+}
+
+// A broker's margin of a lot or a position that is no number counts as none:
+// the recalculation keeps it, so it must not be one.
+TEST_F(Writers, ABrokersMarginThatIsNoNumberCountsAsNone) {
+  Login(api_);
+  AddInstrument(api_, "cu2501");
+  auto margins = [&] {
+    memdb::AttachScope attach(Db());
+    Cursor<CPositionTable> p(Db());
+    Cursor<CPositionDetailTable> d(Db());
+    Query<CPositionTable> positions;
+    positions.eq(&CPositionTable::m_nProviderId, 7);
+    Query<CPositionDetailTable> lots;
+    lots.eq(&CPositionDetailTable::m_nProviderId, 7);
+    EXPECT_EQ(p.select(positions), 1u);
+    EXPECT_EQ(d.select(lots), 1u);
+    return std::vector<double>{p.isEmpty() ? -1 : p->m_dMargin, d.isEmpty() ? -1 : d->m_dMargin,
+                               FundsOf(7).m_dUseMargin};
+  };
+  for (double bad : kNoNumbers) {
+    SCOPED_TRACE(bad);
+    ASSERT_NO_FATAL_FAILURE(BrokersLots("cu2501", 70000, bad));
+    FundsAnswer(1000000);
+    EXPECT_EQ(margins(), (std::vector<double>{0, 0, 0})) << "as stored";
+    db_->RecalcAccounts();
+    EXPECT_EQ(margins(), (std::vector<double>{0, 0, 0})) << "after a recalculation";
   }
 }
 
