@@ -5,7 +5,7 @@
 // the funds and its lots valued at once, fills and orders priced when their
 // rates come later, a product's margin rate, quote links, the execution
 // report types and the rate cache file's bytes; lots keeping the broker's
-// margin until their rate comes.
+// margin until their rate comes, and rate values that are no number.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -502,7 +502,8 @@ TEST_F(Writers, TradeBeforeItsOrderIsKeptAndReportedWhenTheOrderComes) {
 
 TEST_F(Writers, ALiveFillPaysItsFeeFromTheFundsAtOnce) {
   // The broker's funds answer (before the fills) and the account's rates:
-  // cu by the lot, al by the traded value, zn with a rate that is no number.
+  // cu by the lot, al by the traded value, zn with a rate that is no number
+  // (not taken: its fill waits for a rate).
   Zelv::Dealcore::CDefaultCommissionProvider fees(2);
   api_->m_pCommissionProvider = &fees;
   Login(api_);
@@ -517,11 +518,12 @@ TEST_F(Writers, ALiveFillPaysItsFeeFromTheFundsAtOnce) {
     const char* symbol;
     double byVolume, byMoney;
     double fee;  // of 2 lots at 70000, multiplier 10
+    bool stored;
   };
   const Case cases[] = {
-      {"cu2501", 3, 0, 6},
-      {"al2501", 0, 0.0001, 2 * 70000 * 10 * 0.0001},
-      {"zn2501", NAN, 0, 0},
+      {"cu2501", 3, 0, 6, true},
+      {"al2501", 0, 0.0001, 2 * 70000 * 10 * 0.0001, true},
+      {"zn2501", NAN, 0, 0, false},
   };
   double paid = 0;
   int key = 41;
@@ -531,7 +533,7 @@ TEST_F(Writers, ALiveFillPaysItsFeeFromTheFundsAtOnce) {
     rate.m_strInstrumentId = std::string(c.symbol).substr(0, 2);
     rate.m_dBuyOpenRatioByVolume = c.byVolume;
     rate.m_dBuyOpenRatioByMoney = c.byMoney;
-    ASSERT_TRUE(helper_->SaveCommissionRate(api_, &rate));
+    ASSERT_EQ(helper_->SaveCommissionRate(api_, &rate), c.stored);
     const std::string confirm = std::string("F") + c.symbol;
     COrderTable o = Order(confirm, '0', 2);
     o.m_strInstrumentID = c.symbol;
@@ -756,6 +758,18 @@ TEST_F(Writers, LotsKeepTheBrokersMarginUntilTheRateAndLotsOpenedBeforeItAreMarg
   }
 }
 
+// Once a margin rate came, the funds' margin is the sum of the positions',
+// whatever the broker's figure for the account was (here below its lots':
+// a one-sided margin).
+TEST_F(Writers, AMarginRateLeavesTheFundsMarginTheSumOfThePositions) {
+  Login(api_);
+  AddInstrument(api_, "cu2501");
+  ASSERT_NO_FATAL_FAILURE(BrokersLots("cu2501", 70000, 14000));
+  FundsAnswer(1000000, 0, 12000);
+  ASSERT_TRUE(SaveMarginRate(0.12, 0.12));
+  EXPECT_DOUBLE_EQ(FundsOf(7).m_dUseMargin, 70000 * 2 * 10 * 0.12);
+}
+
 // A broker's margin of a lot or a position that is no number counts as none:
 // the recalculation keeps it, so it must not be one.
 TEST_F(Writers, ABrokersMarginThatIsNoNumberCountsAsNone) {
@@ -781,6 +795,85 @@ TEST_F(Writers, ABrokersMarginThatIsNoNumberCountsAsNone) {
     EXPECT_EQ(margins(), (std::vector<double>{0, 0, 0})) << "as stored";
     db_->RecalcAccounts();
     EXPECT_EQ(margins(), (std::vector<double>{0, 0, 0})) << "after a recalculation";
+  }
+}
+
+// A margin or commission rate value that is no number (DBL_MAX, NaN, an
+// infinity: the vendors' "no value") or negative counts as absent: it keeps
+// what the instrument had, a record with nothing else is not taken, and the
+// funds' margin stays the sum of the positions' at every step.
+TEST_F(Writers, RateValuesThatAreNoNumberOrNegativeCountAsAbsent) {
+  Zelv::Dealcore::CDefaultCommissionProvider calc(2);
+  api_->m_pCommissionProvider = &calc;
+  Login(api_);
+  AddInstrument(api_, "cu2501");
+  ASSERT_NO_FATAL_FAILURE(BrokersLots("cu2501", 70000, 14000));
+  FundsAnswer(1000000, 0, 14000);
+  auto fee = [&](double openByVolume, double closeByVolume) {
+    CCommissionRateTable r;
+    r.m_strInstrumentId = "cu";
+    r.m_dBuyOpenRatioByVolume = openByVolume;
+    r.m_dBuyCloseRatioByVolume = closeByVolume;
+    return helper_->SaveCommissionRate(api_, &r);
+  };
+  auto ratios = [&] {
+    Zelv::Dealcore::CInstrument i;
+    memdb::AttachScope attach(Db());
+    EXPECT_TRUE(db_->GetDBCommon()->GetInstrumentBySymbol(7, "cu2501", i));
+    const auto* m = i.GetMarginRate();
+    const auto* c = i.GetCommissionRate();
+    return std::vector<double>{m ? m->m_dLongMarginRatioByMoney : -1, m ? m->m_dShortMarginRatioByMoney : -1,
+                               c ? c->m_dBuyOpenRatioByVolume : -1, c ? c->m_dBuyCloseRatioByVolume : -1};
+  };
+  // The position's margin is `want` and the funds' the positions' sum.
+  auto margined = [&](double want) {
+    memdb::AttachScope attach(Db());
+    Cursor<CPositionTable> p(Db());
+    Query<CPositionTable> byProvider;
+    byProvider.eq(&CPositionTable::m_nProviderId, 7);
+    ASSERT_EQ(p.select(byProvider), 1u);
+    EXPECT_DOUBLE_EQ(p->m_dMargin, want);
+    const CTradingAccountTable f = FundsOf(7);
+    EXPECT_DOUBLE_EQ(f.m_dUseMargin, p->m_dMargin);
+    EXPECT_DOUBLE_EQ(f.m_dAvailable, 1000000 - f.m_dUseCommission - p->m_dMargin);
+  };
+
+  // Without a rate: a record of nothing usable is none.
+  for (double bad : kNoNumbers) {
+    SCOPED_TRACE(testing::Message() << "no rate yet, then " << bad);
+    EXPECT_FALSE(SaveMarginRate(bad, 0));
+    EXPECT_FALSE(fee(bad, 0));
+    EXPECT_EQ(Rows<CMarginRateTable>(7), 0u);
+    EXPECT_EQ(Rows<CCommissionRateTable>(7), 0u);
+    margined(14000);
+  }
+  double good = 0.10, paid = 0;
+  ASSERT_TRUE(SaveMarginRate(good, good));
+  ASSERT_TRUE(fee(2, 2));
+  margined(70000 * 2 * 10 * good);
+  int n = 0;
+  for (double bad : kNoNumbers) {
+    SCOPED_TRACE(testing::Message() << "a rate of " << bad);
+    const std::vector<double> before = ratios();
+    // Nothing usable: not taken, the rates stay.
+    EXPECT_FALSE(SaveMarginRate(bad, bad));
+    EXPECT_FALSE(fee(bad, bad));
+    EXPECT_EQ(ratios(), before);
+    margined(70000 * 2 * 10 * good);
+    // A usable value beside it: taken, the bad one keeps what was there.
+    ASSERT_TRUE(SaveMarginRate(bad, 0.3));
+    ASSERT_TRUE(fee(bad, 3));
+    EXPECT_EQ(ratios(), (std::vector<double>{before[0], 0.3, before[2], 3}));
+    margined(70000 * 2 * 10 * good);
+    const double lotFee = Fill("cu2501", "B" + std::to_string(n++), '0', '0', 1, "20250110");
+    EXPECT_DOUBLE_EQ(lotFee, before[2]) << "the open's fee by the rate it had";
+    paid += lotFee;
+    // The good rate that follows.
+    good += 0.01;
+    ASSERT_TRUE(SaveMarginRate(good, good));
+    ASSERT_TRUE(fee(2 + n, 2));
+    margined(70000 * 2 * 10 * good);
+    EXPECT_DOUBLE_EQ(FundsOf(7).m_dUseCommission, paid);
   }
 }
 
