@@ -5,7 +5,8 @@
 // the funds and its lots valued at once, fills and orders priced when their
 // rates come later, a product's margin rate, quote links, the execution
 // report types and the rate cache file's bytes; lots keeping the broker's
-// margin until their rate comes, and rate values that are no number.
+// margin until their rate comes, rate values that are no number, and the
+// order rates are asked in.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -83,9 +84,13 @@ class WriterApi : public CTradeApi {
   int ReqQryInvestorPositionCombineDetail(std::string) override { return 0; }
   int ReqQryInstrumentMarginRate(std::string id, char) override {
     marginQueries.push_back(id);
+    rateQueries.push_back("margin " + id);
     return 0;
   }
-  int ReqQryInstrumentCommissionRate(std::string) override { return 0; }
+  int ReqQryInstrumentCommissionRate(std::string id) override {
+    rateQueries.push_back("commission " + id);
+    return 0;
+  }
   int ReqQueryMaxOrderVolume() override { return 0; }
   int ReqQryBrokerTradingParams() override { return 0; }
   int ReqQryBrokerTradingAlgos(std::string, std::string) override { return 0; }
@@ -112,6 +117,7 @@ class WriterApi : public CTradeApi {
 
   Zelv::Util::CMsgQueue queue;
   std::vector<std::string> marginQueries;
+  std::vector<std::string> rateQueries;  // both kinds, in the order sent
 };
 
 class TestHelper : public CDatabaseHelperBase {
@@ -875,6 +881,42 @@ TEST_F(Writers, RateValuesThatAreNoNumberOrNegativeCountAsAbsent) {
     margined(70000 * 2 * 10 * good);
     EXPECT_DOUBLE_EQ(FundsOf(7).m_dUseCommission, paid);
   }
+}
+
+// The rates of the instruments with lots or working orders are asked first
+// (both kinds, commission before margin), then the others'; each once, and
+// one whose rate the cache answered is not asked.
+TEST_F(Writers, TheRatesOfInstrumentsWithLotsOrWorkingOrdersAreAskedFirst) {
+  Login(api_);
+  const char* symbols[] = {"ag2506", "al2501", "cu2501", "ni2501", "zn2501"};
+  for (std::size_t i = 0; i < std::size(symbols); ++i)
+    AddInstrument(api_, symbols[i], i == 0, i + 1 == std::size(symbols));
+  CPositionDetailTable lot;
+  lot.m_strInstrumentId = "zn2501";
+  lot.m_nLongShort = '2';
+  lot.m_nHedgeFlag = '1';
+  lot.m_strTransactDate = "20250109";
+  lot.m_dVolume = lot.m_nOpenVolume = 1;
+  ASSERT_TRUE(helper_->SavePositionDetail(api_, &lot, true, true));
+  CPositionTable pos;
+  pos.m_strInstrumentId = "ni2501";
+  pos.m_nLongShort = '3';
+  pos.m_nHedgeFlag = '1';
+  pos.m_nYdPosition = pos.m_nTotalPosition = 1;
+  ASSERT_TRUE(helper_->SavePosition(api_, &pos, true, true, false));
+  COrderTable working = Order("W1", '3', 1);
+  COrderTable done = Order("D1", '0', 1);
+  done.m_strInstrumentID = "ag2506";
+  done.m_nSpecialKey = 42;
+  ASSERT_TRUE(helper_->SaveOrderRecord(api_, &working, true, false));  // cu2501
+  ASSERT_TRUE(helper_->SaveOrderRecord(api_, &done, false, true));
+  api_->DelQueryMargin("ni2501", '1');  // as a cached rate answers it
+  while (api_->QueryNextRate()) {
+  }
+  EXPECT_EQ(api_->rateQueries,
+            (std::vector<std::string>{"commission cu2501", "commission ni2501", "commission zn2501", "margin cu2501",
+                                      "margin zn2501", "commission ag2506", "commission al2501", "margin ag2506",
+                                      "margin al2501"}));
 }
 
 // A working close holds the lots it took at its first return: a plain close
