@@ -1,5 +1,6 @@
 #include "Dealcore/basedata/QueryRate.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Dealcore/provider/Provider.h"
@@ -32,11 +33,26 @@ void CQueryMarginRate::DelItem(CQueryMarginRateItem& item) {
   if (it != m_setItem.end() && it->m_nHedgeFlag == item.m_nHedgeFlag) m_setItem.erase(it);
 }
 
-bool CQueryMarginRate::QueryNext() {
+void CQueryMarginRate::PutFirst(const std::string& instrumentId) {
+  if (instrumentId.empty()) return;
+  const CQueryMarginRateItem key(instrumentId, 0);  // the code as an item holds it
   std::lock_guard<std::mutex> lock(m_mutex);
-  if (m_setItem.empty()) return false;
-  CQueryMarginRateItem item = *m_setItem.begin();
-  m_setItem.erase(m_setItem.begin());
+  m_setFirst.insert(CodeOf(key.m_szInstrumentId));
+}
+
+bool CQueryMarginRate::QueryNext(bool firstOnly) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  auto it = m_setItem.end();
+  for (const std::string& code : m_setFirst) {
+    it = m_setItem.find(CQueryMarginRateItem(code, 0));
+    if (it != m_setItem.end()) break;
+  }
+  if (it == m_setItem.end()) {
+    if (firstOnly || m_setItem.empty()) return false;
+    it = m_setItem.begin();
+  }
+  CQueryMarginRateItem item = *it;
+  m_setItem.erase(it);
   if (m_pDataApi != nullptr) m_pDataApi->QueryMarginRate(&item);
   return true;
 }
@@ -44,6 +60,7 @@ bool CQueryMarginRate::QueryNext() {
 void CQueryMarginRate::Clear() {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_setItem.clear();
+  m_setFirst.clear();
 }
 
 // ---- commission -----------------------------------------------------------------
@@ -90,11 +107,27 @@ void CQueryCommissionRate::DelItem(CQueryCommissionRateItem& item) {
   }
 }
 
-bool CQueryCommissionRate::QueryNext() {
+void CQueryCommissionRate::PutFirst(const std::string& instrumentId) {
+  const std::string product = ProductKey(instrumentId);
+  if (product.empty()) return;
   std::lock_guard<std::mutex> lock(m_mutex);
-  if (m_setItem.empty()) return false;
-  CQueryCommissionRateItem item = *m_setItem.begin();
-  m_setItem.erase(m_setItem.begin());
+  m_setFirst.insert(product);
+}
+
+bool CQueryCommissionRate::QueryNext(bool firstOnly) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  auto it = m_setItem.end();
+  if (!m_setFirst.empty()) {
+    it = std::find_if(m_setItem.begin(), m_setItem.end(), [&](const CQueryCommissionRateItem& pending) {
+      return m_setFirst.count(ProductKey(CodeOf(pending.m_szInstrumentId))) != 0;
+    });
+  }
+  if (it == m_setItem.end()) {
+    if (firstOnly || m_setItem.empty()) return false;
+    it = m_setItem.begin();
+  }
+  CQueryCommissionRateItem item = *it;
+  m_setItem.erase(it);
   if (m_pDataApi != nullptr) m_pDataApi->QueryCommissionRate(&item);
   return true;
 }
@@ -102,6 +135,7 @@ bool CQueryCommissionRate::QueryNext() {
 void CQueryCommissionRate::Clear() {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_setItem.clear();
+  m_setFirst.clear();
 }
 
 }  // namespace Zelv::Dealcore

@@ -243,14 +243,9 @@ void CDurozEvovar::AddQueryCommission(std::string instrumentId) {
   m_pTradeApiProxy->AddQueryCommission(std::move(instrumentId));
 }
 
-bool CDurozEvovar::QueryNextMargin() {
+bool CDurozEvovar::QueryNextRate() {
   std::shared_lock<std::shared_mutex> lock(m_apiLock);
-  return m_pTradeApiProxy->QueryNextMargin();
-}
-
-bool CDurozEvovar::QueryNextCommission() {
-  std::shared_lock<std::shared_mutex> lock(m_apiLock);
-  return m_pTradeApiProxy->QueryNextCommission();
+  return m_pTradeApiProxy->QueryNextRate();
 }
 
 bool CDurozEvovar::GetTradingAccount(CTradingAccount& account) {

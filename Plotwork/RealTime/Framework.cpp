@@ -142,14 +142,15 @@ void CFramework::IdleProcessThread() {
     if (m_nIdleState.load() != 1) break;
     const long now = static_cast<long>(wincompat::NowSeconds());
     // Each ready trade client gets at most one rate query per turn, none
-    // within a second of its adapter's previous request; commission rates
+    // within a second of its adapter's previous request; the rates of
+    // instruments with lots or working orders first, commission rates
     // before margin rates.
     for (Dealcore::CTradeProvider* provider : m_pTradeProviderManager->GetTradeProviders()) {
       auto* client = dynamic_cast<CDurozEvovar*>(provider);
       if (client == nullptr || !client->IsWorking()) continue;
       const long last = client->GetLastRequestTime();
       if (now - last < 1 && last - now < 1) continue;
-      if (!client->QueryNextCommission()) client->QueryNextMargin();
+      client->QueryNextRate();
     }
   }
   m_nIdleState.store(-1);

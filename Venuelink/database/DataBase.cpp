@@ -341,9 +341,10 @@ void CDataBase::RecalcAccount(memdb::Ref<CAccountDataTable> ref) {
       const int side = d.m_nLongShort == Dealcore::posLong ? 0 : 1;
       if (f.ratios[side] < 0)
         f.ratios[side] = MarginRatiosOf(m_database, *f.row, d.m_nLongShort, f.byMoney[side], f.byVolume[side]) ? 1 : 0;
-      const double margin =
-          f.ratios[side] ? MarginOf(price, d.m_dVolume, factor, f.byMoney[side], f.byVolume[side]) : 0.0;
-      detail.set(&CPositionDetailTable::m_dMargin, margin);
+      // Without the instrument's margin rate the lot keeps the broker's margin.
+      if (f.ratios[side])
+        detail.set(&CPositionDetailTable::m_dMargin,
+                   MarginOf(price, d.m_dVolume, factor, f.byMoney[side], f.byVolume[side]));
     }
     if (!f.quoted) {
       detail.set(&CPositionDetailTable::m_dPositionProfitByDate, 0.0);

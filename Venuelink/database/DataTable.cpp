@@ -573,14 +573,20 @@ bool CPositionTable::CreateDetails(memdb::Database& db, std::vector<CPositionDet
   d.m_nCloseVolume = m_dCloseVolume;
   d.m_dCloseAmount = m_dCloseAmount;
   d.m_dLastSettlementPrice = m_dLastSettlementPrice;
-  if (m_nYdPosition > 0) {
-    CPositionDetailTable& yd = details.emplace_back(d);
-    yd.m_dVolume = m_nYdPosition;
-    yd.m_strTransactDate = IsEarlierDate(m_strPositionDate, tradingDay) ? m_strPositionDate : std::string();
+  // The slices share the broker's margin of the position by their volumes:
+  // it stands for theirs until the instrument's margin rate comes.
+  const int yd = std::max(m_nYdPosition, 0), held = yd + std::max(m_nTodayPosition, 0);
+  const double ydMargin = m_nTodayPosition > 0 ? m_dMargin * yd / held : m_dMargin;
+  if (yd > 0) {
+    CPositionDetailTable& slice = details.emplace_back(d);
+    slice.m_dVolume = yd;
+    slice.m_dMargin = ydMargin;
+    slice.m_strTransactDate = IsEarlierDate(m_strPositionDate, tradingDay) ? m_strPositionDate : std::string();
   }
   if (m_nTodayPosition > 0) {
     CPositionDetailTable& today = details.emplace_back(d);
     today.m_dVolume = m_nTodayPosition;
+    today.m_dMargin = m_dMargin - ydMargin;
     today.m_strTransactDate = tradingDay;
   }
   return !details.empty();

@@ -161,6 +161,7 @@ CMsg* CDatabaseHelperBase::OnRtnOrder(CTradeApi* pApi, COrderTable* pOrder) {
   if (!pApi || !pOrder || !IsOpen()) return nullptr;
   CDatabaseAttach attach(m_pDataBase);
   if (pOrder->m_strInstrumentID.empty()) return nullptr;
+  pApi->AskRatesFirst(pOrder->m_strInstrumentID);
   const int provider = pApi->m_nProviderId;
   Cursor<CAccountDataTable> account(Db(), Access::ForUpdate);
   if (!m_pDBCommon->SelectAccountData(provider, account)) return nullptr;

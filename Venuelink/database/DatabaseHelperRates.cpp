@@ -2,7 +2,10 @@
 // instruments it applies to, and the account's book following it at once:
 // fills that came before their instrument's commission rate pay their fees,
 // pending orders freeze anew, lots are margined anew, and the funds follow.
+// A value that is no rate (the vendors' no-value markers, a negative one) is
+// taken for absent, whichever broker or cache file the record came from.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "Dealcore/util/Common.h"
@@ -41,7 +44,57 @@ std::vector<memdb::Ref<CInstrumentTable>> InstrumentsTaking(memdb::Database& db,
   return instruments;
 }
 
+constexpr std::array<double Dealcore::CMarginRate::*, 4> kMarginValues = {
+    &Dealcore::CMarginRate::m_dLongMarginRatioByMoney, &Dealcore::CMarginRate::m_dLongMarginRatioByVolume,
+    &Dealcore::CMarginRate::m_dShortMarginRatioByMoney, &Dealcore::CMarginRate::m_dShortMarginRatioByVolume};
+
+constexpr std::array<double Dealcore::CCommissionRate::*, 16> kCommissionValues = {
+    &Dealcore::CCommissionRate::m_dBuyOpenRatioByMoney,         &Dealcore::CCommissionRate::m_dBuyOpenRatioByVolume,
+    &Dealcore::CCommissionRate::m_dBuyCloseRatioByMoney,        &Dealcore::CCommissionRate::m_dBuyCloseRatioByVolume,
+    &Dealcore::CCommissionRate::m_dBuyCloseTodayRatioByMoney,   &Dealcore::CCommissionRate::m_dBuyCloseTodayRatioByVolume,
+    &Dealcore::CCommissionRate::m_dBuyReserve1,                 &Dealcore::CCommissionRate::m_dBuyReserve2,
+    &Dealcore::CCommissionRate::m_dSellOpenRatioByMoney,        &Dealcore::CCommissionRate::m_dSellOpenRatioByVolume,
+    &Dealcore::CCommissionRate::m_dSellCloseRatioByMoney,       &Dealcore::CCommissionRate::m_dSellCloseRatioByVolume,
+    &Dealcore::CCommissionRate::m_dSellCloseTodayRatioByMoney,  &Dealcore::CCommissionRate::m_dSellCloseTodayRatioByVolume,
+    &Dealcore::CCommissionRate::m_dSellReserve1,                &Dealcore::CCommissionRate::m_dSellReserve2};
+
+// How many of a record's values are no rate; `usable` unless some are and
+// none of the others is above 0 (such a record says nothing).
+template <class Rate, std::size_t N>
+int NotRates(const Rate& rate, const std::array<double Rate::*, N>& values, bool& usable) {
+  int bad = 0;
+  bool positive = false;
+  for (double Rate::*v : values) {
+    if (!IsNonNegativeNumber(rate.*v)) {
+      ++bad;
+    } else if (rate.*v > 0) {
+      positive = true;
+    }
+  }
+  usable = bad == 0 || positive;
+  return bad;
+}
+
+// Each value of the record that is no rate takes the one the instrument had
+// (`had`), or 0 when it had none.
+template <class Rate, std::size_t N>
+void KeepWhatWasHad(Rate& rate, const Rate* had, const std::array<double Rate::*, N>& values) {
+  for (double Rate::*v : values)
+    if (!IsNonNegativeNumber(rate.*v)) rate.*v = had != nullptr && IsNonNegativeNumber(had->*v) ? had->*v : 0;
+}
+
 }  // namespace
+
+bool CDatabaseHelperBase::TakeRateValues(CDataApi* pApi, const char* kind, const std::string& instrumentId, int bad,
+                                         bool usable) {
+  if (bad == 0) return true;
+  if (auto* trade = dynamic_cast<CTradeApi*>(pApi)) {
+    Log(trade, usable ? std::string(kind) + instrumentId + " 有 " + std::to_string(bad) +
+                            " 项不是可用的数值(无值标记或负数),这几项沿用原有的费率"
+                      : std::string(kind) + instrumentId + " 没有可用的数值(无值标记或负数),未采用,原有的费率不变");
+  }
+  return usable;
+}
 
 bool CDatabaseHelperBase::SaveMarginRate(CDataApi* pApi, CMarginRateTable* pRate) {
   if (!pApi || !pRate || !IsOpen()) return false;
@@ -49,17 +102,30 @@ bool CDatabaseHelperBase::SaveMarginRate(CDataApi* pApi, CMarginRateTable* pRate
   const int provider = pApi->m_nProviderId;
   const auto instruments = InstrumentsTaking(Db(), *m_pDBCommon, provider, *pRate, &CInstrumentTable::m_refMarginRate);
   if (instruments.empty()) return false;
+  bool usable = true;
+  const int bad = NotRates(static_cast<const Dealcore::CMarginRate&>(*pRate), kMarginValues, usable);
+  if (!TakeRateValues(pApi, "保证金率 ", pRate->m_strInstrumentId, bad, usable)) return false;
   pRate->m_nProviderId = provider;
+  const Dealcore::CMarginRate given = *pRate;
   Cursor<CInstrumentTable> inst(Db());
   Cursor<CMarginRateTable> rate(Db(), Access::ForUpdate);
+  Cursor<CMarginRateTable> held(Db());
   bool first = true;
   for (const auto& ref : instruments) {
     if (!inst.setCurrent(ref)) continue;
+    // What is no rate in the record stays what the instrument had.
+    Dealcore::CMarginRate taken = given;
+    const Dealcore::CMarginRate* had = nullptr;
+    if (inst->m_refMarginRate && held.setCurrent(inst->m_refMarginRate)) had = held.get();
+    KeepWhatWasHad(taken, had, kMarginValues);
     // An instrument names one margin rate row and the row one instrument: a
     // product's rate is kept once for each of its instruments. The row of
     // the same key is replaced in place.
     const int id = inst->m_nID;
-    if (first) pRate->m_nInstrumentId = id;  // the message names the first
+    if (first) {  // the message names the first, with what it took
+      pRate->m_nInstrumentId = id;
+      for (double Dealcore::CMarginRate::*v : kMarginValues) pRate->*v = taken.*v;
+    }
     first = false;
     Query<CMarginRateTable> q;
     q.eq(&CMarginRateTable::m_nProviderId, provider)
@@ -68,12 +134,13 @@ bool CDatabaseHelperBase::SaveMarginRate(CDataApi* pApi, CMarginRateTable* pRate
         .eq(&CMarginRateTable::m_nInstrumentId, id);
     if (rate.select(q) > 0) {
       CMarginRateTable& row = *rate;
-      static_cast<Dealcore::CMarginRate&>(row) = *pRate;
+      static_cast<Dealcore::CMarginRate&>(row) = taken;
       row.m_nInstrumentId = id;
       row.m_refInstrument = ref;
       rate.update();
     } else {
       CMarginRateTable row(*pRate);
+      static_cast<Dealcore::CMarginRate&>(row) = taken;
       row.m_nInstrumentId = id;
       row.m_refInstrument = ref;  // links the instrument to it
       Db().insert(row);
@@ -90,14 +157,32 @@ bool CDatabaseHelperBase::SaveCommissionRate(CDataApi* pApi, CCommissionRateTabl
   const int provider = pApi->m_nProviderId;
   const auto matched = InstrumentsTaking(Db(), *m_pDBCommon, provider, *pRate, &CInstrumentTable::m_refCommissionRate);
   if (matched.empty()) return false;
+  bool usable = true;
+  const int bad = NotRates(static_cast<const Dealcore::CCommissionRate&>(*pRate), kCommissionValues, usable);
+  if (!TakeRateValues(pApi, "手续费率 ", pRate->m_strInstrumentId, bad, usable)) return false;
   pRate->m_nProviderId = provider;
   Cursor<CCommissionRateTable> rate(Db(), Access::ForUpdate);
   Query<CCommissionRateTable> q;
   q.eq(&CCommissionRateTable::m_nProviderId, provider)
       .eq(&CCommissionRateTable::m_strInstrumentId, pRate->m_strInstrumentId)
       .eq(&CCommissionRateTable::m_strExchangeId, pRate->m_strExchangeId);
+  const bool replaced = rate.select(q) > 0;
+  if (bad > 0) {
+    // What is no rate in the record stays what the row it replaces held,
+    // else what the first instrument had.
+    Cursor<CInstrumentTable> first(Db());
+    Cursor<CCommissionRateTable> linked(Db());
+    const Dealcore::CCommissionRate* had = nullptr;
+    if (replaced) {
+      had = rate.get();
+    } else if (first.setCurrent(matched.front()) && first->m_refCommissionRate &&
+               linked.setCurrent(first->m_refCommissionRate)) {
+      had = linked.get();
+    }
+    KeepWhatWasHad(static_cast<Dealcore::CCommissionRate&>(*pRate), had, kCommissionValues);
+  }
   memdb::Ref<CCommissionRateTable> ref;
-  if (rate.select(q) > 0) {
+  if (replaced) {
     CCommissionRateTable& row = *rate;
     const auto links = row.m_refInstrument;
     static_cast<Dealcore::CCommissionRate&>(row) = *pRate;
@@ -179,12 +264,8 @@ void CDatabaseHelperBase::FollowRates(int provider, const std::vector<memdb::Ref
     Cursor<CPositionTable> pos(Db(), Access::ForUpdate);
     for (const auto& ref : account->m_arrRefPosition) {
       if (!pos.setCurrent(ref) || !priced(pos->m_nInstrumentId)) continue;
-      const CLotMoney was = m_pSettleHelper->LotMoneyOf(pos);
-      const CLotMoney now = m_pSettleHelper->MarkPosition(pos);
-      before.profit += was.profit;
-      before.margin += was.margin;
-      after.profit += now.profit;
-      after.margin += now.margin;
+      before.profit += m_pSettleHelper->LotMoneyOf(pos).profit;
+      after.profit += m_pSettleHelper->MarkPosition(pos).profit;
     }
   }
   AddToFunds(account, fees, before, after);
@@ -194,18 +275,24 @@ void CDatabaseHelperBase::FollowRates(int provider, const std::vector<memdb::Ref
 
 void CDatabaseHelperBase::AddToFunds(Cursor<CAccountDataTable>& account, double commission, const CLotMoney& before,
                                      const CLotMoney& after) {
+  if (account.isEmpty()) return;
   const bool fee = std::isfinite(commission) && commission > 0;
-  const double profit = after.profit - before.profit, margin = after.margin - before.margin;
-  const bool lots = std::isfinite(profit) && std::isfinite(margin) && (profit != 0 || margin != 0);
-  if ((!fee && !lots) || account.isEmpty()) return;
+  const double profit = after.profit - before.profit;
+  const bool marked = std::isfinite(profit) && profit != 0;
   account.setCurrent(account.currentId());
+  // The margin is the sum of the positions' (as the marking pass makes it),
+  // whatever the figure before.
+  double margin = 0;
+  for (const auto& ref : account->m_arrRefPosition) {
+    double m = 0;
+    if (Db().readColumn(ref, &CPositionTable::m_dMargin, m)) margin += m;
+  }
   Cursor<CTradingAccountTable> funds(Db(), Access::ForUpdate);
   if (!account->GetTradingAccount(funds)) return;
+  if (!fee && !marked && funds->m_dUseMargin == margin) return;
   if (fee) funds->m_dUseCommission += commission;
-  if (lots) {
-    funds->m_dPositionProfit += profit;
-    funds->m_dUseMargin += margin;
-  }
+  if (marked) funds->m_dPositionProfit += profit;
+  funds->m_dUseMargin = margin;
   funds->Calc();
   funds.update();
 }

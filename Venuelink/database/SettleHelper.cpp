@@ -78,6 +78,8 @@ double ProfitByDateOf(int longShort, double last, double base, int volume, doubl
 
 bool IsPricePresent(double price) { return !Zelv::Util::Is_nan(price) && std::fabs(price) > DBL_MIN; }
 
+bool IsNonNegativeNumber(double value) { return std::isfinite(value) && value >= 0 && value != DBL_MAX; }
+
 CSettleHelper::CSettleHelper(CDataBase* pDataBase, CDBCommon* pDBCommon)
     : m_pDataBase(pDataBase), m_pDBCommon(pDBCommon) {}
 
@@ -170,7 +172,11 @@ double CSettleHelper::CalcDetailMargin(Cursor<CPositionDetailTable>& detail, Cur
   } else {
     price = d.m_dLastSettlementPrice;
   }
-  d.m_dMargin = CalcMargin(d.m_nLongShort, price, d.m_dVolume, instrument);
+  // Until its instrument's margin rate comes, a lot keeps the margin the
+  // broker gave it.
+  double byMoney = 0, byVolume = 0;
+  if (!MarginRatiosOf(detail.database(), *instrument, d.m_nLongShort, byMoney, byVolume)) return d.m_dMargin;
+  d.m_dMargin = MarginOf(price, d.m_dVolume, instrument->m_dFactor, byMoney, byVolume);
   return d.m_dMargin;
 }
 

@@ -365,6 +365,16 @@ void CTradeApi::DelQueryCommission(std::string instrumentId) {
 bool CTradeApi::QueryNextMargin() { return m_pQueryMarginRate->QueryNext(); }
 bool CTradeApi::QueryNextCommission() { return m_pQueryCommissionRate->QueryNext(); }
 
+void CTradeApi::AskRatesFirst(const std::string& instrumentId) {
+  m_pQueryMarginRate->PutFirst(instrumentId);
+  m_pQueryCommissionRate->PutFirst(instrumentId);
+}
+
+bool CTradeApi::QueryNextRate() {
+  return m_pQueryCommissionRate->QueryNext(true) || m_pQueryMarginRate->QueryNext(true) ||
+         m_pQueryCommissionRate->QueryNext() || m_pQueryMarginRate->QueryNext();
+}
+
 void CTradeApi::ReturnRateQuery(CMsg* p) {
   if (p->GetType() == rtQryInstrumentMarginRate &&
       p->GetDataLen() >= static_cast<int>(sizeof(CThostFtdcQryInstrumentMarginRateField))) {

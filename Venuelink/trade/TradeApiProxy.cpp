@@ -201,6 +201,7 @@ int CTradeApiProxy::GetProviderId() { return m_pApi ? m_pApi->m_nProviderId : -1
 int CTradeApiProxy::GetMaxHand(int instrumentId, bool bOpen) { return m_pApi ? m_pApi->GetMaxHand(instrumentId, bOpen) : 0; }
 bool CTradeApiProxy::QueryNextMargin() { return m_pApi ? m_pApi->QueryNextMargin() : false; }
 bool CTradeApiProxy::QueryNextCommission() { return m_pApi ? m_pApi->QueryNextCommission() : false; }
+bool CTradeApiProxy::QueryNextRate() { return m_pApi ? m_pApi->QueryNextRate() : false; }
 
 void CTradeApiProxy::AddQueryMargin(std::string instrumentId, int hedgeFlag) {
   if (m_pApi) m_pApi->AddQueryMargin(instrumentId, hedgeFlag);

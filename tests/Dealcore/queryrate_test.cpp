@@ -133,6 +133,44 @@ TEST(QueryRate, MarginSameCodeWithAnotherHedgeFlag) {
   EXPECT_FALSE(q->QueryNext());
 }
 
+// Codes put first are sent before the others, each once; a code put first
+// that is not pending adds nothing, and its item added later goes first.
+TEST(QueryRate, CodesPutFirstAreSentFirstEachOnce) {
+  RecordingApi api;
+  CQueryMarginRate* margin = api.GetQueryMarginRate();
+  for (const char* code : {"rb1705", "ag1706", "cu1705", "zn1705"}) {
+    CQueryMarginRateItem item(code, '1');
+    margin->AddItem(item);
+  }
+  margin->PutFirst("zn1705");
+  margin->PutFirst("cu1705");
+  margin->PutFirst("ni1705");  // not pending
+  CQueryMarginRateItem cached("cu1705", '1');
+  margin->DelItem(cached);  // answered by the rate cache
+  EXPECT_TRUE(margin->QueryNext(true));
+  EXPECT_FALSE(margin->QueryNext(true)) << "only zn1705 was first";
+  CQueryMarginRateItem later("ni1705", '1'), other("al1705", '1');
+  margin->AddItem(other);
+  margin->AddItem(later);
+  using Sent = std::vector<std::pair<std::string, int>>;
+  EXPECT_EQ(api.DrainMargin(), (Sent{{"zn1705", '1'}, {"ni1705", '1'}, {"ag1706", '1'}, {"al1705", '1'},
+                                     {"rb1705", '1'}}));
+
+  // Commission: by product ("a" first is not "ag").
+  for (const char* code : {"rb1705", "ag1706", "a1705", "SR709"}) ASSERT_TRUE(AddCommission(api, code));
+  api.GetQueryCommissionRate()->PutFirst("rb1710");
+  api.GetQueryCommissionRate()->PutFirst("a1709");
+  EXPECT_TRUE(api.GetQueryCommissionRate()->QueryNext(true));
+  EXPECT_TRUE(api.GetQueryCommissionRate()->QueryNext(true));
+  EXPECT_FALSE(api.GetQueryCommissionRate()->QueryNext(true));
+  EXPECT_EQ(api.DrainCommission(), (Codes{"a1705", "rb1705", "SR709", "ag1706"}));
+  // Cleared: nothing is first any more.
+  api.GetQueryCommissionRate()->Clear();
+  for (const char* code : {"rb1705", "SR709"}) ASSERT_TRUE(AddCommission(api, code));
+  EXPECT_FALSE(api.GetQueryCommissionRate()->QueryNext(true));
+  EXPECT_EQ(api.DrainCommission(), (Codes{"SR709", "rb1705"}));
+}
+
 TEST(QueryRate, ClearDropsEverything) {
   RecordingApi api;
   CQueryMarginRateItem m("rb1705", '1');

@@ -16,16 +16,25 @@
 // Prices stay where the test set them before the first order (a pass of the
 // database's timer would hide what the book's own roads leave undone), so
 // the book's funds are only what the order, trade and rate returns made them.
+//
+// From the login on, the book's margin is the broker's: through the timer's
+// passes while quotes flow and as the rates come one at a time (a lot keeps
+// the broker's margin until its instrument's margin rate came), and the
+// rates of the instruments with lots are asked before the others'.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Dealcore/basedata/Account.h"
@@ -131,7 +140,7 @@ class FundsBothSides : public ::testing::Test {
     static int serial = 0;
     front_ = "sim://e2e-funds-" + std::to_string(++serial);
     const std::string path = temp_.Path() + "/setup.ini";
-    std::ofstream(path) << SetupText(front_);
+    std::ofstream(path) << SetupText(front_) << ExtraSetup();
     std::string error;
     simbroker::Setup setup = simbroker::LoadSetup(path, &error);
     ASSERT_TRUE(setup.engine) << error;
@@ -186,6 +195,9 @@ class FundsBothSides : public ::testing::Test {
     }
   }
 
+  // Sections added to the set-up.
+  virtual std::string ExtraSetup() const { return {}; }
+
   bool Idle() { return engine_->WaitIdle(std::chrono::seconds(60)); }
 
   // The book's last price of the instrument (0: none yet).
@@ -197,6 +209,16 @@ class FundsBothSides : public ::testing::Test {
     memdb::Cursor<vl::CDepthMarketDataTable> q(db->GetDatabase());
     if (!db->GetDBCommon()->SelectDepthMarketData(-1, c.id, c.exchange, q)) return 0;
     return q->m_dPrice;
+  }
+  // The instruments whose margin rate the book holds.
+  std::set<std::string> BookMarginRated() {
+    std::set<std::string> rated;
+    for (const Contract& c : kContracts) {
+      dc::CInstrument inst;
+      if (fw_->m_pDataBaseProxy->GetInstrumentBySymbol(provider_, c.id, inst) && inst.GetMarginRate() != nullptr)
+        rated.insert(c.id);
+    }
+    return rated;
   }
   // Whether the book holds both rates of every instrument.
   bool BookHasRates() {
@@ -243,6 +265,17 @@ class FundsBothSides : public ::testing::Test {
     }
     m.available -= (m.margin - f.currMargin) + (m.frozenMargin - f.frozenMargin);
     return m;
+  }
+  // The margin the book should hold when the instruments `rated` have
+  // their margin rate: the broker's, but today's lots of those at the last
+  // price.
+  double ExpectedMargin(const std::set<std::string>& rated) {
+    double margin = engine_->GetFunds(kUser)->currMargin;
+    for (const simbroker::PositionDetail& d : engine_->PositionDetails(kUser)) {
+      if (d.volume <= 0 || !d.today || rated.count(d.instrument) == 0) continue;
+      margin += d.margin / d.openPrice * (C(d.instrument).last - d.openPrice);
+    }
+    return margin;
   }
   // The two sides agree to the cent (before the rates came, only in what
   // no rate prices).
@@ -347,6 +380,70 @@ TEST_F(FundsBothSides, FillsAndOrdersBeforeTheRatesArePricedWhenTheyComeAndEvery
   const Money end = Book();
   EXPECT_EQ(end.frozenMargin, 0);
   EXPECT_EQ(end.frozenCommission, 0);
+}
+
+// The set-up with a lot of today's as well, which the broker margins at its
+// open price and the book, once the margin rate came, at the last price.
+class FundsFromLogin : public FundsBothSides {
+ protected:
+  std::string ExtraSetup() const override {
+    return "\n[position 4]\naccount = 880001\ninstrument = rb2510\ndirection = buy\nvolume = 2\nprice = 3340\n"
+           "today = 1\n";
+  }
+};
+
+TEST_F(FundsFromLogin, TheMarginIsTheBrokersFromTheFirstSecondAndTheRatesOfLotsAreAskedFirst) {
+  Zelv::Venuelink::CDataBase* db = Zelv::Venuelink::CDataBase::PeekInstance();
+  ASSERT_NE(db, nullptr);
+  // The set-up marked the lots in passes of the timer before any rate came.
+  ASSERT_TRUE(BookMarginRated().empty());
+  EXPECT_NEAR(Book().margin, ExpectedMargin({}), 0.005) << "logged in, marked without a rate";
+
+  // The broker answers from now on; the rates come one a second while
+  // quotes flow (the timer marks the lots), and the margin is sampled all
+  // along: each sample between two equal looks at the rates the book holds.
+  engine_->ClearRules();
+  for (const Contract& c : kContracts) {
+    trade_->AddQueryCommission(c.id);
+    trade_->AddQueryMargin(c.id, dc::hfSpeculation);
+  }
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  long settled = -1;  // the pass count once every margin rate came
+  std::size_t seen = 0;
+  for (;;) {
+    for (const Contract& c : kContracts) ASSERT_TRUE(engine_->SetMarket(c.id, c.last, c.bid, c.ask));
+    const std::set<std::string> before = BookMarginRated();
+    const double margin = Book().margin;
+    const std::set<std::string> rated = BookMarginRated();
+    if (rated == before) {
+      std::string which;
+      for (const std::string& id : rated) which += " " + id;
+      ASSERT_NEAR(margin, ExpectedMargin(rated), 0.005) << "margin rates of" << which;
+      seen = std::max(seen, rated.size());
+    }
+    if (rated.size() == std::size(kContracts)) {
+      if (settled < 0) settled = db->RecalcCount();
+      if (db->RecalcCount() >= settled + 2 && seen == rated.size()) break;
+    }
+    ASSERT_LT(std::chrono::steady_clock::now(), end) << rated.size() << " margin rates came";
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+
+  // The broker's log: each instrument's first query of each kind, in the
+  // order asked from the login on.
+  std::vector<std::string> asked;
+  for (const simbroker::LogEntry& e : engine_->RequestLog()) {
+    if (e.kind != simbroker::Req::QryCommissionRate && e.kind != simbroker::Req::QryMarginRate) continue;
+    const std::string record(e.record.begin(), e.record.end());
+    for (const Contract& c : kContracts) {
+      if (record.find(c.id) == std::string::npos) continue;
+      const std::string query = (e.kind == simbroker::Req::QryMarginRate ? "margin " : "commission ") + std::string(c.id);
+      if (std::find(asked.begin(), asked.end(), query) == asked.end()) asked.push_back(query);
+    }
+  }
+  EXPECT_EQ(asked, (std::vector<std::string>{"commission IF2507", "commission m2509", "commission rb2510",
+                                             "margin IF2507", "margin m2509", "margin rb2510", "commission i2509",
+                                             "margin i2509"}));
 }
 
 TEST_F(FundsBothSides, RandomRunAgreesAfterEveryStepAndHoldsNothingOnceNoOrderWorks) {

@@ -3,7 +3,8 @@
 // against the row-by-row formulas it replaces, run over the same random
 // trading day in a database of the test's own: every figure of every
 // detail, position and funds row, and every link, is the same bit for bit
-// after each pass.
+// after each pass. Lots of an instrument without a margin rate keep the
+// broker's margin until the rate comes.
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -356,6 +357,121 @@ TEST(RecalcPass, RewritesOnlyWhatAQuoteMoved) {
   }
   EXPECT_EQ(row, expected.size());
   EXPECT_GT(changed, 0u);
+  CDataBase::ReleaseInstance();
+}
+
+// An account that holds an earlier day's lot and one of today's of an
+// instrument without a margin rate yet, each with the margin the broker gave
+// it (at a ratio of 0.10: the earlier lot at its settlement of 3500, today's
+// at its open of 3580), and a quote with a last price of 3600; answers the
+// instrument.
+Ref<CInstrumentTable> BrokersLots(memdb::Database& db) {
+  memdb::AttachScope attach(db);
+  CAccountDataTable a;
+  a.m_nProviderId = 1;
+  a.m_tradingDay = "20250110";
+  const auto acc = db.insert(a);
+  CTradingAccountTable f;
+  f.m_nProviderId = 1;
+  f.m_dPreBalance = 1e6;
+  f.m_dUseMargin = 7000 + 3580;  // the broker's
+  f.m_refAccountData = acc;
+  db.insert(f);
+  CInstrumentTable ins;
+  ins.m_nProviderId = 1;
+  ins.m_strSymbol = "rb2505";
+  ins.m_strExchangeID = "SHFE";
+  ins.m_dFactor = 10;
+  ins.m_nType = '1';
+  const auto ir = db.insert(ins);
+  CDepthMarketDataTable q;
+  q.m_nProviderId = 1;
+  q.m_strInstrumentID = "rb2505";
+  q.m_strExchangeID = "SHFE";
+  q.m_strTradingDay = "20250110";
+  q.m_dPrice = 3600;
+  q.m_dPreSettlementPrice = 3500;
+  q.m_refInstrument = ir;
+  db.insert(q);
+  CPositionTable pos;
+  pos.m_nProviderId = 1;
+  pos.m_strInstrumentId = "rb2505";
+  pos.m_nLongShort = '2';
+  pos.m_dMargin = 7000 + 3580;
+  pos.m_refAccountData = acc;
+  const auto pr = db.insert(pos);
+  struct Lot {
+    const char* date;
+    int volume;
+    double open, margin;
+  } lots[] = {{"20250108", 2, 3450, 7000}, {"20250110", 1, 3580, 3580}};
+  for (const Lot& l : lots) {
+    CPositionDetailTable d;
+    d.m_nProviderId = 1;
+    d.m_strInstrumentId = "rb2505";
+    d.m_nLongShort = '2';
+    d.m_strTransactDate = l.date;
+    d.m_dVolume = d.m_nOpenVolume = l.volume;
+    d.m_dOpenPrice = l.open;
+    d.m_dLastSettlementPrice = 3500;
+    d.m_dMargin = l.margin;
+    d.m_refPosition = pr;
+    d.m_refAccountData = acc;
+    db.insert(d);
+  }
+  return ir;
+}
+
+// The margins of the lots (in insertion order) and of the funds row.
+std::vector<double> Margins(memdb::Database& db) {
+  memdb::AttachScope attach(db);
+  std::vector<double> out;
+  Cursor<CPositionDetailTable> d(db);
+  if (d.select() > 0) {
+    do out.push_back(d->m_dMargin);
+    while (d.next());
+  }
+  Cursor<CTradingAccountTable> f(db);
+  if (f.select() > 0) out.push_back(f->m_dUseMargin);
+  return out;
+}
+
+// Until the instrument's margin rate comes, its lots keep the broker's
+// margin through the passes (the account's margin is the broker's); the
+// rate's arrival gives them the book's own, the same both ways.
+TEST(RecalcPass, LotsKeepTheBrokersMarginUntilTheirInstrumentsMarginRateComes) {
+  CDataBase::ReleaseInstance();
+  CDataBase* shipped = CDataBase::GetInstance();
+  memdb::Database reference;
+  CSettleHelper settle(nullptr, nullptr);
+  const Ref<CInstrumentTable> instrument[] = {BrokersLots(shipped->GetDatabase()), BrokersLots(reference)};
+  auto pass = [&] {
+    shipped->RecalcAccounts();
+    RowByRowPass(reference, settle);
+  };
+  pass();
+  pass();
+  EXPECT_EQ(Snapshot(shipped->GetDatabase()), Snapshot(reference));
+  const std::vector<double> brokers = {7000, 3580, 7000 + 3580};
+  EXPECT_EQ(Margins(shipped->GetDatabase()), brokers);
+  EXPECT_EQ(Margins(reference), brokers);
+
+  int k = 0;
+  for (memdb::Database* db : {&shipped->GetDatabase(), &reference}) {
+    memdb::AttachScope attach(*db);
+    CMarginRateTable rate;
+    rate.m_nProviderId = 1;
+    rate.m_strInstrumentId = "rb2505";
+    rate.m_dLongMarginRatioByMoney = 0.12;
+    rate.m_refInstrument = instrument[k++];
+    db->insert(rate);
+  }
+  pass();
+  EXPECT_EQ(Snapshot(shipped->GetDatabase()), Snapshot(reference));
+  const double earlier = 3500 * 2 * 10 * 0.12, today = 3600 * 1 * 10 * 0.12;
+  const std::vector<double> books = {earlier, today, earlier + today};
+  EXPECT_EQ(Margins(shipped->GetDatabase()), books);
+  EXPECT_EQ(Margins(reference), books);
   CDataBase::ReleaseInstance();
 }
 

@@ -385,6 +385,7 @@ TEST_F(Positions, AddDetailTakesInAnOpeningLotAndRemoveDetailTakesItOut) {
   EXPECT_TRUE(Exists(s));
 }
 
+// The slices share the broker's margin of the position by their volumes.
 TEST_F(Positions, CreateDetailsSlicesAPositionByDayWithTheOpenPriceOfOneLot) {
   struct Case {
     const char* positionDate;
@@ -399,13 +400,16 @@ TEST_F(Positions, CreateDetailsSlicesAPositionByDayWithTheOpenPriceOfOneLot) {
     p.m_dPositionCost = 8 * 3500.0 * 300;
     p.m_strPositionDate = k.positionDate;
     p.m_dLastSettlementPrice = 3490;
+    p.m_dMargin = 80000;
     std::vector<CPositionDetailTable> out;
     ASSERT_TRUE(p.CreateDetails(db_, out));
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0].m_dVolume, 5);
     EXPECT_EQ(out[0].m_strTransactDate, k.ydDate);
+    EXPECT_DOUBLE_EQ(out[0].m_dMargin, 50000);
     EXPECT_EQ(out[1].m_dVolume, 3);
     EXPECT_EQ(out[1].m_strTransactDate, kDay);
+    EXPECT_DOUBLE_EQ(out[1].m_dMargin, 30000);
     for (auto& d : out) {
       EXPECT_DOUBLE_EQ(d.m_dOpenPrice, 3500.0);
       EXPECT_DOUBLE_EQ(d.m_dLastSettlementPrice, 3490.0);

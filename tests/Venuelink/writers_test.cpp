@@ -4,18 +4,22 @@
 // building positions, a trade before its order, a live fill's fee paid from
 // the funds and its lots valued at once, fills and orders priced when their
 // rates come later, a product's margin rate, quote links, the execution
-// report types and the rate cache file's bytes.
+// report types and the rate cache file's bytes; lots keeping the broker's
+// margin until their rate comes, rate values that are no number, and the
+// order rates are asked in.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cfloat>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -44,6 +48,11 @@ using namespace Zelv::Venuelink;
 using Zelv::Util::CMsg;
 using memdb::Cursor;
 using memdb::Query;
+
+// The vendors' "no value" markers and a negative value: none is a rate or a
+// margin.
+const double kNoNumbers[] = {DBL_MAX, std::numeric_limits<double>::quiet_NaN(),
+                             std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(), -0.05};
 
 class WriterApi : public CTradeApi {
  public:
@@ -75,9 +84,13 @@ class WriterApi : public CTradeApi {
   int ReqQryInvestorPositionCombineDetail(std::string) override { return 0; }
   int ReqQryInstrumentMarginRate(std::string id, char) override {
     marginQueries.push_back(id);
+    rateQueries.push_back("margin " + id);
     return 0;
   }
-  int ReqQryInstrumentCommissionRate(std::string) override { return 0; }
+  int ReqQryInstrumentCommissionRate(std::string id) override {
+    rateQueries.push_back("commission " + id);
+    return 0;
+  }
   int ReqQueryMaxOrderVolume() override { return 0; }
   int ReqQryBrokerTradingParams() override { return 0; }
   int ReqQryBrokerTradingAlgos(std::string, std::string) override { return 0; }
@@ -104,6 +117,7 @@ class WriterApi : public CTradeApi {
 
   Zelv::Util::CMsgQueue queue;
   std::vector<std::string> marginQueries;
+  std::vector<std::string> rateQueries;  // both kinds, in the order sent
 };
 
 class TestHelper : public CDatabaseHelperBase {
@@ -224,11 +238,51 @@ class Writers : public ::testing::Test {
     EXPECT_EQ(funds.select(q), 1u);
     return funds.isEmpty() ? CTradingAccountTable() : *funds;
   }
-  // The broker's funds answer: the pre-balance and the fees it counts.
-  void FundsAnswer(double preBalance, double commission = 0) {
+  // The login's lots as the broker gives them: 2 long lots of the symbol of
+  // an earlier day at their last settlement, with its margin of them.
+  void BrokersLots(const std::string& symbol, double settlement, double margin) {
+    CPositionDetailTable lot;
+    lot.m_strInstrumentId = symbol;
+    lot.m_nLongShort = '2';
+    lot.m_nHedgeFlag = '1';
+    lot.m_strTransactDate = "20250109";
+    lot.m_dVolume = lot.m_nOpenVolume = 2;
+    lot.m_dOpenPrice = lot.m_dLastSettlementPrice = settlement;
+    lot.m_dMargin = margin;
+    ASSERT_TRUE(helper_->SavePositionDetail(api_, &lot, true, true));
+    CPositionTable pos;
+    pos.m_strInstrumentId = symbol;
+    pos.m_nLongShort = '2';
+    pos.m_nHedgeFlag = '1';
+    pos.m_nYdPosition = pos.m_nTotalPosition = 2;
+    pos.m_dMargin = margin;
+    ASSERT_TRUE(helper_->SavePosition(api_, &pos, true, true, false));
+  }
+  // A quote of the symbol from a market-data connection of its own.
+  void Quote(const std::string& symbol, double last, double preSettlement) {
+    WriterApi md(20, nullptr);
+    Zelv::Dealcore::CDepthMarketData q;
+    q.m_strInstrumentID = symbol;
+    q.m_dPrice = last;
+    q.m_dPreSettlementPrice = preSettlement;
+    ASSERT_TRUE(helper_->SaveDepthMarketData(&md, &q));
+  }
+  // A margin rate of cu2501 by money.
+  bool SaveMarginRate(double longByMoney, double shortByMoney) {
+    CMarginRateTable r;
+    r.m_strInstrumentId = "cu2501";
+    r.m_nHedgeFlag = '1';
+    r.m_dLongMarginRatioByMoney = longByMoney;
+    r.m_dShortMarginRatioByMoney = shortByMoney;
+    return helper_->SaveMarginRate(api_, &r);
+  }
+  // The broker's funds answer: the pre-balance, the fees and the margin it
+  // counts.
+  void FundsAnswer(double preBalance, double commission = 0, double margin = 0) {
     CTradingAccountTable answer;
     answer.m_dPreBalance = preBalance;
     answer.m_dUseCommission = commission;
+    answer.m_dUseMargin = margin;
     ASSERT_TRUE(helper_->SaveTradingAccount(api_, &answer));
   }
 
@@ -456,7 +510,8 @@ TEST_F(Writers, TradeBeforeItsOrderIsKeptAndReportedWhenTheOrderComes) {
 
 TEST_F(Writers, ALiveFillPaysItsFeeFromTheFundsAtOnce) {
   // The broker's funds answer (before the fills) and the account's rates:
-  // cu by the lot, al by the traded value, zn with a rate that is no number.
+  // cu by the lot, al by the traded value, zn with a rate that is no number
+  // (not taken: its fill waits for a rate).
   Zelv::Dealcore::CDefaultCommissionProvider fees(2);
   api_->m_pCommissionProvider = &fees;
   Login(api_);
@@ -471,11 +526,12 @@ TEST_F(Writers, ALiveFillPaysItsFeeFromTheFundsAtOnce) {
     const char* symbol;
     double byVolume, byMoney;
     double fee;  // of 2 lots at 70000, multiplier 10
+    bool stored;
   };
   const Case cases[] = {
-      {"cu2501", 3, 0, 6},
-      {"al2501", 0, 0.0001, 2 * 70000 * 10 * 0.0001},
-      {"zn2501", NAN, 0, 0},
+      {"cu2501", 3, 0, 6, true},
+      {"al2501", 0, 0.0001, 2 * 70000 * 10 * 0.0001, true},
+      {"zn2501", NAN, 0, 0, false},
   };
   double paid = 0;
   int key = 41;
@@ -485,7 +541,7 @@ TEST_F(Writers, ALiveFillPaysItsFeeFromTheFundsAtOnce) {
     rate.m_strInstrumentId = std::string(c.symbol).substr(0, 2);
     rate.m_dBuyOpenRatioByVolume = c.byVolume;
     rate.m_dBuyOpenRatioByMoney = c.byMoney;
-    ASSERT_TRUE(helper_->SaveCommissionRate(api_, &rate));
+    ASSERT_EQ(helper_->SaveCommissionRate(api_, &rate), c.stored);
     const std::string confirm = std::string("F") + c.symbol;
     COrderTable o = Order(confirm, '0', 2);
     o.m_strInstrumentID = c.symbol;
@@ -606,21 +662,7 @@ TEST_F(Writers, AProductsRatesPriceItsInstrumentsAndAMarginRateTheirLotsAtOnce) 
   AddInstrument(api_, "IF2507", true, false, "CFFEX");
   AddInstrument(api_, "IF2508", false, false, "CFFEX");
   AddInstrument(api_, "IC2507", false, true, "CFFEX");
-  CPositionDetailTable lot;
-  lot.m_strInstrumentId = "IF2507";
-  lot.m_nLongShort = '2';
-  lot.m_nHedgeFlag = '1';
-  lot.m_strTransactDate = "20250109";
-  lot.m_dVolume = lot.m_nOpenVolume = 2;
-  lot.m_dOpenPrice = 3900;
-  lot.m_dLastSettlementPrice = 3950;
-  ASSERT_TRUE(helper_->SavePositionDetail(api_, &lot, true, true));
-  CPositionTable pos;
-  pos.m_strInstrumentId = "IF2507";
-  pos.m_nLongShort = '2';
-  pos.m_nHedgeFlag = '1';
-  pos.m_nYdPosition = pos.m_nTotalPosition = 2;
-  ASSERT_TRUE(helper_->SavePosition(api_, &pos, true, true, false));
+  ASSERT_NO_FATAL_FAILURE(BrokersLots("IF2507", 3950, 0));
   FundsAnswer(1000000);
   auto ratio = [&](const char* symbol) {
     Zelv::Dealcore::CInstrument i;
@@ -677,12 +719,7 @@ TEST_F(Writers, AFillsLotsAreValuedFromTheLastPriceAtOnce) {
   margin.m_nHedgeFlag = '1';
   margin.m_dLongMarginRatioByMoney = 0.1;
   ASSERT_TRUE(helper_->SaveMarginRate(api_, &margin));
-  WriterApi md(20, nullptr);
-  Zelv::Dealcore::CDepthMarketData q;
-  q.m_strInstrumentID = "cu2501";
-  q.m_dPrice = 70010;
-  q.m_dPreSettlementPrice = 69900;
-  ASSERT_TRUE(helper_->SaveDepthMarketData(&md, &q));
+  ASSERT_NO_FATAL_FAILURE(Quote("cu2501", 70010, 69900));
   struct Step {
     const char* confirm;
     int side, offset;
@@ -703,6 +740,186 @@ TEST_F(Writers, AFillsLotsAreValuedFromTheLastPriceAtOnce) {
     EXPECT_DOUBLE_EQ(f.m_dDynamicEquity, 1000000 + f.m_dPositionProfit + s.closeProfit);
     EXPECT_DOUBLE_EQ(f.m_dAvailable, 1000000 + f.m_dPositionProfit + s.closeProfit - f.m_dUseMargin);
   }
+}
+
+// The lots the broker gave keep its margin through the recalculation until
+// their instrument's margin rate comes; a lot opened before the rate (no
+// margin of the broker's) is margined when it comes, and the funds' margin
+// is the positions' at every step.
+TEST_F(Writers, LotsKeepTheBrokersMarginUntilTheRateAndLotsOpenedBeforeItAreMarginedWhenItComes) {
+  Login(api_);
+  AddInstrument(api_, "cu2501");
+  ASSERT_NO_FATAL_FAILURE(BrokersLots("cu2501", 70000, 14000));  // at 0.10
+  FundsAnswer(1000000, 0, 14000);
+  ASSERT_NO_FATAL_FAILURE(Quote("cu2501", 70100, 70000));
+  Fill("cu2501", "O1", '0', '0', 1, "20250110", 70050);
+
+  db_->RecalcAccounts();
+  EXPECT_DOUBLE_EQ(FundsOf(7).m_dUseMargin, 14000) << "the broker's lots keep its margin, the fill has none yet";
+  ASSERT_TRUE(SaveMarginRate(0.12, 0.12));
+  const double book = 70000 * 2 * 10 * 0.12 + 70100 * 1 * 10 * 0.12;
+  for (const char* step : {"the rate came", "a recalculation after it"}) {
+    SCOPED_TRACE(step);
+    const CTradingAccountTable f = FundsOf(7);
+    EXPECT_DOUBLE_EQ(f.m_dUseMargin, book);
+    EXPECT_DOUBLE_EQ(f.m_dAvailable, 1000000 + f.m_dPositionProfit - book);
+    db_->RecalcAccounts();
+  }
+}
+
+// Once a margin rate came, the funds' margin is the sum of the positions',
+// whatever the broker's figure for the account was (here below its lots':
+// a one-sided margin).
+TEST_F(Writers, AMarginRateLeavesTheFundsMarginTheSumOfThePositions) {
+  Login(api_);
+  AddInstrument(api_, "cu2501");
+  ASSERT_NO_FATAL_FAILURE(BrokersLots("cu2501", 70000, 14000));
+  FundsAnswer(1000000, 0, 12000);
+  ASSERT_TRUE(SaveMarginRate(0.12, 0.12));
+  EXPECT_DOUBLE_EQ(FundsOf(7).m_dUseMargin, 70000 * 2 * 10 * 0.12);
+}
+
+// A broker's margin of a lot or a position that is no number counts as none:
+// the recalculation keeps it, so it must not be one.
+TEST_F(Writers, ABrokersMarginThatIsNoNumberCountsAsNone) {
+  Login(api_);
+  AddInstrument(api_, "cu2501");
+  auto margins = [&] {
+    memdb::AttachScope attach(Db());
+    Cursor<CPositionTable> p(Db());
+    Cursor<CPositionDetailTable> d(Db());
+    Query<CPositionTable> positions;
+    positions.eq(&CPositionTable::m_nProviderId, 7);
+    Query<CPositionDetailTable> lots;
+    lots.eq(&CPositionDetailTable::m_nProviderId, 7);
+    EXPECT_EQ(p.select(positions), 1u);
+    EXPECT_EQ(d.select(lots), 1u);
+    return std::vector<double>{p.isEmpty() ? -1 : p->m_dMargin, d.isEmpty() ? -1 : d->m_dMargin,
+                               FundsOf(7).m_dUseMargin};
+  };
+  for (double bad : kNoNumbers) {
+    SCOPED_TRACE(bad);
+    ASSERT_NO_FATAL_FAILURE(BrokersLots("cu2501", 70000, bad));
+    FundsAnswer(1000000);
+    EXPECT_EQ(margins(), (std::vector<double>{0, 0, 0})) << "as stored";
+    db_->RecalcAccounts();
+    EXPECT_EQ(margins(), (std::vector<double>{0, 0, 0})) << "after a recalculation";
+  }
+}
+
+// A margin or commission rate value that is no number (DBL_MAX, NaN, an
+// infinity: the vendors' "no value") or negative counts as absent: it keeps
+// what the instrument had, a record with nothing else is not taken, and the
+// funds' margin stays the sum of the positions' at every step.
+TEST_F(Writers, RateValuesThatAreNoNumberOrNegativeCountAsAbsent) {
+  Zelv::Dealcore::CDefaultCommissionProvider calc(2);
+  api_->m_pCommissionProvider = &calc;
+  Login(api_);
+  AddInstrument(api_, "cu2501");
+  ASSERT_NO_FATAL_FAILURE(BrokersLots("cu2501", 70000, 14000));
+  FundsAnswer(1000000, 0, 14000);
+  auto fee = [&](double openByVolume, double closeByVolume) {
+    CCommissionRateTable r;
+    r.m_strInstrumentId = "cu";
+    r.m_dBuyOpenRatioByVolume = openByVolume;
+    r.m_dBuyCloseRatioByVolume = closeByVolume;
+    return helper_->SaveCommissionRate(api_, &r);
+  };
+  auto ratios = [&] {
+    Zelv::Dealcore::CInstrument i;
+    memdb::AttachScope attach(Db());
+    EXPECT_TRUE(db_->GetDBCommon()->GetInstrumentBySymbol(7, "cu2501", i));
+    const auto* m = i.GetMarginRate();
+    const auto* c = i.GetCommissionRate();
+    return std::vector<double>{m ? m->m_dLongMarginRatioByMoney : -1, m ? m->m_dShortMarginRatioByMoney : -1,
+                               c ? c->m_dBuyOpenRatioByVolume : -1, c ? c->m_dBuyCloseRatioByVolume : -1};
+  };
+  // The position's margin is `want` and the funds' the positions' sum.
+  auto margined = [&](double want) {
+    memdb::AttachScope attach(Db());
+    Cursor<CPositionTable> p(Db());
+    Query<CPositionTable> byProvider;
+    byProvider.eq(&CPositionTable::m_nProviderId, 7);
+    ASSERT_EQ(p.select(byProvider), 1u);
+    EXPECT_DOUBLE_EQ(p->m_dMargin, want);
+    const CTradingAccountTable f = FundsOf(7);
+    EXPECT_DOUBLE_EQ(f.m_dUseMargin, p->m_dMargin);
+    EXPECT_DOUBLE_EQ(f.m_dAvailable, 1000000 - f.m_dUseCommission - p->m_dMargin);
+  };
+
+  // Without a rate: a record of nothing usable is none.
+  for (double bad : kNoNumbers) {
+    SCOPED_TRACE(testing::Message() << "no rate yet, then " << bad);
+    EXPECT_FALSE(SaveMarginRate(bad, 0));
+    EXPECT_FALSE(fee(bad, 0));
+    EXPECT_EQ(Rows<CMarginRateTable>(7), 0u);
+    EXPECT_EQ(Rows<CCommissionRateTable>(7), 0u);
+    margined(14000);
+  }
+  double good = 0.10, paid = 0;
+  ASSERT_TRUE(SaveMarginRate(good, good));
+  ASSERT_TRUE(fee(2, 2));
+  margined(70000 * 2 * 10 * good);
+  int n = 0;
+  for (double bad : kNoNumbers) {
+    SCOPED_TRACE(testing::Message() << "a rate of " << bad);
+    const std::vector<double> before = ratios();
+    // Nothing usable: not taken, the rates stay.
+    EXPECT_FALSE(SaveMarginRate(bad, bad));
+    EXPECT_FALSE(fee(bad, bad));
+    EXPECT_EQ(ratios(), before);
+    margined(70000 * 2 * 10 * good);
+    // A usable value beside it: taken, the bad one keeps what was there.
+    ASSERT_TRUE(SaveMarginRate(bad, 0.3));
+    ASSERT_TRUE(fee(bad, 3));
+    EXPECT_EQ(ratios(), (std::vector<double>{before[0], 0.3, before[2], 3}));
+    margined(70000 * 2 * 10 * good);
+    const double lotFee = Fill("cu2501", "B" + std::to_string(n++), '0', '0', 1, "20250110");
+    EXPECT_DOUBLE_EQ(lotFee, before[2]) << "the open's fee by the rate it had";
+    paid += lotFee;
+    // The good rate that follows.
+    good += 0.01;
+    ASSERT_TRUE(SaveMarginRate(good, good));
+    ASSERT_TRUE(fee(2 + n, 2));
+    margined(70000 * 2 * 10 * good);
+    EXPECT_DOUBLE_EQ(FundsOf(7).m_dUseCommission, paid);
+  }
+}
+
+// The rates of the instruments with lots or working orders are asked first
+// (both kinds, commission before margin), then the others'; each once, and
+// one whose rate the cache answered is not asked.
+TEST_F(Writers, TheRatesOfInstrumentsWithLotsOrWorkingOrdersAreAskedFirst) {
+  Login(api_);
+  const char* symbols[] = {"ag2506", "al2501", "cu2501", "ni2501", "zn2501"};
+  for (std::size_t i = 0; i < std::size(symbols); ++i)
+    AddInstrument(api_, symbols[i], i == 0, i + 1 == std::size(symbols));
+  CPositionDetailTable lot;
+  lot.m_strInstrumentId = "zn2501";
+  lot.m_nLongShort = '2';
+  lot.m_nHedgeFlag = '1';
+  lot.m_strTransactDate = "20250109";
+  lot.m_dVolume = lot.m_nOpenVolume = 1;
+  ASSERT_TRUE(helper_->SavePositionDetail(api_, &lot, true, true));
+  CPositionTable pos;
+  pos.m_strInstrumentId = "ni2501";
+  pos.m_nLongShort = '3';
+  pos.m_nHedgeFlag = '1';
+  pos.m_nYdPosition = pos.m_nTotalPosition = 1;
+  ASSERT_TRUE(helper_->SavePosition(api_, &pos, true, true, false));
+  COrderTable working = Order("W1", '3', 1);
+  COrderTable done = Order("D1", '0', 1);
+  done.m_strInstrumentID = "ag2506";
+  done.m_nSpecialKey = 42;
+  ASSERT_TRUE(helper_->SaveOrderRecord(api_, &working, true, false));  // cu2501
+  ASSERT_TRUE(helper_->SaveOrderRecord(api_, &done, false, true));
+  api_->DelQueryMargin("ni2501", '1');  // as a cached rate answers it
+  while (api_->QueryNextRate()) {
+  }
+  EXPECT_EQ(api_->rateQueries,
+            (std::vector<std::string>{"commission cu2501", "commission ni2501", "commission zn2501", "margin cu2501",
+                                      "margin zn2501", "commission ag2506", "commission al2501", "margin ag2506",
+                                      "margin al2501"}));
 }
 
 // A working close holds the lots it took at its first return: a plain close

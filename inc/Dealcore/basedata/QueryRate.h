@@ -1,9 +1,10 @@
 // The pending rate queries of one broker data API. The adapter adds an item
 // for every instrument whose rate is missing and deletes it when the answer
 // (or a cached rate) arrives; the idle thread sends the smallest pending item
-// through QueryNext. Each queue serialises its operations with its own
-// mutex, held while QueryNext calls the owner: the owner's query function
-// must not call back into the same queue.
+// through QueryNext, the smallest of the codes put first (instruments with
+// lots or working orders) before any other. Each queue serialises its
+// operations with its own mutex, held while QueryNext calls the owner: the
+// owner's query function must not call back into the same queue.
 #pragma once
 #include <mutex>
 #include <set>
@@ -27,13 +28,19 @@ class CQueryMarginRate {
   bool AddItem(CQueryMarginRateItem& item);
   // Removes the pending item with the same code and the same hedge flag.
   void DelItem(CQueryMarginRateItem& item);
-  // Takes the smallest pending item out and passes it to the owner's
-  // QueryMarginRate; false when nothing is pending.
-  bool QueryNext();
+  // The code's pending item (and one added later) is sent before the items
+  // of codes not put first. Adds no item: each code is still asked once.
+  void PutFirst(const std::string& instrumentId);
+  // Takes the smallest pending item of the codes put first, else (unless
+  // `firstOnly`) the smallest pending item, out and passes it to the
+  // owner's QueryMarginRate; false when nothing was sent.
+  bool QueryNext(bool firstOnly = false);
+  // Drops the pending items and the codes put first.
   void Clear();
 
  protected:
   std::set<CQueryMarginRateItem> m_setItem;
+  std::set<std::string> m_setFirst;  // codes put first, cut as the items' are
   CDataApi* m_pDataApi;  // the owner, lent
   std::mutex m_mutex;
 };
@@ -52,8 +59,12 @@ class CQueryCommissionRate {
   // pending item whose product is the given code (an answer quoted per
   // product). Items whose codes merely begin with the given code stay.
   void DelItem(CQueryCommissionRateItem& item);
+  // The pending item of the code's product (and one added later) is sent
+  // before the items of products not put first. Adds no item.
+  void PutFirst(const std::string& instrumentId);
   // As for margins, through the owner's QueryCommissionRate.
-  bool QueryNext();
+  bool QueryNext(bool firstOnly = false);
+  // Drops the pending items and the products put first.
   void Clear();
 
   // The product key of a code: GetProductIdByInstrumentIdYM, "" for "".
@@ -62,6 +73,7 @@ class CQueryCommissionRate {
  protected:
   CDataApi* m_pDataApi;  // the owner, lent
   std::set<CQueryCommissionRateItem> m_setItem;
+  std::set<std::string> m_setFirst;  // product keys put first
   std::mutex m_mutex;
 };
 

@@ -53,9 +53,10 @@ class CDurozEvovar : public Dealcore::CTradeProvider {
   bool GetExchange(std::vector<Dealcore::CExchange>& out) override;
   bool GetInstrument(std::string exchangeId, std::vector<Dealcore::CInstrument*>& out, bool bWithRates) override;
   bool GetAllInstrument(std::vector<Dealcore::CInstrumentLongCode>& out) override;
-  // One pending rate query to the adapter; false when nothing was sent.
-  virtual bool QueryNextMargin();
-  virtual bool QueryNextCommission();
+  // One pending rate query to the adapter, those of instruments with lots
+  // or working orders first (CTradeApi::QueryNextRate); false when nothing
+  // was sent.
+  virtual bool QueryNextRate();
 
   // CConnectionProvider
   // The adapter's connection status (0 without adapter).

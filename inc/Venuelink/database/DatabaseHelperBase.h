@@ -210,8 +210,11 @@ class CDatabaseHelperBase {
   // exchange, one row for all) keeping its links. The account follows at
   // once: fills of the instruments that came before their commission rate
   // pay their fees, their pending orders freeze anew, their lots are
-  // margined and marked anew, and the funds follow. False when no
-  // instrument takes the rate.
+  // margined and marked anew, and the funds follow. A value of the record
+  // that is no rate (DBL_MAX, NaN, an infinity, a negative one) keeps what
+  // the instrument had (0 when it had none). False when no instrument takes
+  // the rate, and when the record has such values and none above 0 (an
+  // instrument keeps its rate, or still has none).
   bool SaveMarginRate(Dealcore::CDataApi* pApi, CMarginRateTable* pRate);
   bool SaveCommissionRate(Dealcore::CDataApi* pApi, CCommissionRateTable* pRate);
   bool SaveTradingAccount(Dealcore::CDataApi* pApi, CTradingAccountTable* pAccount);
@@ -346,11 +349,15 @@ class CDatabaseHelperBase {
   // already stored (same trade id, not empty) is not applied twice.
   Util::CMsg* TradeReturnOnce(CTradeApi* pApi, CTradeTable* pTrade);
   // The funds row takes a fill's fee (nothing for one that is no positive
-  // number) and what lots changed (their position profit and margin from
-  // `before` to `after`, nothing that is no number), and the derived funds
-  // are recomputed.
+  // number) and what lots changed (their position profit from `before` to
+  // `after`, nothing that is no number), its margin is the sum of the
+  // account's positions' margins, and the derived funds are recomputed.
   void AddToFunds(memdb::Cursor<CAccountDataTable>& account, double commission, const CLotMoney& before,
                   const CLotMoney& after);
+  // A rate record with `bad` values that are no rate: said in the adapter's
+  // log; false (the record is not taken) when nothing of it is `usable`.
+  bool TakeRateValues(Dealcore::CDataApi* pApi, const char* kind, const std::string& instrumentId, int bad,
+                      bool usable);
   // A fill of an instrument without a commission rate waits for the rate
   // (with the lots of today's its close took, -1 when not known; inFunds
   // when a funds answer counts its fee); nothing for one that has a rate.

@@ -28,6 +28,9 @@ Dealcore::CCommissionProvider* GetTradeApiCommissionProvider(const CTradeApi* pA
 // Whether a price is one the vendors really sent: not NaN, an infinity or
 // exactly DBL_MAX, and of a magnitude above DBL_MIN.
 bool IsPricePresent(double price);
+// Whether a rate value or a broker's margin is one: not NaN, an infinity or
+// exactly DBL_MAX (the vendors' "no value"), and not negative.
+bool IsNonNegativeNumber(double value);
 
 // The last price and previous settlement of the instrument's quote row: the
 // row it links, else the symbol's most recently updated one (read alone,
@@ -83,7 +86,8 @@ class CSettleHelper {
   // Fills the frozen commission and margin of an order with volume left.
   void CalcOrderFrozen(int marginPriceType, Dealcore::COrder& order, memdb::Cursor<CInstrumentTable>& instrument);
   // The detail's margin (stored in its m_dMargin) at the last price for
-  // today's lots, at its last settlement price for earlier ones.
+  // today's lots, at its last settlement price for earlier ones; until the
+  // instrument has a margin rate, the margin the lot has (the broker's).
   double CalcDetailMargin(memdb::Cursor<CPositionDetailTable>& detail, memdb::Cursor<CInstrumentTable>& instrument);
   // The detail's profit marked to the day (stored in m_dPositionProfitByDate).
   double CalcPositionProfitByDate(memdb::Cursor<CPositionDetailTable>& detail,

@@ -213,6 +213,13 @@ class CTradeApi : public Dealcore::CDataApi {
   void DelQueryCommission(std::string instrumentId);
   bool QueryNextMargin();
   bool QueryNextCommission();
+  // The instrument's margin and commission queries (pending now or added
+  // later) go before those of instruments without lots or working orders.
+  void AskRatesFirst(const std::string& instrumentId);
+  // One pending rate query: the commission, then the margin rates of the
+  // instruments asked first, then the others' in the same order; false
+  // when nothing was sent.
+  bool QueryNextRate();
 
   // Drops every queued request (rate queries go back to the pending-rate
   // queues); called on a front disconnection.

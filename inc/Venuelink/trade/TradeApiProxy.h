@@ -63,6 +63,7 @@ class CTradeApiProxy {
   int GetMaxHand(int instrumentId, bool bOpen);
   bool QueryNextMargin();
   bool QueryNextCommission();
+  bool QueryNextRate();
   void AddQueryMargin(std::string instrumentId, int hedgeFlag);
   void AddQueryCommission(std::string instrumentId);
   bool GetExistOrder(Dealcore::COrder* pOrder, std::vector<Dealcore::COrder>& out);
