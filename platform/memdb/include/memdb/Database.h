@@ -204,7 +204,7 @@ class Table final : public detail::TableBase {
     for (std::uint16_t c : def_.relations()) {
       const auto& col = def_.columns()[c];
       col.ids(rec, scratch_);
-      for (Oid x : scratch_) col.link(db_, *r, x);
+      for (Oid x : scratch_) col.linkInserted(db_, *r, x);
     }
     return r;
   }
