@@ -128,9 +128,14 @@ bool COrderTable::GetInstrument(Cursor<CInstrumentTable>& cursor) {
 }
 
 int COrderTable::GetMarginPriceType(memdb::Database& db) {
-  Cursor<CAccountDataTable> account(db);
+  // The account row holds the references of all its orders: it is read in
+  // place, and its parameters looked up as its row object does.
+  memdb::RowCursor<CAccountDataTable> account(db);
   if (!m_refAccountData || !account.setCurrent(m_refAccountData)) return '4';
-  return account->GetMarginPriceType(db);
+  CAccountDataTable lookup;
+  lookup.m_nProviderId = account->m_nProviderId;
+  lookup.m_refTradingParam = account->m_refTradingParam;
+  return lookup.GetMarginPriceType(db);
 }
 
 bool COrderTable::CalcFrozen(memdb::Database& db) {
@@ -354,7 +359,8 @@ closerule::Lots CPositionTable::OpenLots(memdb::Database& db) {
 
 bool CPositionTable::CloseByTrade(Dealcore::CTrade* pTrade, Cursor<CPositionTable>& positions,
                                   const std::string& tradingDay, int* pUnplaced, int* pClosedToday,
-                                  closerule::Lots* pHeld, const closerule::Lots* pHeldByOthers) {
+                                  closerule::Lots* pHeld, const closerule::Lots* pHeldByOthers,
+                                  std::vector<CClosedLot>* pClosed) {
   if (pUnplaced) *pUnplaced = pTrade ? std::max(0, pTrade->m_nVolume) : 0;
   if (pClosedToday) *pClosedToday = 0;
   if (pTrade == nullptr || tradingDay.empty()) return false;
@@ -381,6 +387,8 @@ bool CPositionTable::CloseByTrade(Dealcore::CTrade* pTrade, Cursor<CPositionTabl
   memdb::RowCursor<CPositionDetailTable> details(db, Access::ForUpdate);
   // Closes up to `wanted` lots of the current detail (entry i) in place.
   auto closeHere = [&](std::size_t i, bool today, int& wanted) {
+    if (pClosed && (details->m_dVolume > 0 ? wanted > 0 : !emptied[i]))
+      pClosed->push_back({details.currentId(), *details});
     if (details->m_dVolume > 0 && wanted > 0) {
       const int n = std::min(wanted, details->m_dVolume);
       double byDate = 0, byTrade = 0;
@@ -537,27 +545,41 @@ bool CPositionTable::Recalc(memdb::Database& db) {
   return true;
 }
 
-void CPositionTable::AddDetailSums(const CPositionDetailTable& d, bool today, double factor) {
-  m_dPositionProfit += d.m_dPositionProfitByDate;
-  m_nOpenVolume += d.m_nOpenVolume;
-  m_dCloseVolume += d.m_nCloseVolume;
-  m_dCloseProfit += d.m_dCloseProfitByDate;
-  m_dMargin += d.m_dMargin;
-  m_dPremium += d.m_dPremium;
+namespace {
+
+// A detail's part of the sums of its position, added (sign 1) or taken out
+// (-1): each term is the same either way.
+void DetailSums(CPositionTable& p, const CPositionDetailTable& d, bool today, double factor, int sign) {
+  p.m_dPositionProfit += sign * d.m_dPositionProfitByDate;
+  p.m_nOpenVolume += sign * d.m_nOpenVolume;
+  p.m_dCloseVolume += sign * d.m_nCloseVolume;
+  p.m_dCloseProfit += sign * d.m_dCloseProfitByDate;
+  p.m_dMargin += sign * d.m_dMargin;
+  p.m_dPremium += sign * d.m_dPremium;
   double amount;
   if (today) {
-    m_nTodayPosition += d.m_dVolume;
+    p.m_nTodayPosition += sign * d.m_dVolume;
     amount = d.m_dVolume * d.m_dOpenPrice;
   } else {
-    m_nYdPosition += d.m_dVolume;
+    p.m_nYdPosition += sign * d.m_dVolume;
     amount = d.m_dVolume * d.m_dLastSettlementPrice;
   }
-  m_dPositionCost += amount * factor;
+  p.m_dPositionCost += sign * (amount * factor);
+}
+
+}  // namespace
+
+void CPositionTable::AddDetailSums(const CPositionDetailTable& d, bool today, double factor) {
+  DetailSums(*this, d, today, factor, 1);
+}
+
+void CPositionTable::SubDetailSums(const CPositionDetailTable& d, bool today, double factor) {
+  DetailSums(*this, d, today, factor, -1);
 }
 
 void CPositionTable::EndDetailSums(double factor) {
   m_nTotalPosition = m_nTodayPosition + m_nYdPosition;
-  if (m_nTotalPosition != 0 && factor != 0) m_dAvePrice = m_dPositionCost / m_nTotalPosition / factor;
+  m_dAvePrice = m_nTotalPosition != 0 && factor != 0 ? m_dPositionCost / m_nTotalPosition / factor : 0;
 }
 
 bool CPositionTable::CreateDetails(memdb::Database& db, std::vector<CPositionDetailTable>& details) {

@@ -381,6 +381,9 @@ bool CDatabaseHelperBase::SavePosition(CTradeApi* pApi, CPositionTable* pPositio
   CAnswerScope scope(this, pApi, akPosition, bFirst, bLast);
   if (!scope.Ok()) return false;
   const int provider = pApi->m_nProviderId;
+  // The broker's figures: each position is summed from its lots at its next
+  // fill.
+  m_pSettleHelper->ForgetLotSums();
   if (bFirst) {
     m_pDBCommon->ClearPositions(provider);
     if (bWithDetails) m_pDBCommon->ClearPositionDetails(provider);
@@ -444,6 +447,7 @@ bool CDatabaseHelperBase::SavePositionDetail(CTradeApi* pApi, CPositionDetailTab
   CAnswerScope scope(this, pApi, akPositionDetail, bFirst, bLast);
   if (!scope.Ok()) return false;
   const int provider = pApi->m_nProviderId;
+  m_pSettleHelper->ForgetLotSums();
   if (bFirst) m_pDBCommon->ClearPositionDetails(provider);
   if (!pDetail) return false;
   pDetail->m_nProviderId = provider;
@@ -483,6 +487,8 @@ bool CDatabaseHelperBase::SaveOrderRecord(CTradeApi* pApi, COrderTable* pOrder, 
   pOrder->m_refAccountData = account.currentId();
   pOrder->CalcFrozen(Db());
   Db().insert(*pOrder);
+  // The answer's orders are summed into the frozen totals anew.
+  m_pSettleHelper->ForgetFrozen(account.currentId());
   return true;
 }
 

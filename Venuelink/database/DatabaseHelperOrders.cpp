@@ -161,16 +161,20 @@ CMsg* CDatabaseHelperBase::OnRtnOrder(CTradeApi* pApi, COrderTable* pOrder) {
   CDatabaseAttach attach(m_pDataBase);
   if (pOrder->m_strInstrumentID.empty()) return nullptr;
   const int provider = pApi->m_nProviderId;
-  Cursor<CAccountDataTable> account(Db(), Access::ForUpdate);
+  memdb::RowCursor<CAccountDataTable> account(Db());
   if (!m_pDBCommon->SelectAccountData(provider, account)) return nullptr;
+  const memdb::Ref<CAccountDataTable> accountRow = account.currentId();
 
+  // The account's frozen totals move by what this order holds.
+  CFundsChange change;
   Cursor<COrderTable> order(Db(), Access::ForUpdate);
   int prevStatus = -1;
   if (m_pDBCommon->SelectOrderBySpecialKey(provider, pOrder->m_nSpecialKey, order)) {
-    if (!order->m_refAccountData) order->m_refAccountData = account.currentId();
+    if (order->m_refAccountData == accountRow) change.frozenBefore = FrozenMoneyOf(*order);
+    if (!order->m_refAccountData) order->m_refAccountData = accountRow;
     UpdateOrderRow(pOrder, order, prevStatus);
   } else {
-    pOrder->m_refAccountData = account.currentId();
+    pOrder->m_refAccountData = accountRow;
     order.setCurrent(Db().insert(*pOrder));
   }
 
@@ -188,8 +192,8 @@ CMsg* CDatabaseHelperBase::OnRtnOrder(CTradeApi* pApi, COrderTable* pOrder) {
   order->CalcFrozen(Db());
   order.update();
   FollowCloseOrder(order);
-  account.setCurrent(account.currentId());
-  m_pSettleHelper->RecalcAccountFrozen(account, false);
+  if (order->m_refAccountData == accountRow) change.frozenAfter = FrozenMoneyOf(*order);
+  m_pSettleHelper->ApplyToFunds(Db(), accountRow, change);
 
   // Trades that came before their order row join it now; their fills are
   // reported in the order they were recorded.
@@ -231,12 +235,15 @@ CMsg* CDatabaseHelperBase::OnRtnTrade(CTradeApi* pApi, CTradeTable* pTrade) {
     Log(pApi, "成交回报的合约不存在," + pTrade->ToString());
     return nullptr;
   }
-  Cursor<CAccountDataTable> account(Db(), Access::ForUpdate);
+  memdb::RowCursor<CAccountDataTable> account(Db());
   if (!m_pDBCommon->SelectAccountData(provider, account)) return nullptr;
+  const memdb::Ref<CAccountDataTable> accountRow = account.currentId();
   const std::string tradingDay = account->m_tradingDay;
 
+  CFundsChange change;
   Cursor<COrderTable> order(Db(), Access::ForUpdate);
   const bool haveOrder = pTrade->SelectOrder(order);
+  if (haveOrder && order->m_refAccountData == accountRow) change.frozenBefore = FrozenMoneyOf(*order);
   if (haveOrder) {
     pTrade->m_nOrderId = order->m_nID;
   } else {
@@ -245,22 +252,33 @@ CMsg* CDatabaseHelperBase::OnRtnTrade(CTradeApi* pApi, CTradeTable* pTrade) {
     pTrade->m_nOrderId = kTradeAwaitsOrder;
     Log(pApi, "成交回报先于报单回报," + pTrade->ToString());
   }
-  pTrade->m_refAccountData = account.currentId();
+  pTrade->m_refAccountData = accountRow;
 
   // The lots come first: a close pays the fee of the lots it took.
   const bool closing = Util::IsClose(pTrade->m_nOpenClose);
   int closedToday = -1;
+  // The position is read in place first (its row holds the references of
+  // all its lots). One that holds the sums of its lots moves by the lots
+  // the fill touches (the new lot of an open, those a close took), and so
+  // do the funds; any other has its lots marked anew and is summed from
+  // them, and the funds take what that changed.
+  memdb::RowCursor<CPositionTable> found(Db());
+  const bool havePosition = m_pDBCommon->SelectPositionForTrade(provider, *pTrade, found, closing);
+  const bool bySums = havePosition && m_pSettleHelper->HoldsLotSums(found);
+  const Dealcore::CPosition figures = bySums ? static_cast<const Dealcore::CPosition&>(*found) : Dealcore::CPosition();
   Cursor<CPositionTable> pos(Db(), Access::ForUpdate);
-  const bool havePosition = m_pDBCommon->SelectPositionForTrade(provider, *pTrade, pos, closing);
-  // The position's lots before the fill: the funds take what it changes.
-  const CLotMoney before = havePosition ? m_pSettleHelper->LotMoneyOf(pos) : CLotMoney{};
-  CLotMoney after;
+  memdb::Ref<CPositionTable> position = found.currentId();
+  if (havePosition && (closing || !bySums)) pos.setCurrent(position);
+  std::vector<CClosedLot> closed;
+  CLotMoney& before = change.lotsBefore;
+  CLotMoney& after = change.lotsAfter;
+  if (havePosition && !bySums) before = m_pSettleHelper->LotMoneyOf(pos);
   if (!closing) {
     CPositionDetailTable detail;
     static_cast<Dealcore::CPositionDetail&>(detail) = Dealcore::CPositionDetail(*pTrade);
     detail.m_nProviderId = provider;
     detail.m_nInstrumentId = inst->m_nID;
-    detail.m_refAccountData = account.currentId();
+    detail.m_refAccountData = accountRow;
     Cursor<CPositionDetailTable> d(Db(), Access::ForUpdate);
     d.setCurrent(Db().insert(detail));
     m_pSettleHelper->CalcPositionProfitByDate(d, inst);
@@ -271,16 +289,21 @@ CMsg* CDatabaseHelperBase::OnRtnTrade(CTradeApi* pApi, CTradeTable* pTrade) {
       row.m_nInstrumentId = inst->m_nID;
       row.m_strExchangeId = inst->m_strExchangeID;
       row.m_refCachedInstrument = inst.currentId();
-      row.m_refAccountData = account.currentId();
-      pos.setCurrent(Db().insert(row));
+      row.m_refAccountData = accountRow;
+      position = Db().insert(row);
+      pos.setCurrent(position);
     }
     d.setCurrent(d.currentId());
-    d->m_refPosition = pos.currentId();
+    d->m_refPosition = position;
     d.update();
-    pos.setCurrent(pos.currentId());
-    pos->AddDetail(d);
-    pos.update();
-    after = m_pSettleHelper->MarkPosition(pos);
+    if (bySums) {
+      m_pSettleHelper->MoveLotSums(Db(), position, figures, closed, d.currentId(), before, after);
+    } else {
+      pos.setCurrent(pos.currentId());
+      pos->AddDetail(d);
+      pos.update();
+      after = m_pSettleHelper->MarkPosition(pos);
+    }
   } else if (havePosition) {
     // The lots its order holds first; the rest among those no working
     // close holds.
@@ -296,7 +319,8 @@ CMsg* CDatabaseHelperBase::OnRtnTrade(CTradeApi* pApi, CTradeTable* pTrade) {
       if (!held && WorksAtTheExchange(order->m_nStatus)) held = &holdings->Of(orderRow, key);
     }
     const closerule::Lots others = holdings ? holdings->HeldOf(key, orderRow) : closerule::Lots{};
-    pos->CloseByTrade(pTrade, pos, tradingDay, &unplaced, &closedToday, held ? &held->m_lots : nullptr, &others);
+    pos->CloseByTrade(pTrade, pos, tradingDay, &unplaced, &closedToday, held ? &held->m_lots : nullptr, &others,
+                      bySums ? &closed : nullptr);
     if (held) {
       held->m_nBooked += std::max(0, pTrade->m_nVolume);
       // The last fill of an order that ended: nothing more to hold.
@@ -309,11 +333,24 @@ CMsg* CDatabaseHelperBase::OnRtnTrade(CTradeApi* pApi, CTradeTable* pTrade) {
       Log(pApi, std::string("错误:1,成交回报没有找到相关的持仓明细,") + pTrade->m_strInstrumentID + " 平仓成交 " +
                     std::to_string(unplaced) + " 手未能记入持仓," + pTrade->ToString());
     }
-    pos.setCurrent(pos.currentId());
-    if (!pos.isEmpty() && pos->m_nTotalPosition < 1) {
-      pos.remove();
+    if (bySums) {
+      m_pSettleHelper->MoveLotSums(Db(), pos.currentId(), figures, closed, {}, before, after);
+      int total = 0;
+      if (Db().readColumn(pos.currentId(), &CPositionTable::m_nTotalPosition, total) && total < 1) {
+        // The position goes with all it weighed in the funds.
+        before = {figures.m_dPositionProfit, figures.m_dMargin};
+        after = {};
+        m_pSettleHelper->ForgetPosition(pos.currentId());
+        Db().remove(std::vector<memdb::Ref<CPositionTable>>{pos.currentId()});
+      }
     } else {
-      after = m_pSettleHelper->MarkPosition(pos);
+      pos.setCurrent(pos.currentId());
+      if (!pos.isEmpty() && pos->m_nTotalPosition < 1) {
+        m_pSettleHelper->ForgetPosition(pos.currentId());
+        pos.remove();
+      } else {
+        after = m_pSettleHelper->MarkPosition(pos);
+      }
     }
   } else {
     Log(pApi, std::string("错误:2,成交回报没有找到相关的持仓") + "," + pTrade->ToString());
@@ -333,18 +370,17 @@ CMsg* CDatabaseHelperBase::OnRtnTrade(CTradeApi* pApi, CTradeTable* pTrade) {
     order.update();
   }
 
-  // The broker's funds answer counts the fees of the fills before it; a fill
-  // that comes later is paid from the funds now, its lots are valued from
-  // the last price at once, and the derived funds (equity, available)
-  // follow.
-  AddToFunds(account, pTrade->m_dCommission, before, after);
-
   if (haveOrder) {
     order->CalcFrozen(Db());
     order.update();
+    if (order->m_refAccountData == accountRow) change.frozenAfter = FrozenMoneyOf(*order);
   }
-  account.setCurrent(account.currentId());
-  m_pSettleHelper->RecalcAccountFrozen(account, false);
+  // The broker's funds answer counts the fees of the fills before it; a fill
+  // that comes later is paid from the funds now, its lots are valued from
+  // the last price at once, the order's frozen amounts follow it, and so do
+  // the derived funds (equity, available).
+  change.commission = pTrade->m_dCommission;
+  m_pSettleHelper->ApplyToFunds(Db(), accountRow, change);
   if (!haveOrder || !ReportProcess()) return nullptr;
   return ReportProcess()->ProcessTrade(trade, order);
 }
