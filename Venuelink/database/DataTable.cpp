@@ -582,6 +582,26 @@ void CPositionTable::EndDetailSums(double factor) {
   m_dAvePrice = m_nTotalPosition != 0 && factor != 0 ? m_dPositionCost / m_nTotalPosition / factor : 0;
 }
 
+void CPositionTable::WriteSums(memdb::RowCursor<CPositionTable>& row) const {
+  row.set(&CPositionTable::m_nTodayPosition, m_nTodayPosition);
+  row.set(&CPositionTable::m_nYdPosition, m_nYdPosition);
+  row.set(&CPositionTable::m_nTotalPosition, m_nTotalPosition);
+  row.set(&CPositionTable::m_nOpenVolume, m_nOpenVolume);
+  row.set(&CPositionTable::m_dOpenAmount, m_dOpenAmount);
+  row.set(&CPositionTable::m_dOpenCost, m_dOpenCost);
+  row.set(&CPositionTable::m_dPositionCost, m_dPositionCost);
+  row.set(&CPositionTable::m_dCloseProfit, m_dCloseProfit);
+  row.set(&CPositionTable::m_dCloseAmount, m_dCloseAmount);
+  row.set(&CPositionTable::m_dCloseVolume, m_dCloseVolume);
+  row.set(&CPositionTable::m_dPositionAmount, m_dPositionAmount);
+  row.set(&CPositionTable::m_dPositionProfit, m_dPositionProfit);
+  row.set(&CPositionTable::m_dCommission, m_dCommission);
+  row.set(&CPositionTable::m_dMargin, m_dMargin);
+  row.set(&CPositionTable::m_dPremium, m_dPremium);
+  row.set(&CPositionTable::m_dAvePrice, m_dAvePrice);
+  row.set(&CPositionTable::m_dLastSettlementPrice, m_dLastSettlementPrice);
+}
+
 bool CPositionTable::CreateDetails(memdb::Database& db, std::vector<CPositionDetailTable>& details) {
   if (m_nTotalPosition <= 0) return false;
   // The cost includes the multiplier: the open price needs it.

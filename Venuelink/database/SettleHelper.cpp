@@ -413,24 +413,7 @@ void CSettleHelper::MoveLotSums(memdb::Database& db, memdb::Ref<CPositionTable> 
   }
   if (added) join(added);
   sums.EndDetailSums(factor);
-  // Column by column: the row's lists of lots are not read.
-  row.set(&CPositionTable::m_nTodayPosition, sums.m_nTodayPosition);
-  row.set(&CPositionTable::m_nYdPosition, sums.m_nYdPosition);
-  row.set(&CPositionTable::m_nTotalPosition, sums.m_nTotalPosition);
-  row.set(&CPositionTable::m_nOpenVolume, sums.m_nOpenVolume);
-  row.set(&CPositionTable::m_dOpenAmount, sums.m_dOpenAmount);
-  row.set(&CPositionTable::m_dOpenCost, sums.m_dOpenCost);
-  row.set(&CPositionTable::m_dPositionCost, sums.m_dPositionCost);
-  row.set(&CPositionTable::m_dCloseProfit, sums.m_dCloseProfit);
-  row.set(&CPositionTable::m_dCloseAmount, sums.m_dCloseAmount);
-  row.set(&CPositionTable::m_dCloseVolume, sums.m_dCloseVolume);
-  row.set(&CPositionTable::m_dPositionAmount, sums.m_dPositionAmount);
-  row.set(&CPositionTable::m_dPositionProfit, sums.m_dPositionProfit);
-  row.set(&CPositionTable::m_dCommission, sums.m_dCommission);
-  row.set(&CPositionTable::m_dMargin, sums.m_dMargin);
-  row.set(&CPositionTable::m_dPremium, sums.m_dPremium);
-  row.set(&CPositionTable::m_dAvePrice, sums.m_dAvePrice);
-  row.set(&CPositionTable::m_dLastSettlementPrice, sums.m_dLastSettlementPrice);
+  sums.WriteSums(row);
   m_lotSums[position.id()] = row->m_arrRefPositionDetail.size();
 }
 

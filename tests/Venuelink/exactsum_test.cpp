@@ -1,3 +1,4 @@
+// zelv-sanitize: asan
 // The exact sum of doubles: the value is the sum of the terms still in it
 // rounded once, whatever the order they came and went in.
 #include <gtest/gtest.h>

@@ -32,6 +32,7 @@
 #include "Venuelink/database/DatabaseHelperBase.h"
 #include "Venuelink/database/SettleHelper.h"
 #include "Venuelink/trade/ExecutionReportProcess.h"
+#include "QuietTradeApi.h"
 #include "Venuelink/trade/TradeApi.h"
 #include "closerule/CloseRule.h"
 #include "wincompat/Sys.h"
@@ -48,9 +49,9 @@ using Zelv::Util::CMsg;
 using memdb::Cursor;
 using memdb::Query;
 
-class WriterApi : public CTradeApi {
+class WriterApi : public vt::QuietTradeApi {
  public:
-  WriterApi(int provider, Zelv::Dealcore::CConnectionInfo* info) : CTradeApi(2) {
+  WriterApi(int provider, Zelv::Dealcore::CConnectionInfo* info) : QuietTradeApi(2) {
     m_nProviderId = provider;
     m_pConnectionInfo = info;
     SetResultQueue(&queue);
@@ -59,38 +60,10 @@ class WriterApi : public CTradeApi {
     StopThread();
     while (CMsg* m = queue.Pop()) delete m;
   }
-  int Init(TradeApiConnParam&) override { return 0; }
-  void Destory() override {}
-  int ReqUserLogin() override { return 0; }
-  int ReqUserLogOut() override { return 0; }
-  int ReqQryOrder() override { return 0; }
-  int ReqQryTrade() override { return 0; }
-  int ReqQryExchange(std::string) override { return 0; }
-  int ReqQryDepthMarketData(std::string) override { return 0; }
-  int ReqQrySettlementInfo(std::string) override { return 0; }
-  int ReqSettlementInfoConfirm() override { return 0; }
-  int ReqQrySettlementInfoConfirm() override { return 0; }
-  int ReqQryInvestorPosition(std::string) override { return 0; }
-  int ReqQryInvestorPositionDetail(std::string) override { return 0; }
-  int ReqQryTradingAccount() override { return 0; }
-  int ReqQryInstrument(std::string) override { return 0; }
-  int ReqQryNotice() override { return 0; }
-  int ReqQryInvestorPositionCombineDetail(std::string) override { return 0; }
   int ReqQryInstrumentMarginRate(std::string id, char) override {
     marginQueries.push_back(id);
     return 0;
   }
-  int ReqQryInstrumentCommissionRate(std::string) override { return 0; }
-  int ReqQueryMaxOrderVolume() override { return 0; }
-  int ReqQryBrokerTradingParams() override { return 0; }
-  int ReqQryBrokerTradingAlgos(std::string, std::string) override { return 0; }
-  int ReqQryInvestor() override { return 0; }
-  int ReqParkedOrderInsert(Zelv::Dealcore::COrder*) override { return 0; }
-  int ReqParkedOrderAction() override { return 0; }
-  int ReqQryTradingCode() override { return 0; }
-  int ReqQryComplianceParam(std::string) override { return 0; }
-  int ReqOrderInsert(Zelv::Dealcore::COrder*) override { return 0; }
-  int ReqOrderAction(Zelv::Dealcore::COrder&) override { return 0; }
 
   // Messages of a type taken off the result queue (the rest stay freed).
   std::vector<CMsg*> Take(int type) {
@@ -227,6 +200,22 @@ class Writers : public ::testing::Test {
     EXPECT_EQ(funds.select(q), 1u);
     return funds.isEmpty() ? CTradingAccountTable() : *funds;
   }
+  // The instrument's margin rate by money, long and short.
+  void MarginRate(const std::string& symbol, double byMoney) {
+    CMarginRateTable margin;
+    margin.m_strInstrumentId = symbol;
+    margin.m_nHedgeFlag = '1';
+    margin.m_dLongMarginRatioByMoney = margin.m_dShortMarginRatioByMoney = byMoney;
+    ASSERT_TRUE(helper_->SaveMarginRate(api_, &margin));
+  }
+  // A quote of the instrument from the market-data connection.
+  void Quote(const std::string& symbol, double last, double preSettlement = 69900) {
+    Zelv::Dealcore::CDepthMarketData q;
+    q.m_strInstrumentID = symbol;
+    q.m_dPrice = last;
+    q.m_dPreSettlementPrice = preSettlement;
+    ASSERT_TRUE(helper_->SaveDepthMarketData(&md_, &q));
+  }
   // The broker's funds answer: the pre-balance and the fees it counts.
   void FundsAnswer(double preBalance, double commission = 0) {
     CTradingAccountTable answer;
@@ -242,6 +231,7 @@ class Writers : public ::testing::Test {
   CDataBase* db_ = nullptr;
   TestHelper* helper_ = nullptr;
   WriterApi* api_ = nullptr;
+  WriterApi md_{20, nullptr};
   std::int64_t nextKey_ = 100;
 };
 
@@ -672,17 +662,8 @@ TEST_F(Writers, AFillsLotsAreValuedFromTheLastPriceAtOnce) {
   Login(api_);
   AddInstrument(api_, "cu2501");
   FundsAnswer(1000000);
-  CMarginRateTable margin;
-  margin.m_strInstrumentId = "cu2501";
-  margin.m_nHedgeFlag = '1';
-  margin.m_dLongMarginRatioByMoney = 0.1;
-  ASSERT_TRUE(helper_->SaveMarginRate(api_, &margin));
-  WriterApi md(20, nullptr);
-  Zelv::Dealcore::CDepthMarketData q;
-  q.m_strInstrumentID = "cu2501";
-  q.m_dPrice = 70010;
-  q.m_dPreSettlementPrice = 69900;
-  ASSERT_TRUE(helper_->SaveDepthMarketData(&md, &q));
+  MarginRate("cu2501", 0.1);
+  Quote("cu2501", 70010);
   struct Step {
     const char* confirm;
     int side, offset;
@@ -831,11 +812,7 @@ TEST_F(Writers, AReturnMovesTheFrozenTotalsByItsOwnOrderAlone) {
   rate.m_strInstrumentId = "cu";
   rate.m_dBuyOpenRatioByMoney = rate.m_dSellOpenRatioByMoney = 0.000051;
   ASSERT_TRUE(helper_->SaveCommissionRate(api_, &rate));
-  CMarginRateTable margin;
-  margin.m_strInstrumentId = "cu2501";
-  margin.m_nHedgeFlag = '1';
-  margin.m_dLongMarginRatioByMoney = margin.m_dShortMarginRatioByMoney = 0.07;
-  ASSERT_TRUE(helper_->SaveMarginRate(api_, &margin));
+  MarginRate("cu2501", 0.07);
   FundsAnswer(1000000);
   using Frozen = std::pair<double, double>;
   auto frozen = [&] {
@@ -936,24 +913,12 @@ TEST_F(Writers, AFillMovesItsPositionByTheLotsItTouches) {
   Login(api_);
   AddInstrument(api_, "cu2501");  // SHFE: a close-today takes today's lots, newest first
   FundsAnswer(1000000);
-  CMarginRateTable margin;
-  margin.m_strInstrumentId = "cu2501";
-  margin.m_nHedgeFlag = '1';
-  margin.m_dLongMarginRatioByMoney = 0.07;
-  ASSERT_TRUE(helper_->SaveMarginRate(api_, &margin));
-  WriterApi md(20, nullptr);
-  auto quote = [&](double last) {
-    Zelv::Dealcore::CDepthMarketData q;
-    q.m_strInstrumentID = "cu2501";
-    q.m_dPrice = last;
-    q.m_dPreSettlementPrice = 69900;
-    ASSERT_TRUE(helper_->SaveDepthMarketData(&md, &q));
-  };
-  quote(70010);
+  MarginRate("cu2501", 0.07);
+  Quote("cu2501", 70010);
   Fill("cu2501", "O1", '0', '0', 1, "20250110", 70000);
   Fill("cu2501", "O2", '0', '0', 2, "20250110", 70020);
   ExpectSumsOfItsLots(Db(), "cu2501");
-  quote(70100);
+  Quote("cu2501", 70100);
   Fill("cu2501", "O3", '0', '0', 1, "20250110", 70090);
   Fill("cu2501", "C1", '1', '3', 2, "20250110", 70110);  // O3's lot and one of O2's
   ExpectSumsOfItsLots(Db(), "cu2501");
@@ -995,12 +960,7 @@ TEST_F(Writers, APositionTheBrokerWroteIsSummedFromItsLotsAtItsNextFill) {
   Login(api_);
   AddInstrument(api_, "cu2501");
   FundsAnswer(1000000);
-  WriterApi md(20, nullptr);
-  Zelv::Dealcore::CDepthMarketData quote;
-  quote.m_strInstrumentID = "cu2501";
-  quote.m_dPrice = 70010;
-  quote.m_dPreSettlementPrice = 69900;
-  ASSERT_TRUE(helper_->SaveDepthMarketData(&md, &quote));
+  Quote("cu2501", 70010);
   Fill("cu2501", "O1", '0', '0', 2, "20250110", 70000);
   CPositionTable broker;
   broker.m_strInstrumentId = "cu2501";

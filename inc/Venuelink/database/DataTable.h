@@ -295,6 +295,9 @@ class CPositionTable : public Dealcore::CPosition {
   // Takes a detail that AddDetailSums added out of the sums again.
   void SubDetailSums(const CPositionDetailTable& d, bool today, double factor);
   void EndDetailSums(double factor);
+  // Writes the figures the sums make (those InitData clears) into the
+  // row in place, column by column (its lists of lots are not read).
+  void WriteSums(memdb::RowCursor<CPositionTable>& row) const;
   // The details of a position that came without any: the earlier-day slice
   // first, then today's.
   bool CreateDetails(memdb::Database& db, std::vector<CPositionDetailTable>& details);
