@@ -382,6 +382,7 @@ bool CPositionTable::CloseByTrade(Dealcore::CTrade* pTrade, Cursor<CPositionTabl
   const std::size_t count = m_arrRefPositionDetail.size();
   std::vector<char> emptied(count, 0);
   std::vector<memdb::Ref<CPositionDetailTable>> gone;
+  std::size_t firstGone = count;
   int placed = 0, closedToday = 0;
   CTodayOf todayOf(db, *this);
   memdb::RowCursor<CPositionDetailTable> details(db, Access::ForUpdate);
@@ -410,6 +411,7 @@ bool CPositionTable::CloseByTrade(Dealcore::CTrade* pTrade, Cursor<CPositionTabl
     }
     if (details->m_dVolume <= 0 && !emptied[i]) {
       emptied[i] = 1;
+      firstGone = std::min(firstGone, i);
       gone.push_back(details.currentId());
     }
   };
@@ -473,9 +475,10 @@ bool CPositionTable::CloseByTrade(Dealcore::CTrade* pTrade, Cursor<CPositionTabl
     // The rows go first (out of the stored arrays too), then the position's
     // own list follows them.
     db.remove(gone);
-    std::size_t k = 0;
+    // The entries before the first emptied lot stay where they are.
+    std::size_t k = firstGone;
     auto& refs = m_arrRefPositionDetail;
-    for (std::size_t i = 0; i < count; ++i)
+    for (std::size_t i = firstGone; i < count; ++i)
       if (!emptied[i]) refs[k++] = refs[i];
     refs.resize(k);
   }
@@ -484,14 +487,12 @@ bool CPositionTable::CloseByTrade(Dealcore::CTrade* pTrade, Cursor<CPositionTabl
     // stored one already.
     memdb::RowCursor<CPositionTable> row(db, Access::ForUpdate);
     if (row.setCurrent(positions.currentId())) {
-      row.modify([this](CPositionTable& p) {
-        p.m_nTodayPosition = m_nTodayPosition;
-        p.m_nYdPosition = m_nYdPosition;
-        p.m_nTotalPosition = m_nTotalPosition;
-        p.m_dCloseVolume = m_dCloseVolume;
-        p.m_dCloseAmount = m_dCloseAmount;
-        p.m_dCloseProfit = m_dCloseProfit;
-      });
+      row.set(&CPositionTable::m_nTodayPosition, m_nTodayPosition);
+      row.set(&CPositionTable::m_nYdPosition, m_nYdPosition);
+      row.set(&CPositionTable::m_nTotalPosition, m_nTotalPosition);
+      row.set(&CPositionTable::m_dCloseVolume, m_dCloseVolume);
+      row.set(&CPositionTable::m_dCloseAmount, m_dCloseAmount);
+      row.set(&CPositionTable::m_dCloseProfit, m_dCloseProfit);
     }
     funds.update();
   }

@@ -266,7 +266,9 @@ CMsg* CDatabaseHelperBase::OnRtnTrade(CTradeApi* pApi, CTradeTable* pTrade) {
   const bool havePosition = m_pDBCommon->SelectPositionForTrade(provider, *pTrade, found, closing);
   const bool bySums = havePosition && m_pSettleHelper->HoldsLotSums(found);
   const Dealcore::CPosition figures = bySums ? static_cast<const Dealcore::CPosition&>(*found) : Dealcore::CPosition();
-  Cursor<CPositionTable> pos(Db(), Access::ForUpdate);
+  // A close of a position that holds its sums only reads the position's
+  // object (its figures are written in place).
+  Cursor<CPositionTable> pos(Db(), bySums ? Access::ViewOnly : Access::ForUpdate);
   memdb::Ref<CPositionTable> position = found.currentId();
   if (havePosition && (closing || !bySums)) pos.setCurrent(position);
   std::vector<CClosedLot> closed;
@@ -279,10 +281,6 @@ CMsg* CDatabaseHelperBase::OnRtnTrade(CTradeApi* pApi, CTradeTable* pTrade) {
     detail.m_nProviderId = provider;
     detail.m_nInstrumentId = inst->m_nID;
     detail.m_refAccountData = accountRow;
-    Cursor<CPositionDetailTable> d(Db(), Access::ForUpdate);
-    d.setCurrent(Db().insert(detail));
-    m_pSettleHelper->CalcPositionProfitByDate(d, inst);
-    d.update();
     if (!havePosition) {
       CPositionTable row(pTrade);
       row.m_nProviderId = provider;
@@ -293,8 +291,11 @@ CMsg* CDatabaseHelperBase::OnRtnTrade(CTradeApi* pApi, CTradeTable* pTrade) {
       position = Db().insert(row);
       pos.setCurrent(position);
     }
-    d.setCurrent(d.currentId());
-    d->m_refPosition = position;
+    // The new lot joins its position as it is stored.
+    detail.m_refPosition = position;
+    Cursor<CPositionDetailTable> d(Db(), Access::ForUpdate);
+    d.setCurrent(Db().insert(detail));
+    m_pSettleHelper->CalcPositionProfitByDate(d, inst);
     d.update();
     if (bySums) {
       m_pSettleHelper->MoveLotSums(Db(), position, figures, closed, d.currentId(), before, after);

@@ -176,10 +176,13 @@ class Cursor {
     obj_.emplace();
     const TableDef<T>& d = table_->def();
     d.fetchAll(r->data, *obj_);
+    cur_ = r->id;
+    // The references an update compares against (a view-only cursor
+    // writes nothing back).
+    if (access_ != Access::ForUpdate) return;
     const auto& rels = d.relations();
     seen_.resize(rels.size());
     for (std::size_t k = 0; k < rels.size(); ++k) d.columns()[rels[k]].ids(r->data, seen_[k]);
-    cur_ = r->id;
   }
   void clearCurrent() {
     if (cur_) obj_.emplace();
