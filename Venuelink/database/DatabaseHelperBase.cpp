@@ -630,7 +630,7 @@ bool CDatabaseHelperBase::SaveOrderError(CTradeApi* pApi, Dealcore::COrder* pOrd
 bool CDatabaseHelperBase::TakeSentOrderIds(CTradeApi* pApi, Dealcore::COrder* pOrder) {
   if (!pApi || !pOrder || pOrder->m_strOrigOrdId.empty() || !IsOpen()) return false;
   CDatabaseAttach attach(m_pDataBase);
-  Cursor<CInputOrderTable> input(Db());
+  memdb::RowCursor<CInputOrderTable> input(Db());
   if (!FindInputOrder(pApi, pOrder->m_strOrigOrdId, input) || input.isEmpty()) return false;
   Dealcore::COrder sent = *input;
   pOrder->CopyIDFrom(sent);

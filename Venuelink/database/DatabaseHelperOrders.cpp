@@ -62,12 +62,13 @@ Query<Table> OrderRefQuery(const CTradeApi* pApi, const std::string& orderRef, b
 // ---- finding the orders of a reference ----------------------------------------------
 
 bool CDatabaseHelperBase::SelectLastInputOrder(CTradeApi* pApi, const std::string& orderRef, ERefScope scope,
-                                               Cursor<CInputOrderTable>& cursor) {
+                                               memdb::RowCursor<CInputOrderTable>& cursor) {
   if (!pApi) return false;
   if (cursor.select(OrderRefQuery<CInputOrderTable>(pApi, orderRef, scope == ERefScope::Session)) == 0) return false;
-  memdb::Ref<CInputOrderTable> last = cursor.currentId();
-  while (cursor.next()) last = cursor.currentId();
-  return cursor.setCurrent(last);
+  // The cursor stays on the last live row of the selection.
+  while (cursor.next()) {
+  }
+  return !cursor.isEmpty();
 }
 
 bool CDatabaseHelperBase::SelectOrdersOfRef(CTradeApi* pApi, const std::string& orderRef, ERefScope scope,
@@ -178,7 +179,7 @@ CMsg* CDatabaseHelperBase::OnRtnOrder(CTradeApi* pApi, COrderTable* pOrder) {
     order.setCurrent(Db().insert(*pOrder));
   }
 
-  Cursor<CInputOrderTable> input(Db());
+  memdb::RowCursor<CInputOrderTable> input(Db());
   if (FindInputOrder(pApi, order->m_strOrigOrdId, input) && !input.isEmpty()) {
     order->CopyIDFrom(*input);
     if (auto* p = m_pDataBase->GetPrepareFrozenHelper()) p->RemovePrepareFrozen(order->m_nID);

@@ -85,7 +85,7 @@ class WriterApi : public vt::QuietTradeApi {
 class TestHelper : public CDatabaseHelperBase {
  public:
   using CDatabaseHelperBase::CDatabaseHelperBase;
-  bool FindInputOrder(CTradeApi* pApi, const std::string& ref, Cursor<CInputOrderTable>& c) override {
+  bool FindInputOrder(CTradeApi* pApi, const std::string& ref, memdb::RowCursor<CInputOrderTable>& c) override {
     Query<CInputOrderTable> q;
     q.eq(&CInputOrderTable::m_nProviderId, pApi->m_nProviderId).eq(&CInputOrderTable::m_strOrigOrdId, ref);
     if (ref.empty() || c.select(q) == 0) return false;
