@@ -5,13 +5,14 @@
 //    opens (each sent from here: its input order row is there), one after
 //    the other, then part-fill returns of them; each keeps working, so the
 //    account holds n working orders throughout;
-//  - BM_ReturnHandOff: the bare hand-off of a return, the floor: the
+//  - BM_ReturnHandOff/n: the bare hand-off of a return, the floor: the
 //    vendor's record copied into the writer's, the database attached and
-//    the order row found by its key;
+//    the order row found by its key (at n working orders: what reaching a
+//    row of a large book costs by itself);
 //  - BM_Fill/n: a buy open of one lot and a close-today of one lot (it takes
 //    the lot just opened) on a long position of n one-lot details of today,
 //    each fill through the trade return of an order of its own; the reported
-//    time is per fill.
+//    time is per pair of fills (the items counted are the fills).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -186,7 +187,7 @@ void BM_OrderReturn(benchmark::State& state) {
 BENCHMARK(BM_OrderReturn)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_ReturnHandOff(benchmark::State& state) {
-  Working w(100);
+  Working w(static_cast<int>(state.range(0)));
   memdb::Database& db = w.Db();
   for (auto _ : state) {
     const COrderTable o = w.Next();
@@ -197,7 +198,7 @@ void BM_ReturnHandOff(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_ReturnHandOff)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_ReturnHandOff)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // ---- fills ------------------------------------------------------------------------
 
