@@ -123,7 +123,7 @@ void COrder::Reset() {
   m_nActionType = 0;
 }
 
-void COrder::CopyIDFrom(COrder& other) {
+void COrder::CopyIDFrom(const COrder& other) {
   m_nID = other.m_nID;
   m_InstrumentId = other.m_InstrumentId;
   m_nEntrustID = other.m_nEntrustID;

@@ -93,10 +93,20 @@ memdb::Database& CDBCommon::Db() { return m_pDataBase->GetDatabase(); }
 
 // ---- row lookups -----------------------------------------------------------
 
-bool CDBCommon::SelectAccountData(int provider, Cursor<CAccountDataTable>& cursor) {
+namespace {
+Query<CAccountDataTable> AccountOf(int provider) {
   Query<CAccountDataTable> q;
   q.eq(&CAccountDataTable::m_nProviderId, provider);
-  return cursor.select(q) > 0;
+  return q;
+}
+}  // namespace
+
+bool CDBCommon::SelectAccountData(int provider, Cursor<CAccountDataTable>& cursor) {
+  return cursor.select(AccountOf(provider)) > 0;
+}
+
+bool CDBCommon::SelectAccountData(int provider, memdb::RowCursor<CAccountDataTable>& cursor) {
+  return cursor.select(AccountOf(provider)) > 0;
 }
 
 bool CDBCommon::GetAccountData(int provider, Dealcore::CAccountData& account) {
@@ -185,14 +195,26 @@ bool CDBCommon::SelectOrderBySpecialKey(int provider, std::int64_t key, Cursor<C
   return cursor.select(q) > 0;
 }
 
-bool CDBCommon::SelectPositionForTrade(int provider, const Dealcore::CTrade& trade, Cursor<CPositionTable>& cursor,
-                                       bool closing) {
+namespace {
+// The position a trade opens or closes lots of.
+Query<CPositionTable> PositionOf(int provider, const Dealcore::CTrade& trade, bool closing) {
   Query<CPositionTable> q;
   q.eq(&CPositionTable::m_nProviderId, provider)
       .eq(&CPositionTable::m_strInstrumentId, trade.m_strInstrumentID)
       .eq(&CPositionTable::m_nLongShort, Util::BuySellToLongShort(trade.m_nSide, closing))
       .eq(&CPositionTable::m_nHedgeFlag, trade.m_nHedgeFlag);
-  return cursor.select(q) > 0;
+  return q;
+}
+}  // namespace
+
+bool CDBCommon::SelectPositionForTrade(int provider, const Dealcore::CTrade& trade, Cursor<CPositionTable>& cursor,
+                                       bool closing) {
+  return cursor.select(PositionOf(provider, trade, closing)) > 0;
+}
+
+bool CDBCommon::SelectPositionForTrade(int provider, const Dealcore::CTrade& trade,
+                                       memdb::RowCursor<CPositionTable>& cursor, bool closing) {
+  return cursor.select(PositionOf(provider, trade, closing)) > 0;
 }
 
 bool CDBCommon::GetTradesByConfirmId(std::vector<Dealcore::CTrade>& trades, const std::string& confirmId) {

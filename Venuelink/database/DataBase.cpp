@@ -384,23 +384,7 @@ void CDataBase::RecalcAccount(memdb::Ref<CAccountDataTable> ref) {
     for (const auto& dref : p.m_arrRefPositionDetail)
       if (lot.setCurrent(dref)) sum.AddDetailSums(*lot, isToday(*lot), factor);
     sum.EndDetailSums(factor);
-    position.set(&CPositionTable::m_nTodayPosition, sum.m_nTodayPosition);
-    position.set(&CPositionTable::m_nYdPosition, sum.m_nYdPosition);
-    position.set(&CPositionTable::m_nTotalPosition, sum.m_nTotalPosition);
-    position.set(&CPositionTable::m_nOpenVolume, sum.m_nOpenVolume);
-    position.set(&CPositionTable::m_dOpenAmount, sum.m_dOpenAmount);
-    position.set(&CPositionTable::m_dOpenCost, sum.m_dOpenCost);
-    position.set(&CPositionTable::m_dPositionCost, sum.m_dPositionCost);
-    position.set(&CPositionTable::m_dCloseProfit, sum.m_dCloseProfit);
-    position.set(&CPositionTable::m_dCloseAmount, sum.m_dCloseAmount);
-    position.set(&CPositionTable::m_dCloseVolume, sum.m_dCloseVolume);
-    position.set(&CPositionTable::m_dPositionAmount, sum.m_dPositionAmount);
-    position.set(&CPositionTable::m_dPositionProfit, sum.m_dPositionProfit);
-    position.set(&CPositionTable::m_dCommission, sum.m_dCommission);
-    position.set(&CPositionTable::m_dMargin, sum.m_dMargin);
-    position.set(&CPositionTable::m_dPremium, sum.m_dPremium);
-    position.set(&CPositionTable::m_dAvePrice, sum.m_dAvePrice);
-    position.set(&CPositionTable::m_dLastSettlementPrice, sum.m_dLastSettlementPrice);
+    sum.WriteSums(position);
     margin += sum.m_dMargin;
   }
 

@@ -128,9 +128,14 @@ bool COrderTable::GetInstrument(Cursor<CInstrumentTable>& cursor) {
 }
 
 int COrderTable::GetMarginPriceType(memdb::Database& db) {
-  Cursor<CAccountDataTable> account(db);
+  // The account row holds the references of all its orders: it is read in
+  // place, and its parameters looked up as its row object does.
+  memdb::RowCursor<CAccountDataTable> account(db);
   if (!m_refAccountData || !account.setCurrent(m_refAccountData)) return '4';
-  return account->GetMarginPriceType(db);
+  CAccountDataTable lookup;
+  lookup.m_nProviderId = account->m_nProviderId;
+  lookup.m_refTradingParam = account->m_refTradingParam;
+  return lookup.GetMarginPriceType(db);
 }
 
 bool COrderTable::CalcFrozen(memdb::Database& db) {
@@ -354,7 +359,7 @@ closerule::Lots CPositionTable::OpenLots(memdb::Database& db) {
 
 bool CPositionTable::CloseByTrade(Dealcore::CTrade* pTrade, Cursor<CPositionTable>& positions,
                                   const std::string& tradingDay, int* pUnplaced, int* pClosedToday,
-                                  const closerule::Lots* pPlan) {
+                                  const closerule::Lots* pPlan, std::vector<CClosedLot>* pClosed) {
   if (pUnplaced) *pUnplaced = pTrade ? std::max(0, pTrade->m_nVolume) : 0;
   if (pClosedToday) *pClosedToday = 0;
   if (pTrade == nullptr || tradingDay.empty()) return false;
@@ -376,11 +381,14 @@ bool CPositionTable::CloseByTrade(Dealcore::CTrade* pTrade, Cursor<CPositionTabl
   const std::size_t count = m_arrRefPositionDetail.size();
   std::vector<char> emptied(count, 0);
   std::vector<memdb::Ref<CPositionDetailTable>> gone;
+  std::size_t firstGone = count;
   int placed = 0, closedToday = 0;
   CTodayOf todayOf(db, *this);
   memdb::RowCursor<CPositionDetailTable> details(db, Access::ForUpdate);
   // Closes up to `wanted` lots of the current detail (entry i) in place.
   auto closeHere = [&](std::size_t i, bool today, int& wanted) {
+    if (pClosed && (details->m_dVolume > 0 ? wanted > 0 : !emptied[i]))
+      pClosed->push_back({details.currentId(), *details});
     if (details->m_dVolume > 0 && wanted > 0) {
       const int n = std::min(wanted, details->m_dVolume);
       double byDate = 0, byTrade = 0;
@@ -402,6 +410,7 @@ bool CPositionTable::CloseByTrade(Dealcore::CTrade* pTrade, Cursor<CPositionTabl
     }
     if (details->m_dVolume <= 0 && !emptied[i]) {
       emptied[i] = 1;
+      firstGone = std::min(firstGone, i);
       gone.push_back(details.currentId());
     }
   };
@@ -447,9 +456,10 @@ bool CPositionTable::CloseByTrade(Dealcore::CTrade* pTrade, Cursor<CPositionTabl
     // The rows go first (out of the stored arrays too), then the position's
     // own list follows them.
     db.remove(gone);
-    std::size_t k = 0;
+    // The entries before the first emptied lot stay where they are.
+    std::size_t k = firstGone;
     auto& refs = m_arrRefPositionDetail;
-    for (std::size_t i = 0; i < count; ++i)
+    for (std::size_t i = firstGone; i < count; ++i)
       if (!emptied[i]) refs[k++] = refs[i];
     refs.resize(k);
   }
@@ -458,14 +468,12 @@ bool CPositionTable::CloseByTrade(Dealcore::CTrade* pTrade, Cursor<CPositionTabl
     // stored one already.
     memdb::RowCursor<CPositionTable> row(db, Access::ForUpdate);
     if (row.setCurrent(positions.currentId())) {
-      row.modify([this](CPositionTable& p) {
-        p.m_nTodayPosition = m_nTodayPosition;
-        p.m_nYdPosition = m_nYdPosition;
-        p.m_nTotalPosition = m_nTotalPosition;
-        p.m_dCloseVolume = m_dCloseVolume;
-        p.m_dCloseAmount = m_dCloseAmount;
-        p.m_dCloseProfit = m_dCloseProfit;
-      });
+      row.set(&CPositionTable::m_nTodayPosition, m_nTodayPosition);
+      row.set(&CPositionTable::m_nYdPosition, m_nYdPosition);
+      row.set(&CPositionTable::m_nTotalPosition, m_nTotalPosition);
+      row.set(&CPositionTable::m_dCloseVolume, m_dCloseVolume);
+      row.set(&CPositionTable::m_dCloseAmount, m_dCloseAmount);
+      row.set(&CPositionTable::m_dCloseProfit, m_dCloseProfit);
     }
     funds.update();
   }
@@ -519,27 +527,61 @@ bool CPositionTable::Recalc(memdb::Database& db) {
   return true;
 }
 
-void CPositionTable::AddDetailSums(const CPositionDetailTable& d, bool today, double factor) {
-  m_dPositionProfit += d.m_dPositionProfitByDate;
-  m_nOpenVolume += d.m_nOpenVolume;
-  m_dCloseVolume += d.m_nCloseVolume;
-  m_dCloseProfit += d.m_dCloseProfitByDate;
-  m_dMargin += d.m_dMargin;
-  m_dPremium += d.m_dPremium;
+namespace {
+
+// A detail's part of the sums of its position, added (sign 1) or taken out
+// (-1): each term is the same either way.
+void DetailSums(CPositionTable& p, const CPositionDetailTable& d, bool today, double factor, int sign) {
+  p.m_dPositionProfit += sign * d.m_dPositionProfitByDate;
+  p.m_nOpenVolume += sign * d.m_nOpenVolume;
+  p.m_dCloseVolume += sign * d.m_nCloseVolume;
+  p.m_dCloseProfit += sign * d.m_dCloseProfitByDate;
+  p.m_dMargin += sign * d.m_dMargin;
+  p.m_dPremium += sign * d.m_dPremium;
   double amount;
   if (today) {
-    m_nTodayPosition += d.m_dVolume;
+    p.m_nTodayPosition += sign * d.m_dVolume;
     amount = d.m_dVolume * d.m_dOpenPrice;
   } else {
-    m_nYdPosition += d.m_dVolume;
+    p.m_nYdPosition += sign * d.m_dVolume;
     amount = d.m_dVolume * d.m_dLastSettlementPrice;
   }
-  m_dPositionCost += amount * factor;
+  p.m_dPositionCost += sign * (amount * factor);
+}
+
+}  // namespace
+
+void CPositionTable::AddDetailSums(const CPositionDetailTable& d, bool today, double factor) {
+  DetailSums(*this, d, today, factor, 1);
+}
+
+void CPositionTable::SubDetailSums(const CPositionDetailTable& d, bool today, double factor) {
+  DetailSums(*this, d, today, factor, -1);
 }
 
 void CPositionTable::EndDetailSums(double factor) {
   m_nTotalPosition = m_nTodayPosition + m_nYdPosition;
-  if (m_nTotalPosition != 0 && factor != 0) m_dAvePrice = m_dPositionCost / m_nTotalPosition / factor;
+  m_dAvePrice = m_nTotalPosition != 0 && factor != 0 ? m_dPositionCost / m_nTotalPosition / factor : 0;
+}
+
+void CPositionTable::WriteSums(memdb::RowCursor<CPositionTable>& row) const {
+  row.set(&CPositionTable::m_nTodayPosition, m_nTodayPosition);
+  row.set(&CPositionTable::m_nYdPosition, m_nYdPosition);
+  row.set(&CPositionTable::m_nTotalPosition, m_nTotalPosition);
+  row.set(&CPositionTable::m_nOpenVolume, m_nOpenVolume);
+  row.set(&CPositionTable::m_dOpenAmount, m_dOpenAmount);
+  row.set(&CPositionTable::m_dOpenCost, m_dOpenCost);
+  row.set(&CPositionTable::m_dPositionCost, m_dPositionCost);
+  row.set(&CPositionTable::m_dCloseProfit, m_dCloseProfit);
+  row.set(&CPositionTable::m_dCloseAmount, m_dCloseAmount);
+  row.set(&CPositionTable::m_dCloseVolume, m_dCloseVolume);
+  row.set(&CPositionTable::m_dPositionAmount, m_dPositionAmount);
+  row.set(&CPositionTable::m_dPositionProfit, m_dPositionProfit);
+  row.set(&CPositionTable::m_dCommission, m_dCommission);
+  row.set(&CPositionTable::m_dMargin, m_dMargin);
+  row.set(&CPositionTable::m_dPremium, m_dPremium);
+  row.set(&CPositionTable::m_dAvePrice, m_dAvePrice);
+  row.set(&CPositionTable::m_dLastSettlementPrice, m_dLastSettlementPrice);
 }
 
 bool CPositionTable::CreateDetails(memdb::Database& db, std::vector<CPositionDetailTable>& details) {

@@ -265,7 +265,8 @@ MEMDB_DEFINE_TABLE(CExchangeStatusTable,
 #define ZELV_ORDER_HASHES \
     MEMDB_HASH(m_nID), \
     MEMDB_HASH(m_nEntrustID), \
-    MEMDB_HASH(m_strConfirmId)
+    MEMDB_HASH(m_strConfirmId), \
+    MEMDB_HASH(m_strOrigOrdId)
 
 MEMDB_DEFINE_TABLE(COrderTable,
     ZELV_ORDER_COLUMNS_HEAD,
@@ -305,7 +306,8 @@ MEMDB_DEFINE_TABLE(CTradeTable,
     MEMDB_HASH(m_nID),
     MEMDB_HASH(m_strOrigOrdId),
     MEMDB_HASH(m_nInstrumentID),
-    MEMDB_HASH(m_strTradeID))
+    MEMDB_HASH(m_strTradeID),
+    MEMDB_HASH(m_strConfirmId))
 
 MEMDB_DEFINE_TABLE(CPositionTable,
     MEMDB_FIELD(m_nProviderId),

@@ -390,6 +390,9 @@ bool CDatabaseHelperBase::SavePosition(CTradeApi* pApi, CPositionTable* pPositio
   CAnswerScope scope(this, pApi, akPosition, bFirst, bLast);
   if (!scope.Ok()) return false;
   const int provider = pApi->m_nProviderId;
+  // The broker's figures: each position is summed from its lots at its next
+  // fill.
+  m_pSettleHelper->ForgetLotSums();
   if (bFirst) {
     m_pDBCommon->ClearPositions(provider);
     if (bWithDetails) m_pDBCommon->ClearPositionDetails(provider);
@@ -483,6 +486,7 @@ bool CDatabaseHelperBase::SavePositionDetail(CTradeApi* pApi, CPositionDetailTab
   CAnswerScope scope(this, pApi, akPositionDetail, bFirst, bLast);
   if (!scope.Ok()) return false;
   const int provider = pApi->m_nProviderId;
+  m_pSettleHelper->ForgetLotSums();
   if (bFirst) m_pDBCommon->ClearPositionDetails(provider);
   if (!pDetail) return false;
   pDetail->m_nProviderId = provider;
@@ -528,6 +532,8 @@ bool CDatabaseHelperBase::SaveOrderRecord(CTradeApi* pApi, COrderTable* pOrder, 
   if (pOrder->IsNoTrade()) pApi->AskRatesFirst(pOrder->m_strInstrumentID);
   pOrder->CalcFrozen(Db());
   Db().insert(*pOrder);
+  // The answer's orders are summed into the frozen totals anew.
+  m_pSettleHelper->ForgetFrozen(account.currentId());
   return true;
 }
 
@@ -669,7 +675,7 @@ bool CDatabaseHelperBase::SaveOrderError(CTradeApi* pApi, Dealcore::COrder* pOrd
 bool CDatabaseHelperBase::TakeSentOrderIds(CTradeApi* pApi, Dealcore::COrder* pOrder) {
   if (!pApi || !pOrder || pOrder->m_strOrigOrdId.empty() || !IsOpen()) return false;
   CDatabaseAttach attach(m_pDataBase);
-  Cursor<CInputOrderTable> input(Db());
+  memdb::RowCursor<CInputOrderTable> input(Db());
   if (!FindInputOrder(pApi, pOrder->m_strOrigOrdId, input) || input.isEmpty()) return false;
   Dealcore::COrder sent = *input;
   pOrder->CopyIDFrom(sent);

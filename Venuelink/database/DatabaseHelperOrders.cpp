@@ -62,12 +62,13 @@ Query<Table> OrderRefQuery(const CTradeApi* pApi, const std::string& orderRef, b
 // ---- finding the orders of a reference ----------------------------------------------
 
 bool CDatabaseHelperBase::SelectLastInputOrder(CTradeApi* pApi, const std::string& orderRef, ERefScope scope,
-                                               Cursor<CInputOrderTable>& cursor) {
+                                               memdb::RowCursor<CInputOrderTable>& cursor) {
   if (!pApi) return false;
   if (cursor.select(OrderRefQuery<CInputOrderTable>(pApi, orderRef, scope == ERefScope::Session)) == 0) return false;
-  memdb::Ref<CInputOrderTable> last = cursor.currentId();
-  while (cursor.next()) last = cursor.currentId();
-  return cursor.setCurrent(last);
+  // The cursor stays on the last live row of the selection.
+  while (cursor.next()) {
+  }
+  return !cursor.isEmpty();
 }
 
 bool CDatabaseHelperBase::SelectOrdersOfRef(CTradeApi* pApi, const std::string& orderRef, ERefScope scope,
@@ -163,20 +164,24 @@ CMsg* CDatabaseHelperBase::OnRtnOrder(CTradeApi* pApi, COrderTable* pOrder) {
   if (pOrder->m_strInstrumentID.empty()) return nullptr;
   pApi->AskRatesFirst(pOrder->m_strInstrumentID);
   const int provider = pApi->m_nProviderId;
-  Cursor<CAccountDataTable> account(Db(), Access::ForUpdate);
+  memdb::RowCursor<CAccountDataTable> account(Db());
   if (!m_pDBCommon->SelectAccountData(provider, account)) return nullptr;
+  const memdb::Ref<CAccountDataTable> accountRow = account.currentId();
 
+  // The account's frozen totals move by what this order holds.
+  CFundsChange change;
   Cursor<COrderTable> order(Db(), Access::ForUpdate);
   int prevStatus = -1;
   if (m_pDBCommon->SelectOrderBySpecialKey(provider, pOrder->m_nSpecialKey, order)) {
-    if (!order->m_refAccountData) order->m_refAccountData = account.currentId();
+    if (order->m_refAccountData == accountRow) change.frozenBefore = FrozenMoneyOf(*order);
+    if (!order->m_refAccountData) order->m_refAccountData = accountRow;
     UpdateOrderRow(pOrder, order, prevStatus);
   } else {
-    pOrder->m_refAccountData = account.currentId();
+    pOrder->m_refAccountData = accountRow;
     order.setCurrent(Db().insert(*pOrder));
   }
 
-  Cursor<CInputOrderTable> input(Db());
+  memdb::RowCursor<CInputOrderTable> input(Db());
   if (FindInputOrder(pApi, order->m_strOrigOrdId, input) && !input.isEmpty()) {
     order->CopyIDFrom(*input);
     if (auto* p = m_pDataBase->GetPrepareFrozenHelper()) p->RemovePrepareFrozen(order->m_nID);
@@ -190,8 +195,8 @@ CMsg* CDatabaseHelperBase::OnRtnOrder(CTradeApi* pApi, COrderTable* pOrder) {
   order->CalcFrozen(Db());
   order.update();
   FollowCloseOrder(order);
-  account.setCurrent(account.currentId());
-  m_pSettleHelper->RecalcAccountFrozen(account, false);
+  if (order->m_refAccountData == accountRow) change.frozenAfter = FrozenMoneyOf(*order);
+  m_pSettleHelper->ApplyToFunds(Db(), accountRow, change);
 
   // Trades that came before their order row join it now; their fills are
   // reported in the order they were recorded.
@@ -233,12 +238,15 @@ CMsg* CDatabaseHelperBase::OnRtnTrade(CTradeApi* pApi, CTradeTable* pTrade) {
     Log(pApi, "成交回报的合约不存在," + pTrade->ToString());
     return nullptr;
   }
-  Cursor<CAccountDataTable> account(Db(), Access::ForUpdate);
+  memdb::RowCursor<CAccountDataTable> account(Db());
   if (!m_pDBCommon->SelectAccountData(provider, account)) return nullptr;
+  const memdb::Ref<CAccountDataTable> accountRow = account.currentId();
   const std::string tradingDay = account->m_tradingDay;
 
+  CFundsChange change;
   Cursor<COrderTable> order(Db(), Access::ForUpdate);
   const bool haveOrder = pTrade->SelectOrder(order);
+  if (haveOrder && order->m_refAccountData == accountRow) change.frozenBefore = FrozenMoneyOf(*order);
   if (haveOrder) {
     pTrade->m_nOrderId = order->m_nID;
   } else {
@@ -247,44 +255,61 @@ CMsg* CDatabaseHelperBase::OnRtnTrade(CTradeApi* pApi, CTradeTable* pTrade) {
     pTrade->m_nOrderId = kTradeAwaitsOrder;
     Log(pApi, "成交回报先于报单回报," + pTrade->ToString());
   }
-  pTrade->m_refAccountData = account.currentId();
+  pTrade->m_refAccountData = accountRow;
 
   // The lots come first: a close pays the fee of the lots it took.
   const bool closing = Util::IsClose(pTrade->m_nOpenClose);
   CCloseHoldings* holdings = m_pDataBase->GetCloseHoldings();
   const memdb::Oid orderRow = haveOrder ? order.currentId().id() : 0;
   int closedToday = -1;
-  Cursor<CPositionTable> pos(Db(), Access::ForUpdate);
-  const bool havePosition = m_pDBCommon->SelectPositionForTrade(provider, *pTrade, pos, closing);
-  // The position's lots before the fill: the funds take what it changes.
-  const CLotMoney before = havePosition ? m_pSettleHelper->LotMoneyOf(pos) : CLotMoney{};
-  CLotMoney after;
+  // The position is read in place first (its row holds the references of
+  // all its lots). One that holds the sums of its lots moves by the lots
+  // the fill touches (the new lot of an open, those a close took), and so
+  // do the funds; any other has its lots marked anew and is summed from
+  // them, and the funds take what that changed.
+  memdb::RowCursor<CPositionTable> found(Db());
+  const bool havePosition = m_pDBCommon->SelectPositionForTrade(provider, *pTrade, found, closing);
+  const bool bySums = havePosition && m_pSettleHelper->HoldsLotSums(found);
+  const Dealcore::CPosition figures = bySums ? static_cast<const Dealcore::CPosition&>(*found) : Dealcore::CPosition();
+  // A close of a position that holds its sums only reads the position's
+  // object (its figures are written in place).
+  Cursor<CPositionTable> pos(Db(), bySums ? Access::ViewOnly : Access::ForUpdate);
+  memdb::Ref<CPositionTable> position = found.currentId();
+  if (havePosition && (closing || !bySums)) pos.setCurrent(position);
+  std::vector<CClosedLot> closed;
+  CLotMoney& before = change.lotsBefore;
+  CLotMoney& after = change.lotsAfter;
+  if (havePosition && !bySums) before = m_pSettleHelper->LotMoneyOf(pos);
   if (!closing) {
     CPositionDetailTable detail;
     static_cast<Dealcore::CPositionDetail&>(detail) = Dealcore::CPositionDetail(*pTrade);
     detail.m_nProviderId = provider;
     detail.m_nInstrumentId = inst->m_nID;
-    detail.m_refAccountData = account.currentId();
-    Cursor<CPositionDetailTable> d(Db(), Access::ForUpdate);
-    d.setCurrent(Db().insert(detail));
-    m_pSettleHelper->CalcPositionProfitByDate(d, inst);
-    d.update();
+    detail.m_refAccountData = accountRow;
     if (!havePosition) {
       CPositionTable row(pTrade);
       row.m_nProviderId = provider;
       row.m_nInstrumentId = inst->m_nID;
       row.m_strExchangeId = inst->m_strExchangeID;
       row.m_refCachedInstrument = inst.currentId();
-      row.m_refAccountData = account.currentId();
-      pos.setCurrent(Db().insert(row));
+      row.m_refAccountData = accountRow;
+      position = Db().insert(row);
+      pos.setCurrent(position);
     }
-    d.setCurrent(d.currentId());
-    d->m_refPosition = pos.currentId();
+    // The new lot joins its position as it is stored.
+    detail.m_refPosition = position;
+    Cursor<CPositionDetailTable> d(Db(), Access::ForUpdate);
+    d.setCurrent(Db().insert(detail));
+    m_pSettleHelper->CalcPositionProfitByDate(d, inst);
     d.update();
-    pos.setCurrent(pos.currentId());
-    pos->AddDetail(d);
-    pos.update();
-    after = m_pSettleHelper->MarkPosition(pos);
+    if (bySums) {
+      m_pSettleHelper->MoveLotSums(Db(), position, figures, closed, d.currentId(), before, after);
+    } else {
+      pos.setCurrent(pos.currentId());
+      pos->AddDetail(d);
+      pos.update();
+      after = m_pSettleHelper->MarkPosition(pos);
+    }
   } else if (havePosition) {
     // The lots its order holds first; the rest among those no working
     // close holds.
@@ -293,18 +318,32 @@ CMsg* CDatabaseHelperBase::OnRtnTrade(CTradeApi* pApi, CTradeTable* pTrade) {
     const bool planned =
         holdings && holdings->Plan(orderRow, CloseKeyOf(provider, *pTrade), pTrade->m_nOpenClose, pTrade->m_nVolume,
                                    closerule::Lots{pos->m_nTodayPosition, pos->m_nYdPosition}, &plan);
-    pos->CloseByTrade(pTrade, pos, tradingDay, &unplaced, &closedToday, planned ? &plan : nullptr);
+    pos->CloseByTrade(pTrade, pos, tradingDay, &unplaced, &closedToday, planned ? &plan : nullptr,
+                      bySums ? &closed : nullptr);
     if (unplaced > 0) {
       // The book holds no lot of the class this close takes (a part of the
       // volume, or all of it): the trader is told, the fill stays recorded.
       Log(pApi, std::string("错误:1,成交回报没有找到相关的持仓明细,") + pTrade->m_strInstrumentID + " 平仓成交 " +
                     std::to_string(unplaced) + " 手未能记入持仓," + pTrade->ToString());
     }
-    pos.setCurrent(pos.currentId());
-    if (!pos.isEmpty() && pos->m_nTotalPosition < 1) {
-      pos.remove();
+    if (bySums) {
+      m_pSettleHelper->MoveLotSums(Db(), pos.currentId(), figures, closed, {}, before, after);
+      int total = 0;
+      if (Db().readColumn(pos.currentId(), &CPositionTable::m_nTotalPosition, total) && total < 1) {
+        // The position goes with all it weighed in the funds.
+        before = {figures.m_dPositionProfit, figures.m_dMargin};
+        after = {};
+        m_pSettleHelper->ForgetPosition(pos.currentId());
+        Db().remove(std::vector<memdb::Ref<CPositionTable>>{pos.currentId()});
+      }
     } else {
-      after = m_pSettleHelper->MarkPosition(pos);
+      pos.setCurrent(pos.currentId());
+      if (!pos.isEmpty() && pos->m_nTotalPosition < 1) {
+        m_pSettleHelper->ForgetPosition(pos.currentId());
+        pos.remove();
+      } else {
+        after = m_pSettleHelper->MarkPosition(pos);
+      }
     }
   } else {
     Log(pApi, std::string("错误:2,成交回报没有找到相关的持仓") + "," + pTrade->ToString());
@@ -327,18 +366,17 @@ CMsg* CDatabaseHelperBase::OnRtnTrade(CTradeApi* pApi, CTradeTable* pTrade) {
     order.update();
   }
 
-  // The broker's funds answer counts the fees of the fills before it; a fill
-  // that comes later is paid from the funds now, its lots are valued from
-  // the last price at once, and the derived funds (equity, available)
-  // follow.
-  AddToFunds(account, pTrade->m_dCommission, before, after);
-
   if (haveOrder) {
     order->CalcFrozen(Db());
     order.update();
+    if (order->m_refAccountData == accountRow) change.frozenAfter = FrozenMoneyOf(*order);
   }
-  account.setCurrent(account.currentId());
-  m_pSettleHelper->RecalcAccountFrozen(account, false);
+  // The broker's funds answer counts the fees of the fills before it; a fill
+  // that comes later is paid from the funds now, its lots are valued from
+  // the last price at once, the order's frozen amounts follow it, and so do
+  // the derived funds (equity, available).
+  change.commission = pTrade->m_dCommission;
+  m_pSettleHelper->ApplyToFunds(Db(), accountRow, change);
   if (!haveOrder || !ReportProcess()) return nullptr;
   return ReportProcess()->ProcessTrade(trade, order);
 }

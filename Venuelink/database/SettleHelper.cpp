@@ -2,8 +2,10 @@
 #include "Venuelink/database/SettleHelper.h"
 
 #include <atomic>
+#include <bit>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 
 #include "Dealcore/provider/Provider.h"
 #include "Dealcore/util/Common.h"
@@ -127,7 +129,8 @@ double CSettleHelper::CalcOrderFrozenMargin(int marginPriceType, Dealcore::COrde
 double CSettleHelper::CalcCommission(int providerId, Cursor<CInstrumentTable>& instrument, int offsetFlag,
                                      double price, double volume) {
   memdb::Database& db = instrument.database();
-  Cursor<CAccountDataTable> account(db);
+  // Read in place: the account row holds the references of all its rows.
+  memdb::RowCursor<CAccountDataTable> account(db);
   Query<CAccountDataTable> q;
   q.eq(&CAccountDataTable::m_nProviderId, providerId);
   if (account.select(q) == 0) return 0;
@@ -203,6 +206,29 @@ double CSettleHelper::CalcPositionProfitByDate(Cursor<CPositionDetailTable>& det
   return d.m_dPositionProfitByDate;
 }
 
+CFrozenMoney FrozenMoneyOf(const Dealcore::COrder& order) {
+  if (!order.IsNoTrade()) return {};
+  // Every close holds what it froze, whichever lots it takes.
+  if (order.m_nOpenClose != Dealcore::ocOpen && !Zelv::Util::IsClose(order.m_nOpenClose)) return {};
+  return {order.m_dFrozenMargin, order.m_dFroZenCommision};
+}
+
+namespace {
+
+bool SameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+// The funds row of an account: the one it names (of its provider), else its
+// provider's first.
+bool FundsRowOf(memdb::Database& db, const CAccountDataTable& a, Cursor<CTradingAccountTable>& funds) {
+  if (a.m_refTradingAccount && funds.setCurrent(a.m_refTradingAccount) && funds->m_nProviderId == a.m_nProviderId)
+    return true;
+  Query<CTradingAccountTable> q;
+  q.eq(&CTradingAccountTable::m_nProviderId, a.m_nProviderId);
+  return funds.select(q) > 0;
+}
+
+}  // namespace
+
 void CSettleHelper::RecalcAccountFrozen(Cursor<CAccountDataTable>& account, bool reprice) {
   CAccountDataTable* a = account.get();
   if (a == nullptr || !a->m_refTradingAccount) {
@@ -210,34 +236,108 @@ void CSettleHelper::RecalcAccountFrozen(Cursor<CAccountDataTable>& account, bool
     return;
   }
   memdb::Database& db = account.database();
-  Cursor<CTradingAccountTable> funds(db, Access::ForUpdate);
-  if (!funds.setCurrent(a->m_refTradingAccount)) return;
-  const int marginPriceType = a->GetMarginPriceType(db);
+  SumFrozen(db, account.currentId(), *a, reprice ? a->GetMarginPriceType(db) : '4', reprice);
+}
 
-  double openMargin = 0, openCommission = 0, closeMargin = 0, closeCommission = 0;
-  Cursor<COrderTable> orders(db);
-  Cursor<CInstrumentTable> instrument(db);
-  for (const auto& ref : a->m_arrRefOrder) {
-    if (!orders.setCurrent(ref)) continue;
-    COrderTable& o = *orders;
-    if (!o.IsNoTrade()) continue;
-    if (reprice && o.GetInstrument(instrument)) CalcOrderFrozen(marginPriceType, o, instrument);
-    // Every close holds what it froze, whichever lots it takes.
-    if (o.m_nOpenClose == Dealcore::ocOpen) {
-      openMargin += o.m_dFrozenMargin;
-      openCommission += o.m_dFroZenCommision;
-    } else if (Zelv::Util::IsClose(o.m_nOpenClose)) {
-      closeMargin += o.m_dFrozenMargin;
-      closeCommission += o.m_dFroZenCommision;
-    }
+void CSettleHelper::SumFrozen(memdb::Database& db, memdb::Ref<CAccountDataTable> account, const CAccountDataTable& a,
+                              int marginPriceType, bool reprice) {
+  Cursor<CTradingAccountTable> funds(db, Access::ForUpdate);
+  if (!funds.setCurrent(a.m_refTradingAccount)) {
+    m_frozen.erase(account.id());
+    return;
   }
-  funds->m_dFrozenMargin = closeMargin + openMargin;
-  funds->m_dFrozenCommission = closeCommission + openCommission;
+  // The totals of what the rows hold are kept; repriced ones are written
+  // (the next change of an order goes from what the rows hold).
+  CFrozenTotals kept;
+  CExactSum margin, commission;
+  memdb::RowCursor<COrderTable> orders(db);
+  Cursor<CInstrumentTable> instrument(db);
+  for (const auto& ref : a.m_arrRefOrder) {
+    if (!orders.setCurrent(ref)) continue;
+    const CFrozenMoney held = FrozenMoneyOf(*orders);
+    kept.margin.Add(held.margin);
+    kept.commission.Add(held.commission);
+    if (!reprice || !orders->IsNoTrade()) continue;
+    COrderTable o(*orders);
+    if (o.GetInstrument(instrument)) CalcOrderFrozen(marginPriceType, o, instrument);
+    const CFrozenMoney now = FrozenMoneyOf(o);
+    margin.Add(now.margin);
+    commission.Add(now.commission);
+  }
+  const CExactSum& written = reprice ? margin : kept.margin;
+  const CExactSum& writtenFee = reprice ? commission : kept.commission;
+  funds->m_dFrozenMargin = written.Value();
+  funds->m_dFrozenCommission = writtenFee.Value();
   funds->m_dFrozenCash = funds->m_dFrozenCommission + funds->m_dFrozenMargin;
   // The available funds follow the frozen ones at once.
   funds->Calc();
   funds.update();
+  if (!kept.margin.Kept() || !kept.commission.Kept() || !written.Kept() || !writtenFee.Kept()) {
+    // Beyond the range of doubles (no money): summed anew each time.
+    m_frozen.erase(account.id());
+    return;
+  }
+  kept.funds = funds.currentId();
+  kept.writtenMargin = funds->m_dFrozenMargin;
+  kept.writtenCommission = funds->m_dFrozenCommission;
+  m_frozen[account.id()] = std::move(kept);
 }
+
+void CSettleHelper::ApplyToFunds(memdb::Database& db, memdb::Ref<CAccountDataTable> account,
+                                 const CFundsChange& change) {
+  memdb::RowCursor<CAccountDataTable> a(db);
+  if (!a.setCurrent(account)) return;
+  Cursor<CTradingAccountTable> funds(db, Access::ForUpdate);
+  const bool haveFunds = FundsRowOf(db, *a, funds);
+  // The broker's funds answer counts the fees of the fills before it; a
+  // fill that comes later is paid from the funds now and its lots are
+  // valued at once.
+  const double fee = change.commission;
+  const double profit = change.lotsAfter.profit - change.lotsBefore.profit;
+  const double margin = change.lotsAfter.margin - change.lotsBefore.margin;
+  const bool paid = std::isfinite(fee) && fee > 0;
+  const bool lots = std::isfinite(profit) && std::isfinite(margin) && (profit != 0 || margin != 0);
+  if (haveFunds) {
+    if (paid) funds->m_dUseCommission += fee;
+    if (lots) {
+      funds->m_dPositionProfit += profit;
+      funds->m_dUseMargin += margin;
+    }
+  }
+  // The frozen totals move by the one order while they are kept for this
+  // funds row as it was last written.
+  auto totals = m_frozen.find(account.id());
+  bool moved = false;
+  if (totals != m_frozen.end() && haveFunds && a->m_refTradingAccount == funds.currentId()) {
+    CFrozenTotals& t = totals->second;
+    if (t.funds == funds.currentId() && SameBits(t.writtenMargin, funds->m_dFrozenMargin) &&
+        SameBits(t.writtenCommission, funds->m_dFrozenCommission)) {
+      t.margin.Remove(change.frozenBefore.margin);
+      t.margin.Add(change.frozenAfter.margin);
+      t.commission.Remove(change.frozenBefore.commission);
+      t.commission.Add(change.frozenAfter.commission);
+      moved = t.margin.Kept() && t.commission.Kept();
+      if (moved) {
+        funds->m_dFrozenMargin = t.writtenMargin = t.margin.Value();
+        funds->m_dFrozenCommission = t.writtenCommission = t.commission.Value();
+        funds->m_dFrozenCash = funds->m_dFrozenCommission + funds->m_dFrozenMargin;
+      }
+    }
+  }
+  if (haveFunds && (paid || lots || moved)) {
+    funds->Calc();
+    funds.update();
+  }
+  if (moved) return;
+  if (!a->m_refTradingAccount) {
+    // No funds row of the account yet: its answer sums the orders.
+    wincompat::ReportAssert("false", __FILE__, __LINE__);
+    return;
+  }
+  SumFrozen(db, account, *a, '4', false);
+}
+
+void CSettleHelper::ForgetFrozen(memdb::Ref<CAccountDataTable> account) { m_frozen.erase(account.id()); }
 
 CLotMoney CSettleHelper::LotMoneyOf(Cursor<CPositionTable>& position) {
   CLotMoney money;
@@ -263,8 +363,68 @@ CLotMoney CSettleHelper::MarkPosition(Cursor<CPositionTable>& position) {
     detail.update();
   }
   position.setCurrent(position.currentId());
-  if (position->Recalc(db)) position.update();
+  if (position->Recalc(db)) {
+    position.update();
+    m_lotSums[position.currentId().id()] = position->m_arrRefPositionDetail.size();
+  } else {
+    m_lotSums.erase(position.currentId().id());
+  }
   return LotMoneyOf(position);
 }
+
+bool CSettleHelper::HoldsLotSums(const memdb::RowCursor<CPositionTable>& position) const {
+  if (position.isEmpty()) return false;
+  auto it = m_lotSums.find(position.currentId().id());
+  return it != m_lotSums.end() && it->second == position->m_arrRefPositionDetail.size();
+}
+
+bool CSettleHelper::MarkLot(memdb::Database& db, memdb::Ref<CPositionDetailTable> lot) {
+  Cursor<CPositionDetailTable> detail(db, Access::ForUpdate);
+  Cursor<CInstrumentTable> instrument(db);
+  if (!detail.setCurrent(lot) || !detail->GetInstrument(instrument)) return false;
+  CalcDetailMargin(detail, instrument);
+  CalcPositionProfitByDate(detail, instrument);
+  return detail.update();
+}
+
+void CSettleHelper::MoveLotSums(memdb::Database& db, memdb::Ref<CPositionTable> position,
+                                const Dealcore::CPosition& figures,
+                                const std::vector<CClosedLot>& was, memdb::Ref<CPositionDetailTable> added,
+                                CLotMoney& before, CLotMoney& after) {
+  before = after = {};
+  memdb::RowCursor<CPositionTable> row(db, Access::ForUpdate);
+  if (!row.setCurrent(position)) return;
+  CPositionTable sums;
+  static_cast<Dealcore::CPosition&>(sums) = figures;
+  Cursor<CInstrumentTable> instrument(db);
+  if (!sums.GetInstrument(instrument)) {
+    m_lotSums.erase(position.id());  // summed by MarkPosition at its next fill
+    return;
+  }
+  const double factor = instrument->m_dFactor;
+  // Each touched lot: what it was goes out, what it is now comes in.
+  Cursor<CPositionDetailTable> lot(db);
+  auto join = [&](memdb::Ref<CPositionDetailTable> ref) {
+    if (!MarkLot(db, ref) || !lot.setCurrent(ref)) return;
+    sums.AddDetailSums(*lot, lot->IsToday(db), factor);
+    after.profit += lot->m_dPositionProfitByDate;
+    after.margin += lot->m_dMargin;
+  };
+  for (const CClosedLot& c : was) {
+    CPositionDetailTable old(c.m_before);
+    sums.SubDetailSums(old, old.IsToday(db), factor);
+    before.profit += old.m_dPositionProfitByDate;
+    before.margin += old.m_dMargin;
+    join(c.m_ref);
+  }
+  if (added) join(added);
+  sums.EndDetailSums(factor);
+  sums.WriteSums(row);
+  m_lotSums[position.id()] = row->m_arrRefPositionDetail.size();
+}
+
+void CSettleHelper::ForgetPosition(memdb::Ref<CPositionTable> position) { m_lotSums.erase(position.id()); }
+
+void CSettleHelper::ForgetLotSums() { m_lotSums.clear(); }
 
 }  // namespace Zelv::Venuelink

@@ -20,7 +20,9 @@
 #include <filesystem>
 #include <iterator>
 #include <limits>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Dealcore/basedata/Account.h"
@@ -32,7 +34,9 @@
 #include "Venuelink/database/DBCommon.h"
 #include "Venuelink/database/DataBase.h"
 #include "Venuelink/database/DatabaseHelperBase.h"
+#include "Venuelink/database/SettleHelper.h"
 #include "Venuelink/trade/ExecutionReportProcess.h"
+#include "QuietTradeApi.h"
 #include "Venuelink/trade/TradeApi.h"
 #include "closerule/CloseRule.h"
 #include "wincompat/Sys.h"
@@ -54,9 +58,9 @@ using memdb::Query;
 const double kNoNumbers[] = {DBL_MAX, std::numeric_limits<double>::quiet_NaN(),
                              std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(), -0.05};
 
-class WriterApi : public CTradeApi {
+class WriterApi : public vt::QuietTradeApi {
  public:
-  WriterApi(int provider, Zelv::Dealcore::CConnectionInfo* info) : CTradeApi(2) {
+  WriterApi(int provider, Zelv::Dealcore::CConnectionInfo* info) : QuietTradeApi(2) {
     m_nProviderId = provider;
     m_pConnectionInfo = info;
     SetResultQueue(&queue);
@@ -65,23 +69,6 @@ class WriterApi : public CTradeApi {
     StopThread();
     while (CMsg* m = queue.Pop()) delete m;
   }
-  int Init(TradeApiConnParam&) override { return 0; }
-  void Destory() override {}
-  int ReqUserLogin() override { return 0; }
-  int ReqUserLogOut() override { return 0; }
-  int ReqQryOrder() override { return 0; }
-  int ReqQryTrade() override { return 0; }
-  int ReqQryExchange(std::string) override { return 0; }
-  int ReqQryDepthMarketData(std::string) override { return 0; }
-  int ReqQrySettlementInfo(std::string) override { return 0; }
-  int ReqSettlementInfoConfirm() override { return 0; }
-  int ReqQrySettlementInfoConfirm() override { return 0; }
-  int ReqQryInvestorPosition(std::string) override { return 0; }
-  int ReqQryInvestorPositionDetail(std::string) override { return 0; }
-  int ReqQryTradingAccount() override { return 0; }
-  int ReqQryInstrument(std::string) override { return 0; }
-  int ReqQryNotice() override { return 0; }
-  int ReqQryInvestorPositionCombineDetail(std::string) override { return 0; }
   int ReqQryInstrumentMarginRate(std::string id, char) override {
     marginQueries.push_back(id);
     rateQueries.push_back("margin " + id);
@@ -91,16 +78,6 @@ class WriterApi : public CTradeApi {
     rateQueries.push_back("commission " + id);
     return 0;
   }
-  int ReqQueryMaxOrderVolume() override { return 0; }
-  int ReqQryBrokerTradingParams() override { return 0; }
-  int ReqQryBrokerTradingAlgos(std::string, std::string) override { return 0; }
-  int ReqQryInvestor() override { return 0; }
-  int ReqParkedOrderInsert(Zelv::Dealcore::COrder*) override { return 0; }
-  int ReqParkedOrderAction() override { return 0; }
-  int ReqQryTradingCode() override { return 0; }
-  int ReqQryComplianceParam(std::string) override { return 0; }
-  int ReqOrderInsert(Zelv::Dealcore::COrder*) override { return 0; }
-  int ReqOrderAction(Zelv::Dealcore::COrder&) override { return 0; }
 
   // Messages of a type taken off the result queue (the rest stay freed).
   std::vector<CMsg*> Take(int type) {
@@ -123,7 +100,7 @@ class WriterApi : public CTradeApi {
 class TestHelper : public CDatabaseHelperBase {
  public:
   using CDatabaseHelperBase::CDatabaseHelperBase;
-  bool FindInputOrder(CTradeApi* pApi, const std::string& ref, Cursor<CInputOrderTable>& c) override {
+  bool FindInputOrder(CTradeApi* pApi, const std::string& ref, memdb::RowCursor<CInputOrderTable>& c) override {
     Query<CInputOrderTable> q;
     q.eq(&CInputOrderTable::m_nProviderId, pApi->m_nProviderId).eq(&CInputOrderTable::m_strOrigOrdId, ref);
     if (ref.empty() || c.select(q) == 0) return false;
@@ -258,23 +235,25 @@ class Writers : public ::testing::Test {
     pos.m_dMargin = margin;
     ASSERT_TRUE(helper_->SavePosition(api_, &pos, true, true, false));
   }
-  // A quote of the symbol from a market-data connection of its own.
-  void Quote(const std::string& symbol, double last, double preSettlement) {
-    WriterApi md(20, nullptr);
-    Zelv::Dealcore::CDepthMarketData q;
-    q.m_strInstrumentID = symbol;
-    q.m_dPrice = last;
-    q.m_dPreSettlementPrice = preSettlement;
-    ASSERT_TRUE(helper_->SaveDepthMarketData(&md, &q));
-  }
-  // A margin rate of cu2501 by money.
-  bool SaveMarginRate(double longByMoney, double shortByMoney) {
+  // A margin rate of the instrument by money, long and short; whether the
+  // book took it.
+  bool SaveMarginRate(double longByMoney, double shortByMoney, const std::string& symbol = "cu2501") {
     CMarginRateTable r;
-    r.m_strInstrumentId = "cu2501";
+    r.m_strInstrumentId = symbol;
     r.m_nHedgeFlag = '1';
     r.m_dLongMarginRatioByMoney = longByMoney;
     r.m_dShortMarginRatioByMoney = shortByMoney;
     return helper_->SaveMarginRate(api_, &r);
+  }
+  // The instrument's margin rate by money, long and short.
+  void MarginRate(const std::string& symbol, double byMoney) { ASSERT_TRUE(SaveMarginRate(byMoney, byMoney, symbol)); }
+  // A quote of the instrument from the market-data connection.
+  void Quote(const std::string& symbol, double last, double preSettlement = 69900) {
+    Zelv::Dealcore::CDepthMarketData q;
+    q.m_strInstrumentID = symbol;
+    q.m_dPrice = last;
+    q.m_dPreSettlementPrice = preSettlement;
+    ASSERT_TRUE(helper_->SaveDepthMarketData(&md_, &q));
   }
   // The broker's funds answer: the pre-balance, the fees and the margin it
   // counts.
@@ -293,6 +272,7 @@ class Writers : public ::testing::Test {
   CDataBase* db_ = nullptr;
   TestHelper* helper_ = nullptr;
   WriterApi* api_ = nullptr;
+  WriterApi md_{20, nullptr};
   std::int64_t nextKey_ = 100;
 };
 
@@ -714,12 +694,8 @@ TEST_F(Writers, AFillsLotsAreValuedFromTheLastPriceAtOnce) {
   Login(api_);
   AddInstrument(api_, "cu2501");
   FundsAnswer(1000000);
-  CMarginRateTable margin;
-  margin.m_strInstrumentId = "cu2501";
-  margin.m_nHedgeFlag = '1';
-  margin.m_dLongMarginRatioByMoney = 0.1;
-  ASSERT_TRUE(helper_->SaveMarginRate(api_, &margin));
-  ASSERT_NO_FATAL_FAILURE(Quote("cu2501", 70010, 69900));
+  MarginRate("cu2501", 0.1);
+  Quote("cu2501", 70010);
   struct Step {
     const char* confirm;
     int side, offset;
@@ -1164,6 +1140,185 @@ TEST_F(Writers, AnOrdersAveragePriceTakesOnlyItsOwnTrades) {
   EXPECT_DOUBLE_EQ(oc->m_dAvgPrice, 70000);
   ASSERT_TRUE(db_->GetDBCommon()->SelectOrderBySpecialKey(7, 42, oc));
   EXPECT_DOUBLE_EQ(oc->m_dAvgPrice, 3000);
+}
+
+// A return moves the account's frozen totals by what its own order holds,
+// exactly: working opens are accepted, partly filled and cancelled in a
+// shuffled order, and after each return the totals are those a walk of the
+// orders sums, bit for bit, and exactly 0 once none works. An order row
+// written by another road is not read by the return of another order; the
+// records of an order query are summed anew at the next return.
+TEST_F(Writers, AReturnMovesTheFrozenTotalsByItsOwnOrderAlone) {
+  Zelv::Dealcore::CDefaultCommissionProvider fees(2);
+  api_->m_pCommissionProvider = &fees;
+  Login(api_);
+  AddInstrument(api_, "cu2501");
+  CCommissionRateTable rate;
+  rate.m_strInstrumentId = "cu";
+  rate.m_dBuyOpenRatioByMoney = rate.m_dSellOpenRatioByMoney = 0.000051;
+  ASSERT_TRUE(helper_->SaveCommissionRate(api_, &rate));
+  MarginRate("cu2501", 0.07);
+  FundsAnswer(1000000);
+  using Frozen = std::pair<double, double>;
+  auto frozen = [&] {
+    const CTradingAccountTable f = FundsOf(7);
+    return Frozen{f.m_dFrozenMargin, f.m_dFrozenCommission};
+  };
+  auto walked = [&] {
+    {
+      memdb::AttachScope attach(Db());
+      Cursor<CAccountDataTable> account(Db());
+      EXPECT_TRUE(db_->GetDBCommon()->SelectAccountData(7, account));
+      db_->GetSettleHelper()->RecalcAccountFrozen(account, false);
+    }
+    return frozen();
+  };
+  std::vector<COrderTable> orders;
+  for (int k = 0; k < 12; ++k) {
+    COrderTable o = Order("W" + std::to_string(k), Zelv::Dealcore::osNoTradeQueueing, 1 + k % 3);
+    o.m_nSpecialKey = 500 + k;
+    o.m_nSide = k % 2 == 0 ? '0' : '1';
+    o.m_dPrice = 70000 + 7 * k;
+    o.m_LeavesQty = o.m_nQty;
+    orders.push_back(o);
+  }
+  auto send = [&](COrderTable& o, int status) {
+    o.m_nStatus = status;
+    o.m_CumQty = status == Zelv::Dealcore::osPartTradedQueueing ? 1 : 0;
+    o.m_LeavesQty = status == Zelv::Dealcore::osCanceled ? 0 : o.m_nQty - o.m_CumQty;
+    COrderTable r = o;
+    delete helper_->OnRtnOrder(api_, &r);
+  };
+  const int statuses[] = {Zelv::Dealcore::osNoTradeQueueing, Zelv::Dealcore::osPartTradedQueueing,
+                          Zelv::Dealcore::osCanceled};
+  std::mt19937 rng(20250110);
+  for (int step = 0; step < 80; ++step) {
+    send(orders[rng() % orders.size()], statuses[rng() % std::size(statuses)]);
+    const Frozen moved = frozen();
+    ASSERT_EQ(moved, walked()) << "step " << step;
+  }
+  for (COrderTable& o : orders) send(o, Zelv::Dealcore::osCanceled);
+  EXPECT_EQ(frozen(), (Frozen{0, 0}));
+
+  send(orders[0], Zelv::Dealcore::osNoTradeQueueing);
+  send(orders[1], Zelv::Dealcore::osNoTradeQueueing);
+  const Frozen two = frozen();
+  ASSERT_GT(two.first, 0);
+  {
+    memdb::AttachScope attach(Db());
+    Cursor<COrderTable> row(Db(), memdb::Access::ForUpdate);
+    ASSERT_TRUE(db_->GetDBCommon()->SelectOrderBySpecialKey(7, orders[0].m_nSpecialKey, row));
+    row->m_dFrozenMargin += 1000;
+    row.update();
+  }
+  send(orders[1], Zelv::Dealcore::osNoTradeQueueing);
+  EXPECT_EQ(frozen(), two) << "the return of one order read another";
+  COrderTable queried = Order("Q1", Zelv::Dealcore::osNoTradeQueueing, 1);
+  queried.m_nSpecialKey = 600;
+  queried.m_LeavesQty = 1;
+  queried.m_dPrice = 70000;
+  ASSERT_TRUE(helper_->SaveOrderRecord(api_, &queried, false, true));
+  send(orders[1], Zelv::Dealcore::osNoTradeQueueing);
+  const Frozen summed = frozen();
+  EXPECT_GT(summed.first, two.first + 1000);
+  EXPECT_EQ(summed, walked());
+}
+
+// The position's figures as CPositionTable::Recalc sums them from its rows.
+void ExpectSumsOfItsLots(memdb::Database& db, const std::string& symbol) {
+  memdb::AttachScope attach(db);
+  Cursor<CPositionTable> pos(db);
+  Query<CPositionTable> q;
+  q.eq(&CPositionTable::m_nProviderId, 7).eq(&CPositionTable::m_strInstrumentId, symbol);
+  ASSERT_EQ(pos.select(q), 1u);
+  CPositionTable sums = *pos;
+  ASSERT_TRUE(sums.Recalc(db));
+  const CPositionTable& p = *pos;
+  EXPECT_EQ(p.m_nTodayPosition, sums.m_nTodayPosition);
+  EXPECT_EQ(p.m_nYdPosition, sums.m_nYdPosition);
+  EXPECT_EQ(p.m_nTotalPosition, sums.m_nTotalPosition);
+  EXPECT_EQ(p.m_nOpenVolume, sums.m_nOpenVolume);
+  EXPECT_EQ(p.m_dCloseVolume, sums.m_dCloseVolume);
+  EXPECT_EQ(p.m_dCloseAmount, sums.m_dCloseAmount);
+  EXPECT_EQ(p.m_dOpenAmount, sums.m_dOpenAmount);
+  constexpr double kTiny = 1e-6;
+  EXPECT_NEAR(p.m_dPositionProfit, sums.m_dPositionProfit, kTiny);
+  EXPECT_NEAR(p.m_dCloseProfit, sums.m_dCloseProfit, kTiny);
+  EXPECT_NEAR(p.m_dMargin, sums.m_dMargin, kTiny);
+  EXPECT_NEAR(p.m_dPositionCost, sums.m_dPositionCost, kTiny);
+  EXPECT_NEAR(p.m_dAvePrice, sums.m_dAvePrice, kTiny);
+}
+
+// A fill moves its position by the lots it touches: the lot an open makes
+// and the lots a close takes are marked at the last price, the others keep
+// the marks they had (the timer's pass marks them), and the position holds
+// the sums of its lots as they stand, lots a close emptied left out. The
+// funds take what the touched lots changed.
+TEST_F(Writers, AFillMovesItsPositionByTheLotsItTouches) {
+  Login(api_);
+  AddInstrument(api_, "cu2501");  // SHFE: a close-today takes today's lots, newest first
+  FundsAnswer(1000000);
+  MarginRate("cu2501", 0.07);
+  Quote("cu2501", 70010);
+  Fill("cu2501", "O1", '0', '0', 1, "20250110", 70000);
+  Fill("cu2501", "O2", '0', '0', 2, "20250110", 70020);
+  ExpectSumsOfItsLots(Db(), "cu2501");
+  Quote("cu2501", 70100);
+  Fill("cu2501", "O3", '0', '0', 1, "20250110", 70090);
+  Fill("cu2501", "C1", '1', '3', 2, "20250110", 70110);  // O3's lot and one of O2's
+  ExpectSumsOfItsLots(Db(), "cu2501");
+
+  memdb::AttachScope attach(Db());
+  Cursor<CPositionDetailTable> lot(Db());
+  Query<CPositionDetailTable> q;
+  q.eq(&CPositionDetailTable::m_nProviderId, 7);
+  ASSERT_EQ(lot.select(q), 2u);
+  struct Lot {
+    int volume, closed;
+    double margin, profit;
+  } want[] = {
+      {1, 0, 70010 * 10 * 0.07, (70010 - 70000) * 10},  // untouched: as the first price marked it
+      {1, 1, 70100 * 10 * 0.07, (70100 - 70020) * 10},  // O2's, one of two closed
+  };
+  double profit = 0, used = 0;
+  for (const Lot& w : want) {
+    SCOPED_TRACE(lot->m_dOpenPrice);
+    EXPECT_EQ(lot->m_dVolume, w.volume);
+    EXPECT_EQ(lot->m_nCloseVolume, w.closed);
+    EXPECT_DOUBLE_EQ(lot->m_dMargin, w.margin);
+    EXPECT_DOUBLE_EQ(lot->m_dPositionProfitByDate, w.profit);
+    profit += w.profit;
+    used += w.margin;
+    lot.next();
+  }
+  Cursor<CTradingAccountTable> funds(Db());
+  Query<CTradingAccountTable> f;
+  f.eq(&CTradingAccountTable::m_nProviderId, 7);
+  ASSERT_EQ(funds.select(f), 1u);
+  EXPECT_NEAR(funds->m_dPositionProfit, profit, 1e-6);
+  EXPECT_NEAR(funds->m_dUseMargin, used, 1e-6);
+}
+
+// The broker's position answer writes its own figures into a position: its
+// next fill sums it from its lots again, and the fills after it move it.
+TEST_F(Writers, APositionTheBrokerWroteIsSummedFromItsLotsAtItsNextFill) {
+  Login(api_);
+  AddInstrument(api_, "cu2501");
+  FundsAnswer(1000000);
+  Quote("cu2501", 70010);
+  Fill("cu2501", "O1", '0', '0', 2, "20250110", 70000);
+  CPositionTable broker;
+  broker.m_strInstrumentId = "cu2501";
+  broker.m_nLongShort = '2';
+  broker.m_nHedgeFlag = '1';
+  broker.m_nTodayPosition = broker.m_nTotalPosition = 1;
+  broker.m_dPositionProfit = 123;
+  broker.m_dMargin = 4567;
+  ASSERT_TRUE(helper_->SavePosition(api_, &broker, false, true, false));
+  Fill("cu2501", "O2", '0', '0', 1, "20250110", 70005);
+  ExpectSumsOfItsLots(Db(), "cu2501");
+  Fill("cu2501", "O3", '0', '0', 1, "20250110", 70008);
+  ExpectSumsOfItsLots(Db(), "cu2501");
 }
 
 TEST(ExecutionReportTypes, OrderStatusBySubmitStatusAndTradeVolumes) {

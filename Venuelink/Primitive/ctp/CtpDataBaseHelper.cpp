@@ -30,7 +30,7 @@ CCtpDataBaseHelper* CCtpDataBaseHelper::Of(CDataBase* pDataBase) {
 }
 
 bool CCtpDataBaseHelper::FindInputOrder(CTradeApi* pApi, const std::string& orderRef,
-                                        memdb::Cursor<CInputOrderTable>& cursor) {
+                                        memdb::RowCursor<CInputOrderTable>& cursor) {
   return SelectLastInputOrder(pApi, orderRef, ERefScope::Session, cursor);
 }
 

@@ -32,7 +32,7 @@ CFemasDataBaseHelper* CFemasDataBaseHelper::Of(CDataBase* pDataBase) {
 }
 
 bool CFemasDataBaseHelper::FindInputOrder(CTradeApi* pApi, const std::string& orderRef,
-                                          memdb::Cursor<CInputOrderTable>& cursor) {
+                                          memdb::RowCursor<CInputOrderTable>& cursor) {
   return !orderRef.empty() && SelectLastInputOrder(pApi, orderRef, ERefScope::Provider, cursor);
 }
 

@@ -35,7 +35,7 @@ CLtsDataBaseHelper* CLtsDataBaseHelper::Of(CDataBase* pDataBase) {
 }
 
 bool CLtsDataBaseHelper::FindInputOrder(CTradeApi* pApi, const std::string& orderRef,
-                                        memdb::Cursor<CInputOrderTable>& cursor) {
+                                        memdb::RowCursor<CInputOrderTable>& cursor) {
   return SelectLastInputOrder(pApi, orderRef, ERefScope::Session, cursor);
 }
 

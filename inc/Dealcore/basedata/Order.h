@@ -133,7 +133,7 @@ class COrder : public CInputOrder {
   // The order is new again: status, submit status and action type 0.
   void Reset();
   // Ids of the other order: id, instrument id, entrust id, strategy, portfolio.
-  void CopyIDFrom(COrder& other);
+  void CopyIDFrom(const COrder& other);
   // A new order (status 0) becomes refused before sending (submit status 'p').
   void SetOrderRejected();
   bool Equals(COrder* pOther) const;

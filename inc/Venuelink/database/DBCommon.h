@@ -48,6 +48,9 @@ class CDBCommon {
 
   // ---- row lookups (caller attached, caller's cursor) ----
   bool SelectAccountData(int provider, memdb::Cursor<CAccountDataTable>& cursor);
+  // The same row read in place (it holds the references of all the
+  // account's rows: a cursor copies them).
+  bool SelectAccountData(int provider, memdb::RowCursor<CAccountDataTable>& cursor);
   bool GetAccountData(int provider, Dealcore::CAccountData& account);
   // The status row of the exchange (instrument id empty) or of one of its
   // instruments.
@@ -65,6 +68,9 @@ class CDBCommon {
                         memdb::Cursor<CInstrumentTable>& cursor);
   bool SelectOrderBySpecialKey(int provider, std::int64_t key, memdb::Cursor<COrderTable>& cursor);
   bool SelectPositionForTrade(int provider, const Dealcore::CTrade& trade, memdb::Cursor<CPositionTable>& cursor,
+                              bool closing);
+  // The same row read in place (it holds the references of all its lots).
+  bool SelectPositionForTrade(int provider, const Dealcore::CTrade& trade, memdb::RowCursor<CPositionTable>& cursor,
                               bool closing);
   bool GetTradesByConfirmId(std::vector<Dealcore::CTrade>& trades, const std::string& confirmId);
   bool LinkPositionDetails(int provider, memdb::Cursor<CPositionTable>& cursor);

@@ -239,6 +239,10 @@ class CTradeTable : public Dealcore::CTrade {
   memdb::Ref<CInstrumentTable> m_refCachedInstrument;  // not a column
 };
 
+// A detail a close took lots from (or removed once empty): its row and the
+// row as it was before.
+struct CClosedLot;
+
 // A position per instrument, direction and hedge flag.
 class CPositionTable : public Dealcore::CPosition {
  public:
@@ -262,10 +266,11 @@ class CPositionTable : public Dealcore::CPosition {
   // given, the lots of today's it closed in `pClosedToday`. Its time is in
   // proportion to the details it walks: the walk ends once the volume is
   // placed; the position and funds rows are written once and the emptied
-  // details leave in one pass.
+  // details leave in one pass. The details it closed or removed are added
+  // to `pClosed` when given, as they were before.
   bool CloseByTrade(Dealcore::CTrade* pTrade, memdb::Cursor<CPositionTable>& positions,
                     const std::string& tradingDay, int* pUnplaced = nullptr, int* pClosedToday = nullptr,
-                    const closerule::Lots* pPlan = nullptr);
+                    const closerule::Lots* pPlan = nullptr, std::vector<CClosedLot>* pClosed = nullptr);
   // The exchange and multiplier of the position's instrument record (the
   // close rule and the price of a lot); false without the record.
   bool GetCloseRule(memdb::Database& db, std::string* exchange, double* factor);
@@ -283,7 +288,12 @@ class CPositionTable : public Dealcore::CPosition {
   // was opened on the trading day), then the totals and the average price
   // follow (factor: the instrument's multiplier).
   void AddDetailSums(const CPositionDetailTable& d, bool today, double factor);
+  // Takes a detail that AddDetailSums added out of the sums again.
+  void SubDetailSums(const CPositionDetailTable& d, bool today, double factor);
   void EndDetailSums(double factor);
+  // Writes the figures the sums make (those InitData clears) into the
+  // row in place, column by column (its lists of lots are not read).
+  void WriteSums(memdb::RowCursor<CPositionTable>& row) const;
   // The details of a position that came without any: the earlier-day slice
   // first, then today's.
   bool CreateDetails(memdb::Database& db, std::vector<CPositionDetailTable>& details);
@@ -318,6 +328,11 @@ class CPositionDetailTable : public Dealcore::CPositionDetail {
   memdb::Ref<CPositionTable> m_refPosition;
   memdb::Ref<CAccountDataTable> m_refAccountData;
   memdb::Ref<CInstrumentTable> m_refCachedInstrument;  // not a column
+};
+
+struct CClosedLot {
+  memdb::Ref<CPositionDetailTable> m_ref;
+  CPositionDetailTable m_before;
 };
 
 class COrderFrozenTable : public Dealcore::COrderFrozen {

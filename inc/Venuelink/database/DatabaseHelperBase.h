@@ -156,9 +156,9 @@ class CDatabaseHelperBase {
   // Ends every answer of the adapter in progress first.
   virtual Util::CMsg* OnFrontDisconnected(Dealcore::CDataApi* pApi);
   // Selects the provider's input-order row whose m_strOrigOrdId equals the
-  // reference (the last one written).
+  // reference (the last one written), read in place.
   virtual bool FindInputOrder(CTradeApi* pApi, const std::string& orderRef,
-                              memdb::Cursor<CInputOrderTable>& cursor) = 0;
+                              memdb::RowCursor<CInputOrderTable>& cursor) = 0;
   // Selects the order row of a rejected insert; false where a broker has
   // none.
   virtual bool FindRejectedOrder(CTradeApi* pApi, Dealcore::COrder* pOrder, memdb::Cursor<COrderTable>& cursor) = 0;
@@ -308,7 +308,7 @@ class CDatabaseHelperBase {
   // Selects the provider's input-order row of the reference, the last one
   // written (a cancel writes a further row with the same reference).
   bool SelectLastInputOrder(CTradeApi* pApi, const std::string& orderRef, ERefScope scope,
-                            memdb::Cursor<CInputOrderTable>& cursor);
+                            memdb::RowCursor<CInputOrderTable>& cursor);
   // Selects the provider's order rows of the reference.
   bool SelectOrdersOfRef(CTradeApi* pApi, const std::string& orderRef, ERefScope scope,
                          memdb::Cursor<COrderTable>& cursor);

@@ -1,11 +1,21 @@
 // The money formulas of the trading database: the mark-to-market profit and
 // the margin of a position detail, the margin and commission of a pending
-// order, the price an order's margin is frozen at, and the frozen totals of
-// an account. Stateless: every call runs inside the caller's attachment to
-// the database and works on the rows its cursors hold (a cursor without a
-// current row is "empty").
+// order, the price an order's margin is frozen at, the frozen totals of an
+// account, and what a fill changes in a position and the funds. Every call
+// runs inside the caller's attachment to the database and works on the rows
+// its cursors hold (a cursor without a current row is "empty").
+//
+// Kept between calls, under the database lock: the exact frozen totals of
+// each account, so that one order's return changes them by what it changed
+// (a walk of the account's orders makes them anew where they are not kept),
+// and which positions hold the sums of their lots, so that a fill changes
+// them by the lots it touched (the others are summed by a walk first).
 #pragma once
+#include <unordered_map>
+#include <vector>
+
 #include "Venuelink/database/DataTable.h"
+#include "Venuelink/database/ExactSum.h"
 
 namespace Zelv::Dealcore {
 class CCommissionProvider;
@@ -56,6 +66,25 @@ struct CLotMoney {
   double margin = 0;
 };
 
+// What an order holds frozen in its account's funds: its frozen margin and
+// commission while it has not traded (opens and closes of every offset
+// flag), nothing otherwise.
+struct CFrozenMoney {
+  double margin = 0;
+  double commission = 0;
+};
+CFrozenMoney FrozenMoneyOf(const Dealcore::COrder& order);
+
+// What one return changes in its account's funds: a fill's fee, the money
+// of the lots it touched (before and after), and the amounts one order
+// holds frozen (before and after; an order row of another account holds
+// none here).
+struct CFundsChange {
+  double commission = 0;
+  CLotMoney lotsBefore, lotsAfter;
+  CFrozenMoney frozenBefore, frozenAfter;
+};
+
 class CSettleHelper {
  public:
   // Neither is owned.
@@ -93,20 +122,67 @@ class CSettleHelper {
   double CalcPositionProfitByDate(memdb::Cursor<CPositionDetailTable>& detail,
                                   memdb::Cursor<CInstrumentTable>& instrument);
   // Sums the frozen margin and commission of the account's pending orders
-  // (opens and closes of every offset flag) into its funds row, repricing
-  // them first when asked, and recomputes the derived funds.
+  // (FrozenMoneyOf each) into its funds row, repricing them first when asked
+  // (the rows keep what they hold), and recomputes the derived funds. The
+  // sums are exact; the account's totals are kept from here on.
   void RecalcAccountFrozen(memdb::Cursor<CAccountDataTable>& account, bool reprice);
+  // The account's funds row takes one return's change and the derived funds
+  // follow (one write). The frozen totals move by the change of the one
+  // order while they are kept (as RecalcAccountFrozen without repricing
+  // would sum them, whatever the number of orders); otherwise the account's
+  // orders are summed anew.
+  void ApplyToFunds(memdb::Database& db, memdb::Ref<CAccountDataTable> account, const CFundsChange& change);
+  // The account's orders were written by other roads (an order query): its
+  // frozen totals are summed anew at their next change.
+  void ForgetFrozen(memdb::Ref<CAccountDataTable> account);
+
   // The position's lots as they stand (null row: nothing).
   CLotMoney LotMoneyOf(memdb::Cursor<CPositionTable>& position);
   // Marks every lot of the position as the recalculation pass does (its
   // margin, then its profit by date) and recomputes the position from its
   // lots, writing both; answers the position's new money. The cursor is for
-  // update.
+  // update. The position holds the sums of its lots from here on.
   CLotMoney MarkPosition(memdb::Cursor<CPositionTable>& position);
+  // Whether the cursor's position holds the sums of its lots as they stand
+  // (summed by MarkPosition, then kept by the fills): a fill then moves it
+  // by the lots it touched.
+  bool HoldsLotSums(const memdb::RowCursor<CPositionTable>& position) const;
+  // Marks a lot as MarkPosition does (its margin, then its profit by date),
+  // writing it; false without its row or instrument.
+  bool MarkLot(memdb::Database& db, memdb::Ref<CPositionDetailTable> lot);
+  // A fill touched lots of a position that holds the sums of its lots
+  // (HoldsLotSums): `was` are the rows a close took lots from as they were,
+  // `added` a lot it opened; `figures` are the position's figures before
+  // the fill. Marks the touched lots that are still there (MarkLot) and
+  // moves the figures by what the lots were and what they are now (a lot
+  // that went is taken out, as CPositionTable::Recalc would leave it out),
+  // written in place; answers the money of the touched lots before and
+  // after. The position holds the sums of its lots still.
+  void MoveLotSums(memdb::Database& db, memdb::Ref<CPositionTable> position, const Dealcore::CPosition& figures,
+                   const std::vector<CClosedLot>& was, memdb::Ref<CPositionDetailTable> added, CLotMoney& before,
+                   CLotMoney& after);
+  // The position's row went.
+  void ForgetPosition(memdb::Ref<CPositionTable> position);
+  // Positions and lots were written by other roads (a position or detail
+  // query): every position is summed from its lots at its next fill.
+  void ForgetLotSums();
 
  private:
+  // An account's frozen totals: the exact sums of what its pending orders
+  // hold, and what was last written to its funds row (the row and its
+  // figures; a row written since by anything else is summed anew).
+  struct CFrozenTotals {
+    memdb::Ref<CTradingAccountTable> funds;
+    CExactSum margin, commission;
+    double writtenMargin = 0, writtenCommission = 0;
+  };
+  void SumFrozen(memdb::Database& db, memdb::Ref<CAccountDataTable> account, const CAccountDataTable& a,
+                 int marginPriceType, bool reprice);
+
   CDataBase* m_pDataBase;
   CDBCommon* m_pDBCommon;
+  std::unordered_map<memdb::Oid, CFrozenTotals> m_frozen;  // by account row
+  std::unordered_map<memdb::Oid, std::size_t> m_lotSums;   // by position row: its number of lots
 };
 
 }  // namespace Zelv::Venuelink

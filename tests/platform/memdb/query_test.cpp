@@ -164,7 +164,7 @@ TEST_F(Queries, ReferenceColumnsCompareById) {
 
 // The same rows in a table with hash indexes and in one without: every query
 // must give the same rows in the same order, through inserts, updates that
-// move keys and removals.
+// move keys and removals (one row, or several rows of a key at once).
 struct Base {
   int m_nA = 0;
   std::string m_strS;
@@ -218,8 +218,14 @@ void Apply(memdb::Database& db, std::mt19937& rng, int step) {
     c->m_strS = s;
     c->m_dD = d;
     c.update();
-  } else {
+  } else if (op == 8) {
     c.remove();
+  } else {
+    // This row and every second one after it, in one call.
+    std::vector<Ref<T>> gone;
+    do gone.push_back(c.currentId());
+    while (c.next() && c.next());
+    db.remove(gone);
   }
 }
 

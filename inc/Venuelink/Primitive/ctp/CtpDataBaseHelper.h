@@ -42,7 +42,7 @@ class CCtpDataBaseHelper : public CDatabaseHelperBase {
   static CCtpDataBaseHelper* Of(CDataBase* pDataBase);
 
   bool FindInputOrder(CTradeApi* pApi, const std::string& orderRef,
-                      memdb::Cursor<CInputOrderTable>& cursor) override;
+                      memdb::RowCursor<CInputOrderTable>& cursor) override;
   bool FindRejectedOrder(CTradeApi* pApi, Dealcore::COrder* pOrder, memdb::Cursor<COrderTable>& cursor) override;
 
   // 24: only for a non-zero ErrorID; inserts the error row.

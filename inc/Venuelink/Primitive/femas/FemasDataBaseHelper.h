@@ -40,7 +40,7 @@ class CFemasDataBaseHelper : public CDatabaseHelperBase {
   // The provider's input-order row of the local order id (the last one
   // written).
   bool FindInputOrder(CTradeApi* pApi, const std::string& orderRef,
-                      memdb::Cursor<CInputOrderTable>& cursor) override;
+                      memdb::RowCursor<CInputOrderTable>& cursor) override;
   // The provider's order row of the rejected order's local order id.
   bool FindRejectedOrder(CTradeApi* pApi, Dealcore::COrder* pOrder, memdb::Cursor<COrderTable>& cursor) override;
 

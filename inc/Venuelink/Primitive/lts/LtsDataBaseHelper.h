@@ -33,7 +33,7 @@ class CLtsDataBaseHelper : public CDatabaseHelperBase {
   // The input-order row of the adapter's session and front with the order
   // reference (the last one written).
   bool FindInputOrder(CTradeApi* pApi, const std::string& orderRef,
-                      memdb::Cursor<CInputOrderTable>& cursor) override;
+                      memdb::RowCursor<CInputOrderTable>& cursor) override;
   // False: a refused insert has no order row (the broker numbers only the
   // orders it takes).
   bool FindRejectedOrder(CTradeApi* pApi, Dealcore::COrder* pOrder, memdb::Cursor<COrderTable>& cursor) override;

@@ -43,15 +43,13 @@ class Cursor {
   std::size_t select(const Query<T>& query) {
     detail::OpGuard guard(db_);
     Table<T>& t = table();
-    t.select(query, sel_);
-    return start(t);
+    return start(t.select(query, sel_));
   }
   // Selects every row, in insertion order.
   std::size_t select() {
     detail::OpGuard guard(db_);
     Table<T>& t = table();
-    t.selectAll(sel_);
-    return start(t);
+    return start(t.selectAll(sel_));
   }
 
   // The database the cursor works on.
@@ -163,23 +161,27 @@ class Cursor {
     if (!table_) table_ = &detail::TableOf<T>(db_);
     return *table_;
   }
-  std::size_t start(Table<T>& t) {
+  // Moves to the first selected row (the table's answer names it).
+  std::size_t start(Row<T>* first) {
     pos_ = 0;
-    if (sel_.empty()) {
+    if (sel_.empty() || !first) {
       clearCurrent();
-      return 0;
+      return sel_.size();
     }
-    fetch(t.find(sel_[0]));
+    fetch(first);
     return sel_.size();
   }
   void fetch(Row<T>* r) {
     obj_.emplace();
     const TableDef<T>& d = table_->def();
     d.fetchAll(r->data, *obj_);
+    cur_ = r->id;
+    // The references an update compares against (a view-only cursor
+    // writes nothing back).
+    if (access_ != Access::ForUpdate) return;
     const auto& rels = d.relations();
     seen_.resize(rels.size());
     for (std::size_t k = 0; k < rels.size(); ++k) d.columns()[rels[k]].ids(r->data, seen_[k]);
-    cur_ = r->id;
   }
   void clearCurrent() {
     if (cur_) obj_.emplace();
@@ -219,13 +221,11 @@ class RowCursor {
   // without a query) and moves to the first; returns how many.
   std::size_t select(const Query<T>& query) {
     detail::OpGuard guard(db_);
-    table().select(query, sel_);
-    return start();
+    return start(table().select(query, sel_));
   }
   std::size_t select() {
     detail::OpGuard guard(db_);
-    table().selectAll(sel_);
-    return start();
+    return start(table().selectAll(sel_));
   }
   // Moves to the next selected row that is still live; false (staying) when
   // there is none.
@@ -293,9 +293,9 @@ class RowCursor {
     if (!table_) table_ = &detail::TableOf<T>(db_);
     return *table_;
   }
-  std::size_t start() {
+  std::size_t start(Row<T>* first) {
     pos_ = 0;
-    cur_ = sel_.empty() ? nullptr : table().find(sel_[0]);
+    cur_ = sel_.empty() ? nullptr : first;
     return sel_.size();
   }
 

@@ -86,6 +86,51 @@ class OpGuard {
   Database* took_;
 };
 
+// The rows of one index key, in id order. Most keys name one row: that one
+// is held in the bucket itself (a lookup reads no further block), more go
+// into a vector.
+template <class P>
+class RowBucket {
+ public:
+  bool empty() const { return n_ == 0; }
+  std::size_t size() const { return n_; }
+  P* begin() { return n_ > 1 ? more_.data() : &one_; }
+  P* end() { return begin() + n_; }
+  const P* begin() const { return n_ > 1 ? more_.data() : &one_; }
+  const P* end() const { return begin() + n_; }
+  P& back() { return begin()[n_ - 1]; }
+  void push_back(P p) { insert(end(), p); }
+  void insert(P* at, P p) {
+    const std::size_t i = static_cast<std::size_t>(at - begin());
+    if (n_ == 0) {
+      one_ = p;
+    } else {
+      if (n_ == 1) more_.assign(1, one_);
+      more_.insert(more_.begin() + static_cast<std::ptrdiff_t>(i), p);
+    }
+    ++n_;
+  }
+  P* erase(P* first, P* last) {
+    const std::size_t i = static_cast<std::size_t>(first - begin());
+    const std::size_t k = static_cast<std::size_t>(last - first);
+    if (n_ > 1) {
+      more_.erase(more_.begin() + static_cast<std::ptrdiff_t>(i), more_.begin() + static_cast<std::ptrdiff_t>(i + k));
+      if (more_.size() <= 1) {
+        if (!more_.empty()) one_ = more_.front();
+        more_.clear();
+      }
+    }
+    n_ -= k;
+    return begin() + i;
+  }
+  P* erase(P* at) { return erase(at, at + 1); }
+
+ private:
+  P one_{};
+  std::vector<P> more_;
+  std::size_t n_ = 0;
+};
+
 }  // namespace detail
 
 class Database {
@@ -204,7 +249,7 @@ class Table final : public detail::TableBase {
     for (std::uint16_t c : def_.relations()) {
       const auto& col = def_.columns()[c];
       col.ids(rec, scratch_);
-      for (Oid x : scratch_) col.link(db_, *r, x);
+      for (Oid x : scratch_) col.linkInserted(db_, *r, x);
     }
     return r;
   }
@@ -378,10 +423,11 @@ class Table final : public detail::TableBase {
     }
   }
 
-  // The ids of the rows a query selects, in result order.
-  void select(const Query<T>& q, std::vector<Oid>& out) {
+  // The ids of the rows a query selects, in result order; returns the
+  // first of those rows (null when none).
+  Row<T>* select(const Query<T>& q, std::vector<Oid>& out) {
     out.clear();
-    if (q.broken()) return;
+    if (q.broken()) return nullptr;
     rows_.clear();
     const auto& cols = def_.columns();
     auto matches = [&](const Row<T>* r) {
@@ -433,19 +479,22 @@ class Table final : public detail::TableBase {
     }
     out.reserve(rows_.size());
     for (Row<T>* r : rows_) out.push_back(r->id);
+    return rows_.empty() ? nullptr : rows_.front();
   }
 
-  void selectAll(std::vector<Oid>& out) {
+  // Every row's id, in insertion order; returns the first row.
+  Row<T>* selectAll(std::vector<Oid>& out) {
     out.clear();
     out.reserve(byId_.size());
     for (Row<T>* r = head_; r; r = r->next) out.push_back(r->id);
+    return head_;
   }
 
  private:
   struct Index {
     const std::vector<std::uint16_t>* cols = nullptr;
     // Rows of one key hash, in id (= insertion) order.
-    std::unordered_map<std::uint64_t, std::vector<Row<T>*>> buckets;
+    std::unordered_map<std::uint64_t, detail::RowBucket<Row<T>*>> buckets;
   };
 
   static constexpr std::size_t kFewRows = 8;

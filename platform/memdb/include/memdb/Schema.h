@@ -316,6 +316,7 @@ struct ColumnInfo {
   void (*clear)(T&) = nullptr;
   void (*setIds)(T&, const std::vector<Oid>&) = nullptr;  // the member alone, no links
   void (*link)(Database&, Row<T>&, Oid) = nullptr;
+  void (*linkInserted)(Database&, Row<T>&, Oid) = nullptr;  // link of a row just inserted
   void (*unlink)(Database&, Row<T>&, Oid) = nullptr;
   // Unlinks the row from the rows of `sorted` (ascending) in one pass over
   // its own member.
@@ -545,7 +546,11 @@ struct RelationSpec {
 
   // Links row p to row x of U on both sides. A single-reference side that
   // names another row first gives that link up.
-  static void Link(Database& db, Row<T>& p, Oid x) {
+  static void Link(Database& db, Row<T>& p, Oid x) { LinkRow(db, p, x, false); }
+  // The same for a row just inserted: no array holds its id yet, so x's
+  // array takes it without being searched.
+  static void LinkInserted(Database& db, Row<T>& p, Oid x) { LinkRow(db, p, x, true); }
+  static void LinkRow(Database& db, Row<T>& p, Oid x, bool inserted) {
     if (HasId(p.data.*MP, x)) return;  // already linked: nothing changes
     Row<U>* rx = FindRow<U>(db, x);
     if (!rx) return;  // no live row of U: the entry is dropped
@@ -563,6 +568,12 @@ struct RelationSpec {
       }
     }
     AddId(p.data.*MP, x);
+    if constexpr (RefTraits<IM>::isArray) {
+      if (inserted) {
+        (rx->data.*IMP).emplace_back(p.id);
+        return;
+      }
+    }
     AddId(rx->data.*IMP, p.id);
   }
   static void Unlink(Database& db, Row<T>& p, Oid x) {
@@ -605,6 +616,7 @@ struct RelationSpec {
     c.clear = &Clear;
     c.setIds = &SetIds;
     c.link = &Link;
+    c.linkInserted = &LinkInserted;
     c.unlink = &Unlink;
     c.unlinkMany = &UnlinkMany;
     c.dropInverse = &DropInverse;
