@@ -5,6 +5,9 @@
 //    opens (each sent from here: its input order row is there), one after
 //    the other, then part-fill returns of them; each keeps working, so the
 //    account holds n working orders throughout;
+//  - BM_OrderReturnOfFew/n: the same returns of 100 of the n working
+//    opens, the others resting: what the account's other working orders
+//    add to a return, with the rows a return touches as many as at 100;
 //  - BM_ReturnHandOff/n: the bare hand-off of a return, the floor: the
 //    vendor's record copied into the writer's, the database attached and
 //    the order row found by its key (at n working orders: what reaching a
@@ -142,7 +145,8 @@ struct World {
 
 // The account's n working opens of 2 lots, sent from here and accepted.
 struct Working : World {
-  explicit Working(int n) : count(n) {
+  // Returns come for the first `touched` of the n orders (all by default).
+  explicit Working(int n, int touched = 0) : count(touched > 0 && touched < n ? touched : n) {
     {
       memdb::AttachScope attach(Db());
       const Ref<CAccountDataTable> account = Account();
@@ -185,6 +189,16 @@ void BM_OrderReturn(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_OrderReturn)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_OrderReturnOfFew(benchmark::State& state) {
+  Working w(static_cast<int>(state.range(0)), 100);
+  for (auto _ : state) {
+    COrderTable o = w.Next();
+    delete w.writer->OnRtnOrder(&w.api, &o);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_OrderReturnOfFew)->Arg(10000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_ReturnHandOff(benchmark::State& state) {
   Working w(static_cast<int>(state.range(0)));
