@@ -8,6 +8,9 @@
 //  - BM_OrderReturnOfFew/n: the same returns of 100 of the n working
 //    opens, the others resting: what the account's other working orders
 //    add to a return, with the rows a return touches as many as at 100;
+//  - BM_CloseReturn/n: the same returns of n working closes of 2 earlier
+//    lots each (a long position of 2n such lots), which the book's close
+//    holdings follow;
 //  - BM_ReturnHandOff/n: the bare hand-off of a return, the floor: the
 //    vendor's record copied into the writer's, the database attached and
 //    the order row found by its key (at n working orders: what reaching a
@@ -146,12 +149,38 @@ struct World {
 // The account's n working opens of 2 lots, sent from here and accepted.
 struct Working : World {
   // Returns come for the first `touched` of the n orders (all by default).
-  explicit Working(int n, int touched = 0) : count(touched > 0 && touched < n ? touched : n) {
+  // Closes (sell, close) of a long position of earlier lots in place of opens.
+  explicit Working(int n, int touched = 0, bool closes = false)
+      : count(touched > 0 && touched < n ? touched : n), side(closes ? dc::sideSell : dc::sideBuy),
+        offset(closes ? dc::ocClose : dc::ocOpen) {
     {
       memdb::AttachScope attach(Db());
       const Ref<CAccountDataTable> account = Account();
+      if (closes) {
+        CPositionTable p;
+        p.m_nProviderId = kProvider;
+        p.m_strInstrumentId = kSymbol;
+        p.m_strExchangeId = "SHFE";
+        p.m_nLongShort = dc::posLong;
+        p.m_nHedgeFlag = '1';
+        p.m_nYdPosition = p.m_nTotalPosition = 2 * n;
+        p.m_refAccountData = account;
+        CPositionDetailTable d;
+        d.m_nProviderId = kProvider;
+        d.m_strInstrumentId = kSymbol;
+        d.m_nLongShort = dc::posLong;
+        d.m_nHedgeFlag = '1';
+        d.m_strTradingDay = kDay;
+        d.m_strTransactDate = "20250109";
+        d.m_strTradeID = "E0";
+        d.m_dVolume = d.m_nOpenVolume = 2 * n;
+        d.m_dOpenPrice = d.m_dLastSettlementPrice = 69900;
+        d.m_refPosition = Db().insert(p);
+        d.m_refAccountData = account;
+        Db().insert(d);
+      }
       for (int k = 0; k < n; ++k) {
-        COrderTable o = OrderOf(k, dc::sideBuy, dc::ocOpen, 2, dc::osNoTradeQueueing);
+        COrderTable o = OrderOf(k, side, offset, 2, dc::osNoTradeQueueing);
         CInputOrderTable sent;
         static_cast<dc::COrder&>(sent) = o;
         sent.m_strConfirmId.clear();
@@ -169,7 +198,7 @@ struct Working : World {
   COrderTable Next() {
     const int k = at++ % count;
     const bool part = (at / count) % 2 == 1;
-    COrderTable o = OrderOf(k, dc::sideBuy, dc::ocOpen, 2, part ? dc::osPartTradedQueueing : dc::osNoTradeQueueing);
+    COrderTable o = OrderOf(k, side, offset, 2, part ? dc::osPartTradedQueueing : dc::osNoTradeQueueing);
     if (part) {
       o.m_CumQty = 1;
       o.m_LeavesQty = 1;
@@ -177,6 +206,7 @@ struct Working : World {
     return o;
   }
   int count;
+  int side, offset;
   long at = 0;
 };
 
@@ -199,6 +229,16 @@ void BM_OrderReturnOfFew(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_OrderReturnOfFew)->Arg(10000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_CloseReturn(benchmark::State& state) {
+  Working w(static_cast<int>(state.range(0)), 0, true);
+  for (auto _ : state) {
+    COrderTable o = w.Next();
+    delete w.writer->OnRtnOrder(&w.api, &o);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_CloseReturn)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_ReturnHandOff(benchmark::State& state) {
   Working w(static_cast<int>(state.range(0)));
