@@ -210,33 +210,30 @@ struct Working : World {
   long at = 0;
 };
 
-void BM_OrderReturn(benchmark::State& state) {
-  Working w(static_cast<int>(state.range(0)));
+// The returns of the working orders, one after the other.
+void Returns(benchmark::State& state, Working& w) {
   for (auto _ : state) {
     COrderTable o = w.Next();
     delete w.writer->OnRtnOrder(&w.api, &o);
   }
   state.SetItemsProcessed(state.iterations());
+}
+
+void BM_OrderReturn(benchmark::State& state) {
+  Working w(static_cast<int>(state.range(0)));
+  Returns(state, w);
 }
 BENCHMARK(BM_OrderReturn)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_OrderReturnOfFew(benchmark::State& state) {
   Working w(static_cast<int>(state.range(0)), 100);
-  for (auto _ : state) {
-    COrderTable o = w.Next();
-    delete w.writer->OnRtnOrder(&w.api, &o);
-  }
-  state.SetItemsProcessed(state.iterations());
+  Returns(state, w);
 }
 BENCHMARK(BM_OrderReturnOfFew)->Arg(10000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_CloseReturn(benchmark::State& state) {
   Working w(static_cast<int>(state.range(0)), 0, true);
-  for (auto _ : state) {
-    COrderTable o = w.Next();
-    delete w.writer->OnRtnOrder(&w.api, &o);
-  }
-  state.SetItemsProcessed(state.iterations());
+  Returns(state, w);
 }
 BENCHMARK(BM_CloseReturn)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 

@@ -16,6 +16,7 @@
 #include "Venuelink/quote/MarketDataApiProxy.h"
 #include "Venuelink/trade/TradeApi.h"
 #include "Venuelink/trade/TradeApiProxy.h"
+#include "../Venuelink/QuietTradeApi.h"
 
 namespace provider_fakes {
 
@@ -71,9 +72,9 @@ struct TradeWorld {
   }
 };
 
-class FakeTrade : public Zelv::Venuelink::CTradeApi {
+class FakeTrade : public vt::QuietTradeApi {
  public:
-  explicit FakeTrade(Script s) : CTradeApi(Zelv::Dealcore::ctCtp), script(s) {}
+  explicit FakeTrade(Script s) : QuietTradeApi(Zelv::Dealcore::ctCtp), script(s) {}
   ~FakeTrade() override {
     StopThread();
     TradeWorld& w = TradeWorld::Get();
@@ -100,31 +101,8 @@ class FakeTrade : public Zelv::Venuelink::CTradeApi {
     std::lock_guard<std::mutex> l(w.m);
     w.destroyedProviders.push_back(m_nProviderId);
   }
-  int ReqUserLogin() override { return 0; }
-  int ReqUserLogOut() override { return 0; }
-  int ReqQryOrder() override { return 0; }
-  int ReqQryTrade() override { return 0; }
-  int ReqQryExchange(std::string) override { return 0; }
-  int ReqQryDepthMarketData(std::string) override { return 0; }
-  int ReqQrySettlementInfo(std::string) override { return 0; }
-  int ReqSettlementInfoConfirm() override { return 0; }
-  int ReqQrySettlementInfoConfirm() override { return 0; }
-  int ReqQryInvestorPosition(std::string) override { return 0; }
-  int ReqQryInvestorPositionDetail(std::string) override { return 0; }
-  int ReqQryTradingAccount() override { return 0; }
-  int ReqQryInstrument(std::string) override { return 0; }
-  int ReqQryNotice() override { return 0; }
-  int ReqQryInvestorPositionCombineDetail(std::string) override { return 0; }
   int ReqQryInstrumentMarginRate(std::string id, char) override { return Note("M:" + id); }
   int ReqQryInstrumentCommissionRate(std::string id) override { return Note("C:" + id); }
-  int ReqQueryMaxOrderVolume() override { return 0; }
-  int ReqQryBrokerTradingParams() override { return 0; }
-  int ReqQryBrokerTradingAlgos(std::string, std::string) override { return 0; }
-  int ReqQryInvestor() override { return 0; }
-  int ReqParkedOrderInsert(COrder*) override { return 0; }
-  int ReqParkedOrderAction() override { return 0; }
-  int ReqQryTradingCode() override { return 0; }
-  int ReqQryComplianceParam(std::string) override { return 0; }
   int ReqOrderInsert(COrder* pOrder) override {
     TradeWorld& w = TradeWorld::Get();
     std::lock_guard<std::mutex> l(w.m);
