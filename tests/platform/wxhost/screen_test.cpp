@@ -3,7 +3,10 @@
 // with Chinese text, a modal dialog that keeps the loop flowing, and
 // screenshots taken as the display shows them (kept under the build folder).
 #include <sys/epoll.h>
+#include <sys/wait.h>
 
+#include <chrono>
+#include <csignal>
 #include <thread>
 
 #include "asyncsock/EventLoop.h"
@@ -367,16 +370,37 @@ class MainWnd : public CWnd {
     return 0;
   }
   // Runs while the box is up: once it is on screen, a screenshot, then a
-  // real key press answers it.
+  // real key press answers it. A press the box missed (sent before it took
+  // keys, or one that still waits after 3 s) is sent again once the box has
+  // stayed up for a second after it, a few times at most, so that the loop
+  // never waits on a lost key.
   afx_msg void OnTimer(UINT_PTR) {
     ++ticksDuringBox;
-    if (!wxhost::MessageBoxUp() || answerer > 0) return;
-    boxShot = Shot("message_box");
-    answerer = Spawn({"xdotool", "search", "--sync", "--onlyvisible", "--name", "ScreenApp", "windowfocus", "--sync",
-                      "key", "Return"});
+    if (!wxhost::MessageBoxUp()) return;
+    if (!boxShot) boxShot = Shot("message_box");
+    const auto now = std::chrono::steady_clock::now();
+    if (answerer > 0) {
+      int status = 0;
+      if (::waitpid(answerer, &status, WNOHANG) != answerer) {
+        // One that waits for the box or its focus for long waits in vain.
+        if (now - sent < std::chrono::seconds(3)) return;
+        ::kill(answerer, SIGTERM);
+        ::waitpid(answerer, &status, 0);
+      }
+      answerer = -1;
+      answered = now;
+    }
+    if (presses > 0 && now - answered < std::chrono::seconds(1)) return;
+    if (presses >= 5) return;
+    ++presses;
+    sent = now;
+    // The box's own title alone (the main window's title begins the same).
+    answerer = Spawn({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^ScreenApp$", "windowfocus",
+                      "--sync", "key", "Return"});
   }
-  int boxAnswer = 0, dialogResult = 0, ticksDuringBox = 0;
+  int boxAnswer = 0, dialogResult = 0, ticksDuringBox = 0, presses = 0;
   pid_t answerer = -1;
+  std::chrono::steady_clock::time_point sent, answered;
   std::shared_ptr<mfc::Surface> boxShot;
   DECLARE_MESSAGE_MAP()
 };
@@ -413,7 +437,13 @@ TEST_F(Screen, ProgramStartRunsTheAppsLoopsWithBoxesOnScreen) {
   ASSERT_TRUE(module.Ok());
   ScreenApp app;
   EXPECT_EQ(7, wxhost::Main(0, nullptr));
-  EXPECT_TRUE(Reap(app.main.answerer));
+  // The press that answered the box has ended, or it is an extra one still
+  // looking for the box, which is gone.
+  if (app.main.answerer > 0) {
+    ::kill(app.main.answerer, SIGTERM);
+    Reap(app.main.answerer);
+  }
+  EXPECT_GE(app.main.presses, 1);
   // The box was shown by wx (the core kept running under it) and answered
   // from the keyboard with its default button.
   ASSERT_NE(nullptr, app.main.boxShot);
