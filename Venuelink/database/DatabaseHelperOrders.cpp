@@ -376,6 +376,7 @@ CMsg* CDatabaseHelperBase::OnRtnTrade(CTradeApi* pApi, CTradeTable* pTrade) {
   // the last price at once, the order's frozen amounts follow it, and so do
   // the derived funds (equity, available).
   change.commission = pTrade->m_dCommission;
+  change.fill = true;
   m_pSettleHelper->ApplyToFunds(Db(), accountRow, change);
   if (!haveOrder || !ReportProcess()) return nullptr;
   return ReportProcess()->ProcessTrade(trade, order);

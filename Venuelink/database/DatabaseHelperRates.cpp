@@ -282,11 +282,7 @@ void CDatabaseHelperBase::AddToFunds(Cursor<CAccountDataTable>& account, double 
   account.setCurrent(account.currentId());
   // The margin is the sum of the positions' (as the marking pass makes it),
   // whatever the figure before.
-  double margin = 0;
-  for (const auto& ref : account->m_arrRefPosition) {
-    double m = 0;
-    if (Db().readColumn(ref, &CPositionTable::m_dMargin, m)) margin += m;
-  }
+  const double margin = PositionsMarginOf(Db(), *account);
   Cursor<CTradingAccountTable> funds(Db(), Access::ForUpdate);
   if (!account->GetTradingAccount(funds)) return;
   if (!fee && !marked && funds->m_dUseMargin == margin) return;

@@ -213,6 +213,15 @@ CFrozenMoney FrozenMoneyOf(const Dealcore::COrder& order) {
   return {order.m_dFrozenMargin, order.m_dFroZenCommision};
 }
 
+double PositionsMarginOf(memdb::Database& db, const CAccountDataTable& account) {
+  double margin = 0;
+  for (const auto& ref : account.m_arrRefPosition) {
+    double m = 0;
+    if (db.readColumn(ref, &CPositionTable::m_dMargin, m)) margin += m;
+  }
+  return margin;
+}
+
 namespace {
 
 bool SameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
@@ -291,17 +300,20 @@ void CSettleHelper::ApplyToFunds(memdb::Database& db, memdb::Ref<CAccountDataTab
   const bool haveFunds = FundsRowOf(db, *a, funds);
   // The broker's funds answer counts the fees of the fills before it; a
   // fill that comes later is paid from the funds now and its lots are
-  // valued at once.
+  // valued at once, and the funds' margin is its positions' (as the marking
+  // pass makes it), whatever the figure before.
   const double fee = change.commission;
   const double profit = change.lotsAfter.profit - change.lotsBefore.profit;
-  const double margin = change.lotsAfter.margin - change.lotsBefore.margin;
   const bool paid = std::isfinite(fee) && fee > 0;
-  const bool lots = std::isfinite(profit) && std::isfinite(margin) && (profit != 0 || margin != 0);
+  const bool marked = std::isfinite(profit) && profit != 0;
+  bool lots = marked;
   if (haveFunds) {
     if (paid) funds->m_dUseCommission += fee;
-    if (lots) {
-      funds->m_dPositionProfit += profit;
-      funds->m_dUseMargin += margin;
+    if (marked) funds->m_dPositionProfit += profit;
+    if (change.fill) {
+      const double margin = PositionsMarginOf(db, *a);
+      lots = lots || funds->m_dUseMargin != margin;
+      funds->m_dUseMargin = margin;
     }
   }
   // The frozen totals move by the one order while they are kept for this

@@ -862,6 +862,26 @@ TEST_F(Writers, RateValuesThatAreNoNumberOrNegativeCountAsAbsent) {
   }
 }
 
+// A fill leaves the funds' margin the sum of the positions', as a rate's
+// arrival does, whatever figure the funds held before it (here the funds
+// answer's, below what the broker's lots weigh).
+TEST_F(Writers, AFillLeavesTheFundsMarginThePositionsSum) {
+  Login(api_);
+  AddInstrument(api_, "cu2501");
+  ASSERT_NO_FATAL_FAILURE(BrokersLots("cu2501", 70000, 14000));
+  FundsAnswer(1000000, 0, 9000);
+  ASSERT_NO_FATAL_FAILURE(Quote("cu2501", 70010));
+  ASSERT_GE(Fill("cu2501", "B1", '0', '0', 1, "20250110"), 0);
+  memdb::AttachScope attach(Db());
+  Cursor<CPositionTable> p(Db());
+  Query<CPositionTable> byProvider;
+  byProvider.eq(&CPositionTable::m_nProviderId, 7);
+  ASSERT_EQ(p.select(byProvider), 1u);
+  EXPECT_EQ(p->m_nTotalPosition, 3);
+  EXPECT_DOUBLE_EQ(p->m_dMargin, 14000) << "no rate yet: the broker's lots keep theirs, the new one weighs 0";
+  EXPECT_DOUBLE_EQ(FundsOf(7).m_dUseMargin, 14000);
+}
+
 // The rates of the instruments with lots or working orders are asked first
 // (both kinds, commission before margin), then the others'; each once, and
 // one whose rate the cache answered is not asked.

@@ -76,14 +76,18 @@ struct CFrozenMoney {
 CFrozenMoney FrozenMoneyOf(const Dealcore::COrder& order);
 
 // What one return changes in its account's funds: a fill's fee, the money
-// of the lots it touched (before and after), and the amounts one order
-// holds frozen (before and after; an order row of another account holds
-// none here).
+// of the lots it touched (before and after; `fill`: the funds' margin is
+// then the positions' sum anew), and the amounts one order holds frozen
+// (before and after; an order row of another account holds none here).
 struct CFundsChange {
   double commission = 0;
+  bool fill = false;
   CLotMoney lotsBefore, lotsAfter;
   CFrozenMoney frozenBefore, frozenAfter;
 };
+
+// The sum of the margins of the account's positions: the funds' margin.
+double PositionsMarginOf(memdb::Database& db, const CAccountDataTable& account);
 
 class CSettleHelper {
  public:
@@ -127,7 +131,8 @@ class CSettleHelper {
   // sums are exact; the account's totals are kept from here on.
   void RecalcAccountFrozen(memdb::Cursor<CAccountDataTable>& account, bool reprice);
   // The account's funds row takes one return's change and the derived funds
-  // follow (one write). The frozen totals move by the change of the one
+  // follow (one write): a fill's fee and the change of its lots' profit,
+  // and the positions' margin (PositionsMarginOf). The frozen totals move by the change of the one
   // order while they are kept (as RecalcAccountFrozen without repricing
   // would sum them, whatever the number of orders); otherwise the account's
   // orders are summed anew.
