@@ -17,10 +17,7 @@ int CCloseHoldings::Pending(const CPart& p) {
   return std::max(0, (c.m_bWorks ? c.m_nVolume : c.m_nTraded) - p.m_nBooked);
 }
 
-closerule::Queue* CCloseHoldings::QueueOf(const CKey& key) {
-  auto it = m_queues.find(key);
-  return it == m_queues.end() ? nullptr : &it->second;
-}
+closerule::Queue* CCloseHoldings::QueueOf(const CKey& key) { return const_cast<closerule::Queue*>(FindQueue(key)); }
 
 const closerule::Queue* CCloseHoldings::FindQueue(const CKey& key) const {
   auto it = m_queues.find(key);
@@ -97,12 +94,6 @@ int CCloseHoldings::Closable(const CKey& key, const std::string& exchange, int o
   CheckAttached();
   if (const closerule::Queue* queue = FindQueue(key)) return queue->Closable(offset, lots);
   return closerule::Count(closerule::StepsOf(exchange, offset), lots);
-}
-
-closerule::Lots CCloseHoldings::HeldOf(const CKey& key, const closerule::Lots& lots) const {
-  CheckAttached();
-  const closerule::Queue* queue = FindQueue(key);
-  return queue ? queue->Held(lots) : closerule::Lots{};
 }
 
 void CCloseHoldings::RebuildFromOrders(int provider, const std::vector<std::pair<memdb::Oid, CClose>>& closes) {

@@ -80,8 +80,6 @@ class CCloseHoldings {
   // The volume a new close of this offset may take of the position's lots:
   // its kinds' lots no working close holds.
   int Closable(const CKey& key, const std::string& exchange, int offset, const closerule::Lots& lots) const;
-  // What the working closes of the position hold of its lots.
-  closerule::Lots HeldOf(const CKey& key, const closerule::Lots& lots) const;
 
   // The broker answered the provider's orders anew: the queues are the
   // working closes of `closes` (in the order the broker accepted them),

@@ -42,20 +42,13 @@ class Queue {
   explicit Queue(std::string_view exchange = {})
       : exchange_(exchange), preferToday_(StepsOf(exchange, kClose).today[0]) {}
 
-  const std::string& Exchange() const { return exchange_; }
   bool Empty() const { return members_.empty(); }
-  bool Has(Id id) const { return members_.count(id) != 0; }
-  // The close's remaining volume in the queue (0: not in it).
-  int RemainingOf(Id id) const {
-    auto it = members_.find(id);
-    return it == members_.end() ? 0 : it->second.remaining;
-  }
 
   // A close the exchange accepted joins the queue behind those accepted
   // before it, holding `remaining` lots; one already in it only changes its
   // volume. An offset that is no close, or no volume, joins nothing.
   void Add(Id id, int offset, int remaining) {
-    if (Has(id)) {
+    if (members_.count(id) != 0) {
       SetRemaining(id, remaining);
       return;
     }
@@ -108,13 +101,6 @@ class Queue {
     }
     members_.erase(it);
     if (liveSlots_ == 0) tree_.clear();
-  }
-
-  void Clear() {
-    members_.clear();
-    tree_.clear();
-    liveSlots_ = 0;
-    sumQueued_ = sumOther_ = 0;
   }
 
   // What all the closes hold of `lots`.
