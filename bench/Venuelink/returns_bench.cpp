@@ -21,6 +21,7 @@
 //    time is per pair of fills (the items counted are the fills).
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@
 #include "Dealcore/provider/DefaultProvider.h"
 #include "Dealcore/util/Msg.h"
 #include "Venuelink/Primitive/ctp/CtpDataBaseHelper.h"
+#include "Venuelink/database/CommissionMarginFile.h"
 #include "Venuelink/database/DBCommon.h"
 #include "Venuelink/database/DataBase.h"
 #include "Venuelink/database/DataTable.h"
@@ -109,7 +111,11 @@ struct World {
     f.m_dPreBalance = f.m_dStaticEquity = f.m_dBalance = f.m_dAvailable = 1e9;
     writer->SaveTradingAccount(&api, &f);
   }
-  ~World() { CDataBase::ReleaseInstance(); }
+  // The rate cache the account's rates were written to goes with it.
+  ~World() {
+    CDataBase::ReleaseInstance();
+    std::remove((CommissionMarginFolder() + CommissionMarginFileName(dc::ctCtp, "9999", "bench-returns")).c_str());
+  }
   memdb::Database& Db() { return db->GetDatabase(); }
   Ref<CAccountDataTable> Account() {
     memdb::RowCursor<CAccountDataTable> a(Db());
