@@ -145,6 +145,38 @@ struct World {
     return o;
   }
 
+  // The account's long position of the instrument, holding `earlier` lots
+  // of earlier days by its figures (its lots are added with Lot).
+  Ref<CPositionTable> LongPosition(Ref<CAccountDataTable> account, int earlier) {
+    CPositionTable p;
+    p.m_nProviderId = kProvider;
+    p.m_strInstrumentId = kSymbol;
+    p.m_strExchangeId = "SHFE";
+    p.m_nLongShort = dc::posLong;
+    p.m_nHedgeFlag = '1';
+    p.m_nYdPosition = p.m_nTotalPosition = earlier;
+    p.m_refAccountData = account;
+    return Db().insert(p);
+  }
+  // A lot of the position opened on `day` (today's on the trading day), at
+  // `price` (its last settlement too).
+  void Lot(Ref<CPositionTable> pos, Ref<CAccountDataTable> account, const std::string& tradeId, const char* day,
+           int volume, double price) {
+    CPositionDetailTable d;
+    d.m_nProviderId = kProvider;
+    d.m_strInstrumentId = kSymbol;
+    d.m_nLongShort = dc::posLong;
+    d.m_nHedgeFlag = '1';
+    d.m_strTradingDay = kDay;
+    d.m_strTransactDate = day;
+    d.m_strTradeID = tradeId;
+    d.m_dVolume = d.m_nOpenVolume = volume;
+    d.m_dOpenPrice = d.m_dLastSettlementPrice = price;
+    d.m_refPosition = pos;
+    d.m_refAccountData = account;
+    Db().insert(d);
+  }
+
   QuietApi api;
   CDataBase* db = nullptr;
   CCtpDataBaseHelper* writer = nullptr;
@@ -162,29 +194,7 @@ struct Working : World {
     {
       memdb::AttachScope attach(Db());
       const Ref<CAccountDataTable> account = Account();
-      if (closes) {
-        CPositionTable p;
-        p.m_nProviderId = kProvider;
-        p.m_strInstrumentId = kSymbol;
-        p.m_strExchangeId = "SHFE";
-        p.m_nLongShort = dc::posLong;
-        p.m_nHedgeFlag = '1';
-        p.m_nYdPosition = p.m_nTotalPosition = 2 * n;
-        p.m_refAccountData = account;
-        CPositionDetailTable d;
-        d.m_nProviderId = kProvider;
-        d.m_strInstrumentId = kSymbol;
-        d.m_nLongShort = dc::posLong;
-        d.m_nHedgeFlag = '1';
-        d.m_strTradingDay = kDay;
-        d.m_strTransactDate = "20250109";
-        d.m_strTradeID = "E0";
-        d.m_dVolume = d.m_nOpenVolume = 2 * n;
-        d.m_dOpenPrice = d.m_dLastSettlementPrice = 69900;
-        d.m_refPosition = Db().insert(p);
-        d.m_refAccountData = account;
-        Db().insert(d);
-      }
+      if (closes) Lot(LongPosition(account, 2 * n), account, "E0", "20250109", 2 * n, 69900);
       for (int k = 0; k < n; ++k) {
         COrderTable o = OrderOf(k, side, offset, 2, dc::osNoTradeQueueing);
         CInputOrderTable sent;
@@ -273,28 +283,8 @@ struct Lots : World {
       o.m_LeavesQty = 0;
       Db().insert(o);
     }
-    CPositionTable p;
-    p.m_nProviderId = kProvider;
-    p.m_strInstrumentId = kSymbol;
-    p.m_strExchangeId = "SHFE";
-    p.m_nLongShort = dc::posLong;
-    p.m_nHedgeFlag = '1';
-    p.m_refAccountData = account;
-    const Ref<CPositionTable> pos = Db().insert(p);
-    for (int k = 0; k < n; ++k) {
-      CPositionDetailTable d;
-      d.m_nProviderId = kProvider;
-      d.m_strInstrumentId = kSymbol;
-      d.m_nLongShort = dc::posLong;
-      d.m_nHedgeFlag = '1';
-      d.m_strTradingDay = d.m_strTransactDate = kDay;
-      d.m_strTradeID = "L" + std::to_string(k);
-      d.m_dVolume = d.m_nOpenVolume = 1;
-      d.m_dOpenPrice = 69950 + k % 40;
-      d.m_refPosition = pos;
-      d.m_refAccountData = account;
-      Db().insert(d);
-    }
+    const Ref<CPositionTable> pos = LongPosition(account, 0);
+    for (int k = 0; k < n; ++k) Lot(pos, account, "L" + std::to_string(k), kDay, 1, 69950 + k % 40);
     Cursor<CPositionTable> c(Db(), Access::ForUpdate);
     c.setCurrent(pos);
     db->GetSettleHelper()->MarkPosition(c);
