@@ -40,6 +40,42 @@ void CQueryMarginRate::PutFirst(const std::string& instrumentId) {
   m_setFirst.insert(CodeOf(key.m_szInstrumentId));
 }
 
+namespace {
+// A key put next goes to the front (once).
+void PutInFront(std::deque<std::string>& next, const std::string& key) {
+  auto it = std::find(next.begin(), next.end(), key);
+  if (it != next.end()) next.erase(it);
+  next.push_front(key);
+}
+}  // namespace
+
+void CQueryMarginRate::PutNext(const std::string& instrumentId) {
+  if (instrumentId.empty()) return;
+  const CQueryMarginRateItem key(instrumentId, 0);
+  const std::string code = CodeOf(key.m_szInstrumentId);
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_setFirst.insert(code);
+  PutInFront(m_next, code);
+}
+
+bool CQueryMarginRate::QueryPutNext() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  while (!m_next.empty()) {
+    auto it = m_setItem.find(CQueryMarginRateItem(m_next.front(), 0));
+    if (it == m_setItem.end()) {
+      // Nothing pending of it (asked already): it waits for no more.
+      m_next.pop_front();
+      continue;
+    }
+    CQueryMarginRateItem item = *it;
+    m_setItem.erase(it);
+    m_next.pop_front();
+    if (m_pDataApi != nullptr) m_pDataApi->QueryMarginRate(&item);
+    return true;
+  }
+  return false;
+}
+
 bool CQueryMarginRate::QueryNext(bool firstOnly) {
   std::lock_guard<std::mutex> lock(m_mutex);
   auto it = m_setItem.end();
@@ -61,6 +97,7 @@ void CQueryMarginRate::Clear() {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_setItem.clear();
   m_setFirst.clear();
+  m_next.clear();
 }
 
 // ---- commission -----------------------------------------------------------------
@@ -114,6 +151,33 @@ void CQueryCommissionRate::PutFirst(const std::string& instrumentId) {
   m_setFirst.insert(product);
 }
 
+void CQueryCommissionRate::PutNext(const std::string& instrumentId) {
+  const std::string product = ProductKey(instrumentId);
+  if (product.empty()) return;
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_setFirst.insert(product);
+  PutInFront(m_next, product);
+}
+
+bool CQueryCommissionRate::QueryPutNext() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  while (!m_next.empty()) {
+    auto it = std::find_if(m_setItem.begin(), m_setItem.end(), [&](const CQueryCommissionRateItem& pending) {
+      return ProductKey(CodeOf(pending.m_szInstrumentId)) == m_next.front();
+    });
+    if (it == m_setItem.end()) {
+      m_next.pop_front();
+      continue;
+    }
+    CQueryCommissionRateItem item = *it;
+    m_setItem.erase(it);
+    m_next.pop_front();
+    if (m_pDataApi != nullptr) m_pDataApi->QueryCommissionRate(&item);
+    return true;
+  }
+  return false;
+}
+
 bool CQueryCommissionRate::QueryNext(bool firstOnly) {
   std::lock_guard<std::mutex> lock(m_mutex);
   auto it = m_setItem.end();
@@ -136,6 +200,7 @@ void CQueryCommissionRate::Clear() {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_setItem.clear();
   m_setFirst.clear();
+  m_next.clear();
 }
 
 }  // namespace Zelv::Dealcore

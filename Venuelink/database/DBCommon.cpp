@@ -8,6 +8,7 @@
 #include "Venuelink/database/DataBase.h"
 #include "Venuelink/database/FrozenHelper.h"
 #include "Venuelink/database/SettleHelper.h"
+#include "Venuelink/trade/TradeApi.h"
 #include "closerule/CloseRule.h"
 #include "wincompat/Assert.h"
 
@@ -766,6 +767,15 @@ Dealcore::CReplaceOrder* CDBCommon::GetReplaceOrder(COrder* pOrder, COrder* pRep
 int CDBCommon::GetClosePosition(int provider, int instrumentId, const std::string& text, int direction,
                                 int hedgeFlag, int openClose) {
   if (instrumentId < 0 && text.empty()) return 0;
+  {
+    // While a login's answers are not all in, the lots may hold what the
+    // working closes hold (their order rows are not there yet) or lots the
+    // broker sold meanwhile: none counts free.
+    memdb::RowCursor<CAccountDataTable> account(Db());
+    if (SelectAccountData(provider, account) && account->m_nApiType == Dealcore::atTrade &&
+        account->m_nApiData != 0 && !reinterpret_cast<const CTradeApi*>(account->m_nApiData)->LotsSettled())
+      return 0;
+  }
   Cursor<CPositionTable> c(Db());
   Query<CPositionTable> q;
   q.eq(&CPositionTable::m_nProviderId, provider);

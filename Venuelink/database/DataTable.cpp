@@ -272,6 +272,9 @@ bool CPositionDetailTable::CloseLots(const Dealcore::CTrade& trade, int n, bool 
     return false;  // closing more than is open would corrupt the lot
   }
   const double price = trade.m_dPrice;
+  // The lots closed take their share of the lot's margin with them (the
+  // broker's, until the instrument's margin rate prices the lot anew).
+  if (m_dVolume > 0) m_dMargin = m_dMargin / m_dVolume * (m_dVolume - n);
   m_dVolume -= n;
   m_nCloseVolume += n;
   m_dCloseAmount += price * n;

@@ -195,6 +195,12 @@ CMsg* CDatabaseHelperBase::OnRtnOrder(CTradeApi* pApi, COrderTable* pOrder) {
   order->CalcFrozen(Db());
   order.update();
   FollowCloseOrder(order);
+  if (WorksAtTheExchange(order->m_nStatus)) {
+    // A working order before its instrument's rates: they are asked before
+    // any other.
+    Cursor<CInstrumentTable> inst(Db());
+    if (order->GetInstrument(inst)) AskMissingRates(pApi, *inst, order->m_strInstrumentID);
+  }
   if (order->m_refAccountData == accountRow) change.frozenAfter = FrozenMoneyOf(*order);
   m_pSettleHelper->ApplyToFunds(Db(), accountRow, change);
 
@@ -238,6 +244,8 @@ CMsg* CDatabaseHelperBase::OnRtnTrade(CTradeApi* pApi, CTradeTable* pTrade) {
     Log(pApi, "成交回报的合约不存在," + pTrade->ToString());
     return nullptr;
   }
+  // A fill before the instrument's rates: they are asked before any other.
+  AskMissingRates(pApi, *inst, pTrade->m_strInstrumentID);
   memdb::RowCursor<CAccountDataTable> account(Db());
   if (!m_pDBCommon->SelectAccountData(provider, account)) return nullptr;
   const memdb::Ref<CAccountDataTable> accountRow = account.currentId();
@@ -286,6 +294,17 @@ CMsg* CDatabaseHelperBase::OnRtnTrade(CTradeApi* pApi, CTradeTable* pTrade) {
     detail.m_nProviderId = provider;
     detail.m_nInstrumentId = inst->m_nID;
     detail.m_refAccountData = accountRow;
+    if (!inst->m_refMarginRate) {
+      // Until the instrument's margin rate prices its lots they weigh the
+      // broker's figures: the new lot what its position's lots weigh a lot;
+      // a lot of a position the broker has not margined here, the broker's
+      // own figure, asked again.
+      if (havePosition && found->m_nTotalPosition > 0 && IsNonNegativeNumber(found->m_dMargin)) {
+        detail.m_dMargin = found->m_dMargin / found->m_nTotalPosition * detail.m_dVolume;
+      } else {
+        pApi->AskLotsAgain(false);
+      }
+    }
     if (!havePosition) {
       CPositionTable row(pTrade);
       row.m_nProviderId = provider;
@@ -325,6 +344,8 @@ CMsg* CDatabaseHelperBase::OnRtnTrade(CTradeApi* pApi, CTradeTable* pTrade) {
       // volume, or all of it): the trader is told, the fill stays recorded.
       Log(pApi, std::string("错误:1,成交回报没有找到相关的持仓明细,") + pTrade->m_strInstrumentID + " 平仓成交 " +
                     std::to_string(unplaced) + " 手未能记入持仓," + pTrade->ToString());
+      // The book's lots are not the broker's: it asks for them again.
+      pApi->AskLotsAgain(true);
     }
     if (bySums) {
       m_pSettleHelper->MoveLotSums(Db(), pos.currentId(), figures, closed, {}, before, after);
@@ -347,6 +368,7 @@ CMsg* CDatabaseHelperBase::OnRtnTrade(CTradeApi* pApi, CTradeTable* pTrade) {
     }
   } else {
     Log(pApi, std::string("错误:2,成交回报没有找到相关的持仓") + "," + pTrade->ToString());
+    pApi->AskLotsAgain(true);
   }
   // The order's close holds what its fills have still to take, whether this
   // one found its lots or not.
@@ -380,6 +402,11 @@ CMsg* CDatabaseHelperBase::OnRtnTrade(CTradeApi* pApi, CTradeTable* pTrade) {
   m_pSettleHelper->ApplyToFunds(Db(), accountRow, change);
   if (!haveOrder || !ReportProcess()) return nullptr;
   return ReportProcess()->ProcessTrade(trade, order);
+}
+
+void CDatabaseHelperBase::AskMissingRates(CTradeApi* pApi, const CInstrumentTable& instrument,
+                                          const std::string& instrumentId) {
+  if (!instrument.m_refMarginRate || !instrument.m_refCommissionRate) pApi->AskRatesNext(instrumentId);
 }
 
 CCloseHoldings::CClose CDatabaseHelperBase::CloseOf(COrderTable& order) {

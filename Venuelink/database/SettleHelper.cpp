@@ -341,11 +341,9 @@ void CSettleHelper::ApplyToFunds(memdb::Database& db, memdb::Ref<CAccountDataTab
     funds.update();
   }
   if (moved) return;
-  if (!a->m_refTradingAccount) {
-    // No funds row of the account yet: its answer sums the orders.
-    wincompat::ReportAssert("false", __FILE__, __LINE__);
-    return;
-  }
+  // No funds row of the account yet (a fill between the order answer and
+  // the funds answer): the funds answer sums the orders.
+  if (!a->m_refTradingAccount) return;
   SumFrozen(db, account, *a, '4', false);
 }
 

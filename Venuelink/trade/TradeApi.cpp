@@ -234,8 +234,16 @@ void CTradeApi::OnTradeConnected() {
   AddTradeMsg(msg, true);
 }
 
+void CTradeApi::AskLotsAgain(bool lotsWrong) {
+  if (m_answers.AskAgain(wincompat::NowTicks(), lotsWrong)) SendLotsQuery();
+}
+
+void CTradeApi::SendLotsQuery() { ReqQryInvestorPositionDetail(""); }
+
 void CTradeApi::RequestThread() {
   while (m_nThreadStatus.load() == 1) {
+    // An ask for the lots that waited for its turn.
+    if (m_answers.TakeDue(wincompat::NowTicks())) SendLotsQuery();
     std::unique_lock<std::recursive_mutex> lk(m_reqLock);
     ++m_nLockDepth;
     while (m_nThreadStatus.load() == 1 && !m_reqMsgQueue.empty()) {
@@ -370,8 +378,14 @@ void CTradeApi::AskRatesFirst(const std::string& instrumentId) {
   m_pQueryCommissionRate->PutFirst(instrumentId);
 }
 
+void CTradeApi::AskRatesNext(const std::string& instrumentId) {
+  m_pQueryMarginRate->PutNext(instrumentId);
+  m_pQueryCommissionRate->PutNext(instrumentId);
+}
+
 bool CTradeApi::QueryNextRate() {
-  return m_pQueryCommissionRate->QueryNext(true) || m_pQueryMarginRate->QueryNext(true) ||
+  return m_pQueryCommissionRate->QueryPutNext() || m_pQueryMarginRate->QueryPutNext() ||
+         m_pQueryCommissionRate->QueryNext(true) || m_pQueryMarginRate->QueryNext(true) ||
          m_pQueryCommissionRate->QueryNext() || m_pQueryMarginRate->QueryNext();
 }
 

@@ -719,9 +719,9 @@ TEST_F(Writers, AFillsLotsAreValuedFromTheLastPriceAtOnce) {
 }
 
 // The lots the broker gave keep its margin through the recalculation until
-// their instrument's margin rate comes; a lot opened before the rate (no
-// margin of the broker's) is margined when it comes, and the funds' margin
-// is the positions' at every step.
+// their instrument's margin rate comes; a lot opened before the rate weighs
+// what its position's lots weigh a lot, and is margined by the rate when it
+// comes; the funds' margin is the positions' at every step.
 TEST_F(Writers, LotsKeepTheBrokersMarginUntilTheRateAndLotsOpenedBeforeItAreMarginedWhenItComes) {
   Login(api_);
   AddInstrument(api_, "cu2501");
@@ -731,7 +731,7 @@ TEST_F(Writers, LotsKeepTheBrokersMarginUntilTheRateAndLotsOpenedBeforeItAreMarg
   Fill("cu2501", "O1", '0', '0', 1, "20250110", 70050);
 
   db_->RecalcAccounts();
-  EXPECT_DOUBLE_EQ(FundsOf(7).m_dUseMargin, 14000) << "the broker's lots keep its margin, the fill has none yet";
+  EXPECT_DOUBLE_EQ(FundsOf(7).m_dUseMargin, 21000) << "the broker's lots keep its margin, the new lot weighs one of them";
   ASSERT_TRUE(SaveMarginRate(0.12, 0.12));
   const double book = 70000 * 2 * 10 * 0.12 + 70100 * 1 * 10 * 0.12;
   for (const char* step : {"the rate came", "a recalculation after it"}) {
@@ -878,8 +878,8 @@ TEST_F(Writers, AFillLeavesTheFundsMarginThePositionsSum) {
   byProvider.eq(&CPositionTable::m_nProviderId, 7);
   ASSERT_EQ(p.select(byProvider), 1u);
   EXPECT_EQ(p->m_nTotalPosition, 3);
-  EXPECT_DOUBLE_EQ(p->m_dMargin, 14000) << "no rate yet: the broker's lots keep theirs, the new one weighs 0";
-  EXPECT_DOUBLE_EQ(FundsOf(7).m_dUseMargin, 14000);
+  EXPECT_DOUBLE_EQ(p->m_dMargin, 21000) << "no rate yet: the broker's lots keep theirs, the new one weighs one of them";
+  EXPECT_DOUBLE_EQ(FundsOf(7).m_dUseMargin, 21000);
 }
 
 // The rates of the instruments with lots or working orders are asked first

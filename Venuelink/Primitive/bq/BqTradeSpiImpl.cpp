@@ -9,6 +9,7 @@
 #include "Venuelink/database/DataBase.h"
 #include "Venuelink/trade/ApiText.h"
 #include "wincompat/Assert.h"
+#include "wincompat/Clock.h"
 
 namespace Zelv::Venuelink {
 
@@ -121,8 +122,18 @@ void CBqTradeSpiImpl::OnRspQryTrade(CThostFtdcTradeField* pTrade, CThostFtdcRspI
   if (m_pBqHelper) m_pApi->AddTradeMsg(m_pBqHelper->WriteTrade(m_pApi, pTrade, first, bIsLast), bIsLast);
   if (!bIsLast) return;
   m_bFirstTrade = true;
-  // Trade returns from here on: a fill the answer held is skipped.
-  m_bTradesAnswered.store(true);
+  // Trade returns from here on: a fill the answer held is skipped. A fill
+  // that came while the answers arrived may be missing from the lots: they
+  // are asked again first.
+  if (m_pApi->Answers().TradesIn(wincompat::NowTicks())) {
+    m_pApi->SendLotsQuery();
+    return;
+  }
+  AfterTrades();
+}
+
+void CBqTradeSpiImpl::AfterTrades() {
+  // The proxy's chain ends with the trades.
   if (LoggedIn()) {
     m_pApi->OnTradeConnected();
     m_pApi->SetApiStatus(tasIdle);
@@ -154,9 +165,9 @@ void CBqTradeSpiImpl::OnRspQueryMaxOrderVolume(CThostFtdcQueryMaxOrderVolumeFiel
                                                bool) {}
 
 void CBqTradeSpiImpl::OnRtnTrade(CThostFtdcTradeField* pTrade) {
-  if (!m_bTradesAnswered.load()) return;
+  if (!m_pBqHelper || !m_pApi->Answers().TakeTradeReturn()) return;
   BackToIdle();
-  CCtpTradeSpiImpl::OnRtnTrade(pTrade);
+  m_pApi->AddTradeMsg(m_pBqHelper->WriteTradeReturn(m_pApi, pTrade), true);
 }
 
 void CBqTradeSpiImpl::OnErrRtnOrderInsert(CThostFtdcInputOrderField*, CThostFtdcRspInfoField* pRspInfo) {

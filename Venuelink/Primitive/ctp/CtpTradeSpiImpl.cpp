@@ -10,6 +10,7 @@
 #include "Venuelink/database/DataBase.h"
 #include "Venuelink/trade/ApiText.h"
 #include "wincompat/Assert.h"
+#include "wincompat/Clock.h"
 
 namespace Zelv::Venuelink {
 
@@ -52,8 +53,7 @@ void CCtpTradeSpiImpl::OnFrontDisconnected(int) {
   m_pApi->DropQueuedRequests();
   m_bFirstInstrument = m_bFirstPositionDetail = m_bFirstPosition = m_bFirstCombineDetail = true;
   m_bFirstOrder = m_bFirstTrade = m_bFirstSettlementInfo = true;
-  m_bOrdersAnswered.store(false);
-  m_bTradesAnswered.store(false);
+  m_pApi->Answers().Lost();
   if (m_pCtpHelper) m_pApi->AddTradeMsg(m_pCtpHelper->OnFrontDisconnected(m_pApi), true);
 }
 
@@ -83,6 +83,7 @@ bool CCtpTradeSpiImpl::TakeLogin(CThostFtdcRspUserLoginField* pRspUserLogin, CTh
   m_pApi->m_nSessionId = pRspUserLogin->SessionID;
   m_pApi->SetTradingDay(CtpText(pRspUserLogin->TradingDay));
   m_pApi->SetOrderRefFromLogin(pRspUserLogin->MaxOrderRef, sizeof pRspUserLogin->MaxOrderRef);
+  m_pApi->Answers().Begin();
   if (m_pCtpHelper) m_pApi->AddTradeMsg(m_pCtpHelper->WriteLogin(m_pApi, pRspUserLogin), bIsLast);
   return true;
 }
@@ -169,16 +170,33 @@ void CCtpTradeSpiImpl::OnRspSettlementInfoConfirm(CThostFtdcSettlementInfoConfir
 
 void CCtpTradeSpiImpl::OnRspQryInvestorPositionDetail(CThostFtdcInvestorPositionDetailField* pDetail,
                                                       CThostFtdcRspInfoField* pRspInfo, int, bool bIsLast) {
-  if (!ChainPart(m_pApi, m_pCtpHelper, m_bFirstPositionDetail, pDetail, pRspInfo, bIsLast, &CCtpDataBaseHelper::WritePositionDetail))
+  // The lots asked again: the positions follow, and then nothing of the
+  // start-up chain.
+  const bool again = m_pApi->Answers().Asking();
+  if (again && m_bFirstPositionDetail) m_pApi->Answers().AgainBegins();
+  if (!ChainPart(m_pApi, m_pCtpHelper, m_bFirstPositionDetail, pDetail, pRspInfo, bIsLast, &CCtpDataBaseHelper::WritePositionDetail)) {
+    if (again && IsErrorInfo(pRspInfo)) AgainAnswered(false);
     return;
+  }
+  if (again) {
+    m_pApi->ReqQryInvestorPosition("");
+    return;
+  }
   if (LoggedIn()) m_pApi->ReqQryInvestorPosition("");
   SetChainStatus(tasPositionDetails);
 }
 
 void CCtpTradeSpiImpl::OnRspQryInvestorPosition(CThostFtdcInvestorPositionField* pPosition,
                                                 CThostFtdcRspInfoField* pRspInfo, int, bool bIsLast) {
-  if (!ChainPart(m_pApi, m_pCtpHelper, m_bFirstPosition, pPosition, pRspInfo, bIsLast, &CCtpDataBaseHelper::WritePosition))
+  const bool again = m_pApi->Answers().Asking();
+  if (!ChainPart(m_pApi, m_pCtpHelper, m_bFirstPosition, pPosition, pRspInfo, bIsLast, &CCtpDataBaseHelper::WritePosition)) {
+    if (again && IsErrorInfo(pRspInfo)) AgainAnswered(false);
     return;
+  }
+  if (again) {
+    AgainAnswered(true);
+    return;
+  }
   if (LoggedIn()) m_pApi->ReqQryInvestorPositionCombineDetail("");
   SetChainStatus(tasPositions);
 }
@@ -201,7 +219,7 @@ void CCtpTradeSpiImpl::OnRspQryOrder(CThostFtdcOrderField* pOrder,
     return;
   SetChainStatus(tasOrders);
   // Order returns from here on update the rows the answer wrote.
-  m_bOrdersAnswered.store(true);
+  m_pApi->Answers().OrdersIn();
   if (LoggedIn()) m_pApi->ReqQryTrade();
 }
 
@@ -210,9 +228,25 @@ void CCtpTradeSpiImpl::OnRspQryTrade(CThostFtdcTradeField* pTrade,
   if (!ChainPart(m_pApi, m_pCtpHelper, m_bFirstTrade, pTrade, pRspInfo, bIsLast, &CCtpDataBaseHelper::WriteTrade))
     return;
   SetChainStatus(tasIdle);
-  // Trade returns from here on: a fill the answer held is skipped.
-  m_bTradesAnswered.store(true);
+  // Trade returns from here on: a fill the answer held is skipped. A fill
+  // that came while the answers arrived may be missing from the lots: they
+  // are asked again first.
+  if (m_pApi->Answers().TradesIn(wincompat::NowTicks())) {
+    m_pApi->SendLotsQuery();
+    return;
+  }
+  AfterTrades();
+}
+
+void CCtpTradeSpiImpl::AfterTrades() {
   if (LoggedIn()) m_pApi->ReqQryTradingAccount();
+}
+
+void CCtpTradeSpiImpl::AgainAnswered(bool ok) {
+  const CLoginAnswers::CDone done = m_pApi->Answers().AgainDone(wincompat::NowTicks());
+  if (done.askNow) m_pApi->SendLotsQuery();
+  // An error answer never advances the start-up chain.
+  if (ok && done.chainWaits) AfterTrades();
 }
 
 void CCtpTradeSpiImpl::OnRspQryTradingAccount(CThostFtdcTradingAccountField* pAccount,
@@ -272,13 +306,13 @@ void CCtpTradeSpiImpl::OnRspError(CThostFtdcRspInfoField* pRspInfo, int, bool bI
 }
 
 void CCtpTradeSpiImpl::OnRtnOrder(CThostFtdcOrderField* pOrder) {
-  if (!m_bOrdersAnswered.load() || !m_pCtpHelper) return;
+  if (!m_pCtpHelper || !m_pApi->Answers().TakesOrderReturns()) return;
   if (m_pApi->GetConnStatus() == csReady) m_pApi->SetApiStatus(tasIdle);
   m_pApi->AddTradeMsg(m_pCtpHelper->WriteOrderReturn(m_pApi, pOrder), true);
 }
 
 void CCtpTradeSpiImpl::OnRtnTrade(CThostFtdcTradeField* pTrade) {
-  if (!m_bTradesAnswered.load() || !m_pCtpHelper) return;
+  if (!m_pCtpHelper || !m_pApi->Answers().TakeTradeReturn()) return;
   m_pApi->AddTradeMsg(m_pCtpHelper->WriteTradeReturn(m_pApi, pTrade), true);
 }
 

@@ -187,6 +187,8 @@ int CFemasTradeApi::ReqQryExchange(std::string exchangeId) {
   return 0;
 }
 
+void CFemasTradeApi::SendLotsQuery() { ReqQryInvestorPosition(""); }
+
 int CFemasTradeApi::ReqQryInvestorPosition(std::string instrumentId) {
   if (!m_pConnectionInfo) return 0;
   CMsg* msg = NewRequest<CUstpFtdcQryInvestorPositionField>(this, rtQryInvestorPosition, m_pConnectionInfo);

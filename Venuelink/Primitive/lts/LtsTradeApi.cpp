@@ -165,6 +165,8 @@ int CLtsTradeApi::ReqQryDepthMarketData(std::string instrumentId) {
   return 0;
 }
 
+void CLtsTradeApi::SendLotsQuery() { ReqQryInvestorPosition(""); }
+
 int CLtsTradeApi::ReqQryInvestorPosition(std::string instrumentId) {
   CMsg* msg = BrokerInvestorMsg<CSecurityFtdcQryInvestorPositionField>(this, rtQryInvestorPosition, m_pConnectionInfo);
   if (!instrumentId.empty()) PutText(RecordOf<CSecurityFtdcQryInvestorPositionField>(msg)->InstrumentID, instrumentId);

@@ -2,10 +2,13 @@
 // for every instrument whose rate is missing and deletes it when the answer
 // (or a cached rate) arrives; the idle thread sends the smallest pending item
 // through QueryNext, the smallest of the codes put first (instruments with
-// lots or working orders) before any other. Each queue serialises its
+// lots or working orders) before any other; the codes put next (an
+// instrument that got a fill or a working order before its rate) go before
+// those, the latest first. Each queue serialises its
 // operations with its own mutex, held while QueryNext calls the owner: the
 // owner's query function must not call back into the same queue.
 #pragma once
+#include <deque>
 #include <mutex>
 #include <set>
 #include <string>
@@ -31,16 +34,23 @@ class CQueryMarginRate {
   // The code's pending item (and one added later) is sent before the items
   // of codes not put first. Adds no item: each code is still asked once.
   void PutFirst(const std::string& instrumentId);
+  // The code is put first, and its pending item (or one added later) goes
+  // before every other, the code put next last before any put earlier.
+  void PutNext(const std::string& instrumentId);
   // Takes the smallest pending item of the codes put first, else (unless
   // `firstOnly`) the smallest pending item, out and passes it to the
   // owner's QueryMarginRate; false when nothing was sent.
   bool QueryNext(bool firstOnly = false);
+  // Takes the pending item of the latest code put next, if any, and passes
+  // it on as QueryNext does.
+  bool QueryPutNext();
   // Drops the pending items and the codes put first.
   void Clear();
 
  protected:
   std::set<CQueryMarginRateItem> m_setItem;
   std::set<std::string> m_setFirst;  // codes put first, cut as the items' are
+  std::deque<std::string> m_next;    // codes put next, the latest in front
   CDataApi* m_pDataApi;  // the owner, lent
   std::mutex m_mutex;
 };
@@ -62,8 +72,11 @@ class CQueryCommissionRate {
   // The pending item of the code's product (and one added later) is sent
   // before the items of products not put first. Adds no item.
   void PutFirst(const std::string& instrumentId);
+  // As for margins, by product.
+  void PutNext(const std::string& instrumentId);
   // As for margins, through the owner's QueryCommissionRate.
   bool QueryNext(bool firstOnly = false);
+  bool QueryPutNext();
   // Drops the pending items and the products put first.
   void Clear();
 
@@ -74,6 +87,7 @@ class CQueryCommissionRate {
   CDataApi* m_pDataApi;  // the owner, lent
   std::set<CQueryCommissionRateItem> m_setItem;
   std::set<std::string> m_setFirst;  // product keys put first
+  std::deque<std::string> m_next;    // product keys put next, the latest in front
   std::mutex m_mutex;
 };
 

@@ -363,6 +363,9 @@ class CDatabaseHelperBase {
   // when a funds answer counts its fee); nothing for one that has a rate.
   void AwaitRate(int provider, memdb::Cursor<CInstrumentTable>& instrument, memdb::Ref<CTradeTable> trade,
                  int closedToday, bool inFunds);
+  // An instrument that got a fill or a working order while a rate of it is
+  // missing: its rate queries go before any other's.
+  void AskMissingRates(CTradeApi* pApi, const CInstrumentTable& instrument, const std::string& instrumentId);
   // The account of the provider after rates of the instruments came.
   void FollowRates(int provider, const std::vector<memdb::Ref<CInstrumentTable>>& instruments, bool commission);
   // A close order's return: from its first return on it stands in its

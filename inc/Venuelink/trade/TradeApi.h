@@ -22,6 +22,7 @@
 #include "Dealcore/basedata/Codes.h"
 #include "Dealcore/provider/Provider.h"
 #include "Venuelink/trade/ApiConnParam.h"
+#include "Venuelink/trade/LoginAnswers.h"
 
 namespace memdb {
 class Database;
@@ -216,10 +217,29 @@ class CTradeApi : public Dealcore::CDataApi {
   // The instrument's margin and commission queries (pending now or added
   // later) go before those of instruments without lots or working orders.
   void AskRatesFirst(const std::string& instrumentId);
+  // The instrument got a fill or a working order before its rates: its
+  // pending queries go before every other's.
+  void AskRatesNext(const std::string& instrumentId);
   // One pending rate query: the commission, then the margin rates of the
-  // instruments asked first, then the others' in the same order; false
-  // when nothing was sent.
+  // instruments asked next (the latest first), then of those asked first,
+  // then the others' in the same order; false when nothing was sent.
   bool QueryNextRate();
+
+  // What the adapter takes of the broker's returns while a login's answers
+  // arrive, and the asks for the lots again (LoginAnswers.h).
+  CLoginAnswers& Answers() { return m_answers; }
+  // The book asks the broker for its lots again (`lotsWrong`: a fill it
+  // could not place on them; else a lot with no margin of the broker's):
+  // the query is sent now, or once the ask is due, or an answer coming
+  // covers it.
+  void AskLotsAgain(bool lotsWrong);
+  // Queues the query of the answer the book's lots stand on: the position
+  // details; an adapter whose broker answers no details sends the
+  // positions' query.
+  virtual void SendLotsQuery();
+  // The lots and working closes stand on answers all in: the pre-check
+  // counts their free lots (else none).
+  bool LotsSettled() const { return m_answers.Settled(); }
 
   // Drops every queued request (rate queries go back to the pending-rate
   // queues); called on a front disconnection.
@@ -271,6 +291,7 @@ class CTradeApi : public Dealcore::CDataApi {
   bool m_bDropInFlight;              // guarded by m_reqLock
   std::deque<Util::CMsg*> m_returnQueue;  // guarded by m_reqLock: dropped rate queries
   std::atomic<int> m_nApiStatus;
+  CLoginAnswers m_answers;
   std::mutex m_orderMutex;
   mutable std::mutex m_stateLock;
   memdb::Database* m_pDb;

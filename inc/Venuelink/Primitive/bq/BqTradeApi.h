@@ -88,6 +88,10 @@ class CBqTradeSpiImpl : public CCtpTradeSpiImpl, public CBqTraderSpi {
 
   CBqDataBaseHelper* m_pBqHelper;
 
+ protected:
+  // The proxy's chain ends with the trades: the connection is ready.
+  void AfterTrades() override;
+
  private:
   // 14 again on the ready connection.
   void BackToIdle();

@@ -19,7 +19,10 @@
 //
 // Returns: order returns are processed once the order query was answered,
 // trade returns once the trade query was answered (a trade already stored is
-// skipped), so a fill during the last steps of the start-up is not lost.
+// skipped); the returns before are in those answers. A fill that came while
+// the answers arrived may be missing from the lots the position details
+// brought: the details and positions are asked again before the chain goes
+// on to the trading account (CLoginAnswers).
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -98,9 +101,6 @@ class CCtpTradeSpiImpl : public CThostFtdcTraderSpi, public CSpiImplBase {
   CCtpTradeApi* m_pApi;
   CDataBase* m_pDataBase;
   CCtpDataBaseHelper* m_pCtpHelper;
-  // Returns are processed from these answers on (cleared by a disconnection).
-  std::atomic<bool> m_bOrdersAnswered{false};
-  std::atomic<bool> m_bTradesAnswered{false};
 
  protected:
   // For an adapter that shares these callbacks with its own record writer
@@ -117,6 +117,10 @@ class CCtpTradeSpiImpl : public CThostFtdcTraderSpi, public CSpiImplBase {
   // day, order reference, the login message). True when logged in, when the
   // start-up chain goes on with its next query.
   bool TakeLogin(CThostFtdcRspUserLoginField* pRspUserLogin, CThostFtdcRspInfoField* pRspInfo, bool bIsLast);
+  // The chain's step once the trades (and the lots asked again) are in.
+  virtual void AfterTrades();
+  // The lots asked again are in (ok), or one of their answers was an error.
+  void AgainAnswered(bool ok);
 };
 
 class CCtpTradeApi : public CTradeApi {

@@ -1,6 +1,10 @@
 // The callbacks the Femas and LTS adapters share: their start-up chains run
 // exchanges -> instruments -> positions -> orders -> trades alike, a refused
-// login is final, and returns are taken on the ready connection. Each
+// login is final, order returns are taken once the order answer is in and
+// trade returns once the trade answer is (the returns before are in those
+// answers), and a fill that came while the answers arrived has the
+// positions (the lots: these brokers answer no details) asked again before
+// the chain goes on. Each
 // adapter's callback class derives from these with its own vendor callback
 // interface and records (R) and keeps its own members; it gives its record
 // writer as Writer() and the steps where the brokers differ: what a login
@@ -8,7 +12,9 @@
 // the trades (AfterTrades).
 #pragma once
 
+#include "Venuelink/Primitive/VendorFields.h"
 #include "Venuelink/Primitive/ctp/SpiImplBase.h"
+#include "wincompat/Clock.h"
 
 namespace Zelv::Venuelink {
 
@@ -41,25 +47,42 @@ class CFtdcTradeSpiBase : public VendorSpi, public CSpiImplBase {
   }
   void OnRspQryInvestorPosition(typename R::Position* pPosition, typename R::RspInfo* pRspInfo, int,
                                 bool bIsLast) override {
-    if (ChainPart(Adapter(), Writer(), Self().m_bFirstPosition, pPosition, pRspInfo, bIsLast,
-                  &R::Writer::WritePosition) &&
-        LoggedIn())
+    CLoginAnswers& answers = Adapter()->Answers();
+    const bool again = answers.Asking();
+    if (again && Self().m_bFirstPosition) answers.AgainBegins();
+    if (!ChainPart(Adapter(), Writer(), Self().m_bFirstPosition, pPosition, pRspInfo, bIsLast,
+                   &R::Writer::WritePosition)) {
+      if (again && IsErrorInfo(pRspInfo)) AgainAnswered(false);
+      return;
+    }
+    if (again) {
+      AgainAnswered(true);
+    } else if (LoggedIn()) {
       Adapter()->ReqQryOrder();
+    }
   }
   void OnRspQryOrder(typename R::Order* pOrder, typename R::RspInfo* pRspInfo, int, bool bIsLast) override {
-    if (ChainPart(Adapter(), Writer(), Self().m_bFirstOrder, pOrder, pRspInfo, bIsLast, &R::Writer::WriteOrder) &&
-        LoggedIn())
-      Adapter()->ReqQryTrade();
+    if (!ChainPart(Adapter(), Writer(), Self().m_bFirstOrder, pOrder, pRspInfo, bIsLast, &R::Writer::WriteOrder))
+      return;
+    Adapter()->Answers().OrdersIn();
+    if (LoggedIn()) Adapter()->ReqQryTrade();
   }
   void OnRspQryTrade(typename R::Trade* pTrade, typename R::RspInfo* pRspInfo, int, bool bIsLast) override {
-    if (ChainPart(Adapter(), Writer(), Self().m_bFirstTrade, pTrade, pRspInfo, bIsLast, &R::Writer::WriteTrade))
-      Self().AfterTrades();
+    if (!ChainPart(Adapter(), Writer(), Self().m_bFirstTrade, pTrade, pRspInfo, bIsLast, &R::Writer::WriteTrade))
+      return;
+    if (Adapter()->Answers().TradesIn(wincompat::NowTicks())) {
+      Adapter()->SendLotsQuery();
+      return;
+    }
+    Self().AfterTrades();
   }
   void OnRtnOrder(typename R::Order* pOrder) override {
-    TakeReadyReturn(Adapter(), [&] { return Writer()->WriteOrderReturn(Adapter(), pOrder); });
+    TakeReturn(Adapter(), Adapter()->Answers().TakesOrderReturns(),
+               [&] { return Writer()->WriteOrderReturn(Adapter(), pOrder); });
   }
   void OnRtnTrade(typename R::Trade* pTrade) override {
-    TakeReadyReturn(Adapter(), [&] { return Writer()->WriteTradeReturn(Adapter(), pTrade); });
+    TakeReturn(Adapter(), Adapter()->Answers().TakeTradeReturn(),
+               [&] { return Writer()->WriteTradeReturn(Adapter(), pTrade); });
   }
 
  protected:
@@ -69,6 +92,13 @@ class CFtdcTradeSpiBase : public VendorSpi, public CSpiImplBase {
   void ResetFirstFlags() {
     Derived& d = Self();
     d.m_bFirstInstrument = d.m_bFirstPosition = d.m_bFirstOrder = d.m_bFirstTrade = true;
+  }
+  // The positions asked again are in (ok), or their answer was an error
+  // (which never advances the start-up chain).
+  void AgainAnswered(bool ok) {
+    const CLoginAnswers::CDone done = Adapter()->Answers().AgainDone(wincompat::NowTicks());
+    if (done.askNow) Adapter()->SendLotsQuery();
+    if (ok && done.chainWaits) Self().AfterTrades();
   }
 
  private:

@@ -64,6 +64,7 @@ class CSpiImplBase {
     if (pApi->IsLoginFailed()) return false;
     pApi->m_nConnStatus = Dealcore::csDisconnected;
     pApi->SetApiStatus(Dealcore::tasFrontDisconnected);
+    pApi->Answers().Lost();
     pApi->DropQueuedRequests();
     if (pHelper) pApi->AddTradeMsg(pHelper->OnFrontDisconnected(pApi), true);
     return true;
@@ -90,6 +91,7 @@ class CSpiImplBase {
     }
     if (!pRspUserLogin) return false;
     pApi->m_nConnStatus = Dealcore::csLoggedIn;
+    pApi->Answers().Begin();
     take(*pRspUserLogin);
     if (pHelper) pApi->AddTradeMsg(pHelper->WriteLogin(pApi, pRspUserLogin), true);
     return true;
@@ -138,12 +140,13 @@ class CSpiImplBase {
     return bIsLast && pApi->m_nConnStatus.load() == Dealcore::csLoggedIn;
   }
 
-  // A return (order or trade) of an adapter that takes returns only on the
-  // ready connection: API status 14 and the writer's message.
+  // A return (order or trade) the login's answers let the adapter take
+  // (CLoginAnswers): the writer's message, and API status 14 on the ready
+  // connection.
   template <class Api, class Make>
-  static void TakeReadyReturn(Api* pApi, Make&& make) {
-    if (pApi->m_nConnStatus.load() != Dealcore::csReady) return;
-    pApi->SetApiStatus(Dealcore::tasIdle);
+  static void TakeReturn(Api* pApi, bool bTaken, Make&& make) {
+    if (!bTaken) return;
+    if (pApi->m_nConnStatus.load() == Dealcore::csReady) pApi->SetApiStatus(Dealcore::tasIdle);
     pApi->AddTradeMsg(make(), true);
   }
 

@@ -95,6 +95,9 @@ class CFemasTradeApi : public CTradeApi {
   //   line) when the order reference is unusable; a refused call removes the rows written
   //   for it.
   ZELV_TRADE_API_CALLS()
+  // The broker answers no position details: the lots come with the
+  // positions.
+  void SendLotsQuery() override;
 
   // The investor id the broker reported, else the connection's user id.
   std::string GetFemasInvestorID() const;

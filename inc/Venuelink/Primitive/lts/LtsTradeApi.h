@@ -80,6 +80,9 @@ class CLtsTradeApi : public CTradeApi {
   //   rows written for it.
   // ReqOrderAction: the broker API sends no cancels: -1 and a log line.
   ZELV_TRADE_API_CALLS()
+  // The broker answers no position details: the lots come with the
+  // positions.
+  void SendLotsQuery() override;
 
   // The limit-price text of an order: the instrument's FormatPrice, with 4
   // decimals when the instrument's decimal count is 0 for a tick below 1,
