@@ -336,8 +336,8 @@ void CDataBase::RecalcAccount(memdb::Ref<CAccountDataTable> ref) {
     detail.set(&CPositionDetailTable::m_nInstrumentId, f.row->m_nID);
     const bool today = d.IsTodayPosition(tradingDay);
     const bool present = f.quoted && IsPricePresent(f.quote.last);
-    if (!today || present) {
-      const double price = today ? f.quote.last : d.m_dLastSettlementPrice;
+    double price;
+    if (MarginPriceOf(d, today, present ? f.quote.last : 0, price)) {
       const int side = d.m_nLongShort == Dealcore::posLong ? 0 : 1;
       if (f.ratios[side] < 0)
         f.ratios[side] = MarginRatiosOf(m_database, *f.row, d.m_nLongShort, f.byMoney[side], f.byVolume[side]) ? 1 : 0;

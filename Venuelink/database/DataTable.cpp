@@ -371,8 +371,10 @@ bool CPositionTable::CloseByTrade(Dealcore::CTrade* pTrade, Cursor<CPositionTabl
     return false;
   }
   memdb::Database& db = positions.database();
+  // The funds take the close profit; a fill before the login's funds
+  // answer (no funds row yet) still closes its lots: that answer counts it.
   Cursor<CTradingAccountTable> funds(db, Access::ForUpdate);
-  if (!GetTradingAccount(funds)) return false;
+  const bool haveFunds = GetTradingAccount(funds);
   // The exchange of the instrument record decides which lots the close
   // takes; its multiplier prices them. Without the record no lot closes.
   std::string exchange;
@@ -409,7 +411,7 @@ bool CPositionTable::CloseByTrade(Dealcore::CTrade* pTrade, Cursor<CPositionTabl
       m_dCloseVolume += n;
       m_dCloseAmount += n * pTrade->m_dPrice;
       m_dCloseProfit += byDate;
-      funds->m_dFuturesCloseProfit += byDate;
+      if (haveFunds) funds->m_dFuturesCloseProfit += byDate;
     }
     if (details->m_dVolume <= 0 && !emptied[i]) {
       emptied[i] = 1;
@@ -478,7 +480,7 @@ bool CPositionTable::CloseByTrade(Dealcore::CTrade* pTrade, Cursor<CPositionTabl
       row.set(&CPositionTable::m_dCloseAmount, m_dCloseAmount);
       row.set(&CPositionTable::m_dCloseProfit, m_dCloseProfit);
     }
-    funds.update();
+    if (haveFunds) funds.update();
   }
   if (pUnplaced) *pUnplaced = volume - placed;
   if (pClosedToday) *pClosedToday = closedToday;

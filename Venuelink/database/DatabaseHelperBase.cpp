@@ -65,7 +65,15 @@ CDatabaseHelperBase::CAnswerScope::~CAnswerScope() {
   } else if (m_kind == akPosition || m_kind == akPositionDetail) {
     m_pHelper->CountLots(m_pApi->m_nProviderId);
     m_pHelper->RebuildCloseHoldings(m_pApi->m_nProviderId, false);
+    m_pHelper->MarginToFunds(m_pApi->m_nProviderId);
   }
+}
+
+void CDatabaseHelperBase::MarginToFunds(int provider) {
+  if (!IsOpen()) return;
+  CDatabaseAttach attach(m_pDataBase);
+  Cursor<CAccountDataTable> account(Db());
+  if (m_pDBCommon->SelectAccountData(provider, account)) AddToFunds(account, 0, {}, {});
 }
 
 bool CDatabaseHelperBase::HasTrade(int providerId, const std::string& tradeId, const std::string& instrumentId) {

@@ -80,6 +80,17 @@ double ProfitByDateOf(int longShort, double last, double base, int volume, doubl
 
 bool IsPricePresent(double price) { return !Zelv::Util::Is_nan(price) && std::fabs(price) > DBL_MIN; }
 
+bool MarginPriceOf(const CPositionDetailTable& lot, bool today, double last, double& price) {
+  if (!today) {
+    price = lot.m_dLastSettlementPrice;
+    return true;
+  }
+  // Before the day's first price (no quote, or none with a last price) a
+  // lot of today weighs its open price, the price the broker margined it at.
+  price = IsPricePresent(last) ? last : lot.m_dOpenPrice;
+  return IsPricePresent(price);
+}
+
 bool IsNonNegativeNumber(double value) { return std::isfinite(value) && value >= 0 && value != DBL_MAX; }
 
 CSettleHelper::CSettleHelper(CDataBase* pDataBase, CDBCommon* pDBCommon)
@@ -166,15 +177,11 @@ double CSettleHelper::CalcDetailMargin(Cursor<CPositionDetailTable>& detail, Cur
     return 0;
   }
   CPositionDetailTable& d = *detail;
+  const bool today = d.IsToday(detail.database());
+  QuotePrices quote;
+  if (!today || !QuoteOf(instrument, quote)) quote.last = 0;
   double price;
-  if (d.IsToday(detail.database())) {
-    QuotePrices quote;
-    if (!QuoteOf(instrument, quote)) return 0;
-    if (!IsPricePresent(quote.last)) return d.m_dMargin;
-    price = quote.last;
-  } else {
-    price = d.m_dLastSettlementPrice;
-  }
+  if (!MarginPriceOf(d, today, quote.last, price)) return d.m_dMargin;
   // Until its instrument's margin rate comes, a lot keeps the margin the
   // broker gave it.
   double byMoney = 0, byVolume = 0;

@@ -4,7 +4,7 @@ namespace Zelv::Venuelink {
 
 void CLoginAnswers::Begin() {
   std::lock_guard<std::mutex> lk(m_lock);
-  m_bLive = true;
+  m_bLive = m_bLoggedInBefore = true;
   m_bOrdersIn = m_bTradesIn = m_bFillMeanwhile = m_bChainWaits = false;
   m_again = EAgain::None;
   m_bMore = m_bDue = m_bWrong = m_bMoreWrong = false;
@@ -102,6 +102,11 @@ bool CLoginAnswers::Asking() const {
   return m_again != EAgain::None;
 }
 
+bool CLoginAnswers::AskingOrDue() const {
+  std::lock_guard<std::mutex> lk(m_lock);
+  return m_again != EAgain::None || m_bDue;
+}
+
 void CLoginAnswers::AgainBegins() {
   std::lock_guard<std::mutex> lk(m_lock);
   if (m_again == EAgain::Asked) m_again = EAgain::Answering;
@@ -127,8 +132,10 @@ CLoginAnswers::CDone CLoginAnswers::AgainDone(std::int64_t now) {
 
 bool CLoginAnswers::Settled() const {
   std::lock_guard<std::mutex> lk(m_lock);
-  if (!m_bLive) return true;  // no login's answers: nothing of them to wait for
-  return m_bOrdersIn && !m_bFillMeanwhile && !m_bWrong;
+  // Before the first login there are no answers to wait for; once the front
+  // went, the rows of the session that ended are no longer the broker's.
+  if (!m_bLoggedInBefore) return true;
+  return m_bLive && m_bOrdersIn && !m_bFillMeanwhile && !m_bWrong;
 }
 
 }  // namespace Zelv::Venuelink

@@ -3,14 +3,21 @@
 // and the terminal's book (fed by the CTP adapter connected to it), driven by
 // the same random opens and closes of every offset that rest, part-fill,
 // fill and are cancelled, with the front dropping and coming back among
-// them and closes resting at the broker from before the login, hold the
-// same lots of each kind after every step, book the same fees, close profit
-// and balance; every close the broker accepts fills in full, and the order
-// manager's closable volume is the broker's free lots at every step. The
-// system's rule says the same as the exchanges' table.
+// them (a close or an open filling at the broker after any of the
+// re-login's answers, an answer cut short on the way) and closes resting at
+// the broker from before the login, hold the same lots of each kind after
+// every step, book the same fees, close profit, balance and margin (before
+// the margin rate came, and after it came or after an answer of it that
+// was no number); every close the broker accepts fills in full, and the
+// order manager's closable volume is the broker's free lots at every step
+// and never more at any moment of a reconnection. The system's rule says
+// the same as the exchanges' table.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
+#include <limits>
+#include <thread>
 #include <memory>
 #include <random>
 #include <string>
@@ -35,17 +42,26 @@ constexpr int kProvider = 3;
 constexpr const char* kId = "zz2509";
 constexpr int kMultiple = 10;
 constexpr double kPreSettlement = 3000;
+// The broker margins a lot by the lot alone (so both sides weigh a lot
+// alike, whatever price each takes).
+constexpr double kMarginPerLot = 1000;
 
 // The long lots of the instrument, the money of the account, as one side
 // holds them.
 struct Side {
   int today = 0, earlier = 0;
-  double commission = 0, closeProfit = 0, balance = 0;
+  double commission = 0, closeProfit = 0, balance = 0, margin = 0;
 };
 void PrintTo(const Side& s, std::ostream* os) {
   *os << "today's " << s.today << ", earlier days' " << s.earlier << ", fees " << s.commission
-      << ", close profit " << s.closeProfit << ", balance " << s.balance;
+      << ", close profit " << s.closeProfit << ", balance " << s.balance << ", margin " << s.margin;
 }
+
+// The answers of a re-login after which a fill may come.
+const simbroker::Req kAnswers[] = {simbroker::Req::QryPositionDetail, simbroker::Req::QryPosition,
+                                   simbroker::Req::QryPositionCombineDetail, simbroker::Req::QryOrder,
+                                   simbroker::Req::QryTrade, simbroker::Req::QryTradingAccount,
+                                   simbroker::Req::QryExchange};
 
 // An exchange, and whether the account's fees go by the traded value and
 // the lot together (else by the lot alone).
@@ -59,21 +75,50 @@ class CloseRuleBothSides : public ::testing::TestWithParam<Venue> {
 
   // The adapter's logins so far that ended ready.
   std::size_t Logins() { return ctptest::QueueReader::Count(reader.seen, kMsgTradeConnected); }
+  // The closable volume of a close and a close-today, in the book and at
+  // the broker.
+  std::pair<int, int> BookClosable() {
+    return {precheck.GetClosePosition(kProvider, -1, kId, posLong, hfSpeculation, ocClose),
+            precheck.GetClosePosition(kProvider, -1, kId, posLong, hfSpeculation, ocCloseToday)};
+  }
+  std::pair<int, int> BrokerClosable() const {
+    return {world.engine->ClosableVolume(simtest::kUser, kId, '1', '1', ocClose),
+            world.engine->ClosableVolume(simtest::kUser, kId, '1', '1', ocCloseToday)};
+  }
   // The front drops; the adapter hears it, the book lets the day go, and
-  // the next login reads it again: ready, its answers in.
-  void Reconnect() {
+  // the next login reads it again: ready, its answers in. `during` scripts
+  // the re-login (a fill after one of its answers, an answer cut short:
+  // the front drops again and the login after it completes). All along,
+  // the book's closable volume is never more than the broker's free lots,
+  // read right after it (the step's fills leave them as they were or raise
+  // them: a look at the book that saw a fill sees the broker after it).
+  void Reconnect(std::vector<simbroker::Rule> during = {}) {
     const std::size_t before = Logins();
+    for (simbroker::Rule& r : during) world.engine->AddRule(std::move(r));
     world.engine->Disconnect();
     ASSERT_TRUE(reader.WaitType(kMsgTradeDisconnected, reader.Count(kMsgTradeDisconnected) + 1,
                                 std::chrono::seconds(10)));
-    world.clock.AdvanceMs(1500);
-    world.engine->Poll();
-    ASSERT_TRUE(reader.WaitFor(
-        [&](const std::vector<Seen>& s) {
-          return ctptest::QueueReader::Count(s, kMsgTradeConnected) > before && proxy->GetApiStatus() == tasIdle;
-        },
-        std::chrono::seconds(30)));
+    std::vector<std::pair<std::pair<int, int>, std::pair<int, int>>> samples;  // the book's, the broker's
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+      const std::pair<int, int> book = BookClosable();
+      samples.emplace_back(book, BrokerClosable());
+      world.clock.AdvanceMs(200);
+      world.engine->Poll();
+      reader.Drain();
+      if (Logins() > before && proxy->GetApiStatus() == tasIdle) break;
+      ASSERT_LT(std::chrono::steady_clock::now(), end) << "the re-login never ended";
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     ASSERT_TRUE(world.engine->WaitIdle());
+    world.engine->ClearRules();
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+      const auto& [book, broker] = samples[i];
+      ASSERT_LE(book.first, broker.first)
+          << "a close's closable volume while reconnecting, look " << i << " of " << samples.size();
+      ASSERT_LE(book.second, broker.second)
+          << "a close-today's closable volume while reconnecting, look " << i << " of " << samples.size();
+    }
   }
   // Connects the adapter and waits until it is ready and holds the broker's
   // commission rates.
@@ -110,6 +155,7 @@ class CloseRuleBothSides : public ::testing::TestWithParam<Venue> {
     s.commission = f.commission;
     s.closeProfit = f.closeProfit;
     s.balance = f.balance - f.positionProfit;
+    s.margin = f.currMargin;
     return s;
   }
   // What the book holds and books: its details by date agree with its
@@ -139,6 +185,7 @@ class CloseRuleBothSides : public ::testing::TestWithParam<Venue> {
       s.commission = calc.m_dUseCommission;
       s.closeProfit = calc.m_dFuturesCloseProfit;
       s.balance = calc.m_dBalance;
+      s.margin = calc.m_dUseMargin;
       EXPECT_NEAR(calc.m_dDynamicEquity - calc.m_dPositionProfit, calc.m_dBalance, 0.005);
     }
     return s;
@@ -165,6 +212,18 @@ class CloseRuleBothSides : public ::testing::TestWithParam<Venue> {
     int n = 0;
     for (const auto& t : fresh.Rows<CTradeTable>(kProvider)) n += t.IsClose() ? t.m_nVolume : 0;
     return n;
+  }
+  // The margin-rate answers the broker gave so far.
+  std::size_t MarginAnswers() const {
+    std::size_t n = 0;
+    for (const simbroker::LogEntry& e : world.engine->RequestLog()) n += e.kind == simbroker::Req::QryMarginRate;
+    return n;
+  }
+  // Whether the book holds a margin rate of the instrument.
+  bool BookHasMarginRate() {
+    for (const CInstrumentTable& i : fresh.Rows<CInstrumentTable>(kProvider))
+      if (i.m_strSymbol == kId) return static_cast<bool>(i.m_refMarginRate);
+    return false;
   }
   // Sends an order of this terminal; its exchange order id, none when the
   // broker refused it (references start again with each session: the
@@ -199,6 +258,7 @@ TEST_P(CloseRuleBothSides, BrokerAndBookHoldTheSameLotsAfterEveryFill) {
       std::string_view(exchange) != "CFFEX")
     world.engine->AddExchange({exchange, std::string(exchange) + "-name", '0', 0});
   world.AddInstrument(kId, exchange, "zz", 1, kMultiple, kPreSettlement);
+  world.engine->AddMarginRate({kId, '1', '1', 0, kMarginPerLot, 0, kMarginPerLot});
   // Distinct rates for opens, closes and closes of today's lots.
   if (byMoney) {
     world.engine->AddCommissionRate({kId, '1', 0.00005, 0.5, 0.0001, 1, 0.0003, 2});
@@ -234,7 +294,30 @@ TEST_P(CloseRuleBothSides, BrokerAndBookHoldTheSameLotsAfterEveryFill) {
 
   const Side start = Broker();
   ASSERT_EQ(start.today + start.earlier, 16);
+  std::size_t told = 0;  // the adapter's messages looked at so far
   auto compare = [&](const std::string& what) {
+    // A lot the broker's answers did not margin has them asked again.
+    ASSERT_TRUE(ctptest::Eventually([&] { return !proxy->GetApi()->Answers().AskingOrDue(); },
+                                    std::chrono::seconds(10)))
+        << what << ": the lots asked again never came";
+    ASSERT_TRUE(world.engine->WaitIdle());
+    // The book placed every fill on its lots.
+    reader.Drain();
+    for (; told < reader.seen.size(); ++told) {
+      if (reader.seen[told].text.find("未能记入持仓") != std::string::npos) {
+        std::string dump;
+        for (const auto& o : world.engine->Orders(simtest::kUser))
+          dump += "\n broker order " + o.orderSysId + " off " + o.offset + " st " + o.status + " vol " + std::to_string(o.volumeTotalOriginal) + " left " + std::to_string(o.volumeTotal);
+        for (const auto& d : world.engine->PositionDetails(simtest::kUser))
+          dump += "\n broker lot " + std::to_string(d.volume) + (d.today ? " today" : " earlier");
+        for (auto& r : fresh.Rows<COrderTable>(kProvider))
+          dump += "\n book order " + r.m_strConfirmId + " off " + char(r.m_nOpenClose) + " st " + char(r.m_nStatus) + " qty " + std::to_string(r.m_nQty) + " cum " + std::to_string(r.m_CumQty);
+        for (auto& d : fresh.Rows<CPositionDetailTable>(kProvider))
+          dump += "\n book lot " + std::to_string(d.m_dVolume) + " " + d.m_strTransactDate;
+        for (std::size_t k = 0; k < reader.seen.size(); ++k) if (reader.seen[k].type == 92) dump += "\n log " + reader.seen[k].text;
+        FAIL() << what << ": " << reader.seen[told].text << dump;
+      }
+    }
     const Side b = Broker(), k = Book();
     const std::string both = "broker " + testing::PrintToString(b) + "; book " + testing::PrintToString(k);
     ASSERT_EQ(b.today, k.today) << what << ": " << both;
@@ -242,6 +325,7 @@ TEST_P(CloseRuleBothSides, BrokerAndBookHoldTheSameLotsAfterEveryFill) {
     ASSERT_NEAR(b.commission, k.commission, 0.005) << what << ": " << both;
     ASSERT_NEAR(b.closeProfit, k.closeProfit, 0.005) << what << ": " << both;
     ASSERT_NEAR(b.balance, k.balance, 0.005) << what << ": " << both;
+    ASSERT_NEAR(b.margin, k.margin, 0.005) << what << ": " << both;
     ASSERT_EQ(ClosedAtTheBroker(), ClosedInTheBook()) << what;
     // The closable volume of a close and a close-today is the broker's
     // free lots of their kinds.
@@ -263,8 +347,12 @@ TEST_P(CloseRuleBothSides, BrokerAndBookHoldTheSameLotsAfterEveryFill) {
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
   const char offsets[] = {'1', '3', '4'};
   int fills = 0, refused = 0, cancels = 0, partFills = 0, mostAtOnce = 0, reconnections = 0, exact = 0, oneMore = 0;
+  int fillsWhileLoggingIn = 0, cuts = 0;
+  // Half of the runs have the margin rate answered halfway, the others an
+  // answer of it that is no number (which the book takes as none).
+  const bool rateIsANumber = !byMoney;
   double last = 3000;  // the market: bid 1 below, ask 1 above
-  for (int step = 0; step < 200; ++step) {
+  for (int step = 0; step < 260; ++step) {
     const std::size_t tradesBefore = world.engine->Trades(simtest::kUser).size();
     const int action = pick(21);
     // The broker sends a fill's trade return before its order return, or
@@ -273,9 +361,68 @@ TEST_P(CloseRuleBothSides, BrokerAndBookHoldTheSameLotsAfterEveryFill) {
     options.tradeBeforeOrder = pick(3) == 0;
     world.engine->SetOptions(options);
     std::string what;
-    if (action == 20) {
+    if (step == 100) {
+      what = rateIsANumber ? "the margin rate comes" : "the margin rate's answer is no number";
+      const std::size_t asked = MarginAnswers();
+      if (!rateIsANumber) {
+        simbroker::Rule bad;
+        bad.kind = simbroker::Req::QryMarginRate;
+        bad.editRecord = [](void* record, std::size_t) {
+          auto* r = static_cast<CThostFtdcInstrumentMarginRateField*>(record);
+          r->LongMarginRatioByMoney = std::numeric_limits<double>::quiet_NaN();
+          r->LongMarginRatioByVolume = -kMarginPerLot;
+          r->ShortMarginRatioByMoney = std::numeric_limits<double>::infinity();
+          r->ShortMarginRatioByVolume = DBL_MAX;
+        };
+        world.engine->AddRule(bad);
+      }
+      proxy->AddQueryMargin(kId, hfSpeculation);
+      ASSERT_TRUE(ctptest::Eventually([&] {
+        proxy->QueryNextMargin();
+        world.engine->WaitIdle();
+        return MarginAnswers() > asked;
+      }));
+      world.engine->ClearRules();
+      ASSERT_EQ(BookHasMarginRate(), rateIsANumber) << what;
+    } else if (action == 20) {
+      // Now and then a close or an open fills at the broker after one of
+      // the re-login's answers (its returns behind that answer), and an
+      // answer is cut short (the front drops again).
+      std::vector<simbroker::Rule> during;
       what = "the front drops and comes back";
-      ASSERT_NO_FATAL_FAILURE(Reconnect());
+      if (pick(4) != 0) {
+        simbroker::Rule fill;
+        fill.kind = kAnswers[pick(static_cast<int>(std::size(kAnswers)))];
+        std::string ref;
+        int volume = 0;
+        if (!working.empty() && pick(2) == 0) {
+          ref = working[pick(static_cast<int>(working.size()))];
+          const int left = BrokerOrder(ref)->volumeTotal;
+          volume = left == 1 || pick(2) == 0 ? left : 1 + pick(left - 1);
+        } else {
+          // An open resting below the market.
+          volume = 1 + pick(3);
+          ref = Send(sideBuy, ocOpen, volume, last - 5 - pick(3));
+        }
+        if (!ref.empty()) {
+          fill.fillsAfter = {{ref, volume}};
+          what += ", " + std::to_string(volume) + " of " + ref + " filling after the answer of " +
+                  simbroker::ReqName(fill.kind);
+          during.push_back(fill);
+          ++fillsWhileLoggingIn;
+        }
+      }
+      if (pick(4) == 0) {
+        simbroker::Rule cut;
+        cut.kind = kAnswers[pick(static_cast<int>(std::size(kAnswers)))];
+        cut.cutAfter = pick(2);
+        what += std::string(", the answer of ") + simbroker::ReqName(cut.kind) + " cut after " +
+                std::to_string(cut.cutAfter);
+        during.push_back(cut);
+        ++cuts;
+      }
+      SCOPED_TRACE(testing::Message() << "step " << step << ": " << what);
+      ASSERT_NO_FATAL_FAILURE(Reconnect(during));
       ++reconnections;
     } else if (action < 2) {
       last = kPreSettlement + pick(41) - 20;
@@ -364,9 +511,6 @@ TEST_P(CloseRuleBothSides, BrokerAndBookHoldTheSameLotsAfterEveryFill) {
   int opened = 0;
   for (const auto& t : world.engine->Trades(simtest::kUser)) opened += t.offset == '0' ? t.volume : 0;
   EXPECT_EQ(ClosedAtTheBroker(), start.today + start.earlier + opened - end.today - end.earlier);
-  reader.Drain();
-  for (const Seen& s : reader.seen)
-    EXPECT_EQ(s.text.find("未能记入持仓"), std::string::npos) << s.text;
   // The sequence met every case.
   EXPECT_GT(refused, 0);
   EXPECT_GT(cancels, 0);
@@ -376,6 +520,7 @@ TEST_P(CloseRuleBothSides, BrokerAndBookHoldTheSameLotsAfterEveryFill) {
   EXPECT_GT(reconnections, 3);
   EXPECT_GT(exact, 3);
   EXPECT_GT(oneMore, 3);
+  EXPECT_GT(fillsWhileLoggingIn, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Exchanges, CloseRuleBothSides,

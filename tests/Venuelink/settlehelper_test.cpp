@@ -235,7 +235,10 @@ TEST_F(Marking, MarginOfTodaysLotsAtTheLastPriceAndOfEarlierOnesAtTheirSettlemen
   EXPECT_DOUBLE_EQ(settle_.CalcDetailMargin(earlier, At(ins_)), 3480.0 * 2 * 300 * 0.10);
 }
 
-TEST_F(Marking, AQuoteWithoutAPresentPriceMarksNothing) {
+// A last price that is no price marks no profit; today's lot is margined at
+// its open price then (the day's first price), an earlier one at its
+// settlement still.
+TEST_F(Marking, AQuoteWithoutAPresentPriceMarksNoProfit) {
   auto q = Quote(ins_, 3510.0, 3490.0);
   auto setQuote = [&](double last, double pre) {
     Cursor<CDepthMarketDataTable> c(db_, Access::ForUpdate);
@@ -249,7 +252,8 @@ TEST_F(Marking, AQuoteWithoutAPresentPriceMarksNothing) {
     auto& d = Lot('2', date);
     setQuote(3510.0, 3490.0);
     const double profit = settle_.CalcPositionProfitByDate(d, At(ins_));
-    const double margin = settle_.CalcDetailMargin(d, At(ins_));
+    settle_.CalcDetailMargin(d, At(ins_));
+    const double margin = date == kDay ? 3500.0 * 2 * 300 * 0.12 : 3480.0 * 2 * 300 * 0.12;
     for (double last : {0.0, -0.0, DBL_MIN, kNaN, kInf, -kInf, DBL_MAX}) {
       setQuote(last, 3490.0);
       EXPECT_DOUBLE_EQ(settle_.CalcPositionProfitByDate(d, At(ins_)), profit) << last;
@@ -268,14 +272,23 @@ TEST_F(Marking, AQuoteWithoutAPresentPriceMarksNothing) {
   EXPECT_DOUBLE_EQ(settle_.CalcPositionProfitByDate(today, At(ins_)), 18000.0);  // (3530 - 3500) x 600
 }
 
-TEST_F(Marking, WithoutAQuoteProfitIsZeroAndTodaysMarginStays) {
+// Before the instrument's first quote today's lot weighs its open price (a
+// fill before the first quote is margined as the broker margins it); one
+// without an open price keeps the margin it has.
+TEST_F(Marking, WithoutAQuoteProfitIsZeroAndTodaysMarginIsAtTheOpenPrice) {
   auto& today = Lot('2', kDay);
   today->m_dMargin = 1234.0;
   today->m_dPositionProfitByDate = 99.0;
-  EXPECT_EQ(settle_.CalcDetailMargin(today, At(ins_)), 0);
-  EXPECT_DOUBLE_EQ(today->m_dMargin, 1234.0);
+  EXPECT_DOUBLE_EQ(settle_.CalcDetailMargin(today, At(ins_)), 3500.0 * 2 * 300 * 0.12);
+  EXPECT_DOUBLE_EQ(today->m_dMargin, 252000.0);
   EXPECT_EQ(settle_.CalcPositionProfitByDate(today, At(ins_)), 0);
   EXPECT_EQ(today->m_dPositionProfitByDate, 0);
+  for (double open : {0.0, kNaN, kInf}) {
+    today->m_dOpenPrice = open;
+    today->m_dMargin = 1234.0;
+    EXPECT_DOUBLE_EQ(settle_.CalcDetailMargin(today, At(ins_)), 1234.0) << open;
+    EXPECT_DOUBLE_EQ(today->m_dMargin, 1234.0) << open;
+  }
 
   Cursor<CInstrumentTable> empty(db_);
   EXPECT_EQ(settle_.CalcDetailMargin(today, empty), 0);

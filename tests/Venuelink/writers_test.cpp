@@ -844,12 +844,12 @@ TEST_F(Writers, RateValuesThatAreNoNumberOrNegativeCountAsAbsent) {
     EXPECT_FALSE(SaveMarginRate(bad, bad));
     EXPECT_FALSE(fee(bad, bad));
     EXPECT_EQ(ratios(), before);
-    margined(70000 * 2 * 10 * good);
+    margined(70000 * (2 + n) * 10 * good);  // with the lots filled today
     // A usable value beside it: taken, the bad one keeps what was there.
     ASSERT_TRUE(SaveMarginRate(bad, 0.3));
     ASSERT_TRUE(fee(bad, 3));
     EXPECT_EQ(ratios(), (std::vector<double>{before[0], 0.3, before[2], 3}));
-    margined(70000 * 2 * 10 * good);
+    margined(70000 * (2 + n) * 10 * good);  // with the lots filled today
     const double lotFee = Fill("cu2501", "B" + std::to_string(n++), '0', '0', 1, "20250110");
     EXPECT_DOUBLE_EQ(lotFee, before[2]) << "the open's fee by the rate it had";
     paid += lotFee;
@@ -857,7 +857,7 @@ TEST_F(Writers, RateValuesThatAreNoNumberOrNegativeCountAsAbsent) {
     good += 0.01;
     ASSERT_TRUE(SaveMarginRate(good, good));
     ASSERT_TRUE(fee(2 + n, 2));
-    margined(70000 * 2 * 10 * good);
+    margined(70000 * (2 + n) * 10 * good);  // with the lots filled today
     EXPECT_DOUBLE_EQ(FundsOf(7).m_dUseCommission, paid);
   }
 }

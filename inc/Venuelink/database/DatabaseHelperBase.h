@@ -380,6 +380,9 @@ class CDatabaseHelperBase {
   // The provider's positions count their lots of each kind from their
   // details (those that have details).
   void CountLots(int provider);
+  // The positions were answered anew (their lots asked again while the
+  // account trades): the funds' margin is their sum.
+  void MarginToFunds(int provider);
 
   memdb::Database& Db();
   bool IsOpen() const;

@@ -54,6 +54,10 @@ bool QuotePricesOf(memdb::Database& db, const CInstrumentTable& instrument, Quot
 // instrument's margin rate row; false without one.
 bool MarginRatiosOf(memdb::Database& db, const CInstrumentTable& instrument, int direction, double& byMoney,
                     double& byVolume);
+// The price a lot is margined at: today's at the last price (`last`, when
+// present), before the day's first at its open price; an earlier one at
+// its last settlement. False when there is none (the lot keeps its margin).
+bool MarginPriceOf(const CPositionDetailTable& lot, bool today, double last, double& price);
 // price x volume x multiplier x ratio by money + volume x ratio by volume.
 double MarginOf(double price, double volume, double factor, double byMoney, double byVolume);
 // A lot's profit marked from `base` to `last` ('2' long, else short).
@@ -119,8 +123,9 @@ class CSettleHelper {
   // Fills the frozen commission and margin of an order with volume left.
   void CalcOrderFrozen(int marginPriceType, Dealcore::COrder& order, memdb::Cursor<CInstrumentTable>& instrument);
   // The detail's margin (stored in its m_dMargin) at the last price for
-  // today's lots, at its last settlement price for earlier ones; until the
-  // instrument has a margin rate, the margin the lot has (the broker's).
+  // today's lots (at their open price before the day's first price), at its
+  // last settlement price for earlier ones; until the instrument has a
+  // margin rate, the margin the lot has (the broker's).
   double CalcDetailMargin(memdb::Cursor<CPositionDetailTable>& detail, memdb::Cursor<CInstrumentTable>& instrument);
   // The detail's profit marked to the day (stored in m_dPositionProfitByDate).
   double CalcPositionProfitByDate(memdb::Cursor<CPositionDetailTable>& detail,

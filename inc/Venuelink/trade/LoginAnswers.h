@@ -69,6 +69,8 @@ class CLoginAnswers {
   bool TakeDue(std::int64_t now);
   // Whether an asked-again answer is coming (its query sent).
   bool Asking() const;
+  // Whether one is coming or an ask waits until it is due.
+  bool AskingOrDue() const;
   // The asked-again lots answer's first part came.
   void AgainBegins();
   // The asked-again answers are all in (or one came with an error: the
@@ -88,6 +90,7 @@ class CLoginAnswers {
 
   mutable std::mutex m_lock;
   bool m_bLive = false;           // logged in, answers coming or in
+  bool m_bLoggedInBefore = false;
   bool m_bOrdersIn = false;
   bool m_bTradesIn = false;
   bool m_bFillMeanwhile = false;  // a fill came before the trade answer was in

@@ -289,7 +289,11 @@ void Engine::PushError(const Error& error, int requestId, std::optional<Api> api
 }
 
 bool Engine::FillOrder(const std::string& orderSysId, int volume, double price) {
-  std::lock_guard<std::mutex> lock(mu_);
+  Held held(mu_);
+  return FillOrderLocked(held, orderSysId, volume, price);
+}
+
+bool Engine::FillOrderLocked(Held&, const std::string& orderSysId, int volume, double price) {
   for (auto& rec : orders_) {
     if (rec.order.orderSysId != orderSysId || !(rec.order.status == '1' || rec.order.status == '3')) continue;
     ApplyFill(rec, volume, price != 0 ? price : rec.order.limitPrice, options_.tradeBeforeOrder);

@@ -69,6 +69,14 @@ struct Rule {
   bool deliverBeforeReturn = false;  // the request returns after its callbacks ran
   int cutAfter = -1;            // a multi-record answer stops after this many, then a disconnect
   bool silent = false;          // accepted and never answered
+  // A query's answer: each record (the front's own record type, of `size`
+  // bytes) is edited before it is posted (a broker that answers what the
+  // test scripts).
+  std::function<void(void* record, std::size_t size)> editRecord;
+  // A query's answer: once its records are posted, these resting orders (by
+  // exchange order id) fill by these volumes at their limit price, their
+  // returns right behind the answer's last record.
+  std::vector<std::pair<std::string, int>> fillsAfter;
 };
 
 // What the checks and rules decided for one request.
@@ -249,6 +257,9 @@ class Engine : public std::enable_shared_from_this<Engine> {
   // ---- For the API fronts ----
   // The engine lock, held while a front answers a request.
   using Held = std::unique_lock<std::mutex>;
+  // FillOrder with the engine lock held (a front's answer that a rule
+  // follows with fills).
+  bool FillOrderLocked(Held&, const std::string& orderSysId, int volume, double price = 0);
   // Attaches a front: stores the connection in `slot`, then posts
   // front-connected.
   void Attach(Api api, ConnectionSink* sink, const std::string& address, std::shared_ptr<Connection>* slot);

@@ -230,7 +230,11 @@ class FrontBase : public ConnectionSink {
         recs = body(held, *conn_->account(), q);
       else
         recs = body(*conn_->account(), q);
+      if (v.rule && v.rule->editRecord)
+        for (Rec& r : recs) v.rule->editRecord(&r, sizeof r);
       PostRecords<Rec, Info>(std::move(recs), v, deliver, info);
+      if (v.rule)
+        for (const auto& [sysId, volume] : v.rule->fillsAfter) engine_->FillOrderLocked(held, sysId, volume);
     }
     held.unlock();
     MaybeWait(v);
