@@ -28,6 +28,7 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -277,8 +278,47 @@ class FundsBothSides : public ::testing::Test {
     }
     return margin;
   }
+  // What the book's position margins miss, before the margin rates came:
+  // each position's margin is the broker's but for the price it is
+  // reckoned at (within its lots' count times the broker's least and most
+  // margin of a lot), and the funds' margin is their sum. Empty when so.
+  std::string MarginsOffTheBrokers() {
+    struct Side {
+      int lots = 0;
+      double least = 1e300, most = 0, book = 0;
+      int bookLots = 0;
+    };
+    std::map<std::pair<std::string, int>, Side> sides;
+    for (const simbroker::PositionDetail& d : engine_->PositionDetails(kUser)) {
+      if (d.volume <= 0) continue;
+      Side& s = sides[{d.instrument, d.direction == '0' ? dc::posLong : dc::posShort}];
+      s.lots += d.volume;
+      s.least = std::min(s.least, d.margin / d.volume);
+      s.most = std::max(s.most, d.margin / d.volume);
+    }
+    std::vector<dc::CPosition> positions;
+    fw_->m_pDataBaseProxy->GetPosition(provider_, positions);
+    double sum = 0;
+    for (const dc::CPosition& p : positions) {
+      Side& s = sides[{p.m_strInstrumentId, p.m_nLongShort}];
+      s.book += p.m_dMargin;
+      s.bookLots += p.m_nTotalPosition;
+      sum += p.m_dMargin;
+    }
+    std::ostringstream off;
+    constexpr double kCent = 0.005;
+    for (const auto& [key, s] : sides) {
+      if (s.lots == 0 && s.bookLots == 0 && std::fabs(s.book) < kCent) continue;
+      if (s.bookLots != s.lots || s.book < s.lots * s.least - kCent || s.book > s.lots * s.most + kCent)
+        off << key.first << (key.second == dc::posLong ? " long " : " short ") << s.bookLots << " lots "
+            << s.book << " for the broker's " << s.lots << " lots of " << s.least << " to " << s.most << "; ";
+    }
+    if (std::fabs(Book().margin - sum) > kCent) off << "the funds' margin " << Book().margin << " for " << sum;
+    return off.str();
+  }
   // The two sides agree to the cent (before the rates came, only in what
-  // no rate prices).
+  // no rate prices, and each position's margin is the broker's but for its
+  // price, once the answers a fill asked for are in).
   void Compare(const std::string& step, bool rated = true) {
     SCOPED_TRACE(step);
     ASSERT_TRUE(Idle());
@@ -286,7 +326,11 @@ class FundsBothSides : public ::testing::Test {
     constexpr double kCent = 0.005;
     EXPECT_NEAR(book.closeProfit, want.closeProfit, kCent) << "close profit";
     EXPECT_NEAR(book.positionProfit, want.positionProfit, kCent) << "position profit";
-    if (!rated) return;
+    if (!rated) {
+      std::string off;
+      EXPECT_TRUE(WaitUntil([&] { return (off = MarginsOffTheBrokers()).empty(); })) << off;
+      return;
+    }
     EXPECT_NEAR(book.commission, want.commission, kCent) << "fees";
     EXPECT_NEAR(book.margin, want.margin, kCent) << "margin";
     EXPECT_NEAR(book.frozenMargin, want.frozenMargin, kCent) << "frozen margin";
