@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
+#include <string>
 
 #include "Dealcore/provider/Provider.h"
 #include "Dealcore/util/Common.h"
@@ -12,6 +14,23 @@ namespace {
 
 // The code of an item, read within its 40 bytes.
 std::string CodeOf(const char (&code)[40]) { return std::string(code, ::strnlen(code, sizeof code)); }
+
+// Sends the pending item of the first key put next that has one (`find`:
+// the key's pending item, or the set's end); the keys before it, asked
+// already, wait for no more. False when none has one.
+template <class Items, class Find, class Send>
+bool SendPutNext(std::deque<std::string>& next, Items& pending, Find find, Send send) {
+  while (!next.empty()) {
+    auto it = find(next.front());
+    next.pop_front();
+    if (it == pending.end()) continue;
+    auto item = *it;
+    pending.erase(it);
+    send(item);
+    return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -60,20 +79,11 @@ void CQueryMarginRate::PutNext(const std::string& instrumentId) {
 
 bool CQueryMarginRate::QueryPutNext() {
   std::lock_guard<std::mutex> lock(m_mutex);
-  while (!m_next.empty()) {
-    auto it = m_setItem.find(CQueryMarginRateItem(m_next.front(), 0));
-    if (it == m_setItem.end()) {
-      // Nothing pending of it (asked already): it waits for no more.
-      m_next.pop_front();
-      continue;
-    }
-    CQueryMarginRateItem item = *it;
-    m_setItem.erase(it);
-    m_next.pop_front();
-    if (m_pDataApi != nullptr) m_pDataApi->QueryMarginRate(&item);
-    return true;
-  }
-  return false;
+  return SendPutNext(
+      m_next, m_setItem, [&](const std::string& code) { return m_setItem.find(CQueryMarginRateItem(code, 0)); },
+      [&](CQueryMarginRateItem& item) {
+        if (m_pDataApi != nullptr) m_pDataApi->QueryMarginRate(&item);
+      });
 }
 
 bool CQueryMarginRate::QueryNext(bool firstOnly) {
@@ -161,21 +171,16 @@ void CQueryCommissionRate::PutNext(const std::string& instrumentId) {
 
 bool CQueryCommissionRate::QueryPutNext() {
   std::lock_guard<std::mutex> lock(m_mutex);
-  while (!m_next.empty()) {
-    auto it = std::find_if(m_setItem.begin(), m_setItem.end(), [&](const CQueryCommissionRateItem& pending) {
-      return ProductKey(CodeOf(pending.m_szInstrumentId)) == m_next.front();
-    });
-    if (it == m_setItem.end()) {
-      m_next.pop_front();
-      continue;
-    }
-    CQueryCommissionRateItem item = *it;
-    m_setItem.erase(it);
-    m_next.pop_front();
-    if (m_pDataApi != nullptr) m_pDataApi->QueryCommissionRate(&item);
-    return true;
-  }
-  return false;
+  return SendPutNext(
+      m_next, m_setItem,
+      [&](const std::string& key) {
+        return std::find_if(m_setItem.begin(), m_setItem.end(), [&](const CQueryCommissionRateItem& pending) {
+          return ProductKey(CodeOf(pending.m_szInstrumentId)) == key;
+        });
+      },
+      [&](CQueryCommissionRateItem& item) {
+        if (m_pDataApi != nullptr) m_pDataApi->QueryCommissionRate(&item);
+      });
 }
 
 bool CQueryCommissionRate::QueryNext(bool firstOnly) {

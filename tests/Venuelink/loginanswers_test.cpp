@@ -151,18 +151,20 @@ TEST(LoginAnswers, TheCallbacksAndRequestThreadsMeetSafely) {
   // The callbacks: the order answer, a fill before the trade answer, the
   // trade answer (which asks at once), then the answers of what was asked
   // as the clock moves on a quarter second at a time.
+  // The broker answers what was sent (the ask is on its way until then).
+  auto answer = [&] {
+    if (sent.load() == answered.load()) return;
+    a.AgainBegins();
+    answered.fetch_add(1);
+    if (a.AgainDone(clock.load()).askNow) sendNow();
+  };
   ordersIn.store(true);
   a.OrdersIn();
   EXPECT_FALSE(a.TakeTradeReturn());
   if (a.TradesIn(clock.load())) sendNow();
   for (int step = 0; step < 400; ++step) {
     clock.fetch_add(kSecond / 4);
-    // The broker answers what was sent (the ask is on its way until then).
-    if (sent.load() > answered.load()) {
-      a.AgainBegins();
-      answered.fetch_add(1);
-      if (a.AgainDone(clock.load()).askNow) sendNow();
-    }
+    answer();
     std::this_thread::yield();
   }
   // What is still due goes once its second is up and is answered.
@@ -170,11 +172,7 @@ TEST(LoginAnswers, TheCallbacksAndRequestThreadsMeetSafely) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (a.AskingOrDue() && std::chrono::steady_clock::now() < end) {
     clock.fetch_add(kSecond);
-    if (sent.load() > answered.load()) {
-      a.AgainBegins();
-      answered.fetch_add(1);
-      if (a.AgainDone(clock.load()).askNow) sendNow();
-    }
+    answer();
     std::this_thread::yield();
   }
   stop.store(true);
