@@ -243,6 +243,9 @@ TEST_F(Db, ClosableVolumeSubtractsTheProvidersReservedLots) {
   Reserve(0, rb, '1', 1);                // a sell to close, in flight
   Reserve(1, rb, '1', 5);                // another provider's reservation
   Reserve(0, rb, '0', 2);                // a buy to close: the short side's
+  const int cu = Instrument(0, "cu1705", "SHFE");
+  Position(0, "cu1705", cu, '2', 3, 0);  // 3 earlier days' long lots
+  Reserve(0, cu, '1', 10);               // a close of 10 in flight, more than there is
   struct Case {
     int provider, instrumentId;
     std::string text;
@@ -254,6 +257,8 @@ TEST_F(Db, ClosableVolumeSubtractsTheProvidersReservedLots) {
       {0, rb, "", '3', '1', 4},        // short by id: 6 held, 2 reserved
       {1, rb, "", '2', '1', 3},        // 8 held, its own 5 reserved
       {2, rb, "", '2', '1', 0},        // nothing held
+      {0, cu, "", '2', '1', 0},        // 3 held, 10 reserved: none, never fewer
+      {0, -1, "cu1705", '2', '1', 0},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(proxy_.GetClosePosition(c.provider, c.instrumentId, c.text, c.direction, '1', c.flag), c.want)

@@ -6,11 +6,14 @@
 // rates come later, a product's margin rate, quote links, the execution
 // report types and the rate cache file's bytes; lots keeping the broker's
 // margin until their rate comes, rate values that are no number, and the
-// order rates are asked in.
+// order rates are asked in; what the working closes hold as the order answer
+// rebuilds it and as their fills count against them, and the lots asked
+// again after a fill the book cannot place.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
@@ -39,6 +42,7 @@
 #include "QuietTradeApi.h"
 #include "Venuelink/trade/TradeApi.h"
 #include "closerule/CloseRule.h"
+#include "wincompat/Clock.h"
 #include "wincompat/Sys.h"
 #include "wincompat/UserFolders.h"
 
@@ -78,6 +82,7 @@ class WriterApi : public vt::QuietTradeApi {
     rateQueries.push_back("commission " + id);
     return 0;
   }
+  void SendLotsQuery() override { ++lotQueries; }
 
   // Messages of a type taken off the result queue (the rest stay freed).
   std::vector<CMsg*> Take(int type) {
@@ -95,6 +100,7 @@ class WriterApi : public vt::QuietTradeApi {
   Zelv::Util::CMsgQueue queue;
   std::vector<std::string> marginQueries;
   std::vector<std::string> rateQueries;  // both kinds, in the order sent
+  std::atomic<int> lotQueries{0};        // the lots asked again
 };
 
 class TestHelper : public CDatabaseHelperBase {
@@ -255,6 +261,31 @@ class Writers : public ::testing::Test {
     q.m_dPreSettlementPrice = preSettlement;
     ASSERT_TRUE(helper_->SaveDepthMarketData(&md_, &q));
   }
+  // The long lots of the symbol the book holds.
+  closerule::Lots LotsOf(const std::string& symbol) {
+    memdb::AttachScope attach(Db());
+    Cursor<CPositionTable> pos(Db());
+    Query<CPositionTable> q;
+    q.eq(&CPositionTable::m_nProviderId, 7).eq(&CPositionTable::m_strInstrumentId, symbol);
+    return pos.select(q) == 1 ? pos->OpenLots(Db()) : closerule::Lots{};
+  }
+  // The order pre-check: the long lots of the symbol a sell of the offset
+  // may close.
+  int Closable(const std::string& symbol, int offset) {
+    memdb::AttachScope attach(Db());
+    return db_->GetDBCommon()->GetClosePosition(7, -1, symbol, '2', '1', offset);
+  }
+  // The log lines that contain `text` (the other lines are dropped).
+  std::vector<std::string> LinesWith(const std::string& text) {
+    std::vector<std::string> lines;
+    for (CMsg* m : api_->Take(kMsgErrorLog)) {
+      if (std::string(m->GetData()).find(text) != std::string::npos) lines.emplace_back(m->GetData());
+      delete m;
+    }
+    return lines;
+  }
+  // The lines that tell of a fill the book could not place.
+  std::vector<std::string> Lines() { return LinesWith("未能记入持仓"); }
   // The broker's funds answer: the pre-balance, the fees and the margin it
   // counts.
   void FundsAnswer(double preBalance, double commission = 0, double margin = 0) {
@@ -1040,26 +1071,9 @@ class WorkingCloses : public Writers {
     t.m_strTradingDay = "20250110";
     delete helper_->OnRtnTrade(api_, &t);
   }
-  closerule::Lots Lots() {
-    memdb::AttachScope attach(Db());
-    Cursor<CPositionTable> pos(Db());
-    Query<CPositionTable> q;
-    q.eq(&CPositionTable::m_nProviderId, 7).eq(&CPositionTable::m_strInstrumentId, std::string("m2501"));
-    return pos.select(q) == 1 ? pos->OpenLots(Db()) : closerule::Lots{};
-  }
-  int Closable(int offset) {
-    memdb::AttachScope attach(Db());
-    return db_->GetDBCommon()->GetClosePosition(7, -1, "m2501", '2', '1', offset);
-  }
-  // The lines that tell of a fill the book could not place.
-  std::vector<std::string> Lines() {
-    std::vector<std::string> lines;
-    for (CMsg* m : api_->Take(kMsgErrorLog)) {
-      if (std::string(m->GetData()).find("未能记入持仓") != std::string::npos) lines.emplace_back(m->GetData());
-      delete m;
-    }
-    return lines;
-  }
+  closerule::Lots Lots() { return LotsOf("m2501"); }
+  using Writers::Closable;
+  int Closable(int offset) { return Closable("m2501", offset); }
 };
 
 TEST_F(WorkingCloses, ACloseHoldsItsLotsFromAFirstReturnThatStillReadsUnanswered) {
@@ -1134,6 +1148,212 @@ TEST_F(WorkingCloses, TheBrokersAnswersRebuildWhatTheWorkingClosesHold) {
   EXPECT_EQ(Lots(), (closerule::Lots{5, 0}));
   EXPECT_EQ(Closable('1'), 5);
   EXPECT_EQ(Lines(), std::vector<std::string>{});
+}
+
+// The order answer of a login rebuilds what the working closes hold: each,
+// in the order the exchange accepted them (by exchange order id, a shorter
+// one first, those without one last, whatever order the answer lists them
+// in), its remaining volume (volume less traded) of the lots the closes
+// before it left free. So the pre-check counts what the broker does, and
+// the closes' fills, in the order accepted, find their lots. DCE: a plain
+// close takes earlier days' lots, then today's.
+TEST_F(Writers, TheOrderAnswerRebuildsTheHoldsInTheOrderTheExchangeAcceptedTheCloses) {
+  Login(api_);
+  struct Close {
+    const char* id;  // the exchange order id ("": not yet answered)
+    int offset, volume, traded;
+  };
+  struct Filled {
+    const char* id;
+    int offset, volume;
+  };
+  struct Case {
+    const char* symbol;
+    int earlier, today;          // the long lots
+    std::vector<Close> listed;   // as the order answer lists them
+    int close, closeToday;       // the pre-check after it
+    std::vector<Filled> fills;   // the closes' fills, in the order accepted
+    closerule::Lots atEnd;
+  } cases[] = {
+      // Part filled: it holds the 2 earlier lots left, not 3 of 7.
+      {"m2501", 2, 5, {{"5", '1', 3, 1}}, 5, 5, {{"5", '1', 2}}, {5, 0}},
+      // The close-yesterday was accepted first: it holds the earlier days'
+      // lots, the plain close today's.
+      {"c2501", 3, 5, {{"12", '1', 5, 0}, {"11", '4', 3, 0}}, 0, 0, {{"11", '4', 3}, {"12", '1', 5}}, {}},
+      {"p2501", 3, 5, {{"99", '4', 3, 0}, {"100", '1', 5, 0}}, 0, 0, {{"99", '4', 3}, {"100", '1', 5}}, {}},
+      // One without an id (no answer yet) came after those with one.
+      {"a2501", 3, 5, {{"", '1', 5, 0}, {"7", '4', 3, 0}}, 0, 0, {{"7", '4', 3}}, {5, 0}},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    AddInstrument(api_, cases[i].symbol, i == 0, i + 1 == std::size(cases), "DCE");
+  FundsAnswer(1000000);
+  for (const Case& c : cases) {
+    const std::string s = c.symbol;
+    Fill(s, s + "-e", '0', '0', c.earlier, "20250109");
+    Fill(s, s + "-t", '0', '0', c.today, "20250110");
+    ASSERT_EQ(LotsOf(s), (closerule::Lots{c.today, c.earlier})) << s;
+  }
+  helper_->SaveOrderRecord(api_, nullptr, true, false);
+  for (const Case& c : cases) {
+    for (const Close& w : c.listed) {
+      const bool answered = *w.id != 0;
+      COrderTable o = Order(w.id, !answered    ? Zelv::Dealcore::osUnknown
+                                  : w.traded ? Zelv::Dealcore::osPartTradedQueueing
+                                             : Zelv::Dealcore::osNoTradeQueueing,
+                            w.volume);
+      o.m_strInstrumentID = c.symbol;
+      o.m_nSide = '1';
+      o.m_nOpenClose = w.offset;
+      o.m_nSpecialKey = nextKey_++;
+      o.m_CumQty = w.traded;
+      o.m_LeavesQty = w.volume - w.traded;
+      ASSERT_TRUE(helper_->SaveOrderRecord(api_, &o, false, false));
+    }
+  }
+  helper_->SaveOrderRecord(api_, nullptr, false, true);
+  api_->Take(0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.symbol);
+    EXPECT_EQ(Closable(c.symbol, '1'), c.close);
+    EXPECT_EQ(Closable(c.symbol, '3'), c.closeToday);
+    for (const auto& f : c.fills) {
+      CTradeTable t = Trade(f.id, f.volume, f.offset);
+      t.m_strInstrumentID = c.symbol;
+      t.m_nSide = '1';
+      t.m_strTradingDay = "20250110";
+      delete helper_->OnRtnTrade(api_, &t);
+    }
+    EXPECT_EQ(Lines(), std::vector<std::string>{});
+    EXPECT_EQ(LotsOf(c.symbol), c.atEnd);
+  }
+}
+
+// A position the broker answers without its lots (earlier days' only here)
+// is sliced into a lot that weighs the broker's margin of it until the
+// instrument's margin rate comes: the funds count it, a recalculation keeps
+// it, and a close of one lot of two takes half of it with it.
+TEST_F(Writers, APositionAnsweredWithoutItsLotsGivesItsLotTheBrokersMargin) {
+  Login(api_);
+  AddInstrument(api_, "cu2501");  // SHFE: a plain close takes earlier days' lots
+  FundsAnswer(1000000);
+  CPositionTable pos;
+  pos.m_strInstrumentId = "cu2501";
+  pos.m_nLongShort = '2';
+  pos.m_nHedgeFlag = '1';
+  pos.m_nYdPosition = pos.m_nTotalPosition = 2;
+  pos.m_dPositionCost = 70000.0 * 10 * 2;
+  pos.m_dLastSettlementPrice = 70000;
+  pos.m_strPositionDate = "20250109";
+  pos.m_dMargin = 14000;
+  ASSERT_TRUE(helper_->SavePosition(api_, &pos, true, true, true));
+  // The lot's volume and margin, the position's margin and the funds'.
+  auto margins = [&] {
+    memdb::AttachScope attach(Db());
+    Cursor<CPositionDetailTable> lot(Db());
+    Query<CPositionDetailTable> lots;
+    lots.eq(&CPositionDetailTable::m_nProviderId, 7);
+    Cursor<CPositionTable> p(Db());
+    Query<CPositionTable> positions;
+    positions.eq(&CPositionTable::m_nProviderId, 7);
+    EXPECT_EQ(lot.select(lots), 1u);
+    EXPECT_EQ(p.select(positions), 1u);
+    return std::vector<double>{lot.isEmpty() ? -1.0 : lot->m_dVolume, lot.isEmpty() ? -1 : lot->m_dMargin,
+                               p.isEmpty() ? -1 : p->m_dMargin, FundsOf(7).m_dUseMargin};
+  };
+  EXPECT_EQ(LotsOf("cu2501"), (closerule::Lots{0, 2}));
+  EXPECT_EQ(margins(), (std::vector<double>{2, 14000, 14000, 14000})) << "as answered";
+  db_->RecalcAccounts();
+  EXPECT_EQ(margins(), (std::vector<double>{2, 14000, 14000, 14000})) << "after a recalculation";
+  Fill("cu2501", "C1", '1', '1', 1, "20250110");
+  EXPECT_EQ(Lines(), std::vector<std::string>{});
+  EXPECT_EQ(margins(), (std::vector<double>{1, 7000, 7000, 7000})) << "a close of one lot";
+}
+
+// A close's fill counts against its close even when the book has no
+// position to place it on (it came before the position answer): the close
+// holds nothing any more, and lots opened after it are free to close.
+TEST_F(Writers, ACloseFillWithoutAPositionStillCountsAgainstItsClose) {
+  Login(api_);
+  AddInstrument(api_, "m2501", true, true, "DCE");
+  FundsAnswer(1000000);
+  COrderTable close = Order("C1", Zelv::Dealcore::osNoTradeQueueing, 2);
+  close.m_strInstrumentID = "m2501";
+  close.m_nSide = '1';
+  close.m_nOpenClose = '1';
+  close.m_LeavesQty = 2;
+  COrderTable working = close;
+  delete helper_->OnRtnOrder(api_, &working);
+  CTradeTable t = Trade("C1", 2, '1');
+  t.m_strInstrumentID = "m2501";
+  t.m_nSide = '1';
+  t.m_strTradingDay = "20250110";
+  delete helper_->OnRtnTrade(api_, &t);
+  EXPECT_EQ(LinesWith("成交回报没有找到相关的持仓").size(), 1u) << "the fill found no position";
+  Fill("m2501", "O1", '0', '0', 3, "20250110");
+  ASSERT_EQ(LotsOf("m2501"), (closerule::Lots{3, 0}));
+  for (const char* step : {"lots opened after the fill", "the close's last return"}) {
+    SCOPED_TRACE(step);
+    EXPECT_EQ(Closable("m2501", '1'), 3);
+    EXPECT_EQ(Closable("m2501", '3'), 3);
+    COrderTable done = close;
+    done.m_nStatus = Zelv::Dealcore::osAllTraded;
+    done.m_CumQty = 2;
+    done.m_LeavesQty = 0;
+    delete helper_->OnRtnOrder(api_, &done);
+  }
+}
+
+// A close fill the book cannot place on its lots makes the adapter ask for
+// them again, at most once a second: one within the second of the last ask
+// waits until it is due (it is not lost); a fill placed in full asks
+// nothing.
+TEST_F(Writers, AFillTheBookCannotPlaceAsksForTheLotsAgainAtMostOnceASecond) {
+  wincompat::FakeClock clock;
+  clock.SetLocal(2025, 1, 10, 10, 0, 0);
+  wincompat::ScopedClock scoped(&clock);
+  Login(api_);
+  AddInstrument(api_, "cu2501");  // SHFE: a plain close takes earlier days' lots only
+  FundsAnswer(1000000);
+  Fill("cu2501", "O1", '0', '0', 3, "20250110");
+  // The login's answers are in.
+  CLoginAnswers& answers = api_->Answers();
+  answers.Begin();
+  answers.OrdersIn();
+  ASSERT_FALSE(answers.TradesIn(wincompat::NowTicks()));
+  ASSERT_FALSE(answers.AskingOrDue());
+  api_->Take(0);
+  struct Step {
+    const char* confirm;
+    int offset;
+    std::int64_t afterMs;  // since the step before
+    std::size_t unplaced;  // lines
+    int asked;             // lots queries sent so far
+    bool due;              // an ask waits until it is due
+  } steps[] = {
+      {"C1", '3', 0, 0, 0, false},    // a close-today placed in full
+      {"C2", '1', 0, 1, 1, false},    // no earlier lot: asked at once
+      {"C3", '1', 500, 1, 1, true},   // within the second of it: waits
+  };
+  const std::int64_t start = wincompat::NowTicks();
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.confirm);
+    clock.AdvanceMs(s.afterMs);
+    Fill("cu2501", s.confirm, '1', s.offset, 1, "20250110");
+    EXPECT_EQ(Lines().size(), s.unplaced);
+    EXPECT_EQ(api_->lotQueries.load(), s.asked);
+    EXPECT_EQ(answers.AskingOrDue(), s.asked > 0);
+    if (answers.Asking()) {
+      // The lots answered again.
+      answers.AgainBegins();
+      const CLoginAnswers::CDone done = answers.AgainDone(wincompat::NowTicks());
+      EXPECT_FALSE(done.askNow);
+    }
+    EXPECT_EQ(answers.AskingOrDue(), s.due);
+  }
+  EXPECT_FALSE(answers.TakeDue(wincompat::NowTicks()));
+  clock.Set(start + CLoginAnswers::kAskPauseTicks);
+  EXPECT_TRUE(answers.TakeDue(wincompat::NowTicks())) << "a second after the first ask";
+  EXPECT_EQ(api_->lotQueries.load(), 1);
 }
 
 TEST_F(Writers, AnOrdersAveragePriceTakesOnlyItsOwnTrades) {
