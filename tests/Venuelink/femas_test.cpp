@@ -2,12 +2,15 @@
 // The Femas trade and market-data adapters against the simulated broker
 // (exchange CFFEX): the start-up chain with the broker's own investor id,
 // an order with fills, a cancel, a rejected order, a disconnection with
-// reconnection, a refused login, quotes.
+// reconnection, a refused login, quotes; a resting order that fills while a
+// re-login's answers arrive is on the lots once, and the order pre-check
+// never counts a lot the broker does not free meanwhile.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <optional>
 
 #include "../platform/simbroker/SimTestKit.h"
 #include "Dealcore/basedata/Account.h"
@@ -15,9 +18,11 @@
 #include "Venuelink/Primitive/femas/FemasDataBaseHelper.h"
 #include "Venuelink/Primitive/femas/FemasMarketDataApi.h"
 #include "Venuelink/Primitive/femas/FemasTradeApi.h"
+#include "Venuelink/database/DataBaseProxy.h"
 #include "Venuelink/quote/MarketDataApiProxy.h"
 #include "Venuelink/trade/TradeApiProxy.h"
 #include "femaslts_kit.h"
+#include "reloginfill_kit.h"
 #include "wincompat/AssertRecorder.h"
 
 using namespace fltest;
@@ -311,6 +316,145 @@ TEST_F(Femas, QuotesAreStoredUnderCffexAndResubscribedAfterReconnection) {
   ASSERT_TRUE(md.WaitType(78)) << "quote after the re-subscription";
   mdProxy.DestoryApi();
 }
+
+// ---- a fill while the re-login's answers arrive ----------------------------------
+
+// A close (or an open) of this terminal rests at the broker; the front drops
+// and, during the re-login, the broker fills it right behind one of the
+// login's answers (its returns behind that answer's last record).
+using reloginfill::FillCase;
+
+class FemasRelogin : public Femas, public ::testing::WithParamInterface<FillCase> {
+ protected:
+  static constexpr const char* kId = "IF2507";
+  void SetUp() override {
+    Femas::SetUp();
+    // The account's long lots: 3 of an earlier day, 2 of today.
+    AddLot(3, 3940, false);
+    AddLot(2, 3952, true);
+    ASSERT_TRUE(world.engine->SetMarket(kId, 3950, 3949.8, 3950.2));
+  }
+  void AddLot(int volume, double price, bool today) {
+    simbroker::PositionDetail d;
+    d.instrument = kId;
+    d.direction = '0';
+    d.volume = volume;
+    d.openPrice = price;
+    d.today = today;
+    d.openDate = today ? "20250610" : "20250606";
+    world.engine->AddPositionDetail(simtest::kBroker, kFemasInvestor, d);
+  }
+  // A close's closable volume (CFFEX: today's lots and earlier days').
+  int BookClosable() { return precheck.GetClosePosition(kProvider, -1, kId, Zelv::Dealcore::posLong, '1', '1'); }
+  int BrokerClosable() const { return world.engine->ClosableVolume(kFemasInvestor, kId, '1', '1', '1'); }
+  std::optional<simbroker::Order> BrokerOrder(const std::string& ref) const {
+    for (const simbroker::Order& o : world.engine->Orders(kFemasInvestor))
+      if (o.orderRef == ref) return o;
+    return std::nullopt;
+  }
+  std::optional<COrderTable> BookOrder(const std::string& sysId) {
+    for (const COrderTable& r : fresh.Rows<COrderTable>(kProvider))
+      if (r.m_strConfirmId == sysId) return r;
+    return std::nullopt;
+  }
+  // The book's lots are the broker's, by kind, in the position's figures
+  // and in its details.
+  void ExpectTheBrokersLots(const std::string& when) {
+    const KindLots broker = BrokerLots(*world.engine, kFemasInvestor, kId);
+    const BookLots book = BookLotsOf(fresh.Db(), kProvider, kId);
+    EXPECT_EQ(broker, book.figures) << when << ": the position's figures";
+    EXPECT_EQ(broker, book.details) << when << ": the position's details";
+    EXPECT_EQ(broker.today + broker.earlier, book.total) << when;
+  }
+
+  CDataBaseProxy precheck;
+};
+
+TEST_P(FemasRelogin, TheFillIsOnTheLotsOnceAndThePreCheckNeverCountsLotsTheBrokerHolds) {
+  const FillCase c = GetParam();
+  Connect();
+  ExpectTheBrokersLots("at the start");
+  const bool open = c.offset == '0';
+  COrder order = Order(open ? 3900 : 4000, c.volume, open ? '0' : '1', c.offset);
+  ASSERT_EQ(0, proxy.SendOrder(&order));
+  // It rests, and the book knows it.
+  const std::string sysId = reloginfill::RestingOnBothSides(
+      [&] { return BrokerOrder(order.m_strOrigOrdId); }, [&](const std::string& id) { return BookOrder(id).has_value(); });
+  ASSERT_FALSE(sysId.empty()) << "the order never rested on both sides";
+  ASSERT_TRUE(world.engine->WaitIdle());
+  const std::size_t tradesBefore = world.engine->Trades(kFemasInvestor).size();
+  // The broker's free lots while the order answer is made: those before
+  // the drop (a close's fill takes the lots it held), and an open's that
+  // filled before.
+  const int freeWhileOrdersCome = BrokerClosable() + (open && c.beforeOrders ? c.volume : 0);
+
+  // The pre-check is looked at while the order answer is made: the
+  // positions are in, the working closes are not.
+  std::vector<int> whileOrdersCome;
+  reloginfill::FillBehindTheAnswer(*world.engine, simbroker::Api::FemasTrader, c, sysId,
+                                   [&] { whileOrdersCome.push_back(BookClosable()); });
+  std::vector<Look> looks;
+  ASSERT_TRUE(Relogin(world, simbroker::Api::FemasTrader, reader, proxy,
+                      [&] { return Look{BookClosable(), BrokerClosable()}; }, looks));
+  world.engine->ClearRules();
+
+  // The broker filled it during the re-login.
+  const std::vector<simbroker::Trade> trades = world.engine->Trades(kFemasInvestor);
+  ASSERT_EQ(tradesBefore + 1, trades.size()) << "the broker's fill";
+  ASSERT_EQ(sysId, trades.back().orderSysId);
+  // Every fill of the day is in the book once, and on its lots once.
+  EXPECT_TRUE(reloginfill::EveryFillOnce(trades, fresh.Rows<CTradeTable>(kProvider)));
+  ExpectTheBrokersLots("once ready");
+  for (const auto& e : asserts.entries())
+    ADD_FAILURE() << "failed assertion " << e.condition << " at " << e.file << ":" << e.line;
+  EXPECT_EQ(std::vector<std::string>{}, UnplacedFills(reader));
+  const auto row = BookOrder(sysId);
+  ASSERT_TRUE(row.has_value());
+  EXPECT_EQ(c.volume, row->m_CumQty);
+  EXPECT_EQ(Zelv::Dealcore::osAllTraded, row->m_nStatus);
+  if (c.answer == simbroker::Req::QryTrade) {
+    // Its returns came after the trade answer, before the funds answer
+    // made the connection ready: the book took them then.
+    const auto& seen = reader.seen;
+    std::size_t drop = seen.size();
+    for (std::size_t i = 0; i < seen.size(); ++i)
+      if (seen[i].type == kMsgTradeDisconnected) drop = i;
+    std::size_t ready = seen.size();
+    for (std::size_t i = drop; i < seen.size() && ready == seen.size(); ++i)
+      if (seen[i].type == kMsgTradeConnected) ready = i;
+    ASSERT_LT(ready, seen.size());
+    const auto fillReport = [&](const Seen& s) {
+      return s.type == kMsgExecutionReport && s.number == 5 && s.text == order.m_strOrigOrdId;
+    };
+    EXPECT_TRUE(std::any_of(seen.begin() + static_cast<std::ptrdiff_t>(drop),
+                            seen.begin() + static_cast<std::ptrdiff_t>(ready), fillReport))
+        << "the fill's report before the connection was ready";
+  }
+  ExpectNeverAboveTheBrokersFree(whileOrdersCome, freeWhileOrdersCome, looks);
+  EXPECT_EQ(BrokerClosable(), BookClosable()) << "once ready";
+}
+
+// The login's answers, in their order: investor, exchanges, instruments,
+// positions, orders, trades, funds.
+constexpr simbroker::Req kFemasAnswers[] = {simbroker::Req::QryUserInvestor, simbroker::Req::QryExchange,
+                                            simbroker::Req::QryInstrument,   simbroker::Req::QryPosition,
+                                            simbroker::Req::QryOrder,        simbroker::Req::QryTrade,
+                                            simbroker::Req::QryTradingAccount};
+// Closes of today's lots (CFFEX takes them first) and opens, after each
+// answer; with `earlierLots`, closes that take an earlier day's lot too.
+std::vector<FillCase> FemasFillCases(bool earlierLots) {
+  return reloginfill::CasesAfterEach({std::begin(kFemasAnswers), std::end(kFemasAnswers)},
+                                     earlierLots ? std::vector<std::pair<int, int>>{{'1', 3}}
+                                                 : std::vector<std::pair<int, int>>{{'1', 2}, {'0', 1}});
+}
+std::string FillCaseName(const ::testing::TestParamInfo<FillCase>& info) {
+  const FillCase& c = info.param;
+  return std::string(simbroker::ReqName(c.answer)) + (c.offset == '0' ? "Open" : "Close") + std::to_string(c.volume);
+}
+INSTANTIATE_TEST_SUITE_P(Answers, FemasRelogin, ::testing::ValuesIn(FemasFillCases(false)), FillCaseName);
+// A close of an earlier day's lot before the front drops: the positions
+// answer holds the earlier lots left, not those of the day's start.
+INSTANTIATE_TEST_SUITE_P(EarlierLots, FemasRelogin, ::testing::ValuesIn(FemasFillCases(true)), FillCaseName);
 
 }  // namespace
 

@@ -1,21 +1,27 @@
 // Shared pieces of the Femas and LTS adapter tests: a fresh trading database
-// per test and a reader of an adapter's result or market-data queue with
-// bounded waits.
+// per test, a reader of an adapter's result or market-data queue with
+// bounded waits, the lots of a position on both sides and a re-login that
+// looks at the order pre-check all along.
 #pragma once
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "../platform/simbroker/SimTestKit.h"
 #include "Dealcore/basedata/ExecutionReport.h"
 #include "Dealcore/util/Msg.h"
 #include "Dealcore/util/MsgQueue.h"
 #include "Venuelink/database/DataBase.h"
 #include "Venuelink/database/DataTable.h"
+#include "Venuelink/database/DatabaseHelperBase.h"
+#include "Venuelink/trade/TradeApi.h"
+#include "Venuelink/trade/TradeApiProxy.h"
 #include "memdb/Memdb.h"
 
 namespace fltest {
@@ -139,6 +145,104 @@ inline bool Eventually(const std::function<bool()>& pred,
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return true;
+}
+
+// Lots of a long position by kind.
+struct KindLots {
+  int today = 0, earlier = 0;
+  bool operator==(const KindLots&) const = default;
+};
+inline void PrintTo(const KindLots& l, std::ostream* os) {
+  *os << "today's " << l.today << ", earlier days' " << l.earlier;
+}
+
+// The broker's long lots of an instrument.
+inline KindLots BrokerLots(const simbroker::Engine& engine, const std::string& investor,
+                           const std::string& instrument) {
+  KindLots l;
+  for (const simbroker::PositionDetail& d : engine.PositionDetails(investor))
+    if (d.instrument == instrument && d.direction == '0') (d.today ? l.today : l.earlier) += d.volume;
+  return l;
+}
+
+// The book's long position of an instrument: its figures (what the order
+// pre-check counts) and the lots of its details by kind.
+struct BookLots {
+  KindLots figures, details;
+  int total = 0;
+};
+inline BookLots BookLotsOf(memdb::Database& db, int provider, const std::string& instrument) {
+  BookLots b;
+  memdb::AttachScope attach(db);
+  memdb::Cursor<CPositionTable> pos(db);
+  memdb::Query<CPositionTable> q;
+  q.eq(&CPositionTable::m_nProviderId, provider)
+      .eq(&CPositionTable::m_strInstrumentId, instrument)
+      .eq(&CPositionTable::m_nLongShort, static_cast<int>(Zelv::Dealcore::posLong));
+  if (pos.select(q) == 0) return b;
+  b.figures = {pos->m_nTodayPosition, pos->m_nYdPosition};
+  b.total = pos->m_nTotalPosition;
+  const closerule::Lots lots = pos->OpenLots(db);
+  b.details = {lots.today, lots.earlier};
+  return b;
+}
+
+// The log lines (92) of a fill the book could not place on its lots.
+inline std::vector<std::string> UnplacedFills(const QueueReader& reader) {
+  std::vector<std::string> out;
+  for (const Seen* s : reader.All(92)) {
+    const std::string& t = s->text;
+    if (t.find("未能记入持仓") != std::string::npos || t.find("没有找到相关的持仓") != std::string::npos)
+      out.push_back(t);
+  }
+  return out;
+}
+
+// The closable volume of a close, in the book (the order pre-check) and at
+// the broker, looked at one right after the other.
+struct Look {
+  int book = 0, broker = 0;
+};
+
+// The pre-check never counted a lot the broker did not free: while the
+// order answer came (`freeThen` the broker's free lots then), nor at any
+// look of the re-login.
+inline void ExpectNeverAboveTheBrokersFree(const std::vector<int>& whileOrdersCome, int freeThen,
+                                           const std::vector<Look>& looks) {
+  ASSERT_FALSE(whileOrdersCome.empty());
+  for (int v : whileOrdersCome) EXPECT_LE(v, freeThen) << "while the order answer came";
+  for (std::size_t i = 0; i < looks.size(); ++i)
+    ASSERT_LE(looks[i].book, looks[i].broker) << "look " << i << " of " << looks.size();
+}
+
+// Drops the adapter's trade front and waits (bounded) until the next login
+// is ready and idle: its message 49 once more, API status 14, no lots asked
+// again or due, the broker's callbacks done. All along, `look` is taken
+// into `looks`.
+inline ::testing::AssertionResult Relogin(simtest::SimWorld& world, simbroker::Api api, QueueReader& reader,
+                                          CTradeApiProxy& proxy, const std::function<Look()>& look,
+                                          std::vector<Look>& looks) {
+  reader.Drain();
+  const std::size_t logins = reader.Count(kMsgTradeConnected);
+  const std::size_t drops = reader.Count(kMsgTradeDisconnected);
+  world.engine->Disconnect(0x1001, api);
+  if (!reader.WaitType(kMsgTradeDisconnected, drops + 1))
+    return ::testing::AssertionFailure() << "the front's loss never came";
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (;;) {
+    looks.push_back(look());
+    world.clock.AdvanceMs(200);
+    world.engine->Poll();
+    reader.Drain();
+    if (reader.Count(kMsgTradeConnected) > logins && proxy.GetApiStatus() == Zelv::Dealcore::tasIdle &&
+        !proxy.GetApi()->Answers().AskingOrDue())
+      break;
+    if (std::chrono::steady_clock::now() > end) return ::testing::AssertionFailure() << "the re-login never ended";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (!world.engine->WaitIdle()) return ::testing::AssertionFailure() << "the broker's callbacks never ended";
+  reader.Drain();
+  return ::testing::AssertionSuccess();
 }
 
 }  // namespace fltest

@@ -3,11 +3,15 @@
 // broker: the start-up chain, an order whose price goes out and comes back
 // as a decimal text ("10.25" stays 10.25), a cancel the broker API cannot
 // send (-1 and a log line), subscriptions exchange by exchange, quotes
-// reaching the queue and the database under their exchange.
+// reaching the queue and the database under their exchange; a resting
+// order that fills while a re-login's answers arrive (or after them) is on
+// the lots once, and the order pre-check never counts a share the broker
+// does not free meanwhile.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 #include "../platform/simbroker/SimTestKit.h"
 #include "Dealcore/basedata/Account.h"
@@ -15,9 +19,11 @@
 #include "Dealcore/basedata/SubscribeInstrument.h"
 #include "Venuelink/Primitive/lts/LtsMarketDataApi.h"
 #include "Venuelink/Primitive/lts/LtsTradeApi.h"
+#include "Venuelink/database/DataBaseProxy.h"
 #include "Venuelink/quote/MarketDataApiProxy.h"
 #include "Venuelink/trade/TradeApiProxy.h"
 #include "femaslts_kit.h"
+#include "reloginfill_kit.h"
 #include "lts/LtsApi.h"
 #include "wincompat/AssertRecorder.h"
 
@@ -269,5 +275,123 @@ TEST_F(Lts, QuotesReachTheQueueAndTheDatabaseUnderTheirExchange) {
   EXPECT_DOUBLE_EQ(10.25, quotes[1].m_dPrice);
   EXPECT_GE(quotes[1].m_nInstrumentID, 0);
 }
+
+// ---- a fill while the re-login's answers arrive ----------------------------------
+
+// An order of this terminal (a sell of shares the account holds, or a buy)
+// rests at the broker; the front drops and, during the re-login, the broker
+// fills it right behind one of the login's answers (its returns behind that
+// answer's last record).
+using reloginfill::FillCase;
+// (Here an open is a buy, a close a sell.)
+
+class LtsRelogin : public Lts, public ::testing::WithParamInterface<FillCase> {
+ protected:
+  static constexpr const char* kId = "600000";
+  void SetUp() override {
+    Lts::SetUp();
+    // The account's shares: 300 of an earlier day, 200 bought today.
+    world.AddDetail(kId, '0', 300, 9.90, false);
+    world.AddDetail(kId, '0', 200, 10.02, true);
+    ASSERT_TRUE(world.engine->SetMarket(kId, 10.00, 9.99, 10.01));
+  }
+  // A plain sell's closable volume (SSE: earlier days' shares and today's).
+  int BookClosable() { return precheck.GetClosePosition(kProvider, -1, kId, Zelv::Dealcore::posLong, '1', '1'); }
+  int BrokerClosable() const { return world.engine->ClosableVolume(simtest::kUser, kId, '1', '1', '1'); }
+  std::optional<simbroker::Order> BrokerOrder(const std::string& ref) const {
+    for (const simbroker::Order& o : world.engine->Orders(simtest::kUser))
+      if (o.orderRef == ref) return o;
+    return std::nullopt;
+  }
+  std::optional<COrderTable> BookOrder(const std::string& sysId) {
+    for (const COrderTable& r : fresh.Rows<COrderTable>(kProvider))
+      if (r.m_strConfirmId == sysId) return r;
+    return std::nullopt;
+  }
+  // The book's shares are the broker's, by kind (the position's figures,
+  // which the pre-check counts).
+  void ExpectTheBrokersLots(const std::string& when) {
+    const KindLots broker = BrokerLots(*world.engine, simtest::kUser, kId);
+    const BookLots book = BookLotsOf(fresh.Db(), kProvider, kId);
+    EXPECT_EQ(broker, book.figures) << when;
+    EXPECT_EQ(broker.today + broker.earlier, book.total) << when;
+  }
+
+  CDataBaseProxy precheck;
+};
+
+TEST_P(LtsRelogin, TheFillIsOnTheLotsOnceAndThePreCheckNeverCountsSharesTheBrokerHolds) {
+  const FillCase c = GetParam();
+  Connect();
+  ExpectTheBrokersLots("at the start");
+  const bool buy = c.offset == '0';
+  COrder order = Buy(kId, "SSE", buy ? 9.80 : 10.30, c.volume);
+  if (!buy) {
+    order.m_nSide = '1';
+    order.m_nOpenClose = c.offset;
+  }
+  ASSERT_EQ(0, proxy.SendOrder(&order));
+  // It rests, and the book knows it.
+  const std::string sysId = reloginfill::RestingOnBothSides(
+      [&] { return BrokerOrder(order.m_strOrigOrdId); }, [&](const std::string& id) { return BookOrder(id).has_value(); });
+  ASSERT_FALSE(sysId.empty()) << "the order never rested on both sides";
+  ASSERT_TRUE(world.engine->WaitIdle());
+  const std::size_t tradesBefore = world.engine->Trades(simtest::kUser).size();
+  // The broker's free shares while the order answer is made: those before
+  // the drop (a sell's fill takes the shares it held), and a buy's that
+  // filled before.
+  const int freeWhileOrdersCome = BrokerClosable() + (buy && c.beforeOrders ? c.volume : 0);
+
+  // The pre-check is looked at while the order answer is made: the
+  // positions are in, the working sells are not.
+  std::vector<int> whileOrdersCome;
+  reloginfill::FillBehindTheAnswer(*world.engine, simbroker::Api::LtsTrader, c, sysId,
+                                   [&] { whileOrdersCome.push_back(BookClosable()); });
+  std::vector<Look> looks;
+  ASSERT_TRUE(Relogin(world, simbroker::Api::LtsTrader, reader, proxy,
+                      [&] { return Look{BookClosable(), BrokerClosable()}; }, looks));
+  world.engine->ClearRules();
+
+  // The broker filled it during the re-login.
+  const std::vector<simbroker::Trade> trades = world.engine->Trades(simtest::kUser);
+  ASSERT_EQ(tradesBefore + 1, trades.size()) << "the broker's fill";
+  ASSERT_EQ(sysId, trades.back().orderSysId);
+  // Every fill of the day is in the book once, and on its lots once.
+  EXPECT_TRUE(reloginfill::EveryFillOnce(trades, fresh.Rows<CTradeTable>(kProvider)));
+  ExpectTheBrokersLots("once ready");
+  for (const auto& e : asserts.entries())
+    ADD_FAILURE() << "failed assertion " << e.condition << " at " << e.file << ":" << e.line;
+  EXPECT_EQ(std::vector<std::string>{}, UnplacedFills(reader));
+  const auto row = BookOrder(sysId);
+  ASSERT_TRUE(row.has_value());
+  EXPECT_EQ(c.volume, row->m_CumQty);
+  EXPECT_EQ(Zelv::Dealcore::osAllTraded, row->m_nStatus);
+  ExpectNeverAboveTheBrokersFree(whileOrdersCome, freeWhileOrdersCome, looks);
+  EXPECT_EQ(BrokerClosable(), BookClosable()) << "once ready";
+}
+
+// The login's answers, in their order: funds, exchanges, instruments,
+// positions, orders, trades (a fill after the trades comes on the ready
+// connection).
+constexpr simbroker::Req kLtsAnswers[] = {simbroker::Req::QryTradingAccount, simbroker::Req::QryExchange,
+                                          simbroker::Req::QryInstrument,     simbroker::Req::QryPosition,
+                                          simbroker::Req::QryOrder,          simbroker::Req::QryTrade};
+// Sells of today's shares (a close-today) and buys, after each answer; with
+// `earlierShares`, plain sells (SSE takes an earlier day's shares first).
+std::vector<FillCase> LtsFillCases(bool earlierShares) {
+  return reloginfill::CasesAfterEach({std::begin(kLtsAnswers), std::end(kLtsAnswers)},
+                                     earlierShares ? std::vector<std::pair<int, int>>{{'1', 100}}
+                                                   : std::vector<std::pair<int, int>>{{'3', 200}, {'0', 100}});
+}
+std::string FillCaseName(const ::testing::TestParamInfo<FillCase>& info) {
+  const FillCase& c = info.param;
+  return std::string(simbroker::ReqName(c.answer)) +
+         (c.offset == '0' ? "Buy" : c.offset == '3' ? "SellToday" : "Sell") + std::to_string(c.volume);
+}
+INSTANTIATE_TEST_SUITE_P(Answers, LtsRelogin, ::testing::ValuesIn(LtsFillCases(false)), FillCaseName);
+// A sell of earlier days' shares before the front drops: the positions
+// answer's yesterday's figure stays the day's opening one, and the book
+// counts the earlier shares left.
+INSTANTIATE_TEST_SUITE_P(EarlierShares, LtsRelogin, ::testing::ValuesIn(LtsFillCases(true)), FillCaseName);
 
 }  // namespace

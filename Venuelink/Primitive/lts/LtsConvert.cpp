@@ -54,7 +54,16 @@ void CLtsConvert::Convert(const CSecurityFtdcDepthMarketDataField& s, Dealcore::
 
 void CLtsConvert::Convert(const CSecurityFtdcInvestorPositionField& s, Dealcore::CPosition& d) const {
   CopyPositionFields(s, d);
-  d.m_nTotalPosition = s.TodayPosition + s.YdPosition;
+  // The record's yesterday's position is the day's opening figure: the
+  // earlier days' shares still held are the position less today's (closes
+  // of earlier shares leave it as it was). A record without a position
+  // total counts today's and yesterday's.
+  if (s.Position > 0 && s.TodayPosition >= 0 && s.Position >= s.TodayPosition) {
+    d.m_nYdPosition = s.Position - s.TodayPosition;
+    d.m_nTotalPosition = s.Position;
+  } else {
+    d.m_nTotalPosition = s.TodayPosition + s.YdPosition;
+  }
 }
 
 void CLtsConvert::Convert(const CSecurityFtdcInstrumentField& s, Dealcore::CInstrument& d) const {

@@ -64,9 +64,12 @@ CMsg* CLtsDataBaseHelper::WriteInstrument(CTradeApi* pApi, const CSecurityFtdcIn
 
 CMsg* CLtsDataBaseHelper::WritePosition(CTradeApi* pApi, const CSecurityFtdcInvestorPositionField* pPosition,
                                         bool bFirst, bool bLast) {
+  // The broker answers no details: the position's lots are made from it, so
+  // that a fill closes them or joins them (a position without lots would be
+  // summed from a bought lot alone, and a sale would find none to close).
   return WriteAnswerRow<CPositionTable>(
       kMsgPosition, akPosition, pApi, pPosition, bFirst, bLast, true, m_convert,
-      [&](CPositionTable* row) { return SavePosition(pApi, row, bFirst, bLast, false); });
+      [&](CPositionTable* row) { return SavePosition(pApi, row, bFirst, bLast, true); });
 }
 
 CMsg* CLtsDataBaseHelper::WriteOrder(CTradeApi* pApi, const CSecurityFtdcOrderField* pOrder, bool bFirst, bool bLast) {

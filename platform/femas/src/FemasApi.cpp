@@ -190,7 +190,9 @@ class FemasTrader final : public simbroker::ApiFront<CUstpFtdcTraderApi, CUstpFt
                      r.UsedMargin = p.useMargin;
                      r.Position = p.position;
                      r.PositionCost = p.positionCost;
-                     r.YdPosition = p.ydPosition;
+                     // The earlier days' lots still held (the record has
+                     // no today's figure: the rest of the position is).
+                     r.YdPosition = p.position - p.todayPosition;
                      r.FrozenClosing = p.posiDirection == '2' ? p.shortFrozen : p.longFrozen;
                      Put(r.Currency, "CNY");
                      out.push_back(r);

@@ -271,7 +271,7 @@ struct CUstpFtdcRspInvestorPositionField {
   double UsedMargin;
   int Position;
   double PositionCost;
-  int YdPosition;
+  int YdPosition;  // the earlier days' lots still held
   double YdPositionCost;
   double FrozenMargin;
   int FrozenPosition;
