@@ -18,51 +18,13 @@
 
 #include "mfc/png.h"
 #include "terminal_driver.h"
+#include "window_manager_kit.h"
 
 namespace {
 
 using namespace terminalscreen;
 namespace fs = std::filesystem;
 
-bool Installed(const char* program) {
-  return Output({"sh", "-c", std::string("command -v ") + program}).has_value();
-}
-
-// openbox on the test's display for the life of the object; its own files
-// go to a temporary folder.
-class WindowManager {
- public:
-  explicit WindowManager(const std::string& home) {
-    const char* was = std::getenv("XDG_CACHE_HOME");
-    const std::string before = was ? was : "";
-    ::setenv("XDG_CACHE_HOME", (home + "cache").c_str(), 1);
-    pid_ = Spawn({"openbox", "--sm-disable"});
-    if (was) ::setenv("XDG_CACHE_HOME", before.c_str(), 1);
-    else ::unsetenv("XDG_CACHE_HOME");
-  }
-  ~WindowManager() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-  }
-  // Whether it runs and manages the screen (EWMH).
-  bool Up() {
-    return pid_ > 0 && Until([] {
-             const auto wm = Output({"wmctrl", "-m"});
-             return wm && wm->find("Openbox") != std::string::npos;
-           }, 20);
-  }
-
- private:
-  pid_t pid_ = -1;
-};
-
-std::string Hex(unsigned long id) {
-  char b[32];
-  std::snprintf(b, sizeof b, "0x%08lx", id);
-  return b;
-}
 // The window manager's state of the frame: "Normal", "Iconic", or "" when it
 // has none (no window manager).
 std::string WmState(unsigned long id) {
@@ -77,57 +39,6 @@ bool InWindowList(unsigned long id) {
   const auto l = Output({"wmctrl", "-l"});
   return l && l->find(Hex(id)) != std::string::npos;
 }
-// Where the X server has the frame (screen coordinates).
-std::optional<RECT> GeometryOf(unsigned long id) {
-  const auto i = Output({"xwininfo", "-id", std::to_string(id)});
-  if (!i) return std::nullopt;
-  auto field = [&](const char* name) {
-    const auto at = i->find(name);
-    return at == std::string::npos ? -1 : std::atoi(i->c_str() + at + std::strlen(name));
-  };
-  const int x = field("Absolute upper-left X:"), y = field("Absolute upper-left Y:");
-  const int w = field("Width:"), h = field("Height:");
-  return RECT{x, y, x + w, y + h};
-}
-bool Same(const RECT& a, const RECT& b) {
-  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-std::string Str(const RECT& r) {
-  return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
-         std::to_string(r.bottom);
-}
-
-// Whether the screen shows what the core painted at points of the
-// caption's left half (its icon and title) and of the frame's sides, none
-// of which changes by itself (the status bar's clocks do).
-bool Painted(HWND main, const RECT& r, const std::string& shot, std::string* why = nullptr) {
-  std::vector<POINT> at;
-  for (int i = 1; i < 8; ++i) at.push_back({r.left + (r.right - r.left) * i / 16, r.top + 12});
-  for (int i = 1; i < 8; ++i) {
-    const int y = r.top + (r.bottom - r.top) * i / 8;
-    at.push_back({r.left + 2, y});
-    at.push_back({r.right - 3, y});
-  }
-  std::vector<std::uint32_t> core(at.size(), 0xFFFFFFFF);
-  RunOnUi(main, [&](CZelvaneDlg& dlg) {
-    auto surface = mfc::testing::SurfaceOf(dlg.GetSafeHwnd());
-    if (!surface || dlg.IsIconic()) return;
-    for (std::size_t k = 0; k < at.size(); ++k) core[k] = surface->Row32(at[k].y - r.top)[at[k].x - r.left] & 0xFFFFFF;
-  });
-  if (!ShotX(shot)) return false;
-  auto png = mfc::ReadPng(ShotPath(shot));
-  if (!png) return false;
-  for (std::size_t k = 0; k < at.size(); ++k)
-    if (core[k] == 0xFFFFFFFF || At(*png, at[k].x, at[k].y) != core[k]) {
-      char b[96];
-      std::snprintf(b, sizeof b, "at %ld,%ld the screen has %06X, the core %06X", static_cast<long>(at[k].x),
-                    static_cast<long>(at[k].y), At(*png, at[k].x, at[k].y), core[k]);
-      if (why) *why = b;
-      return false;
-    }
-  return true;
-}
-
 bool Iconic(HWND main) {
   bool iconic = false;
   return RunOnUi(main, [&](CZelvaneDlg& dlg) { iconic = dlg.IsIconic() != FALSE; }) && iconic;
@@ -140,20 +51,6 @@ void Describe(HWND main, unsigned long frame, const RECT& normal) {
   std::fprintf(stderr, "core %s iconic %d, frame %s state '%s' viewable %d listed %d, %s; normal %s\n",
                Str(CoreRect(main)).c_str(), Iconic(main), g ? Str(*g).c_str() : "?", WmState(frame).c_str(),
                Viewable(frame), InWindowList(frame), unpainted.c_str(), Str(normal).c_str());
-}
-
-// The placement the main window saved in the profile when it closed.
-std::optional<WINDOWPLACEMENT> SavedPlacement(CWinApp& app) {
-  LPBYTE data = nullptr;
-  UINT n = 0;
-  if (!app.GetProfileBinary("ZelvaneDlg", "WindowPlacement", &data, &n)) return std::nullopt;
-  std::optional<WINDOWPLACEMENT> wp;
-  if (n == sizeof(WINDOWPLACEMENT)) {
-    wp.emplace();
-    std::memcpy(&*wp, data, sizeof(WINDOWPLACEMENT));
-  }
-  delete[] data;
-  return wp;
 }
 
 using Minimise = Screen;

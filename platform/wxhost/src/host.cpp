@@ -1,8 +1,8 @@
 // The presenter's core: wx start-up, the one loop, the top-level windows
 // that show core surfaces, cursors, the clipboard, message boxes,
 // screenshots and the wx id mapping. Input back to the core is in input.cpp,
-// the window manager's side (minimise, restore, close asked) in
-// window_manager.cpp.
+// the window manager's side (minimise, restore, maximise, size, close asked)
+// in window_manager.cpp.
 #include <dlfcn.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -109,6 +109,13 @@ struct Shown {
   bool shapeDirty = false;
   std::string title;
   detail::Minimise minimise;
+  // A frame the window manager may size and maximise (the core's sizing
+  // frame): what it did and was asked, its least size as hinted, and a new
+  // place of the frame not yet looked at.
+  detail::Resizing resizing;
+  detail::Sizing sizing;
+  SIZE minHinted{0, 0};
+  bool placeReported = false;
   wxWindow* Window() const {
     wxWindow* w = frame ? static_cast<wxWindow*>(frame.get()) : static_cast<wxWindow*>(popup.get());
     return w && !w->IsBeingDeleted() && view ? w : nullptr;
@@ -132,6 +139,8 @@ struct State {
   int syncDepth = 0;
   std::vector<wxWindow*> boxes;  // message boxes up now, innermost last
   bool restack = false;
+  bool placeReported = false;  // a resizable frame was placed anew
+  int placeDeferred = 0;       // Syncs that left the new places for the events still coming
 };
 State& S() {
   static State* s = new State;  // outlives wx's clean-up at exit
@@ -161,6 +170,72 @@ bool IsPopupStyle(const mt::TopLevel& t) {
 // later than it was shown, on top of everything raised before.
 int OnMapped(void*, void*, void*);
 
+// The window manager's doing to a resizable frame, as GTK reports it (the
+// layout of GDK's event records, which is fixed).
+struct WindowStateEvent {
+  int type;
+  void* window;
+  signed char sendEvent;
+  unsigned changed;
+  unsigned state;
+};
+constexpr unsigned kGdkWithdrawn = 1u << 0, kGdkMaximized = 1u << 2;
+int OnWindowState(void*, WindowStateEvent* e, void* top) {
+  auto f = e ? S().shown.find(static_cast<HWND>(top)) : S().shown.end();
+  if (f == S().shown.end()) return 0;
+  if (e->changed & kGdkWithdrawn) f->second.sizing.frameShown = !(e->state & kGdkWithdrawn);
+  if (e->changed & kGdkMaximized)
+    detail::Maximized(f->second.sizing, static_cast<HWND>(top), (e->state & kGdkMaximized) != 0);
+  return 0;  // wx sees it too
+}
+// The frame was moved or sized: where it is now is asked of the X server
+// once the events that came with this one are taken (Sync).
+int OnConfigure(void*, void*, void* top) {
+  auto f = S().shown.find(static_cast<HWND>(top));
+  if (f != S().shown.end()) {
+    f->second.placeReported = true;
+    S().placeReported = true;
+  }
+  return 0;
+}
+
+void* GdkWindowOf(wxWindow* w) {
+  using WidgetWindow = void* (*)(void*);
+  static auto windowOf = reinterpret_cast<WidgetWindow>(::dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
+  return windowOf && w && w->GetHandle() ? windowOf(w->GetHandle()) : nullptr;
+}
+
+// Where the X server has a frame now (screen coordinates).
+bool FramePlace(wxWindow* frame, RECT* r) {
+  using Origin = int (*)(void*, int*, int*);
+  using Geometry = void (*)(void*, int*, int*, int*, int*);
+  static auto origin = reinterpret_cast<Origin>(::dlsym(RTLD_DEFAULT, "gdk_window_get_origin"));
+  static auto geometry = reinterpret_cast<Geometry>(::dlsym(RTLD_DEFAULT, "gdk_window_get_geometry"));
+  void* window = GdkWindowOf(frame);
+  if (!origin || !geometry || !window) return false;
+  int x = 0, y = 0, w = 0, h = 0;
+  origin(window, &x, &y);
+  geometry(window, nullptr, nullptr, &w, &h);
+  if (w <= 0 || h <= 0) return false;
+  *r = RECT{x, y, x + w, y + h};
+  return true;
+}
+
+// What the window manager is told it may do with a resizable frame (the
+// toolkit offers a frame without borders no sizing and no maximising).
+void OfferSizing(wxTopLevelWindow* frame, const mt::TopLevel& t, const detail::Resizing& r) {
+  using SetFunctions = void (*)(void*, int);
+  static auto setFunctions = reinterpret_cast<SetFunctions>(::dlsym(RTLD_DEFAULT, "gdk_window_set_functions"));
+  void* window = GdkWindowOf(frame);
+  if (!setFunctions || !window) return;
+  enum { kResize = 2, kMove = 4, kMinimize = 8, kMaximize = 16, kClose = 32 };
+  int functions = kResize | kMove;
+  if (t.style & WS_MINIMIZEBOX) functions |= kMinimize;
+  if (r.maximizable) functions |= kMaximize;
+  if (t.style & WS_SYSMENU) functions |= kClose;
+  setFunctions(window, functions);
+}
+
 wxWindow* OwnerWindow(HWND h) {
   HWND owner = ::GetWindow(h, GW_OWNER);
   auto it = owner ? S().shown.find(owner) : S().shown.end();
@@ -168,7 +243,15 @@ wxWindow* OwnerWindow(HWND h) {
 }
 
 void Create(Shown& s, const mt::TopLevel& t) {
-  const RECT at = detail::PresentedRect(t);
+  const detail::Resizing resizing = IsPopupStyle(t) ? detail::Resizing{} : detail::ResizingOf(t.style, t.exStyle);
+  RECT at = detail::PresentedRect(t);
+  WINDOWPLACEMENT wp{};
+  wp.length = sizeof wp;
+  const bool zoomOnShow = resizing.maximizable && (t.style & WS_MAXIMIZE) && detail::WindowManagerMaximises() &&
+                          ::GetWindowPlacement(t.hwnd, &wp);
+  // Made at its normal place and maximised by the window manager once
+  // shown, which then restores it there.
+  if (zoomOnShow) at = wp.rcNormalPosition;
   const int w = std::max(1, static_cast<int>(at.right - at.left));
   const int h = std::max(1, static_cast<int>(at.bottom - at.top));
   wxWindow* owner = OwnerWindow(t.hwnd);
@@ -193,6 +276,10 @@ void Create(Shown& s, const mt::TopLevel& t) {
     // Owned windows (dialogs, floating panes) stay above their owner; the
     // core paints every frame, so the window manager adds none.
     long style = wxBORDER_NONE | wxCLIP_CHILDREN | wxFRAME_SHAPED;
+    // A frame the trader sizes is one the window manager may size (and
+    // maximise): the toolkit fixes the size of any other.
+    if (resizing.resizable) style |= wxRESIZE_BORDER;
+    if (resizing.maximizable) style |= wxMAXIMIZE_BOX;
     if (owner) style |= wxFRAME_FLOAT_ON_PARENT | wxFRAME_NO_TASKBAR;
     if (t.exStyle & WS_EX_TOOLWINDOW) style |= wxFRAME_TOOL_WINDOW;
     if (t.exStyle & WS_EX_TOPMOST) style |= wxSTAY_ON_TOP;
@@ -217,8 +304,14 @@ void Create(Shown& s, const mt::TopLevel& t) {
     });
   }
   s.rect = at;
+  s.resizing = resizing;
+  s.sizing.zoomOnShow = zoomOnShow;
   using Connect = unsigned long (*)(void*, const char*, void*, void*, void*, int);
   static auto connect = reinterpret_cast<Connect>(::dlsym(RTLD_DEFAULT, "g_signal_connect_data"));
+  if (connect && resizing.resizable && s.frame && s.frame->GetHandle()) {
+    connect(s.frame->GetHandle(), "window-state-event", reinterpret_cast<void*>(&OnWindowState), t.hwnd, nullptr, 0);
+    connect(s.frame->GetHandle(), "configure-event", reinterpret_cast<void*>(&OnConfigure), t.hwnd, nullptr, 0);
+  }
   if (connect && s.Window()->GetHandle())
     connect(s.Window()->GetHandle(), "map-event", reinterpret_cast<void*>(&OnMapped), nullptr, nullptr, 0);
 }
@@ -231,11 +324,7 @@ void Destroy(Shown& s) {
   s.view = nullptr;
 }
 
-void* PopupGdkWindow(wxPopupWindow* popup) {
-  using WidgetWindow = void* (*)(void*);
-  static auto windowOf = reinterpret_cast<WidgetWindow>(::dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
-  return windowOf && popup->GetHandle() ? windowOf(popup->GetHandle()) : nullptr;
-}
+void* PopupGdkWindow(wxPopupWindow* popup) { return GdkWindowOf(popup); }
 // The window's shape (null: none, the whole rectangle).
 void ShapeGdkWindow(void* window, const wxRegion* shape) {
   using Combine = void (*)(void*, const void*, int, int);
@@ -317,14 +406,39 @@ void Restack(const std::vector<HWND>& visibleTopFirst) {
     if (box->IsShown()) raiseOne(box);  // a box stays above every core window
 }
 
+// Whether events of the display are waiting to be taken (GLib's other
+// sources aside).
+bool DisplayEventsPending() {
+  using Pending = int (*)();
+  static auto pending = reinterpret_cast<Pending>(::dlsym(RTLD_DEFAULT, "gdk_events_pending"));
+  return pending && pending() != 0;
+}
+
 // Brings the wx windows in line with the core's top-levels.
 void Sync() {
   State& st = S();
   if (!st.started || st.syncDepth > 0) return;
   ++st.syncDepth;
+  // A frame's new place is looked at once what the window manager sent with
+  // it has been taken (it tells a maximise, the state, and the place that
+  // goes with it one after the other): while the display has events
+  // waiting, a few rounds of the loop take them first.
+  bool takePlaces = false;
+  if (st.placeReported) {
+    detail::SyncDisplay();
+    constexpr int kRoundsAtMost = 5;
+    if (DisplayEventsPending() && st.placeDeferred < kRoundsAtMost) {
+      ++st.placeDeferred;
+    } else {
+      takePlaces = true;
+      st.placeReported = false;
+      st.placeDeferred = 0;
+    }
+  }
+  const DWORD now = ::GetTickCount();
   const std::vector<mt::TopLevel> tops = mt::TopLevels();
   std::vector<HWND> alive, visible;
-  for (const mt::TopLevel& t : tops) {
+  for (mt::TopLevel t : tops) {
     alive.push_back(t.hwnd);
     Shown& s = st.shown[t.hwnd];
     if (!s.Window()) {
@@ -332,16 +446,50 @@ void Sync() {
       s = Shown{};
       Create(s, t);
     }
+    // A frame the window manager sizes: the core window takes the place the
+    // window manager gave it, and the window manager is told its least size.
+    const bool sizable = s.frame && s.resizing.resizable;
+    if (sizable) {
+      RECT place{};
+      if (takePlaces && s.placeReported) {
+        s.placeReported = false;
+        if (FramePlace(s.frame, &place)) {
+          s.sizing.frame = place;
+          s.sizing.reported = true;
+        }
+      }
+      if (detail::FollowFrame(s.sizing, t.hwnd, now)) s.rect = s.sizing.frame;
+      if (!::IsWindow(t.hwnd)) continue;
+      ::GetWindowRect(t.hwnd, &t.screen);
+      t.minimized = ::IsIconic(t.hwnd) != FALSE;
+      const SIZE least = detail::MinTrackSize(t.hwnd);
+      if (least.cx != s.minHinted.cx || least.cy != s.minHinted.cy) {
+        s.minHinted = least;
+        s.frame->SetSizeHints(wxSize(least.cx, least.cy));
+      }
+    }
     const RECT at = detail::PresentedRect(t);
     const int w = std::max(1, static_cast<int>(at.right - at.left));
     const int h = std::max(1, static_cast<int>(at.bottom - at.top));
-    if (!::EqualRect(&s.rect, &at)) {
+    const bool minimizedFrame = t.minimized && s.frame;
+    const bool layeredHidden = (t.exStyle & WS_EX_LAYERED) && !t.layerSet;
+    const bool show = t.visible && (!t.minimized || minimizedFrame) && !layeredHidden;
+    if (sizable && show) {
+      switch (detail::FollowCoreZoom(s.sizing, t.hwnd, s.resizing, now, &detail::WindowManagerMaximises)) {
+        case detail::FrameStep::kMaximize: s.frame->Maximize(true); break;
+        case detail::FrameStep::kUnmaximize: s.frame->Maximize(false); break;
+        default: break;
+      }
+    }
+    // While the window manager has the frame maximised, its place is the
+    // window manager's (the core window follows it).
+    if (!::EqualRect(&s.rect, &at) && (!sizable || detail::PlacedByCore(s.sizing, t.hwnd))) {
       s.Window()->SetSize(at.left, at.top, w, h);
-      s.view->SetSize(0, 0, w, h);
       s.rect = at;
       s.shapeDirty = true;
+      if (sizable) detail::Asked(s.sizing, at, now);
     }
-    const bool minimizedFrame = t.minimized && s.frame;
+    if (s.view->GetSize() != wxSize(w, h)) s.view->SetSize(0, 0, w, h);
     ApplyLayer(s, t);
     if (s.frame) {
       char title[256] = {0};
@@ -351,8 +499,6 @@ void Sync() {
         s.frame->SetTitle(detail::ToWx(title));
       }
     }
-    const bool layeredHidden = (t.exStyle & WS_EX_LAYERED) && !t.layerSet;
-    const bool show = t.visible && (!t.minimized || minimizedFrame) && !layeredHidden;
     if (show != s.visible) {
       if (std::getenv("ZELV_WXHOST_TRACE"))
         std::fprintf(stderr, "wxhost: %s %p popup=%d at %ld,%ld %dx%d\n", show ? "show" : "hide",
@@ -365,6 +511,7 @@ void Sync() {
         s.popup->Show();
       } else {
         s.frame->Show();
+        if (sizable) OfferSizing(s.frame, t, s.resizing);
         s.view->Refresh(false);
       }
     }
@@ -375,7 +522,7 @@ void Sync() {
           s.frame->Iconize(false);
           s.view->Refresh(false);
           break;
-        case detail::FrameStep::kNone: break;
+        default: break;
       }
     }
     if (show && !t.minimized) visible.push_back(t.hwnd);

@@ -121,6 +121,18 @@ void CatchUpPointer() {
 }
 
 int VirtualKeyOf(const wxKeyEvent& e) {
+  // wx names the Super (and Hyper) keys Alt: the core would take a tap of
+  // one (as a window manager's Super shortcut leaves it) for the Alt tap
+  // that opens the menu bar. They are the Windows keys (GTK's key values).
+  switch (e.GetRawKeyCode()) {
+    case 0xffeb:  // Super_L
+    case 0xffed:  // Hyper_L
+      return VK_LWIN;
+    case 0xffec:  // Super_R
+    case 0xffee:  // Hyper_R
+      return VK_RWIN;
+    default: break;
+  }
   const int k = e.GetKeyCode();
   if ((k >= 'A' && k <= 'Z') || (k >= '0' && k <= '9')) return k;
   if (k >= 'a' && k <= 'z') return k - 'a' + 'A';

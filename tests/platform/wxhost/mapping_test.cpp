@@ -1,10 +1,12 @@
-// The presenter's conversions that need no display: core ids to wx ids, and
-// byte offsets of GBK text to the character offsets of native text fields.
+// The presenter's conversions that need no display: core ids to wx ids,
+// byte offsets of GBK text to the character offsets of native text fields,
+// and wx's keys to the core's.
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
+#include "host_internal.h"
 #include "wincompat/Codepage.h"
 #include "wxhost/wxhost.h"
 
@@ -51,6 +53,30 @@ TEST(GbkOffsets, BytesAndCharactersBothWays) {
   const std::string cut = gbk.substr(0, 2);
   EXPECT_EQ(2, wxhost::GbkByteToChar(cut, 2));
   EXPECT_EQ(2, wxhost::GbkCharToByte(cut, 2));
+}
+
+TEST(Keys, TheSuperKeysAreTheWindowsKeysAndNeverAlt) {
+  // wx names Super (and Hyper) as it names Alt; GTK's key value tells them
+  // apart. A Super taken for Alt would make a window manager's Super
+  // shortcut an Alt tap, which takes the core window to its menu bar.
+  struct Case {
+    const char* what;
+    long wxKey;
+    unsigned gtkKey;
+    int vk;
+  };
+  const Case cases[] = {
+      {"Super_L", WXK_ALT, 0xffeb, VK_LWIN}, {"Super_R", WXK_ALT, 0xffec, VK_RWIN},
+      {"Hyper_L", WXK_ALT, 0xffed, VK_LWIN}, {"Alt_L", WXK_ALT, 0xffe9, VK_MENU},
+      {"Alt_R", WXK_ALT, 0xffea, VK_MENU},   {"F10", WXK_F10, 0xffc7, VK_F10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    wxKeyEvent e(wxEVT_KEY_DOWN);
+    e.m_keyCode = c.wxKey;
+    e.m_rawCode = c.gtkKey;
+    EXPECT_EQ(c.vk, wxhost::detail::VirtualKeyOf(e));
+  }
 }
 
 }  // namespace

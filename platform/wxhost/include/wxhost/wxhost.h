@@ -11,6 +11,12 @@
 //   no window manager can iconify, the frame stays where it was and the core
 //   window is restored. A close asked by the window manager is the core
 //   window's close box.
+// - A frame the trader may size (a core window with a sizing frame, not a
+//   tool window) the window manager may size too, never below the core
+//   window's minimum tracking size, and maximise and restore (with a
+//   maximise box): the core window follows as by its own caption buttons
+//   and edges (maximised at the window manager's maximised place), and its
+//   own maximise, restore and sizing reach the frame.
 // - Damage of a core surface is copied to the screen; mouse, wheel, keys and
 //   characters (composed text included) come back as core input.
 // - One loop: the core's loops (GetMessage, modal loops, waits for a sent
