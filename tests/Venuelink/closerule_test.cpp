@@ -17,10 +17,11 @@
 #include <algorithm>
 #include <cfloat>
 #include <limits>
-#include <thread>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <string_view>
 #include <tuple>
 #include <vector>
@@ -213,6 +214,24 @@ class CloseRuleBothSides : public ::testing::TestWithParam<Venue> {
     for (const auto& t : fresh.Rows<CTradeTable>(kProvider)) n += t.IsClose() ? t.m_nVolume : 0;
     return n;
   }
+  // The orders and lots of both sides and the adapter's log, for a step
+  // that failed.
+  std::string BothSidesOrdersAndLots() {
+    std::ostringstream out;
+    for (const simbroker::Order& o : world.engine->Orders(simtest::kUser))
+      out << "\n broker order " << o.orderSysId << " offset " << o.offset << " status " << o.status << " volume "
+          << o.volumeTotalOriginal << " left " << o.volumeTotal;
+    for (const simbroker::PositionDetail& d : world.engine->PositionDetails(simtest::kUser))
+      out << "\n broker lot " << d.volume << (d.today ? " today" : " earlier");
+    for (const COrderTable& r : fresh.Rows<COrderTable>(kProvider))
+      out << "\n book order " << r.m_strConfirmId << " offset " << char(r.m_nOpenClose) << " status "
+          << char(r.m_nStatus) << " volume " << r.m_nQty << " traded " << r.m_CumQty;
+    for (const CPositionDetailTable& d : fresh.Rows<CPositionDetailTable>(kProvider))
+      out << "\n book lot " << d.m_dVolume << " of " << d.m_strTransactDate;
+    for (const Seen& s : reader.seen)
+      if (s.type == 92) out << "\n log " << s.text;
+    return out.str();
+  }
   // The margin-rate answers the broker gave so far.
   std::size_t MarginAnswers() const {
     std::size_t n = 0;
@@ -303,21 +322,9 @@ TEST_P(CloseRuleBothSides, BrokerAndBookHoldTheSameLotsAfterEveryFill) {
     ASSERT_TRUE(world.engine->WaitIdle());
     // The book placed every fill on its lots.
     reader.Drain();
-    for (; told < reader.seen.size(); ++told) {
-      if (reader.seen[told].text.find("未能记入持仓") != std::string::npos) {
-        std::string dump;
-        for (const auto& o : world.engine->Orders(simtest::kUser))
-          dump += "\n broker order " + o.orderSysId + " off " + o.offset + " st " + o.status + " vol " + std::to_string(o.volumeTotalOriginal) + " left " + std::to_string(o.volumeTotal);
-        for (const auto& d : world.engine->PositionDetails(simtest::kUser))
-          dump += "\n broker lot " + std::to_string(d.volume) + (d.today ? " today" : " earlier");
-        for (auto& r : fresh.Rows<COrderTable>(kProvider))
-          dump += "\n book order " + r.m_strConfirmId + " off " + char(r.m_nOpenClose) + " st " + char(r.m_nStatus) + " qty " + std::to_string(r.m_nQty) + " cum " + std::to_string(r.m_CumQty);
-        for (auto& d : fresh.Rows<CPositionDetailTable>(kProvider))
-          dump += "\n book lot " + std::to_string(d.m_dVolume) + " " + d.m_strTransactDate;
-        for (std::size_t k = 0; k < reader.seen.size(); ++k) if (reader.seen[k].type == 92) dump += "\n log " + reader.seen[k].text;
-        FAIL() << what << ": " << reader.seen[told].text << dump;
-      }
-    }
+    for (; told < reader.seen.size(); ++told)
+      if (reader.seen[told].text.find("未能记入持仓") != std::string::npos)
+        FAIL() << what << ": " << reader.seen[told].text << BothSidesOrdersAndLots();
     const Side b = Broker(), k = Book();
     const std::string both = "broker " + testing::PrintToString(b) + "; book " + testing::PrintToString(k);
     ASSERT_EQ(b.today, k.today) << what << ": " << both;
@@ -521,6 +528,7 @@ TEST_P(CloseRuleBothSides, BrokerAndBookHoldTheSameLotsAfterEveryFill) {
   EXPECT_GT(exact, 3);
   EXPECT_GT(oneMore, 3);
   EXPECT_GT(fillsWhileLoggingIn, 2);
+  EXPECT_GT(cuts, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Exchanges, CloseRuleBothSides,
