@@ -15,6 +15,13 @@ namespace {
 // The code of an item, read within its 40 bytes.
 std::string CodeOf(const char (&code)[40]) { return std::string(code, ::strnlen(code, sizeof code)); }
 
+// A key put next goes to the front (once).
+void PutInFront(std::deque<std::string>& next, const std::string& key) {
+  auto it = std::find(next.begin(), next.end(), key);
+  if (it != next.end()) next.erase(it);
+  next.push_front(key);
+}
+
 // Sends the pending item of the first key put next that has one (`find`:
 // the key's pending item, or the set's end); the keys before it, asked
 // already, wait for no more. False when none has one.
@@ -58,15 +65,6 @@ void CQueryMarginRate::PutFirst(const std::string& instrumentId) {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_setFirst.insert(CodeOf(key.m_szInstrumentId));
 }
-
-namespace {
-// A key put next goes to the front (once).
-void PutInFront(std::deque<std::string>& next, const std::string& key) {
-  auto it = std::find(next.begin(), next.end(), key);
-  if (it != next.end()) next.erase(it);
-  next.push_front(key);
-}
-}  // namespace
 
 void CQueryMarginRate::PutNext(const std::string& instrumentId) {
   if (instrumentId.empty()) return;
