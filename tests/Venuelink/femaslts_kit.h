@@ -23,6 +23,8 @@
 #include "Venuelink/trade/TradeApi.h"
 #include "Venuelink/trade/TradeApiProxy.h"
 #include "memdb/Memdb.h"
+#include "reloginfill_kit.h"
+#include "wincompat/AssertRecorder.h"
 
 namespace fltest {
 
@@ -243,6 +245,34 @@ inline ::testing::AssertionResult Relogin(simtest::SimWorld& world, simbroker::A
   if (!world.engine->WaitIdle()) return ::testing::AssertionFailure() << "the broker's callbacks never ended";
   reader.Drain();
   return ::testing::AssertionSuccess();
+}
+
+// What the pre-check was while a re-login with a fill ran.
+struct ReloginLooks {
+  std::vector<int> whileOrdersCome;  // the book's, while the order answer came
+  std::vector<Look> all;             // the book's and the broker's, all along
+};
+// Re-logs the adapter in while the broker fills the resting order `sysId`
+// behind the case's answer (its looks at `book` and `broker` into `looks`),
+// and checks what any adapter must: the broker filled it during the
+// re-login; every fill of the day is in the book once; no assertion failed
+// and no fill went unplaced.
+inline void ReloginWithTheFill(simtest::SimWorld& world, simbroker::Api api, const std::string& investor,
+                               FreshDatabase& fresh, int provider, QueueReader& reader, CTradeApiProxy& proxy,
+                               const wincompat::AssertRecorder& asserts, const reloginfill::FillCase& c,
+                               const std::string& sysId, const std::function<int()>& book,
+                               const std::function<int()>& broker, ReloginLooks& looks) {
+  const std::size_t tradesBefore = world.engine->Trades(investor).size();
+  reloginfill::FillBehindTheAnswer(*world.engine, api, c, sysId, [&] { looks.whileOrdersCome.push_back(book()); });
+  ASSERT_TRUE(Relogin(world, api, reader, proxy, [&] { return Look{book(), broker()}; }, looks.all));
+  world.engine->ClearRules();
+  const std::vector<simbroker::Trade> trades = world.engine->Trades(investor);
+  ASSERT_EQ(tradesBefore + 1, trades.size()) << "the broker's fill";
+  ASSERT_EQ(sysId, trades.back().orderSysId);
+  EXPECT_TRUE(reloginfill::EveryFillOnce(trades, fresh.Rows<CTradeTable>(provider)));
+  for (const auto& e : asserts.entries())
+    ADD_FAILURE() << "failed assertion " << e.condition << " at " << e.file << ":" << e.line;
+  EXPECT_EQ(std::vector<std::string>{}, UnplacedFills(reader));
 }
 
 }  // namespace fltest

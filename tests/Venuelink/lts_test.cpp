@@ -336,7 +336,6 @@ TEST_P(LtsRelogin, TheFillIsOnTheLotsOnceAndThePreCheckNeverCountsSharesTheBroke
       [&] { return BrokerOrder(order.m_strOrigOrdId); }, [&](const std::string& id) { return BookOrder(id).has_value(); });
   ASSERT_FALSE(sysId.empty()) << "the order never rested on both sides";
   ASSERT_TRUE(world.engine->WaitIdle());
-  const std::size_t tradesBefore = world.engine->Trades(simtest::kUser).size();
   // The broker's free shares while the order answer is made: those before
   // the drop (a sell's fill takes the shares it held), and a buy's that
   // filled before.
@@ -344,29 +343,16 @@ TEST_P(LtsRelogin, TheFillIsOnTheLotsOnceAndThePreCheckNeverCountsSharesTheBroke
 
   // The pre-check is looked at while the order answer is made: the
   // positions are in, the working sells are not.
-  std::vector<int> whileOrdersCome;
-  reloginfill::FillBehindTheAnswer(*world.engine, simbroker::Api::LtsTrader, c, sysId,
-                                   [&] { whileOrdersCome.push_back(BookClosable()); });
-  std::vector<Look> looks;
-  ASSERT_TRUE(Relogin(world, simbroker::Api::LtsTrader, reader, proxy,
-                      [&] { return Look{BookClosable(), BrokerClosable()}; }, looks));
-  world.engine->ClearRules();
-
-  // The broker filled it during the re-login.
-  const std::vector<simbroker::Trade> trades = world.engine->Trades(simtest::kUser);
-  ASSERT_EQ(tradesBefore + 1, trades.size()) << "the broker's fill";
-  ASSERT_EQ(sysId, trades.back().orderSysId);
-  // Every fill of the day is in the book once, and on its lots once.
-  EXPECT_TRUE(reloginfill::EveryFillOnce(trades, fresh.Rows<CTradeTable>(kProvider)));
+  ReloginLooks looks;
+  ASSERT_NO_FATAL_FAILURE(ReloginWithTheFill(world, simbroker::Api::LtsTrader, simtest::kUser, fresh, kProvider,
+                                             reader, proxy, asserts, c, sysId, [&] { return BookClosable(); },
+                                             [&] { return BrokerClosable(); }, looks));
   ExpectTheBrokersLots("once ready");
-  for (const auto& e : asserts.entries())
-    ADD_FAILURE() << "failed assertion " << e.condition << " at " << e.file << ":" << e.line;
-  EXPECT_EQ(std::vector<std::string>{}, UnplacedFills(reader));
   const auto row = BookOrder(sysId);
   ASSERT_TRUE(row.has_value());
   EXPECT_EQ(c.volume, row->m_CumQty);
   EXPECT_EQ(Zelv::Dealcore::osAllTraded, row->m_nStatus);
-  ExpectNeverAboveTheBrokersFree(whileOrdersCome, freeWhileOrdersCome, looks);
+  ExpectNeverAboveTheBrokersFree(looks.whileOrdersCome, freeWhileOrdersCome, looks.all);
   EXPECT_EQ(BrokerClosable(), BookClosable()) << "once ready";
 }
 
