@@ -123,7 +123,7 @@ TEST(LoginAnswers, TheCallbacksAndRequestThreadsMeetSafely) {
   CLoginAnswers a;
   std::atomic<std::int64_t> clock{0};
   std::atomic<int> sent{0}, answered{0};
-  std::atomic<bool> ordersIn{false}, asking{true}, stop{false};
+  std::atomic<bool> ordersIn{false}, asking{true}, quiet{false}, stop{false};
   std::atomic<int> overlaps{0}, openTooEarly{0};
   // The login before the threads meet: its answers come while they run.
   a.Begin();
@@ -137,7 +137,11 @@ TEST(LoginAnswers, TheCallbacksAndRequestThreadsMeetSafely) {
     while (!stop.load()) {
       const std::int64_t now = clock.load();
       if (a.TakeDue(now)) sendNow();
-      if (asking.load() && ++n % 3 == 0 && a.AskAgain(now, n % 2 == 0)) sendNow();
+      if (!asking.load()) {
+        quiet.store(true);  // it asks no more: only what is due goes
+      } else if (++n % 3 == 0 && a.AskAgain(now, n % 2 == 0)) {
+        sendNow();
+      }
       std::this_thread::yield();
     }
   });
@@ -170,6 +174,7 @@ TEST(LoginAnswers, TheCallbacksAndRequestThreadsMeetSafely) {
   // What is still due goes once its second is up and is answered.
   asking.store(false);
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!quiet.load() && std::chrono::steady_clock::now() < end) std::this_thread::yield();
   while (a.AskingOrDue() && std::chrono::steady_clock::now() < end) {
     clock.fetch_add(kSecond);
     answer();
