@@ -55,18 +55,22 @@ CDatabaseHelperBase::CAnswerScope::CAnswerScope(CDatabaseHelperBase* pHelper, co
 }
 
 CDatabaseHelperBase::CAnswerScope::~CAnswerScope() {
-  if (m_bCallAttach) m_pHelper->Db().detach();
-  if (!m_bOk || !m_bLast) return;
-  m_pHelper->FinishAnswer(m_pApi, m_kind);
-  // The orders or the lots are the broker's anew: so is what the working
-  // closes hold of them.
-  if (m_kind == akOrder) {
-    m_pHelper->RebuildCloseHoldings(m_pApi->m_nProviderId, true);
-  } else if (m_kind == akPosition || m_kind == akPositionDetail) {
-    m_pHelper->CountLots(m_pApi->m_nProviderId);
-    m_pHelper->RebuildCloseHoldings(m_pApi->m_nProviderId, false);
-    m_pHelper->MarginToFunds(m_pApi->m_nProviderId);
+  if (m_bOk && m_bLast) {
+    // The orders or the lots are the broker's anew: so is what the working
+    // closes hold of them. Done before the answer lets the database go, so
+    // that no reader sees the answer's rows without it (a position's
+    // figures as the broker's record gives them, before its lots count
+    // them; the pre-check would read them).
+    if (m_kind == akOrder) {
+      m_pHelper->RebuildCloseHoldings(m_pApi->m_nProviderId, true);
+    } else if (m_kind == akPosition || m_kind == akPositionDetail) {
+      m_pHelper->CountLots(m_pApi->m_nProviderId);
+      m_pHelper->RebuildCloseHoldings(m_pApi->m_nProviderId, false);
+      m_pHelper->MarginToFunds(m_pApi->m_nProviderId);
+    }
   }
+  if (m_bCallAttach) m_pHelper->Db().detach();
+  if (m_bOk && m_bLast) m_pHelper->FinishAnswer(m_pApi, m_kind);
 }
 
 void CDatabaseHelperBase::MarginToFunds(int provider) {
