@@ -386,9 +386,11 @@ TEST_P(CloseRuleBothSides, BrokerAndBookHoldTheSameLotsAfterEveryFill) {
       proxy->AddQueryMargin(kId, hfSpeculation);
       ASSERT_TRUE(ctptest::Eventually([&] {
         proxy->QueryNextMargin();
-        world.engine->WaitIdle();
         return MarginAnswers() > asked;
       }));
+      // The broker took the query (its answer is posted with it): the book
+      // has it once the broker's callbacks ran.
+      ASSERT_TRUE(world.engine->WaitIdle());
       world.engine->ClearRules();
       ASSERT_EQ(BookHasMarginRate(), rateIsANumber) << what;
     } else if (action == 20) {
