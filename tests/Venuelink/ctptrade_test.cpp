@@ -1,7 +1,9 @@
 // zelv-sanitize: asan tsan
 // The CTP trade adapter against the simulated broker: the start-up chain in
 // its variants, orders with their returns and rows, a disconnection in the
-// middle of an answer.
+// middle of an answer; a resting order that fills while a re-login's
+// answers arrive is on the lots once, and the order pre-check never counts
+// a lot the broker does not free meanwhile.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -467,5 +469,40 @@ TEST_F(CtpTrade, AFlowFolderThatCannotBeMadeIsNamedWithTheCause) {
   std::remove(trade.c_str());
   std::remove(md.c_str());
 }
+
+// ---- a fill while the re-login's answers arrive ----------------------------------
+
+// An order of this terminal (a close of lots the account holds, or an open)
+// rests at the broker; the front drops and, during the re-login, the broker
+// fills it right behind one of the login's answers (its returns behind that
+// answer's last record).
+class CtpRelogin : public CtpTrade, public ::testing::WithParamInterface<reloginfill::FillCase> {
+ protected:
+  void SetUp() override {
+    CtpTrade::SetUp();  // 2 long lots of an earlier day
+    world.AddDetail("rb2510", '0', 2, 3405, true);
+    ASSERT_TRUE(world.engine->SetMarket("rb2510", 3400, 3399, 3401));
+    EditAccount([](simbroker::Account& a) { a.confirmDate = "20250610"; });
+  }
+};
+
+TEST_P(CtpRelogin, TheFillIsOnTheLotsOnceAndThePreCheckNeverCountsLotsTheBrokerHolds) {
+  ASSERT_TRUE(Connect());
+  ASSERT_TRUE(WaitReady());
+  ReloginWithAFillOnShfe(world, *proxy, reader, fresh, asserts, 3, GetParam());
+}
+
+// The re-login's answers, in their order (the instrument list is complete
+// from the first login, the settlement confirmed): trading parameters, the
+// confirmation, position details, positions, combined details, orders,
+// trades, funds, exchanges.
+INSTANTIATE_TEST_SUITE_P(Answers, CtpRelogin,
+                         ::testing::ValuesIn(ShfeFillCases(
+                             {simbroker::Req::QryBrokerTradingParams, simbroker::Req::QrySettlementInfoConfirm,
+                              simbroker::Req::QryPositionDetail, simbroker::Req::QryPosition,
+                              simbroker::Req::QryPositionCombineDetail, simbroker::Req::QryOrder,
+                              simbroker::Req::QryTrade, simbroker::Req::QryTradingAccount,
+                              simbroker::Req::QryExchange})),
+                         ShfeFillCaseName);
 
 }  // namespace

@@ -29,6 +29,8 @@ void Engine::Detach(const std::shared_ptr<Connection>& conn) {
   conn->sink_ = nullptr;
   conn->connected_ = false;
   conn->account_ = nullptr;
+  conn->held_.clear();
+  conn->holding_ = false;
   conns_.erase(std::remove(conns_.begin(), conns_.end(), conn), conns_.end());
 }
 
