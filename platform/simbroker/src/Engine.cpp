@@ -254,8 +254,9 @@ void Engine::DisconnectLocked(Connection& c, int reason) {
   c.usedRefs_.clear();
   c.subs_.clear();
   c.pending_ = 0;
-  c.held_.clear();
-  c.holding_ = false;
+  // A lost session's held answers are never delivered.
+  if (!c.held_.empty()) c.held_.clear();
+  if (c.holding_) c.holding_ = false;  // what follows is posted as it comes
   if (c.sink_) c.sink_->OnDisconnected(reason);
   if (options_.reconnectDelayMs <= 0) {
     c.connected_ = true;
