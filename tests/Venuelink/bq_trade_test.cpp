@@ -315,183 +315,31 @@ TEST_F(BqTrade, ProxyWritersDifferFromTheCtpOnes) {
 // rests at the broker; the front drops and, during the re-login, the broker
 // fills it right behind one of the login's answers (its returns behind that
 // answer's last record).
-using reloginfill::FillCase;
-
-// Lots of a long position by kind.
-struct KindLots {
-  int today = 0, earlier = 0;
-  bool operator==(const KindLots&) const = default;
-};
-void PrintTo(const KindLots& l, std::ostream* os) { *os << "today's " << l.today << ", earlier days' " << l.earlier; }
-
-// The closable volume of a close and of a close-today (SHFE keeps the kinds
-// apart), in the book (the order pre-check) or at the broker.
-struct Closable {
-  int close = 0, today = 0;
-};
-
-class BqRelogin : public BqTrade, public ::testing::WithParamInterface<FillCase> {
+class BqRelogin : public BqTrade, public ::testing::WithParamInterface<reloginfill::FillCase> {
  protected:
-  static constexpr const char* kId = "rb2510";
   void SetUp() override {
     BqTrade::SetUp();  // 2 long lots of an earlier day
-    world.AddDetail(kId, '0', 2, 3405, true);
-    ASSERT_TRUE(world.engine->SetMarket(kId, 3400, 3399, 3401));
+    world.AddDetail("rb2510", '0', 2, 3405, true);
+    ASSERT_TRUE(world.engine->SetMarket("rb2510", 3400, 3399, 3401));
     EditAccount([](simbroker::Account& a) { a.confirmDate = "20250610"; });
   }
-  Closable Book() {
-    return {precheck.GetClosePosition(4, -1, kId, posLong, hfSpeculation, ocClose),
-            precheck.GetClosePosition(4, -1, kId, posLong, hfSpeculation, ocCloseToday)};
-  }
-  Closable Broker() const {
-    return {world.engine->ClosableVolume(simtest::kUser, kId, '1', '1', ocClose),
-            world.engine->ClosableVolume(simtest::kUser, kId, '1', '1', ocCloseToday)};
-  }
-  std::optional<simbroker::Order> BrokerOrder(const std::string& ref) const {
-    for (const simbroker::Order& o : world.engine->Orders(simtest::kUser))
-      if (o.orderRef == ref) return o;
-    return std::nullopt;
-  }
-  std::optional<COrderTable> BookOrder(const std::string& sysId) {
-    for (const COrderTable& r : fresh.Rows<COrderTable>(4))
-      if (r.m_strConfirmId == sysId) return r;
-    return std::nullopt;
-  }
-  // The book's lots are the broker's, by kind, in the position's details and
-  // in its figures.
-  void ExpectTheBrokersLots(const std::string& when) {
-    KindLots broker, details, figures;
-    for (const simbroker::PositionDetail& d : world.engine->PositionDetails(simtest::kUser))
-      if (d.instrument == kId && d.direction == '0') (d.today ? broker.today : broker.earlier) += d.volume;
-    int total = 0;
-    {
-      memdb::AttachScope attach(fresh.Db());
-      memdb::Cursor<CPositionTable> pos(fresh.Db());
-      memdb::Query<CPositionTable> q;
-      q.eq(&CPositionTable::m_nProviderId, 4)
-          .eq(&CPositionTable::m_strInstrumentId, std::string(kId))
-          .eq(&CPositionTable::m_nLongShort, static_cast<int>(posLong));
-      if (pos.select(q) > 0) {
-        const closerule::Lots lots = pos->OpenLots(fresh.Db());
-        details = {lots.today, lots.earlier};
-        figures = {pos->m_nTodayPosition, pos->m_nYdPosition};
-        total = pos->m_nTotalPosition;
-      }
-    }
-    EXPECT_EQ(broker, details) << when << ": the position's details";
-    EXPECT_EQ(broker, figures) << when << ": the position's figures";
-    EXPECT_EQ(broker.today + broker.earlier, total) << when;
-  }
-  // The front drops; waits (bounded) until the next login is ready and idle,
-  // no lots asked again or due, looking at the closable volumes all along.
-  void Relogin(std::vector<std::pair<Closable, Closable>>& looks) {
-    reader.Drain();
-    const std::size_t logins = reader.Count(kMsgTradeConnected);
-    world.engine->Disconnect();
-    ASSERT_TRUE(reader.WaitType(kMsgTradeDisconnected));
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    for (;;) {
-      const Closable book = Book();
-      looks.emplace_back(book, Broker());
-      world.clock.AdvanceMs(200);
-      world.engine->Poll();
-      reader.Drain();
-      if (reader.Count(kMsgTradeConnected) > logins && proxy->GetApiStatus() == tasIdle &&
-          !proxy->GetApi()->Answers().AskingOrDue())
-        break;
-      ASSERT_LT(std::chrono::steady_clock::now(), end) << "the re-login never ended";
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_TRUE(world.engine->WaitIdle());
-    reader.Drain();
-  }
-
-  CDataBaseProxy precheck;
 };
 
 TEST_P(BqRelogin, TheFillIsOnTheLotsOnceAndThePreCheckNeverCountsLotsTheBrokerHolds) {
-  const FillCase c = GetParam();
   ASSERT_TRUE(Connect());
   ASSERT_TRUE(WaitReady());
-  ExpectTheBrokersLots("at the start");
-  const bool open = c.offset == '0';
-  COrder order(4, 1, kId, "SHFE", -1, open ? '0' : '1', c.offset, '1', open ? 3380 : 3420, c.volume, '2', "", 0, 0);
-  order.m_nTimeInForce = '3';
-  order.m_nVolumeCondition = '1';
-  order.m_nID = 77;
-  ASSERT_EQ(0, proxy->SendOrder(&order));
-  // It rests, and the book knows it.
-  const std::string sysId = reloginfill::RestingOnBothSides(
-      [&] { return BrokerOrder(order.m_strOrigOrdId); }, [&](const std::string& id) { return BookOrder(id).has_value(); });
-  ASSERT_FALSE(sysId.empty()) << "the order never rested on both sides";
-  ASSERT_TRUE(world.engine->WaitIdle());
-  const std::size_t tradesBefore = world.engine->Trades(simtest::kUser).size();
-  // The broker's free lots while the order answer is made: those before
-  // the drop (a close's fill takes the lots it held), and today's of an
-  // open that filled before.
-  const Closable freeBefore = Broker();
-  const int opened = open && c.beforeOrders ? c.volume : 0;
-
-  // The pre-check is looked at while the order answer is made: the lots
-  // are in, the working closes are not.
-  std::vector<Closable> whileOrdersCome;
-  reloginfill::FillBehindTheAnswer(*world.engine, std::nullopt, c, sysId, [&] { whileOrdersCome.push_back(Book()); });
-  std::vector<std::pair<Closable, Closable>> looks;
-  ASSERT_NO_FATAL_FAILURE(Relogin(looks));
-  world.engine->ClearRules();
-
-  // The broker filled it during the re-login.
-  const std::vector<simbroker::Trade> trades = world.engine->Trades(simtest::kUser);
-  ASSERT_EQ(tradesBefore + 1, trades.size()) << "the broker's fill";
-  ASSERT_EQ(sysId, trades.back().orderSysId);
-  // Every fill of the day is in the book once, and on its lots once.
-  EXPECT_TRUE(reloginfill::EveryFillOnce(trades, fresh.Rows<CTradeTable>(4)));
-  ExpectTheBrokersLots("once ready");
-  for (const auto& e : asserts.entries())
-    ADD_FAILURE() << "failed assertion " << e.condition << " at " << e.file << ":" << e.line;
-  std::vector<std::string> unplaced;
-  for (const Seen& s : reader.seen)
-    if (s.type == 92 && (s.text.find("未能记入持仓") != std::string::npos ||
-                         s.text.find("没有找到相关的持仓") != std::string::npos))
-      unplaced.push_back(s.text);
-  EXPECT_EQ(std::vector<std::string>{}, unplaced);
-  const auto row = BookOrder(sysId);
-  ASSERT_TRUE(row.has_value());
-  EXPECT_EQ(c.volume, row->m_CumQty);
-  EXPECT_EQ(osAllTraded, row->m_nStatus);
-  // The pre-check never counted a lot the broker did not free.
-  ASSERT_FALSE(whileOrdersCome.empty());
-  for (const Closable& v : whileOrdersCome) {
-    EXPECT_LE(v.close, freeBefore.close) << "a close, while the order answer came";
-    EXPECT_LE(v.today, freeBefore.today + opened) << "a close-today, while the order answer came";
-  }
-  for (std::size_t i = 0; i < looks.size(); ++i) {
-    ASSERT_LE(looks[i].first.close, looks[i].second.close) << "a close, look " << i << " of " << looks.size();
-    ASSERT_LE(looks[i].first.today, looks[i].second.today) << "a close-today, look " << i << " of " << looks.size();
-  }
-  const Closable book = Book(), broker = Broker();
-  EXPECT_EQ(broker.close, book.close) << "once ready";
-  EXPECT_EQ(broker.today, book.today) << "once ready";
+  ReloginWithAFillOnShfe(world, *proxy, reader, fresh, asserts, 4, GetParam());
 }
 
 // The re-login's answers, in their order (the instrument list is complete
 // from the first login): funds, trading parameters, the confirmation,
 // position details, positions, combined details, orders, trades.
-constexpr simbroker::Req kBqAnswers[] = {
-    simbroker::Req::QryTradingAccount,        simbroker::Req::QryBrokerTradingParams,
-    simbroker::Req::QrySettlementInfoConfirm, simbroker::Req::QryPositionDetail,
-    simbroker::Req::QryPosition,              simbroker::Req::QryPositionCombineDetail,
-    simbroker::Req::QryOrder,                 simbroker::Req::QryTrade};
-std::vector<FillCase> BqFillCases() {
-  // A close of the earlier days' lots (SHFE), a close-today of one of
-  // today's, an open.
-  return reloginfill::CasesAfterEach({std::begin(kBqAnswers), std::end(kBqAnswers)},
-                                     {{ocClose, 2}, {ocCloseToday, 1}, {ocOpen, 1}});
-}
-INSTANTIATE_TEST_SUITE_P(Answers, BqRelogin, ::testing::ValuesIn(BqFillCases()), [](const auto& info) {
-  const FillCase& c = info.param;
-  return std::string(simbroker::ReqName(c.answer)) +
-         (c.offset == ocOpen ? "Open" : c.offset == ocCloseToday ? "CloseToday" : "Close") + std::to_string(c.volume);
-});
+INSTANTIATE_TEST_SUITE_P(Answers, BqRelogin,
+                         ::testing::ValuesIn(ShfeFillCases(
+                             {simbroker::Req::QryTradingAccount, simbroker::Req::QryBrokerTradingParams,
+                              simbroker::Req::QrySettlementInfoConfirm, simbroker::Req::QryPositionDetail,
+                              simbroker::Req::QryPosition, simbroker::Req::QryPositionCombineDetail,
+                              simbroker::Req::QryOrder, simbroker::Req::QryTrade})),
+                         ShfeFillCaseName);
 
 }  // namespace

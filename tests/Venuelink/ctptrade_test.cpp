@@ -1,7 +1,9 @@
 // zelv-sanitize: asan tsan
 // The CTP trade adapter against the simulated broker: the start-up chain in
 // its variants, orders with their returns and rows, a disconnection in the
-// middle of an answer.
+// middle of an answer; a resting order that fills while a re-login's
+// answers arrive is on the lots once, and the order pre-check never counts
+// a lot the broker does not free meanwhile.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -13,6 +15,7 @@
 #include "CtpKit.h"
 #include "Dealcore/basedata/Order.h"
 #include "Venuelink/Primitive/ctp/CtpTradeApi.h"
+#include "Venuelink/database/DataBaseProxy.h"
 #include "Venuelink/quote/MarketDataApiProxy.h"
 #include "Venuelink/trade/TradeApiProxy.h"
 #include "wincompat/AssertRecorder.h"
@@ -467,5 +470,116 @@ TEST_F(CtpTrade, AFlowFolderThatCannotBeMadeIsNamedWithTheCause) {
   std::remove(trade.c_str());
   std::remove(md.c_str());
 }
+
+// ---- a fill while the re-login's answers arrive ----------------------------------
+
+// An order of this terminal (a close of lots the account holds, or an open)
+// rests at the broker; the front drops and, during the re-login, the broker
+// fills it right behind one of the login's answers (its returns behind that
+// answer's last record).
+class CtpRelogin : public CtpTrade, public ::testing::WithParamInterface<reloginfill::FillCase> {
+ protected:
+  void SetUp() override {
+    CtpTrade::SetUp();  // 2 long lots of an earlier day
+    world.AddDetail("rb2510", '0', 2, 3405, true);
+    ASSERT_TRUE(world.engine->SetMarket("rb2510", 3400, 3399, 3401));
+    EditAccount([](simbroker::Account& a) { a.confirmDate = "20250610"; });
+  }
+};
+
+TEST_P(CtpRelogin, TheFillIsOnTheLotsOnceAndThePreCheckNeverCountsLotsTheBrokerHolds) {
+  ASSERT_TRUE(Connect());
+  ASSERT_TRUE(WaitReady());
+  ReloginWithAFillOnShfe(world, *proxy, reader, fresh, asserts, 3, GetParam());
+}
+
+// The re-login's answers, in their order (the instrument list is complete
+// from the first login, the settlement confirmed): trading parameters, the
+// confirmation, position details, positions, combined details, orders,
+// trades, funds, exchanges.
+INSTANTIATE_TEST_SUITE_P(Answers, CtpRelogin,
+                         ::testing::ValuesIn(ShfeFillCases(
+                             {simbroker::Req::QryBrokerTradingParams, simbroker::Req::QrySettlementInfoConfirm,
+                              simbroker::Req::QryPositionDetail, simbroker::Req::QryPosition,
+                              simbroker::Req::QryPositionCombineDetail, simbroker::Req::QryOrder,
+                              simbroker::Req::QryTrade, simbroker::Req::QryTradingAccount,
+                              simbroker::Req::QryExchange})),
+                         ShfeFillCaseName);
+
+// ---- a fill the book cannot place ------------------------------------------------
+
+// The login's answers miss lots the broker holds (rb2510's earlier days'
+// lots, or all its lots); another terminal of the account then closes one
+// of the earlier days' lots. The book cannot place that fill: it asks the
+// broker for its lots again, and while that answer is coming (the broker
+// holds it back) the pre-check counts none of the position free; once it
+// is in, the book's lots and the pre-check are the broker's.
+class CtpUnplacedFill : public CtpTrade, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CtpUnplacedFill, AsksForTheLotsAgainAndCountsNoneFreeUntilTheyAreIn) {
+  const bool allMissing = GetParam();
+  world.AddDetail("rb2510", '0', 2, 3405, true);  // and 2 of an earlier day (SetUp)
+  ASSERT_TRUE(world.engine->SetMarket("rb2510", 3400, 3399, 3401));
+  EditAccount([](simbroker::Account& a) { a.confirmDate = "20250610"; });
+  // The login's details and positions answers, with the lots missing.
+  simbroker::Rule details;
+  details.kind = simbroker::Req::QryPositionDetail;
+  details.editRecord = [allMissing](void* record, std::size_t) {
+    auto* d = static_cast<CThostFtdcInvestorPositionDetailField*>(record);
+    if (std::string(d->InstrumentID) == "rb2510" && (allMissing || std::string(d->OpenDate) != "20250610"))
+      d->Volume = 0;
+  };
+  simbroker::Rule positions;
+  positions.kind = simbroker::Req::QryPosition;
+  positions.editRecord = [allMissing](void* record, std::size_t) {
+    auto* p = static_cast<CThostFtdcInvestorPositionField*>(record);
+    if (std::string(p->InstrumentID) == "rb2510" && (allMissing || p->PositionDate != '1'))
+      p->Position = p->YdPosition = p->TodayPosition = 0;
+  };
+  simbroker::Rule again;  // the next details query: the lots asked again
+  again.kind = simbroker::Req::QryPositionDetail;
+  again.hold = true;
+  for (const simbroker::Rule& r : {details, positions, again}) world.engine->AddRule(r);
+  ASSERT_TRUE(Connect());
+  ASSERT_TRUE(WaitReady());
+  CDataBaseProxy precheck;
+  const auto book = [&] {
+    return std::pair{precheck.GetClosePosition(3, -1, "rb2510", posLong, hfSpeculation, ocClose),
+                     precheck.GetClosePosition(3, -1, "rb2510", posLong, hfSpeculation, ocCloseToday)};
+  };
+  const auto broker = [&] {
+    return std::pair{world.engine->ClosableVolume(simtest::kUser, "rb2510", '1', '1', ocClose),
+                     world.engine->ClosableVolume(simtest::kUser, "rb2510", '1', '1', ocCloseToday)};
+  };
+  ASSERT_EQ(std::pair(0, allMissing ? 0 : 2), book()) << "the login's answers as the broker gave them";
+
+  simbroker::OrderInput in;
+  in.orderRef = "900000000001";  // the other terminal's own reference
+  in.instrument = "rb2510";
+  in.exchange = "SHFE";
+  in.direction = '1';
+  in.offset = ocClose;
+  in.limitPrice = 3399;
+  in.volume = 1;
+  ASSERT_TRUE(world.engine->PlaceOrder(simtest::kBroker, simtest::kUser, in));
+  ASSERT_TRUE(Eventually([&] { return world.engine->HeldAnswers() > 0; })) << "the lots were never asked again";
+  ASSERT_TRUE(reloginfill::SettlesWhileHeld(*world.engine, *proxy->GetApi(),
+                                            [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }));
+  reader.Drain();
+  EXPECT_EQ(1u, reloginfill::UnplacedFills(reader).size()) << "the fill the book could not place";
+  EXPECT_EQ(std::pair(0, 0), book()) << "while the lots asked again are coming";
+
+  world.engine->ReleaseHeld();
+  ASSERT_TRUE(Eventually([&] { return !proxy->GetApi()->Answers().AskingOrDue(); }));
+  ASSERT_TRUE(world.engine->WaitIdle());
+  EXPECT_EQ(std::pair(1, 2), broker());
+  EXPECT_EQ(broker(), book()) << "once the lots are in";
+  EXPECT_EQ(1u, reloginfill::UnplacedFills(reader).size());
+}
+
+INSTANTIATE_TEST_SUITE_P(LotsMissing, CtpUnplacedFill, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "AllOfThePosition" : "TheEarlierDays");
+                         });
 
 }  // namespace

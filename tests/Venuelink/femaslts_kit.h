@@ -189,17 +189,6 @@ inline BookLots BookLotsOf(memdb::Database& db, int provider, const std::string&
   return b;
 }
 
-// The log lines (92) of a fill the book could not place on its lots.
-inline std::vector<std::string> UnplacedFills(const QueueReader& reader) {
-  std::vector<std::string> out;
-  for (const Seen* s : reader.All(92)) {
-    const std::string& t = s->text;
-    if (t.find("未能记入持仓") != std::string::npos || t.find("没有找到相关的持仓") != std::string::npos)
-      out.push_back(t);
-  }
-  return out;
-}
-
 // The closable volume of a close, in the book (the order pre-check) and at
 // the broker, looked at one right after the other.
 struct Look {
@@ -217,62 +206,26 @@ inline void ExpectNeverAboveTheBrokersFree(const std::vector<int>& whileOrdersCo
     ASSERT_LE(looks[i].book, looks[i].broker) << "look " << i << " of " << looks.size();
 }
 
-// Drops the adapter's trade front and waits (bounded) until the next login
-// is ready and idle: its message 49 once more, API status 14, no lots asked
-// again or due, the broker's callbacks done. All along, `look` is taken
-// into `looks`.
-inline ::testing::AssertionResult Relogin(simtest::SimWorld& world, simbroker::Api api, QueueReader& reader,
-                                          CTradeApiProxy& proxy, const std::function<Look()>& look,
-                                          std::vector<Look>& looks) {
-  reader.Drain();
-  const std::size_t logins = reader.Count(kMsgTradeConnected);
-  const std::size_t drops = reader.Count(kMsgTradeDisconnected);
-  world.engine->Disconnect(0x1001, api);
-  if (!reader.WaitType(kMsgTradeDisconnected, drops + 1))
-    return ::testing::AssertionFailure() << "the front's loss never came";
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  for (;;) {
-    looks.push_back(look());
-    world.clock.AdvanceMs(200);
-    world.engine->Poll();
-    reader.Drain();
-    if (reader.Count(kMsgTradeConnected) > logins && proxy.GetApiStatus() == Zelv::Dealcore::tasIdle &&
-        !proxy.GetApi()->Answers().AskingOrDue())
-      break;
-    if (std::chrono::steady_clock::now() > end) return ::testing::AssertionFailure() << "the re-login never ended";
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  if (!world.engine->WaitIdle()) return ::testing::AssertionFailure() << "the broker's callbacks never ended";
-  reader.Drain();
-  return ::testing::AssertionSuccess();
-}
-
 // What the pre-check was while a re-login with a fill ran.
 struct ReloginLooks {
   std::vector<int> whileOrdersCome;  // the book's, while the order answer came
   std::vector<Look> all;             // the book's and the broker's, all along
 };
 // Re-logs the adapter in while the broker fills the resting order `sysId`
-// behind the case's answer (its looks at `book` and `broker` into `looks`),
-// and checks what any adapter must: the broker filled it during the
-// re-login; every fill of the day is in the book once; no assertion failed
-// and no fill went unplaced.
+// behind the case's answer (its looks at `book` and `broker` into `looks`,
+// in the window of the lots asked again too) with the checks every adapter
+// owes (reloginfill::ReloginWithTheFill); these brokers answer no details,
+// so the positions are the lots asked again.
 inline void ReloginWithTheFill(simtest::SimWorld& world, simbroker::Api api, const std::string& investor,
                                FreshDatabase& fresh, int provider, QueueReader& reader, CTradeApiProxy& proxy,
                                const wincompat::AssertRecorder& asserts, const reloginfill::FillCase& c,
                                const std::string& sysId, const std::function<int()>& book,
                                const std::function<int()>& broker, ReloginLooks& looks) {
-  const std::size_t tradesBefore = world.engine->Trades(investor).size();
-  reloginfill::FillBehindTheAnswer(*world.engine, api, c, sysId, [&] { looks.whileOrdersCome.push_back(book()); });
-  ASSERT_TRUE(Relogin(world, api, reader, proxy, [&] { return Look{book(), broker()}; }, looks.all));
-  world.engine->ClearRules();
-  const std::vector<simbroker::Trade> trades = world.engine->Trades(investor);
-  ASSERT_EQ(tradesBefore + 1, trades.size()) << "the broker's fill";
-  ASSERT_EQ(sysId, trades.back().orderSysId);
-  EXPECT_TRUE(reloginfill::EveryFillOnce(trades, fresh.Rows<CTradeTable>(provider)));
-  for (const auto& e : asserts.entries())
-    ADD_FAILURE() << "failed assertion " << e.condition << " at " << e.file << ":" << e.line;
-  EXPECT_EQ(std::vector<std::string>{}, UnplacedFills(reader));
+  const reloginfill::ReloginRun run{world,   api,  simbroker::Req::QryPosition, investor,
+                                    proxy,   asserts, [&] { return fresh.Rows<CTradeTable>(provider); }};
+  reloginfill::ReloginWithTheFill(
+      run, reader, c, sysId, [&] { looks.whileOrdersCome.push_back(book()); },
+      [&] { looks.all.push_back(Look{book(), broker()}); });
 }
 
 }  // namespace fltest

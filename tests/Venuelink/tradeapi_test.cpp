@@ -693,3 +693,42 @@ TEST(MarketDataProxy, EarlySubscriptionsAreSentOnceTheAdapterExists) {
 }
 
 }  // namespace
+
+namespace {
+
+// An ask for the lots within the second of the one before waits until it is
+// due: the request thread sends it then (once), not sooner.
+TEST_F(TradeApiTest, AnAskForTheLotsThatWaitedItsSecondIsSentWhenDue) {
+  CLoginAnswers& answers = api_.Answers();
+  answers.Begin();
+  answers.OrdersIn();
+  ASSERT_FALSE(answers.TradesIn(wincompat::NowTicks()));
+  api_.doneAfter = 2;
+  const std::int64_t askedTicks = wincompat::NowTicks();
+  const std::int64_t askedMs = wincompat::NowMilliseconds();
+  api_.AskLotsAgain(true);  // the first: at once
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (api_.Sends().empty() && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(1u, api_.Sends().size());
+  {
+    // The request thread waits (it moves the clock on as it sleeps): the
+    // answer comes and a fill asks again 200 ms after the first ask.
+    auto hold = api_.Hold();
+    clock_.Set(askedTicks + 200 * wincompat::kTicksPerMillisecond);
+    answers.AgainBegins();
+    EXPECT_FALSE(answers.AgainDone(wincompat::NowTicks()).askNow);
+    api_.AskLotsAgain(true);
+    EXPECT_FALSE(answers.Asking()) << "within the second of the first ask";
+    EXPECT_TRUE(answers.AskingOrDue());
+  }
+  ASSERT_TRUE(api_.done.Wait()) << "the ask that waited was never sent";
+  const std::vector<Sent> s = api_.Sends();
+  ASSERT_EQ(2u, s.size());
+  for (const Sent& x : s) EXPECT_EQ(rtQryInvestorPositionDetail, x.type);
+  EXPECT_GE(s[1].ms - askedMs, 1000) << "a second after the first ask";
+  EXPECT_TRUE(answers.Asking());
+  EXPECT_FALSE(answers.TakeDue(wincompat::NowTicks())) << "sent once";
+}
+
+}  // namespace

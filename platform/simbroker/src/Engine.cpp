@@ -254,6 +254,9 @@ void Engine::DisconnectLocked(Connection& c, int reason) {
   c.usedRefs_.clear();
   c.subs_.clear();
   c.pending_ = 0;
+  // A lost session's held answers are never delivered.
+  if (!c.held_.empty()) c.held_.clear();
+  if (c.holding_) c.holding_ = false;  // what follows is posted as it comes
   if (c.sink_) c.sink_->OnDisconnected(reason);
   if (options_.reconnectDelayMs <= 0) {
     c.connected_ = true;
@@ -310,6 +313,22 @@ void Engine::HoldCallbacks(bool hold) {
       c->dispatcher_.Hold();
     else
       c->dispatcher_.Resume();
+  }
+}
+
+std::size_t Engine::HeldAnswers() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  std::size_t n = 0;
+  for (const auto& c : conns_) n += c->held_.size();
+  return n;
+}
+
+void Engine::ReleaseHeld() {
+  std::lock_guard<std::mutex> lock(mu_);
+  for (auto& c : conns_) {
+    for (auto& answer : c->held_)
+      for (auto& task : answer) c->dispatcher_.Post(std::move(task));
+    c->held_.clear();
   }
 }
 

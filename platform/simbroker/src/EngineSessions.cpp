@@ -29,6 +29,9 @@ void Engine::Detach(const std::shared_ptr<Connection>& conn) {
   conn->sink_ = nullptr;
   conn->connected_ = false;
   conn->account_ = nullptr;
+  // A lost session's held answers are never delivered.
+  if (!conn->held_.empty()) conn->held_.clear();
+  if (conn->holding_) conn->holding_ = false;  // what follows is posted as it comes
   conns_.erase(std::remove(conns_.begin(), conns_.end(), conn), conns_.end());
 }
 

@@ -69,6 +69,9 @@ struct Rule {
   bool deliverBeforeReturn = false;  // the request returns after its callbacks ran
   int cutAfter = -1;            // a multi-record answer stops after this many, then a disconnect
   bool silent = false;          // accepted and never answered
+  // A query's answer is held back (the callbacks of later answers pass it)
+  // until ReleaseHeld: a broker slow to answer one query.
+  bool hold = false;
   // A query's answer: each record (the front's own record type, of `size`
   // bytes) is edited before it is posted (a broker that answers what the
   // test scripts).
@@ -130,7 +133,19 @@ class Connection {
   const std::string& front() const { return front_; }
   Dispatcher& dispatcher() { return dispatcher_; }
   // Posts to the callback thread; returns the ticket.
-  std::uint64_t Post(std::function<void()> task) { return dispatcher_.Post(std::move(task)); }
+  std::uint64_t Post(std::function<void()> task) {
+    if (holding_) {
+      held_.back().push_back(std::move(task));
+      return 0;
+    }
+    return dispatcher_.Post(std::move(task));
+  }
+  // What is posted between these (engine lock held) is one held answer.
+  void BeginHold() {
+    held_.emplace_back();
+    holding_ = true;
+  }
+  void EndHold() { holding_ = false; }
 
   // State (engine lock).
   bool connected() const { return connected_; }
@@ -159,6 +174,8 @@ class Connection {
   std::time_t rateSecond_ = 0;
   int rateCount_ = 0;
   std::int64_t reconnectAt_ = -1;        // steady ticks; -1: none due
+  bool holding_ = false;
+  std::vector<std::vector<std::function<void()>>> held_;  // answers held back, oldest first
 };
 
 class Engine : public std::enable_shared_from_this<Engine> {
@@ -230,6 +247,10 @@ class Engine : public std::enable_shared_from_this<Engine> {
   bool PlaceOrder(const std::string& brokerId, const std::string& investorId, OrderInput input);
   // Holds or resumes every callback thread (and those connected later).
   void HoldCallbacks(bool hold);
+  // The answers a rule holds back now (those of a lost session are gone).
+  std::size_t HeldAnswers() const;
+  // Posts the held answers, each connection's in the order they were held.
+  void ReleaseHeld();
   // Waits (bounded) until every connection's callback thread is idle.
   bool WaitIdle(std::chrono::milliseconds bound = std::chrono::milliseconds(2000));
   // Runs what is due by the clock seam: reconnections and price steps.

@@ -232,7 +232,10 @@ class FrontBase : public ConnectionSink {
         recs = body(*conn_->account(), q);
       if (v.rule && v.rule->editRecord)
         for (Rec& r : recs) v.rule->editRecord(&r, sizeof r);
+      const bool hold = v.rule && v.rule->hold;
+      if (hold) conn_->BeginHold();
       PostRecords<Rec, Info>(std::move(recs), v, deliver, info);
+      if (hold) conn_->EndHold();
       if (v.rule)
         for (const auto& [sysId, volume] : v.rule->fillsAfter) engine_->FillOrderLocked(held, sysId, volume);
     }
