@@ -592,8 +592,17 @@ class CloseRuleAskedAgain : public CloseRuleBothSides {
     PrintMoney(k, &out);
     return ::testing::AssertionFailure() << out.str();
   }
-  // The closable volume of a close and a close-today is the broker's.
-  bool PreCheckIsTheBrokers() { return BookClosable() == BrokerClosable(); }
+  // The closable volume of a close and a close-today is the broker's, and
+  // so is that of the other instrument's lots (which the login's answers
+  // hold).
+  int BookClosableOther() {
+    return precheck.GetClosePosition(kProvider, -1, kOther, posLong, hfSpeculation, ocClose);
+  }
+  int BrokerClosableOther() const { return world.engine->ClosableVolume(simtest::kUser, kOther, '1', '1', ocClose); }
+  bool PreCheckIsTheBrokers() {
+    return BookClosable() == BrokerClosable() && BookClosableOther() == BrokerClosableOther();
+  }
+  static constexpr const char* kOther = "rb2510";
   // The account as the other runs hold it, and the rules that take the
   // instrument's long lots out of the login's answers of lots.
   void Account() {
@@ -604,7 +613,9 @@ class CloseRuleAskedAgain : public CloseRuleBothSides {
     world.AddDetail(kId, '0', 4, 3010, false);
     world.AddDetail(kId, '0', 3, 2995, false);
     world.AddDetail(kId, '0', 2, 3005, true);
+    world.AddDetail(kOther, '0', 5, 3500, false);
     ASSERT_TRUE(world.engine->SetMarket(kId, 3000, 2999, 3001));
+    ASSERT_TRUE(world.engine->SetMarket(kOther, 3500, 3499, 3501));
     simbroker::Rule details;
     details.kind = simbroker::Req::QryPositionDetail;
     details.editRecord = [](void* record, std::size_t) {
@@ -625,6 +636,7 @@ class CloseRuleAskedAgain : public CloseRuleBothSides {
     const Side b = Broker(), k = Book();
     ASSERT_EQ(b.today + b.earlier, 14);
     ASSERT_EQ(k.today + k.earlier, 0) << "the login's answers hold none of the lots";
+    ASSERT_EQ(BookClosableOther(), 5) << "they hold the other instrument's";
   }
   // Another terminal of the account sells a lot to close at the market (it
   // fills at once).
@@ -712,8 +724,15 @@ TEST_P(CloseRuleAskedAgain, AnAskedAgainAnswerThatNeverComesIsAskedAgain) {
   ASSERT_TRUE(world.engine->WaitIdle());
   ASSERT_TRUE(ctptest::Eventually([&] { return Unplaced() > 0; }));
   ASSERT_TRUE(ctptest::Eventually([&] { return Queries(simbroker::Req::QryPositionDetail, from) > 0; }));
-  // Until an answer comes, nothing is free.
-  EXPECT_EQ(BookClosable(), std::make_pair(0, 0));
+  // Until an answer comes, nothing is free: looks while the broker has
+  // taken only the query it does not answer (the bound may pass at any
+  // time by the test's clock).
+  for (int look = 0; look < 20; ++look) {
+    const std::size_t before = Queries(simbroker::Req::QryPositionDetail, from);
+    const int other = BookClosableOther();
+    if (before != 1 || Queries(simbroker::Req::QryPositionDetail, from) != 1) break;
+    ASSERT_EQ(other, 0) << "the other instrument's lots counted free while the book knows its lots wrong";
+  }
   // The bound passes by the test's clock (the adapter's request thread
   // moves it as it waits); the ask goes again and is answered.
   ASSERT_TRUE(ctptest::Eventually(
@@ -723,8 +742,8 @@ TEST_P(CloseRuleAskedAgain, AnAskedAgainAnswerThatNeverComesIsAskedAgain) {
         return PreCheckIsTheBrokers() && proxy->GetApi()->LotsSettled();
       },
       std::chrono::seconds(10)))
-      << "the pre-check stays shut: " << BookClosable().first << " where the broker frees "
-      << BrokerClosable().first << BothSidesOrdersAndLots();
+      << "the pre-check stays shut: " << BookClosableOther() << " of " << kOther << " where the broker frees "
+      << BrokerClosableOther() << BothSidesOrdersAndLots();
   EXPECT_GE(Queries(simbroker::Req::QryPositionDetail, from), 2u) << "asked again";
   EXPECT_EQ(BookClosable(), BrokerClosable());
   ASSERT_TRUE(ctptest::Eventually([&] {
