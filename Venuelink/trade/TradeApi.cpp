@@ -240,13 +240,21 @@ void CTradeApi::AskLotsAgain(bool lotsWrong) {
 
 void CTradeApi::SendLotsQuery() { ReqQryInvestorPositionDetail(""); }
 
+void CTradeApi::SendDueLotsQuery() {
+  if (m_answers.TakeDue(wincompat::NowTicks())) SendLotsQuery();
+}
+
 void CTradeApi::RequestThread() {
   while (m_nThreadStatus.load() == 1) {
-    // An ask for the lots that waited for its turn.
-    if (m_answers.TakeDue(wincompat::NowTicks())) SendLotsQuery();
+    // An ask for the lots that waited for its turn, or one whose answer has
+    // not come within its bound.
+    SendDueLotsQuery();
     std::unique_lock<std::recursive_mutex> lk(m_reqLock);
     ++m_nLockDepth;
     while (m_nThreadStatus.load() == 1 && !m_reqMsgQueue.empty()) {
+      // Looked at before every request too: a queue that never empties
+      // does not hold it back.
+      SendDueLotsQuery();
       CMsg* pMsg = m_reqMsgQueue.front();
       m_pInFlight = pMsg;
       m_bDropInFlight = false;

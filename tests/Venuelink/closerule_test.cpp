@@ -16,8 +16,10 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -540,6 +542,223 @@ INSTANTIATE_TEST_SUITE_P(Exchanges, CloseRuleBothSides,
                            return std::string(std::get<0>(info.param)) +
                                   (std::get<1>(info.param) ? "ByMoneyAndVolume" : "ByVolume");
                          });
+
+// The lots of the account and its money after answers the book asked for
+// again: the login's answers hold none of the instrument's long lots, and
+// another terminal of the account sells them, a lot at a time.
+class CloseRuleAskedAgain : public CloseRuleBothSides {
+ protected:
+  // The money of the account (its figures that do not stand on the price
+  // the position profit is marked at, and those that do).
+  struct Money {
+    double closeProfit = 0, commission = 0, margin = 0, dynamicEquity = 0, available = 0, positionProfit = 0;
+  };
+  static void PrintMoney(const Money& m, std::ostream* os) {
+    *os << "close profit " << m.closeProfit << ", fees " << m.commission << ", margin " << m.margin
+        << ", dynamic equity " << m.dynamicEquity << ", available " << m.available << ", position profit "
+        << m.positionProfit;
+  }
+  Money BrokerMoney() const {
+    const simbroker::Funds f = *world.engine->GetFunds(simtest::kUser);
+    return {f.closeProfit, f.commission, f.currMargin, f.balance, f.available, f.positionProfit};
+  }
+  Money BookMoney() {
+    Money m;
+    memdb::AttachScope attach(fresh.Db());
+    memdb::Cursor<CTradingAccountTable> funds(fresh.Db());
+    memdb::Query<CTradingAccountTable> f;
+    f.eq(&CTradingAccountTable::m_nProviderId, kProvider);
+    if (funds.select(f) > 0) {
+      m = {funds->m_dFuturesCloseProfit, funds->m_dUseCommission, funds->m_dUseMargin,
+           funds->m_dDynamicEquity,     funds->m_dAvailable,     funds->m_dPositionProfit};
+    }
+    return m;
+  }
+  // The money is the broker's; `marked`: the figures that stand on the
+  // position profit too (else those with the position profit taken out,
+  // which each side marks at its own price).
+  ::testing::AssertionResult SameMoney(bool marked) {
+    const Money b = BrokerMoney(), k = BookMoney();
+    const double bp = marked ? 0 : b.positionProfit, kp = marked ? 0 : k.positionProfit;
+    const bool same = std::abs(b.closeProfit - k.closeProfit) < 0.005 && std::abs(b.commission - k.commission) < 0.005 &&
+                      std::abs(b.margin - k.margin) < 0.005 &&
+                      std::abs((b.dynamicEquity - bp) - (k.dynamicEquity - kp)) < 0.005 &&
+                      std::abs((b.available - bp) - (k.available - kp)) < 0.005;
+    if (same) return ::testing::AssertionSuccess();
+    std::ostringstream out;
+    out << "broker ";
+    PrintMoney(b, &out);
+    out << "; book ";
+    PrintMoney(k, &out);
+    return ::testing::AssertionFailure() << out.str();
+  }
+  // The closable volume of a close and a close-today is the broker's, and
+  // so is that of the other instrument's lots (which the login's answers
+  // hold).
+  int BookClosableOther() {
+    return precheck.GetClosePosition(kProvider, -1, kOther, posLong, hfSpeculation, ocClose);
+  }
+  int BrokerClosableOther() const { return world.engine->ClosableVolume(simtest::kUser, kOther, '1', '1', ocClose); }
+  bool PreCheckIsTheBrokers() {
+    return BookClosable() == BrokerClosable() && BookClosableOther() == BrokerClosableOther();
+  }
+  static constexpr const char* kOther = "rb2510";
+  // The account as the other runs hold it, and the rules that take the
+  // instrument's long lots out of the login's answers of lots.
+  void Account() {
+    world.AddInstrument(kId, "SHFE", "zz", 1, kMultiple, kPreSettlement);
+    world.engine->AddMarginRate({kId, '1', '1', 0, kMarginPerLot, 0, kMarginPerLot});
+    world.engine->AddCommissionRate({kId, '1', 0.00005, 0.5, 0.0001, 1, 0.0003, 2});
+    world.AddDetail(kId, '0', 5, 2990, false);
+    world.AddDetail(kId, '0', 4, 3010, false);
+    world.AddDetail(kId, '0', 3, 2995, false);
+    world.AddDetail(kId, '0', 2, 3005, true);
+    world.AddDetail(kOther, '0', 5, 3500, false);
+    ASSERT_TRUE(world.engine->SetMarket(kId, 3000, 2999, 3001));
+    ASSERT_TRUE(world.engine->SetMarket(kOther, 3500, 3499, 3501));
+    simbroker::Rule details;
+    details.kind = simbroker::Req::QryPositionDetail;
+    details.editRecord = [](void* record, std::size_t) {
+      auto* d = static_cast<CThostFtdcInvestorPositionDetailField*>(record);
+      if (std::string_view(d->InstrumentID) == kId && d->Direction == '0') d->Volume = 0;
+    };
+    simbroker::Rule positions;
+    positions.kind = simbroker::Req::QryPosition;
+    positions.editRecord = [](void* record, std::size_t) {
+      auto* p = static_cast<CThostFtdcInvestorPositionField*>(record);
+      if (std::string_view(p->InstrumentID) == kId && p->PosiDirection == '2')
+        p->Position = p->YdPosition = p->TodayPosition = 0;
+    };
+    world.engine->AddRule(details);
+    world.engine->AddRule(positions);
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    world.engine->ClearRules();
+    const Side b = Broker(), k = Book();
+    ASSERT_EQ(b.today + b.earlier, 14);
+    ASSERT_EQ(k.today + k.earlier, 0) << "the login's answers hold none of the lots";
+    ASSERT_EQ(BookClosableOther(), 5) << "they hold the other instrument's";
+  }
+  // Another terminal of the account sells a lot to close at the market (it
+  // fills at once).
+  void OtherTerminalSells(int offset) {
+    simbroker::OrderInput in;
+    in.orderRef = "8000000" + std::to_string(++otherRefs_);
+    in.instrument = kId;
+    in.exchange = "SHFE";
+    in.direction = '1';
+    in.offset = static_cast<char>(offset);
+    in.hedge = '1';
+    in.priceType = '2';
+    in.limitPrice = 2999;
+    in.volume = 1;
+    ASSERT_TRUE(world.engine->PlaceOrder(simtest::kBroker, simtest::kUser, in));
+  }
+  // The book's log lines of fills it could not place on its lots.
+  std::size_t Unplaced() {
+    reader.Drain();
+    std::size_t n = 0;
+    for (const Seen& s : reader.seen) n += s.type == 92 && s.text.find("成交回报没有找到相关的持仓") != std::string::npos;
+    return n;
+  }
+  std::size_t Queries(simbroker::Req kind, std::size_t from = 0) const {
+    const std::vector<simbroker::LogEntry> log = world.engine->RequestLog();
+    std::size_t n = 0;
+    for (std::size_t i = from; i < log.size(); ++i) n += log[i].kind == kind;
+    return n;
+  }
+  int otherRefs_ = 0;
+};
+
+// The fills the book could not place: once the lots asked again are in,
+// the close profit, fees, margin, dynamic equity and available funds are
+// the broker's within 3 s, and stay so through a recalculation pass and
+// the fills after.
+TEST_P(CloseRuleAskedAgain, TheMoneyOfFillsTheBookCouldNotPlaceIsTheBrokers) {
+  ASSERT_NO_FATAL_FAILURE(Account());
+  for (int i = 0; i < 8; ++i) {
+    ASSERT_NO_FATAL_FAILURE(OtherTerminalSells(ocClose));
+    world.clock.AdvanceMs(50);
+  }
+  ASSERT_TRUE(world.engine->WaitIdle());
+  ASSERT_TRUE(ctptest::Eventually([&] { return ClosedInTheBook() == 8; })) << BothSidesOrdersAndLots();
+  ASSERT_GT(Unplaced(), 0u) << "the book placed every fill: the case is not met";
+  ASSERT_TRUE(ctptest::Eventually(
+      [&] { return !proxy->GetApi()->Answers().AskingOrDue() && proxy->GetApi()->LotsSettled(); },
+      std::chrono::seconds(10)))
+      << "the lots asked again never came";
+  ASSERT_TRUE(ctptest::Eventually(
+      [&] {
+        world.engine->WaitIdle();
+        return SameMoney(true) && Book().today == Broker().today && Book().earlier == Broker().earlier;
+      },
+      std::chrono::seconds(3)))
+      << SameMoney(true) << BothSidesOrdersAndLots();
+  ASSERT_TRUE(PreCheckIsTheBrokers());
+  // A recalculation pass marks the lots at the book's price; a fill of each
+  // terminal moves the funds from the broker's.
+  fresh.db->RecalcAccounts();
+  EXPECT_TRUE(SameMoney(false)) << "after a recalculation pass";
+  ASSERT_NO_FATAL_FAILURE(OtherTerminalSells(ocClose));
+  ASSERT_TRUE(world.engine->WaitIdle());
+  EXPECT_FALSE(Send(sideSell, ocClose, 1, 2999).empty());
+  ASSERT_TRUE(world.engine->WaitIdle());
+  ASSERT_TRUE(ctptest::Eventually([&] { return ClosedInTheBook() == 10; }));
+  reader.Drain();
+  EXPECT_TRUE(SameMoney(false)) << "after the fills that followed";
+  EXPECT_EQ(Book().earlier, Broker().earlier);
+  EXPECT_TRUE(PreCheckIsTheBrokers());
+}
+
+// The broker takes the book's ask for its lots and never answers: the
+// pre-check counts nothing free while the lots are known wrong, and is the
+// broker's free lots again within the bound and one answer; the money with
+// it.
+TEST_P(CloseRuleAskedAgain, AnAskedAgainAnswerThatNeverComesIsAskedAgain) {
+  ASSERT_NO_FATAL_FAILURE(Account());
+  simbroker::Rule silent;
+  silent.kind = simbroker::Req::QryPositionDetail;
+  silent.silent = true;
+  world.engine->AddRule(silent);
+  const std::size_t from = world.engine->RequestLog().size();
+  ASSERT_NO_FATAL_FAILURE(OtherTerminalSells(ocClose));
+  ASSERT_TRUE(world.engine->WaitIdle());
+  ASSERT_TRUE(ctptest::Eventually([&] { return Unplaced() > 0; }));
+  ASSERT_TRUE(ctptest::Eventually([&] { return Queries(simbroker::Req::QryPositionDetail, from) > 0; }));
+  // Until an answer comes, nothing is free: looks while the broker has
+  // taken only the query it does not answer (the bound may pass at any
+  // time by the test's clock).
+  for (int look = 0; look < 20; ++look) {
+    const std::size_t before = Queries(simbroker::Req::QryPositionDetail, from);
+    const int other = BookClosableOther();
+    if (before != 1 || Queries(simbroker::Req::QryPositionDetail, from) != 1) break;
+    ASSERT_EQ(other, 0) << "the other instrument's lots counted free while the book knows its lots wrong";
+  }
+  // The bound passes by the test's clock (the adapter's request thread
+  // moves it as it waits); the ask goes again and is answered.
+  ASSERT_TRUE(ctptest::Eventually(
+      [&] {
+        world.clock.AdvanceMs(200);
+        world.engine->WaitIdle();
+        return PreCheckIsTheBrokers() && proxy->GetApi()->LotsSettled();
+      },
+      std::chrono::seconds(10)))
+      << "the pre-check stays shut: " << BookClosableOther() << " of " << kOther << " where the broker frees "
+      << BrokerClosableOther() << BothSidesOrdersAndLots();
+  EXPECT_GE(Queries(simbroker::Req::QryPositionDetail, from), 2u) << "asked again";
+  EXPECT_EQ(BookClosable(), BrokerClosable());
+  ASSERT_TRUE(ctptest::Eventually([&] {
+    world.engine->WaitIdle();
+    return static_cast<bool>(SameMoney(true));
+  })) << SameMoney(true);
+  // A later fill the book cannot place asks again (none here: the lots are
+  // the broker's), and the book places it.
+  ASSERT_NO_FATAL_FAILURE(OtherTerminalSells(ocClose));
+  ASSERT_TRUE(world.engine->WaitIdle());
+  ASSERT_TRUE(ctptest::Eventually([&] { return ClosedInTheBook() == 2 && PreCheckIsTheBrokers(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Shfe, CloseRuleAskedAgain, ::testing::Values(Venue{"SHFE", true}),
+                         [](const auto&) { return std::string("SHFE"); });
 
 // The system's rule and the simulated broker's agree with the exchanges'
 // table: a close of each offset on each exchange takes the kinds of lots

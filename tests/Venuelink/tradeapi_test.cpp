@@ -732,3 +732,79 @@ TEST_F(TradeApiTest, AnAskForTheLotsThatWaitedItsSecondIsSentWhenDue) {
 }
 
 }  // namespace
+
+// ---- the asks for the lots against the simulated broker ----------------------------
+
+#include "CtpKit.h"
+
+namespace {
+
+// The CTP adapter asks for its lots again (a fill the book could not
+// place) and the broker takes the query and never answers it: the ask goes
+// again once its bound is up, not sooner, the answer of that one settles
+// the lots, and the broker's funds are asked after them, with no step of
+// the start-up chain.
+TEST(TradeApiAsksAgain, AnAnswerThatNeverComesIsAskedAgainAtItsBoundAndTheFundsFollow) {
+  simtest::SimWorld world;
+  ctptest::FreshDatabase fresh;
+  CConnectionInfo info = ctptest::MakeConnection(world.front);
+  ctptest::QueueReader reader;
+  ASSERT_TRUE(world.engine->EditAccount(simtest::kBroker, simtest::kUser,
+                                        [](simbroker::Account& a) { a.confirmDate = "20250610"; }));
+  world.AddDetail("rb2510", '0', 3, 3500, false);
+  CTradeApiProxy proxy(&fresh.Db());
+  TradeApiConnParam p;
+  p.m_nProviderId = 4;
+  p.m_pConnInfo = &info;
+  p.m_pMsgQueue = &reader.queue;
+  ASSERT_TRUE(proxy.CreateApi(Zelv::Dealcore::ctCtp, p));
+  ASSERT_TRUE(reader.WaitFor(
+      [&](const std::vector<ctptest::Seen>& s) {
+        return ctptest::QueueReader::Count(s, kMsgTradeConnected) == 1 && proxy.GetApiStatus() == Zelv::Dealcore::tasIdle;
+      },
+      std::chrono::seconds(30)));
+  CTradeApi* api = proxy.GetApi();
+  ASSERT_TRUE(api->LotsSettled());
+
+  simbroker::Rule silent;
+  silent.kind = simbroker::Req::QryPositionDetail;
+  silent.silent = true;
+  world.engine->AddRule(silent);
+  const std::size_t from = world.engine->RequestLog().size();
+  const std::int64_t asked = world.clock.NowTicks();
+  api->AskLotsAgain(true);
+  EXPECT_FALSE(api->LotsSettled()) << "lots known wrong count none free";
+  ASSERT_TRUE(ctptest::Eventually(
+      [&] {
+        world.engine->WaitIdle();
+        return api->LotsSettled() && !api->Answers().AskingOrDue();
+      },
+      std::chrono::seconds(10)))
+      << "the lots stay unsettled";
+  ASSERT_TRUE(world.engine->WaitIdle());
+  std::vector<simbroker::LogEntry> log = world.engine->RequestLog();
+  log.erase(log.begin(), log.begin() + static_cast<std::ptrdiff_t>(from));
+  std::vector<std::int64_t> details;
+  std::size_t positions = log.size(), funds = log.size(), exchanges = 0;
+  for (std::size_t i = 0; i < log.size(); ++i) {
+    if (log[i].kind == simbroker::Req::QryPositionDetail) details.push_back(log[i].ticks);
+    if (log[i].kind == simbroker::Req::QryPosition && positions == log.size()) positions = i;
+    if (log[i].kind == simbroker::Req::QryTradingAccount) funds = i;
+    exchanges += log[i].kind == simbroker::Req::QryExchange;
+  }
+  // (The test's clock runs as fast as the threads that wait on it: an
+  // answer on its way may take longer than the bound by it, and be asked
+  // again once more.)
+  ASSERT_GE(details.size(), 2u) << "the query the broker took, and the one after its bound";
+  EXPECT_GE(details[1] - asked, CLoginAnswers::kAnswerBoundTicks) << "asked again before its bound";
+  ASSERT_LT(positions, log.size()) << "the answer's second part";
+  ASSERT_LT(funds, log.size()) << "no funds asked after the lots";
+  EXPECT_GT(funds, positions) << "the funds were asked before the lots came";
+  EXPECT_EQ(exchanges, 0u) << "the funds answer took a step of the start-up chain";
+  reader.Drain();
+  EXPECT_EQ(reader.Count(kMsgTradeConnected), 1u);
+  EXPECT_EQ(proxy.GetApiStatus(), Zelv::Dealcore::tasIdle);
+  proxy.DestoryApi();
+}
+
+}  // namespace

@@ -55,7 +55,9 @@ void CBqTradeSpiImpl::OnRspQryTradingAccount(CThostFtdcTradingAccountField* pAcc
                                              int, bool bIsLast) {
   if (ReportError(pRspInfo) || !bIsLast) return;
   if (m_pBqHelper) m_pApi->AddTradeMsg(m_pBqHelper->WriteTradingAccount(m_pApi, pAccount), bIsLast);
-  if (LoggedIn()) m_pApi->ReqQryBrokerTradingParams();
+  // The funds asked again after lots (once the trades are in) are no step
+  // of the chain.
+  if (LoggedIn() && !m_pApi->Answers().TradesAnswered()) m_pApi->ReqQryBrokerTradingParams();
 }
 
 void CBqTradeSpiImpl::OnRspQrySettlementInfoConfirm(CThostFtdcSettlementInfoConfirmField* pConfirm,

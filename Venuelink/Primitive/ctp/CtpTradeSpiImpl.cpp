@@ -53,6 +53,7 @@ void CCtpTradeSpiImpl::OnFrontDisconnected(int) {
   m_pApi->DropQueuedRequests();
   m_bFirstInstrument = m_bFirstPositionDetail = m_bFirstPosition = m_bFirstCombineDetail = true;
   m_bFirstOrder = m_bFirstTrade = m_bFirstSettlementInfo = true;
+  m_bChainFunds = false;
   m_pApi->Answers().Lost();
   if (m_pCtpHelper) m_pApi->AddTradeMsg(m_pCtpHelper->OnFrontDisconnected(m_pApi), true);
 }
@@ -84,6 +85,7 @@ bool CCtpTradeSpiImpl::TakeLogin(CThostFtdcRspUserLoginField* pRspUserLogin, CTh
   m_pApi->SetTradingDay(CtpText(pRspUserLogin->TradingDay));
   m_pApi->SetOrderRefFromLogin(pRspUserLogin->MaxOrderRef, sizeof pRspUserLogin->MaxOrderRef);
   m_pApi->Answers().Begin();
+  m_bChainFunds = false;
   if (m_pCtpHelper) m_pApi->AddTradeMsg(m_pCtpHelper->WriteLogin(m_pApi, pRspUserLogin), bIsLast);
   return true;
 }
@@ -172,23 +174,31 @@ void CCtpTradeSpiImpl::OnRspQryInvestorPositionDetail(CThostFtdcInvestorPosition
                                                       CThostFtdcRspInfoField* pRspInfo, int, bool bIsLast) {
   // The lots asked again: the positions follow, and then nothing of the
   // start-up chain.
-  const bool again = m_pApi->Answers().Asking();
-  if (again && m_bFirstPositionDetail) m_pApi->Answers().AgainBegins();
+  CLoginAnswers& answers = m_pApi->Answers();
+  const bool again = answers.Asking();
+  if (again && m_bFirstPositionDetail) answers.AgainBegins();
   if (!ChainPart(m_pApi, m_pCtpHelper, m_bFirstPositionDetail, pDetail, pRspInfo, bIsLast, &CCtpDataBaseHelper::WritePositionDetail)) {
     if (again && IsErrorInfo(pRspInfo)) AgainAnswered(false);
     return;
   }
   if (again) {
+    // The second part of the answer: its bound counts from here.
+    answers.AgainPartIn(wincompat::NowTicks());
     m_pApi->ReqQryInvestorPosition("");
     return;
   }
+  // An answer nobody here asked for after the trade answer is no step of
+  // the chain.
+  if (answers.TradesAnswered()) return;
   if (LoggedIn()) m_pApi->ReqQryInvestorPosition("");
   SetChainStatus(tasPositionDetails);
 }
 
 void CCtpTradeSpiImpl::OnRspQryInvestorPosition(CThostFtdcInvestorPositionField* pPosition,
                                                 CThostFtdcRspInfoField* pRspInfo, int, bool bIsLast) {
-  const bool again = m_pApi->Answers().Asking();
+  CLoginAnswers& answers = m_pApi->Answers();
+  const bool again = answers.Asking();
+  if (again && m_bFirstPosition) answers.AgainPartBegins();
   if (!ChainPart(m_pApi, m_pCtpHelper, m_bFirstPosition, pPosition, pRspInfo, bIsLast, &CCtpDataBaseHelper::WritePosition)) {
     if (again && IsErrorInfo(pRspInfo)) AgainAnswered(false);
     return;
@@ -197,6 +207,7 @@ void CCtpTradeSpiImpl::OnRspQryInvestorPosition(CThostFtdcInvestorPositionField*
     AgainAnswered(true);
     return;
   }
+  if (answers.TradesAnswered()) return;
   if (LoggedIn()) m_pApi->ReqQryInvestorPositionCombineDetail("");
   SetChainStatus(tasPositions);
 }
@@ -239,14 +250,21 @@ void CCtpTradeSpiImpl::OnRspQryTrade(CThostFtdcTradeField* pTrade,
 }
 
 void CCtpTradeSpiImpl::AfterTrades() {
-  if (LoggedIn()) m_pApi->ReqQryTradingAccount();
+  if (!LoggedIn()) return;
+  m_bChainFunds = true;
+  m_pApi->ReqQryTradingAccount();
 }
 
 void CCtpTradeSpiImpl::AgainAnswered(bool ok) {
-  const CLoginAnswers::CDone done = m_pApi->Answers().AgainDone(wincompat::NowTicks());
+  const CLoginAnswers::CDone done = m_pApi->Answers().AgainDone(wincompat::NowTicks(), ok);
   if (done.askNow) m_pApi->SendLotsQuery();
   // An error answer never advances the start-up chain.
   if (ok && done.chainWaits) AfterTrades();
+  // The lots were known wrong (a fill the book could not place): the
+  // broker's funds after them hold that fill's close profit and fees. The
+  // chain's own funds query, when it is still to be answered, follows the
+  // lots and holds them.
+  if (done.fundsAgain && !m_bChainFunds) m_pApi->ReqQryTradingAccount();
 }
 
 void CCtpTradeSpiImpl::OnRspQryTradingAccount(CThostFtdcTradingAccountField* pAccount,
@@ -254,7 +272,11 @@ void CCtpTradeSpiImpl::OnRspQryTradingAccount(CThostFtdcTradingAccountField* pAc
   if (ReportError(pRspInfo) || !bIsLast) return;
   SetChainStatus(tasTradingAccount);
   if (m_pCtpHelper) m_pApi->AddTradeMsg(m_pCtpHelper->WriteTradingAccount(m_pApi, pAccount), bIsLast);
-  if (LoggedIn()) m_pApi->ReqQryExchange("");
+  // The funds asked again after lots (AgainAnswered) are no step of the
+  // chain: only the answer of the chain's own query goes on with it.
+  const bool chain = m_bChainFunds;
+  m_bChainFunds = false;
+  if (chain && LoggedIn()) m_pApi->ReqQryExchange("");
 }
 
 void CCtpTradeSpiImpl::OnRspQryExchange(CThostFtdcExchangeField* pExchange, CThostFtdcRspInfoField* pRspInfo, int,

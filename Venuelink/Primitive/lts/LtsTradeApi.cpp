@@ -275,7 +275,9 @@ void CLtsTradeSpiImpl::OnRspQryTradingAccount(CSecurityFtdcTradingAccountField* 
   if (!bIsLast) return;
   if (Error(pRspInfo)) return;
   m_pAdapter->AddTradeMsg(m_pLtsHelper->WriteTradingAccount(m_pAdapter, pTradingAccount), bIsLast);
-  if (LoggedIn()) m_pAdapter->ReqQryExchange("");
+  // The funds asked again after lots (once the trades are in) are no step
+  // of the chain.
+  if (LoggedIn() && !m_pAdapter->Answers().TradesAnswered()) m_pAdapter->ReqQryExchange("");
 }
 
 void CLtsTradeSpiImpl::OnErrRtnOrderInsert(CSecurityFtdcInputOrderField* pInputOrder,

@@ -237,6 +237,9 @@ class CTradeApi : public Dealcore::CDataApi {
   // details; an adapter whose broker answers no details sends the
   // positions' query.
   virtual void SendLotsQuery();
+  // The request thread's look at the asks: one due now, or one whose answer
+  // has not come within its bound, sends the lots query.
+  void SendDueLotsQuery();
   // The lots and working closes stand on answers all in: the pre-check
   // counts their free lots (else none).
   bool LotsSettled() const { return m_answers.Settled(); }

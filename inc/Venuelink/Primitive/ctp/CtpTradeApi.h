@@ -98,6 +98,8 @@ class CCtpTradeSpiImpl : public CThostFtdcTraderSpi, public CSpiImplBase {
   bool m_bFirstTrade = true;
   bool m_bFirstSettlementInfo = true;
   bool m_bAutoConfirm = false;
+  // The chain's funds query (after the trades) is still to be answered.
+  bool m_bChainFunds = false;
   CCtpTradeApi* m_pApi;
   CDataBase* m_pDataBase;
   CCtpDataBaseHelper* m_pCtpHelper;
@@ -119,7 +121,9 @@ class CCtpTradeSpiImpl : public CThostFtdcTraderSpi, public CSpiImplBase {
   bool TakeLogin(CThostFtdcRspUserLoginField* pRspUserLogin, CThostFtdcRspInfoField* pRspInfo, bool bIsLast);
   // The chain's step once the trades (and the lots asked again) are in.
   virtual void AfterTrades();
-  // The lots asked again are in (ok), or one of their answers was an error.
+  // The lots asked again are in (ok), or one of their answers was an error
+  // (asked again when they were known wrong); the broker's funds follow
+  // lots that were known wrong.
   void AgainAnswered(bool ok);
 };
 

@@ -57,7 +57,9 @@ class CFtdcTradeSpiBase : public VendorSpi, public CSpiImplBase {
     }
     if (again) {
       AgainAnswered(true);
-    } else if (LoggedIn()) {
+    } else if (LoggedIn() && !answers.TradesAnswered()) {
+      // (An answer nobody here asked for after the trade answer is no step
+      // of the chain.)
       Adapter()->ReqQryOrder();
     }
   }
@@ -94,11 +96,17 @@ class CFtdcTradeSpiBase : public VendorSpi, public CSpiImplBase {
     d.m_bFirstInstrument = d.m_bFirstPosition = d.m_bFirstOrder = d.m_bFirstTrade = true;
   }
   // The positions asked again are in (ok), or their answer was an error
-  // (which never advances the start-up chain).
+  // (which never advances the start-up chain; lots known wrong are asked
+  // again). Lots that were known wrong have the broker's funds asked after
+  // them, unless the chain's step after the trades asks them
+  // (Derived::kFundsAfterTrades): the funds answer holds the close profit
+  // and fees of the fills the book could not place.
   void AgainAnswered(bool ok) {
-    const CLoginAnswers::CDone done = Adapter()->Answers().AgainDone(wincompat::NowTicks());
+    const CLoginAnswers::CDone done = Adapter()->Answers().AgainDone(wincompat::NowTicks(), ok);
     if (done.askNow) Adapter()->SendLotsQuery();
-    if (ok && done.chainWaits) Self().AfterTrades();
+    const bool chainGoesOn = ok && done.chainWaits;
+    if (chainGoesOn) Self().AfterTrades();
+    if (done.fundsAgain && !(chainGoesOn && Derived::kFundsAfterTrades)) Adapter()->ReqQryTradingAccount();
   }
 
  private:

@@ -51,6 +51,9 @@ class CFemasTradeSpiImpl
   CFemasTradeSpiImpl(CFemasTradeApi* pAdapter, CDataBase* pDataBase);
   ~CFemasTradeSpiImpl() override;
 
+  // The chain's step after the trades asks the funds (AgainAnswered).
+  static constexpr bool kFundsAfterTrades = true;
+
   void OnRspQryUserInvestor(CUstpFtdcRspUserInvestorField* pRspUserInvestor, CUstpFtdcRspInfoField* pRspInfo,
                             int nRequestID, bool bIsLast) override;
   void OnRspQryInvestorAccount(CUstpFtdcRspInvestorAccountField* pRspInvestorAccount,

@@ -46,6 +46,10 @@ class CLtsTradeSpiImpl : public CFtdcTradeSpiBase<CLtsTradeSpiImpl, CSecurityFtd
   CLtsTradeSpiImpl(CLtsTradeApi* pAdapter, CDataBase* pDataBase);
   ~CLtsTradeSpiImpl() override;
 
+  // The chain asks the funds after the login, before the trades
+  // (AgainAnswered).
+  static constexpr bool kFundsAfterTrades = false;
+
   void OnRspQryTradingAccount(CSecurityFtdcTradingAccountField* pTradingAccount, CSecurityFtdcRspInfoField* pRspInfo,
                               int nRequestID, bool bIsLast) override;
   void OnErrRtnOrderInsert(CSecurityFtdcInputOrderField* pInputOrder, CSecurityFtdcRspInfoField* pRspInfo) override;
