@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <random>
 #include <string>
 #include <utility>
@@ -1000,6 +1001,67 @@ TEST_F(BrokersFigures, AMultiplierNoSumCanHoldCountsAsAbsent) {
     ExpectFundsFinite("the rate and a quote");
     EXPECT_EQ(FundsOf(7).m_dUseMargin, 14000);
     EXPECT_EQ(FundsOf(7).m_dPositionProfit, 0);
+  }
+}
+
+// A quote without a usable last price (0, no number, the largest double or
+// near it) after good ones marks no lot: each keeps its margin and its profit by
+// date, and the funds stay; a margin rate that comes meanwhile margins a
+// lot at the price it was marked at; a lot opened meanwhile, which no usable
+// price has marked, weighs its open price; the next good tick marks them all.
+TEST_F(Writers, AQuoteWithoutAUsableLastPriceMovesNoMargin) {
+  for (double bad : {0.0, std::numeric_limits<double>::quiet_NaN(), DBL_MAX, 1.7e308}) {
+    SCOPED_TRACE(bad);
+    TearDown();
+    SetUp();
+    Login(api_);
+    AddInstrument(api_, "cu2501");
+    FundsAnswer(1000000);
+    MarginRate("cu2501", 0.1);
+    ASSERT_NO_FATAL_FAILURE(Quote("cu2501", 70000));
+    Fill("cu2501", "O1", '0', '0', 2, "20250110", 69990);
+    // The lots' margins and profits by date by trade, and the funds'.
+    auto money = [&] {
+      memdb::AttachScope attach(Db());
+      Cursor<CPositionDetailTable> lot(Db());
+      Query<CPositionDetailTable> q;
+      q.eq(&CPositionDetailTable::m_nProviderId, 7);
+      std::map<std::string, std::pair<double, double>> lots;
+      if (lot.select(q) > 0) {
+        do {
+          lots[lot->m_strTradeID] = {lot->m_dMargin, lot->m_dPositionProfitByDate};
+        } while (lot.next());
+      }
+      const CTradingAccountTable f = FundsOf(7);
+      return std::make_pair(lots, std::vector<double>{f.m_dUseMargin, f.m_dPositionProfit, f.m_dAvailable});
+    };
+    ASSERT_NO_FATAL_FAILURE(Quote("cu2501", 70010));
+    db_->RecalcAccounts();
+    const auto good = money();
+    ASSERT_EQ(good.first.size(), 1u);
+    EXPECT_DOUBLE_EQ(good.second[0], 70010 * 2 * 10 * 0.1);
+    EXPECT_DOUBLE_EQ(good.second[1], (70010 - 69990) * 2 * 10);
+
+    ASSERT_NO_FATAL_FAILURE(Quote("cu2501", bad));
+    db_->RecalcAccounts();
+    EXPECT_EQ(money(), good) << "the bad tick";
+    ASSERT_TRUE(SaveMarginRate(0.12, 0.12));
+    EXPECT_DOUBLE_EQ(FundsOf(7).m_dUseMargin, 70010 * 2 * 10 * 0.12) << "a rate during the bad tick";
+    // A close of one of the two lots takes its share of their profit.
+    Fill("cu2501", "C1", '1', '3', 1, "20250110", 70015);
+    db_->RecalcAccounts();
+    EXPECT_DOUBLE_EQ(FundsOf(7).m_dUseMargin, 70010 * 10 * 0.12) << "a close during the bad tick";
+    EXPECT_DOUBLE_EQ(FundsOf(7).m_dPositionProfit, (70010 - 69990) * 10);
+    EXPECT_DOUBLE_EQ(FundsOf(7).m_dFuturesCloseProfit, (70015 - 69990) * 10);
+    Fill("cu2501", "O2", '0', '0', 1, "20250110", 70005);
+    db_->RecalcAccounts();
+    EXPECT_DOUBLE_EQ(FundsOf(7).m_dUseMargin, 70010 * 10 * 0.12 + 70005 * 10 * 0.12) << "a lot opened meanwhile";
+    EXPECT_DOUBLE_EQ(FundsOf(7).m_dPositionProfit, (70010 - 69990) * 10);
+
+    ASSERT_NO_FATAL_FAILURE(Quote("cu2501", 70020));
+    db_->RecalcAccounts();
+    EXPECT_DOUBLE_EQ(FundsOf(7).m_dUseMargin, 70020 * 2 * 10 * 0.12) << "the next good tick";
+    EXPECT_DOUBLE_EQ(FundsOf(7).m_dPositionProfit, (70020 - 69990) * 10 + (70020 - 70005) * 10);
   }
 }
 
