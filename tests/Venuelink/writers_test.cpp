@@ -297,6 +297,16 @@ class Writers : public ::testing::Test {
     ASSERT_TRUE(helper_->SaveTradingAccount(api_, &answer));
   }
 
+  // A fresh database with the login, cu2501 and a funds answer of 1,000,000
+  // (a test's cases each start anew).
+  void Anew() {
+    TearDown();
+    SetUp();
+    Login(api_);
+    AddInstrument(api_, "cu2501");
+    FundsAnswer(1000000);
+  }
+
   // One user per test: ctest runs the tests of this file side by side, and
   // a test's rate cache file is named after the user.
   std::string user_ = std::string("writer-") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -888,11 +898,7 @@ TEST_F(BrokersFigures, AFundsAnswersFiguresNoSumCanHoldCountAsAbsent) {
 TEST_F(BrokersFigures, APositionsFiguresNoSumCanHoldCountAsAbsent) {
   for (const HostileFigure& bad : kHostile) {
     SCOPED_TRACE(bad.value);
-    TearDown();
-    SetUp();
-    Login(api_);
-    AddInstrument(api_, "cu2501");
-    FundsAnswer(1000000);
+    Anew();
     CPositionTable pos;
     pos.m_strInstrumentId = "cu2501";
     pos.m_nLongShort = '2';
@@ -936,11 +942,7 @@ TEST_F(BrokersFigures, APositionsFiguresNoSumCanHoldCountAsAbsent) {
 TEST_F(BrokersFigures, ALotsFiguresNoSumCanHoldCountAsAbsent) {
   for (const HostileFigure& bad : kHostile) {
     SCOPED_TRACE(bad.value);
-    TearDown();
-    SetUp();
-    Login(api_);
-    AddInstrument(api_, "cu2501");
-    FundsAnswer(1000000);
+    Anew();
     MarginRate("cu2501", 0.1);
     struct Lot {
       const char* trade;
@@ -1012,11 +1014,7 @@ TEST_F(BrokersFigures, AMultiplierNoSumCanHoldCountsAsAbsent) {
 TEST_F(Writers, AQuoteWithoutAUsableLastPriceMovesNoMargin) {
   for (double bad : {0.0, std::numeric_limits<double>::quiet_NaN(), DBL_MAX, 1.7e308}) {
     SCOPED_TRACE(bad);
-    TearDown();
-    SetUp();
-    Login(api_);
-    AddInstrument(api_, "cu2501");
-    FundsAnswer(1000000);
+    Anew();
     MarginRate("cu2501", 0.1);
     ASSERT_NO_FATAL_FAILURE(Quote("cu2501", 70000));
     Fill("cu2501", "O1", '0', '0', 2, "20250110", 69990);
