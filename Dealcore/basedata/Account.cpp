@@ -1,6 +1,7 @@
 #include "Dealcore/basedata/Account.h"
 
 #include <cfloat>
+#include <cmath>
 #include <memory>
 
 #include "Dealcore/util/Common.h"
@@ -180,7 +181,9 @@ double CTradingAccount::CalcCloseProfit() {
 }
 
 double CTradingAccount::CalcRisk() {
-  m_dRisk = m_dBalance > DBL_MIN ? m_dUseMargin / m_dBalance * 100 : 0;
+  // A balance so small that the quotient is no number gives no risk either.
+  const double risk = m_dBalance > DBL_MIN ? m_dUseMargin / m_dBalance * 100 : 0;
+  m_dRisk = std::isfinite(risk) ? risk : 0;
   return m_dRisk;
 }
 

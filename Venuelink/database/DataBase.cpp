@@ -337,7 +337,7 @@ void CDataBase::RecalcAccount(memdb::Ref<CAccountDataTable> ref) {
     const bool today = d.IsTodayPosition(tradingDay);
     const bool present = f.quoted && IsPricePresent(f.quote.last);
     double price;
-    if (MarginPriceOf(d, today, present ? f.quote.last : 0, price)) {
+    if (MarginPriceOf(d, today, f.quoted, present ? f.quote.last : 0, factor, price)) {
       const int side = d.m_nLongShort == Dealcore::posLong ? 0 : 1;
       if (f.ratios[side] < 0)
         f.ratios[side] = MarginRatiosOf(m_database, *f.row, d.m_nLongShort, f.byMoney[side], f.byVolume[side]) ? 1 : 0;
@@ -348,8 +348,7 @@ void CDataBase::RecalcAccount(memdb::Ref<CAccountDataTable> ref) {
     }
     if (!f.quoted) {
       detail.set(&CPositionDetailTable::m_dPositionProfitByDate, 0.0);
-    } else if (present && (today || IsPricePresent(f.quote.preSettlement))) {
-      const double base = today ? d.m_dOpenPrice : f.quote.preSettlement;
+    } else if (const double base = today ? d.m_dOpenPrice : f.quote.preSettlement; present && IsPricePresent(base)) {
       detail.set(&CPositionDetailTable::m_dPositionProfitByDate,
                  ProfitByDateOf(d.m_nLongShort, f.quote.last, base, d.m_dVolume, factor));
     }

@@ -274,11 +274,20 @@ bool CPositionDetailTable::CloseLots(const Dealcore::CTrade& trade, int n, bool 
   const double price = trade.m_dPrice;
   // The lots closed take their share of the lot's margin with them (the
   // broker's, until the instrument's margin rate prices the lot anew).
-  if (m_dVolume > 0) m_dMargin = m_dMargin / m_dVolume * (m_dVolume - n);
+  // So do they their share of its profit by date (a quote without a usable
+  // last price marks the rest from it).
+  if (m_dVolume > 0) {
+    m_dMargin = m_dMargin / m_dVolume * (m_dVolume - n);
+    m_dPositionProfitByDate = m_dPositionProfitByDate / m_dVolume * (m_dVolume - n);
+  }
   m_dVolume -= n;
   m_nCloseVolume += n;
-  m_dCloseAmount += price * n;
   const double base = isToday ? m_dOpenPrice : m_dLastSettlementPrice;
+  // A fill or a lot without a price books no profit by it (0 would book the
+  // whole contract value).
+  if (!IsPricePresent(price)) return true;
+  m_dCloseAmount += price * n;
+  if (!IsPricePresent(base)) return true;
   const double m = factor;
   if (trade.m_nSide == Dealcore::sideSell) {  // a sell closes a long
     byDate = (price - base) * n * m;
@@ -614,7 +623,16 @@ bool CPositionTable::CreateDetails(memdb::Database& db, std::vector<CPositionDet
   d.m_nLongShort = m_nLongShort;
   d.m_nHedgeFlag = m_nHedgeFlag;
   d.m_strTradingDay = m_strTradingDay;
-  d.m_dOpenPrice = m_dPositionCost / m_nTotalPosition / factor;
+  // The price a lot of the position was opened at: its cost's; where the
+  // broker gave none (an absent cost), its open cost's, else its last
+  // settlement price (the price its lots are marked from), else none.
+  d.m_dOpenPrice = 0;
+  for (double price : {m_dPositionCost / m_nTotalPosition / factor, m_dOpenCost / m_nTotalPosition / factor,
+                       m_dLastSettlementPrice}) {
+    if (!IsPricePresent(price)) continue;
+    d.m_dOpenPrice = price;
+    break;
+  }
   d.m_nOpenVolume = m_nOpenVolume;
   d.m_dOpenAmount = m_dOpenAmount;
   d.m_nCloseVolume = m_dCloseVolume;

@@ -218,6 +218,12 @@ void CDatabaseHelperBase::Log(CTradeApi* pApi, const std::string& text) {
   if (pApi) pApi->AddErrorLog("%s", text.c_str());
 }
 
+void CDatabaseHelperBase::LogAbsentFigures(Dealcore::CDataApi* pApi, const std::string& what,
+                                           const std::string& absent) {
+  if (absent.empty()) return;
+  Log(dynamic_cast<CTradeApi*>(pApi), what + " 的数值不可用(不是数、为负或超出范围),按缺失计:" + absent);
+}
+
 // ---- writers of broker answers ---------------------------------------------------
 
 CMsg* CDatabaseHelperBase::SaveExchange(CDataApi* pApi, const std::string& exchangeId, const std::string& name) {
@@ -339,6 +345,8 @@ bool CDatabaseHelperBase::SaveInstrument(CTradeApi* pApi, CInstrumentTable* pIns
   if (!scope.Ok() || !pInstrument) return false;
   const int provider = pApi->m_nProviderId;
   if (bFirst) m_pDBCommon->ResetInstrumentRefs(provider);
+  const std::string absent = TakeInstrumentFigures(*pInstrument);
+  LogAbsentFigures(pApi, "合约 " + pInstrument->m_strSymbol, absent);
   if (!pApi->m_bInstrumentReady) {
     Cursor<CInstrumentTable> c(Db(), Access::ForUpdate);
     Query<CInstrumentTable> q;
@@ -350,6 +358,8 @@ bool CDatabaseHelperBase::SaveInstrument(CTradeApi* pApi, CInstrumentTable* pIns
       // same provider refreshes its row rather than adding a second one.
       CInstrumentTable& row = *c;
       const int id = row.m_nID;
+      // A multiplier the record does not give is the one the row had.
+      if (absent.find("m_dFactor") != std::string::npos) pInstrument->m_dFactor = row.m_dFactor;
       static_cast<Dealcore::CInstrument&>(row) = *pInstrument;
       row.m_nID = id;
       row.m_nProviderId = provider;
@@ -415,11 +425,8 @@ bool CDatabaseHelperBase::SavePosition(CTradeApi* pApi, CPositionTable* pPositio
   pPosition->m_nProviderId = provider;
   pApi->AskRatesFirst(pPosition->m_strInstrumentId);
   // The broker's margin stands until the instrument's margin rate comes: one
-  // that is no number counts as none.
-  if (!IsNonNegativeNumber(pPosition->m_dMargin)) {
-    Log(pApi, "持仓的保证金不是可用的数值,按 0 计:" + pPosition->m_strInstrumentId);
-    pPosition->m_dMargin = 0;
-  }
+  // that is no figure counts as none, as do the others.
+  LogAbsentFigures(pApi, "持仓 " + pPosition->m_strInstrumentId, TakePositionFigures(*pPosition));
   // The record's own lots, before it joins a row of the same key.
   CPositionTable own(*pPosition);
 
@@ -513,10 +520,7 @@ bool CDatabaseHelperBase::SavePositionDetail(CTradeApi* pApi, CPositionDetailTab
   }
   if (pDetail->m_dVolume <= 0) return true;
   pApi->AskRatesFirst(pDetail->m_strInstrumentId);
-  if (!IsNonNegativeNumber(pDetail->m_dMargin)) {
-    Log(pApi, "持仓明细的保证金不是可用的数值,按 0 计:" + pDetail->m_strInstrumentId);
-    pDetail->m_dMargin = 0;
-  }
+  LogAbsentFigures(pApi, "持仓明细 " + pDetail->m_strInstrumentId, TakeLotFigures(*pDetail));
   // A detail joins the position of its instrument, direction and hedge flag
   // when the position is already there.
   Query<CPositionTable> q;
@@ -600,6 +604,12 @@ bool CDatabaseHelperBase::SaveTradingAccount(CDataApi* pApi, CTradingAccountTabl
   if (!m_pDBCommon->SelectAccountData(provider, account)) return false;
   pAccount->m_nProviderId = provider;
   pAccount->m_refAccountData = account.currentId();
+  // The broker's figures that are none count as absent; a margin absent is
+  // the positions' (as a fill makes it), the derived figures are worked
+  // again from the others (below).
+  const std::string absent = TakeFundsFigures(*pAccount);
+  LogAbsentFigures(pApi, "资金", absent);
+  if (absent.find("m_dUseMargin") != std::string::npos) pAccount->m_dUseMargin = PositionsMarginOf(Db(), *account);
   Db().insert(*pAccount);
   // The broker's answer counts the fees of every fill before it, priced by
   // the book yet or not.

@@ -6,6 +6,8 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
+#include <string>
 
 #include "Dealcore/provider/Provider.h"
 #include "Dealcore/util/Common.h"
@@ -78,20 +80,127 @@ double ProfitByDateOf(int longShort, double last, double base, int volume, doubl
   return (base - last) * volume * multiplier;
 }
 
-bool IsPricePresent(double price) { return !Zelv::Util::Is_nan(price) && std::fabs(price) > DBL_MIN; }
+bool IsPricePresent(double price) {
+  return !Zelv::Util::Is_nan(price) && std::fabs(price) > DBL_MIN && std::fabs(price) <= kPriceBound;
+}
 
-bool MarginPriceOf(const CPositionDetailTable& lot, bool today, double last, double& price) {
+double MarkedPriceOf(int longShort, double base, double profit, int volume, double multiplier) {
+  const double scale = volume * multiplier;
+  if (profit == 0 || scale == 0) return base;
+  const double moved = profit / scale;
+  const double last = longShort == Dealcore::posLong ? base + moved : base - moved;
+  return IsPricePresent(last) ? last : base;
+}
+
+bool MarginPriceOf(const CPositionDetailTable& lot, bool today, bool quoted, double last, double multiplier,
+                   double& price) {
+  // Without a multiplier the margin by money is no margin: the lot keeps
+  // the one it has.
+  if (!(multiplier > 0)) return false;
   if (!today) {
     price = lot.m_dLastSettlementPrice;
     return true;
   }
-  // Before the day's first price (no quote, or none with a last price) a
-  // lot of today weighs its open price, the price the broker margined it at.
-  price = IsPricePresent(last) ? last : lot.m_dOpenPrice;
-  return IsPricePresent(price);
+  if (IsPricePresent(last)) {
+    price = last;
+    return true;
+  }
+  // A quote without a usable last price (none yet, or a bad tick) marks
+  // nothing: the lot weighs the price its profit by date was marked at, its
+  // open price (the price the broker margined it at) before any; without a
+  // quote at all it is marked at nothing (its profit by date is 0).
+  if (!IsPricePresent(lot.m_dOpenPrice)) return false;
+  price = quoted ? MarkedPriceOf(lot.m_nLongShort, lot.m_dOpenPrice, lot.m_dPositionProfitByDate, lot.m_dVolume,
+                                 multiplier)
+                 : lot.m_dOpenPrice;
+  return true;
 }
 
-bool IsNonNegativeNumber(double value) { return std::isfinite(value) && value >= 0 && value != DBL_MAX; }
+bool IsFigure(double value, EFigure kind) {
+  if (!std::isfinite(value)) return false;
+  switch (kind) {
+    case EFigure::Amount: return value >= 0 && value <= kMoneyBound;
+    case EFigure::SignedAmount: return std::fabs(value) <= kMoneyBound;
+    case EFigure::Price: return value >= 0 && value <= kPriceBound;
+    case EFigure::Multiplier: return value >= 0 && value <= kMultiplierBound;
+  }
+  return false;
+}
+
+bool IsNonNegativeNumber(double value) { return IsFigure(value, EFigure::Amount); }
+
+namespace {
+
+struct CFigure {
+  const char* name;
+  double& value;
+  EFigure kind;
+};
+
+// Each figure that is none becomes 0; answers their names.
+std::string TakeFigures(std::initializer_list<CFigure> figures) {
+  std::string absent;
+  for (const CFigure& f : figures) {
+    if (IsFigure(f.value, f.kind)) continue;
+    if (!absent.empty()) absent += ',';
+    absent += f.name;
+    f.value = 0;
+  }
+  return absent;
+}
+
+#define ZELV_FIGURE(rec, member, kind) CFigure{#member, rec.member, EFigure::kind}
+
+}  // namespace
+
+std::string TakeFundsFigures(Dealcore::CTradingAccount& a) {
+  return TakeFigures({
+      ZELV_FIGURE(a, m_dFuturesCloseProfit, SignedAmount), ZELV_FIGURE(a, m_dOptionsCloseProfit, SignedAmount),
+      ZELV_FIGURE(a, m_dUseCommission, Amount),            ZELV_FIGURE(a, m_dUseMargin, Amount),
+      ZELV_FIGURE(a, m_dPremium, SignedAmount),            ZELV_FIGURE(a, m_dCredit, Amount),
+      ZELV_FIGURE(a, m_dDeposit, Amount),                  ZELV_FIGURE(a, m_dFrozenCash, Amount),
+      ZELV_FIGURE(a, m_dFrozenCommission, Amount),         ZELV_FIGURE(a, m_dFrozenMargin, Amount),
+      ZELV_FIGURE(a, m_dFrozenPremium, Amount),            ZELV_FIGURE(a, m_dInterest, SignedAmount),
+      ZELV_FIGURE(a, m_dInterestBase, SignedAmount),       ZELV_FIGURE(a, m_dMortgage, Amount),
+      ZELV_FIGURE(a, m_dPositionProfit, SignedAmount),     ZELV_FIGURE(a, m_dFloatProfit, SignedAmount),
+      ZELV_FIGURE(a, m_dPreBalance, SignedAmount),         ZELV_FIGURE(a, m_dPreCredit, Amount),
+      ZELV_FIGURE(a, m_dPreMortgage, Amount),              ZELV_FIGURE(a, m_dWithdraw, Amount),
+      ZELV_FIGURE(a, m_dWithdrawQuota, SignedAmount),      ZELV_FIGURE(a, m_dOptionsMarketValue, SignedAmount),
+      ZELV_FIGURE(a, m_dBalance, SignedAmount),            ZELV_FIGURE(a, m_dCloseProfit, SignedAmount),
+      ZELV_FIGURE(a, m_dStaticEquity, SignedAmount),       ZELV_FIGURE(a, m_dDynamicEquity, SignedAmount),
+      ZELV_FIGURE(a, m_dAvailable, SignedAmount),          ZELV_FIGURE(a, m_dRisk, SignedAmount),
+  });
+}
+
+std::string TakePositionFigures(Dealcore::CPosition& p) {
+  return TakeFigures({
+      ZELV_FIGURE(p, m_dOpenAmount, Amount),      ZELV_FIGURE(p, m_dOpenCost, Amount),
+      ZELV_FIGURE(p, m_dPositionCost, Amount),    ZELV_FIGURE(p, m_dCloseProfit, SignedAmount),
+      ZELV_FIGURE(p, m_dCloseAmount, Amount),     ZELV_FIGURE(p, m_dPositionAmount, Amount),
+      ZELV_FIGURE(p, m_dPositionProfit, SignedAmount), ZELV_FIGURE(p, m_dCommission, Amount),
+      ZELV_FIGURE(p, m_dMargin, Amount),          ZELV_FIGURE(p, m_dPremium, SignedAmount),
+      ZELV_FIGURE(p, m_dAvePrice, Price),         ZELV_FIGURE(p, m_dLastSettlementPrice, Price),
+  });
+}
+
+std::string TakeLotFigures(Dealcore::CPositionDetail& d) {
+  std::string absent = TakeFigures({
+      ZELV_FIGURE(d, m_dOpenPrice, Price),                ZELV_FIGURE(d, m_dOpenAmount, Amount),
+      ZELV_FIGURE(d, m_dCloseAmount, Amount),             ZELV_FIGURE(d, m_dMargin, Amount),
+      ZELV_FIGURE(d, m_dPremium, SignedAmount),           ZELV_FIGURE(d, m_dLastSettlementPrice, Price),
+      ZELV_FIGURE(d, m_dCloseProfitByDate, SignedAmount), ZELV_FIGURE(d, m_dCloseProfitByTrade, SignedAmount),
+      ZELV_FIGURE(d, m_dPositionProfitByDate, SignedAmount), ZELV_FIGURE(d, m_dPositionProfitByTrade, SignedAmount),
+  });
+  if (!IsPricePresent(d.m_dOpenPrice) && IsPricePresent(d.m_dLastSettlementPrice))
+    d.m_dOpenPrice = d.m_dLastSettlementPrice;
+  return absent;
+}
+
+std::string TakeInstrumentFigures(Dealcore::CInstrument& i) {
+  return TakeFigures({ZELV_FIGURE(i, m_dFactor, Multiplier), ZELV_FIGURE(i, m_dTickSize, Price)});
+}
+
+#undef ZELV_FIGURE
 
 CSettleHelper::CSettleHelper(CDataBase* pDataBase, CDBCommon* pDBCommon)
     : m_pDataBase(pDataBase), m_pDBCommon(pDBCommon) {}
@@ -179,9 +288,9 @@ double CSettleHelper::CalcDetailMargin(Cursor<CPositionDetailTable>& detail, Cur
   CPositionDetailTable& d = *detail;
   const bool today = d.IsToday(detail.database());
   QuotePrices quote;
-  if (!today || !QuoteOf(instrument, quote)) quote.last = 0;
+  const bool quoted = today && QuoteOf(instrument, quote);
   double price;
-  if (!MarginPriceOf(d, today, quote.last, price)) return d.m_dMargin;
+  if (!MarginPriceOf(d, today, quoted, quote.last, instrument->m_dFactor, price)) return d.m_dMargin;
   // Until its instrument's margin rate comes, a lot keeps the margin the
   // broker gave it.
   double byMoney = 0, byVolume = 0;
@@ -205,10 +314,11 @@ double CSettleHelper::CalcPositionProfitByDate(Cursor<CPositionDetailTable>& det
   }
   const bool today = d.IsToday(detail.database());
   const double last = quote.last;
-  // Without a last price (or, for earlier lots, a previous settlement) the
-  // lot is not marked: a price of 0 would book the whole contract value.
-  if (!IsPricePresent(last) || (!today && !IsPricePresent(quote.preSettlement))) return d.m_dPositionProfitByDate;
+  // Without a last price or a price to mark from (for earlier lots the
+  // previous settlement, for today's the open price) the lot is not marked:
+  // a price of 0 would book the whole contract value.
   const double base = today ? d.m_dOpenPrice : quote.preSettlement;
+  if (!IsPricePresent(last) || !IsPricePresent(base)) return d.m_dPositionProfitByDate;
   d.m_dPositionProfitByDate = ProfitByDateOf(d.m_nLongShort, last, base, d.m_dVolume, instrument->m_dFactor);
   return d.m_dPositionProfitByDate;
 }

@@ -151,6 +151,9 @@ TEST(TradingAccount, DerivedFunds) {
        0, 0, 0, -100, 0, 0},
       {"negative balance", 100, 0, 0, -500, 0, 0, 0, 0, 100, 0, 0, 0, 0, 0, 0,  //
        -400, 100, -400, -500, -500, 0},
+      // The quotient would be no number: no risk either.
+      {"a balance too small to divide by", 1e-300, 0, 0, 0, 0, 0, 0, 0, 1e10, 0, 0, 0, 0, 0, 0,  //
+       1e-300, 1e-300, 1e-300, -1e10, 0, 0},
   };
   for (const Case& c : cases) {
     CTradingAccount t;

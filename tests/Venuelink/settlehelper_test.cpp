@@ -235,9 +235,9 @@ TEST_F(Marking, MarginOfTodaysLotsAtTheLastPriceAndOfEarlierOnesAtTheirSettlemen
   EXPECT_DOUBLE_EQ(settle_.CalcDetailMargin(earlier, At(ins_)), 3480.0 * 2 * 300 * 0.10);
 }
 
-// A last price that is no price marks no profit; today's lot is margined at
-// its open price then (the day's first price), an earlier one at its
-// settlement still.
+// A last price that is no price marks nothing: each lot keeps its profit by
+// date and its margin (today's at the last good price, an earlier one at
+// its settlement).
 TEST_F(Marking, AQuoteWithoutAPresentPriceMarksNoProfit) {
   auto q = Quote(ins_, 3510.0, 3490.0);
   auto setQuote = [&](double last, double pre) {
@@ -253,7 +253,7 @@ TEST_F(Marking, AQuoteWithoutAPresentPriceMarksNoProfit) {
     setQuote(3510.0, 3490.0);
     const double profit = settle_.CalcPositionProfitByDate(d, At(ins_));
     settle_.CalcDetailMargin(d, At(ins_));
-    const double margin = date == kDay ? 3500.0 * 2 * 300 * 0.12 : 3480.0 * 2 * 300 * 0.12;
+    const double margin = date == kDay ? 3510.0 * 2 * 300 * 0.12 : 3480.0 * 2 * 300 * 0.12;
     for (double last : {0.0, -0.0, DBL_MIN, kNaN, kInf, -kInf, DBL_MAX}) {
       setQuote(last, 3490.0);
       EXPECT_DOUBLE_EQ(settle_.CalcPositionProfitByDate(d, At(ins_)), profit) << last;

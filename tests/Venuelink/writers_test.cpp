@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <random>
 #include <string>
 #include <utility>
@@ -294,6 +295,16 @@ class Writers : public ::testing::Test {
     answer.m_dUseCommission = commission;
     answer.m_dUseMargin = margin;
     ASSERT_TRUE(helper_->SaveTradingAccount(api_, &answer));
+  }
+
+  // A fresh database with the login, cu2501 and a funds answer of 1,000,000
+  // (a test's cases each start anew).
+  void Anew() {
+    TearDown();
+    SetUp();
+    Login(api_);
+    AddInstrument(api_, "cu2501");
+    FundsAnswer(1000000);
   }
 
   // One user per test: ctest runs the tests of this file side by side, and
@@ -811,6 +822,244 @@ TEST_F(Writers, ABrokersMarginThatIsNoNumberCountsAsNone) {
     EXPECT_EQ(margins(), (std::vector<double>{0, 0, 0})) << "as stored";
     db_->RecalcAccounts();
     EXPECT_EQ(margins(), (std::vector<double>{0, 0, 0})) << "after a recalculation";
+  }
+}
+
+// Every figure of the funds, in the record's order.
+std::vector<double> FundsFigures(const Zelv::Dealcore::CTradingAccount& f) {
+  return {f.m_dFuturesCloseProfit, f.m_dOptionsCloseProfit, f.m_dUseCommission, f.m_dUseMargin, f.m_dPremium,
+          f.m_dCredit, f.m_dDeposit, f.m_dFrozenCash, f.m_dFrozenCommission, f.m_dFrozenMargin, f.m_dFrozenPremium,
+          f.m_dInterest, f.m_dInterestBase, f.m_dMortgage, f.m_dPositionProfit, f.m_dFloatProfit, f.m_dPreBalance,
+          f.m_dPreCredit, f.m_dPreMortgage, f.m_dWithdraw, f.m_dWithdrawQuota, f.m_dOptionsMarketValue, f.m_dBalance,
+          f.m_dCloseProfit, f.m_dStaticEquity, f.m_dDynamicEquity, f.m_dAvailable, f.m_dRisk};
+}
+
+// The broker's hostile figures: none is one a sum of the book can hold,
+// but -1 is a sound figure where money may be negative (a profit, a
+// premium), and stays there.
+struct HostileFigure {
+  double value;
+  double asSigned;  // what a figure that may be negative keeps of it
+};
+const HostileFigure kHostile[] = {
+    {std::numeric_limits<double>::quiet_NaN(), 0}, {std::numeric_limits<double>::infinity(), 0},
+    {-std::numeric_limits<double>::infinity(), 0}, {1.7e308, 0}, {-1, -1}, {1e16, 0},
+};
+
+class BrokersFigures : public Writers {
+ protected:
+  // Every funds figure a number, at the step named.
+  void ExpectFundsFinite(const char* step) {
+    const std::vector<double> figures = FundsFigures(FundsOf(7));
+    for (std::size_t i = 0; i < figures.size(); ++i)
+      EXPECT_TRUE(std::isfinite(figures[i])) << step << ": figure " << i << " is " << figures[i];
+  }
+};
+
+// A funds answer whose figures are all hostile but its pre-balance: each
+// counts as absent (a margin is the positions', the derived figures are
+// worked from the others), and the funds are numbers.
+TEST_F(BrokersFigures, AFundsAnswersFiguresNoSumCanHoldCountAsAbsent) {
+  Login(api_);
+  AddInstrument(api_, "cu2501");
+  ASSERT_NO_FATAL_FAILURE(BrokersLots("cu2501", 70000, 14000));
+  for (const HostileFigure& bad : kHostile) {
+    SCOPED_TRACE(bad.value);
+    CTradingAccountTable answer;
+    for (double* v : {&answer.m_dFuturesCloseProfit, &answer.m_dOptionsCloseProfit, &answer.m_dUseCommission,
+                      &answer.m_dUseMargin, &answer.m_dPremium, &answer.m_dCredit, &answer.m_dDeposit,
+                      &answer.m_dFrozenCash, &answer.m_dFrozenCommission, &answer.m_dFrozenMargin,
+                      &answer.m_dFrozenPremium, &answer.m_dInterest, &answer.m_dInterestBase, &answer.m_dMortgage,
+                      &answer.m_dPositionProfit, &answer.m_dFloatProfit, &answer.m_dPreCredit,
+                      &answer.m_dPreMortgage, &answer.m_dWithdraw, &answer.m_dWithdrawQuota,
+                      &answer.m_dOptionsMarketValue, &answer.m_dBalance, &answer.m_dCloseProfit,
+                      &answer.m_dStaticEquity, &answer.m_dDynamicEquity, &answer.m_dAvailable, &answer.m_dRisk})
+      *v = bad.value;
+    answer.m_dPreBalance = 1000000;
+    ASSERT_TRUE(helper_->SaveTradingAccount(api_, &answer));
+    EXPECT_EQ(LinesWith("资金 的数值不可用").size(), 1u);
+    ExpectFundsFinite("the answer");
+    const CTradingAccountTable f = FundsOf(7);
+    EXPECT_EQ(f.m_dUseMargin, 14000) << "the positions' margin";
+    EXPECT_EQ(f.m_dFrozenMargin, 0) << "no working order freezes any";
+    EXPECT_EQ(f.m_dFuturesCloseProfit, bad.asSigned);
+    // Available: the pre-balance less the margin, with the premium, the
+    // position profit and the close profit that may be negative.
+    EXPECT_DOUBLE_EQ(f.m_dAvailable, 1000000 - 14000 + 3 * bad.asSigned);
+    db_->RecalcAccounts();
+    ExpectFundsFinite("a recalculation");
+  }
+}
+
+// A position answered without its lots whose cost and margin are hostile:
+// its lot of today opens at the position's open cost, a close of it books a
+// sound profit, a new lot and the rate's margin leave every funds figure a
+// number, and the recalculation marks them all from the prices.
+TEST_F(BrokersFigures, APositionsFiguresNoSumCanHoldCountAsAbsent) {
+  for (const HostileFigure& bad : kHostile) {
+    SCOPED_TRACE(bad.value);
+    Anew();
+    CPositionTable pos;
+    pos.m_strInstrumentId = "cu2501";
+    pos.m_nLongShort = '2';
+    pos.m_nHedgeFlag = '1';
+    pos.m_nTodayPosition = pos.m_nTotalPosition = 2;
+    pos.m_dPositionCost = pos.m_dMargin = pos.m_dCommission = bad.value;
+    pos.m_dOpenCost = 70000.0 * 2 * 10;
+    pos.m_dLastSettlementPrice = 69900;
+    pos.m_strPositionDate = "20250110";
+    ASSERT_TRUE(helper_->SavePosition(api_, &pos, true, true, true));
+    EXPECT_EQ(LinesWith("持仓 cu2501 的数值不可用").size(), 1u);
+    {
+      memdb::AttachScope attach(Db());
+      Cursor<CPositionDetailTable> lot(Db());
+      Query<CPositionDetailTable> q;
+      q.eq(&CPositionDetailTable::m_nProviderId, 7);
+      ASSERT_EQ(lot.select(q), 1u);
+      EXPECT_EQ(lot->m_dOpenPrice, 70000) << "the open cost's price";
+      EXPECT_EQ(lot->m_dMargin, 0) << "no broker's margin";
+    }
+    ExpectFundsFinite("the position");
+    Fill("cu2501", "C1", '1', '3', 1, "20250110", 70100);
+    ExpectFundsFinite("a close of today's lot");
+    EXPECT_DOUBLE_EQ(FundsOf(7).m_dFuturesCloseProfit, (70100 - 70000) * 10);
+    Fill("cu2501", "O1", '0', '0', 1, "20250110", 70050);
+    ExpectFundsFinite("a new lot");
+    MarginRate("cu2501", 0.1);
+    ASSERT_NO_FATAL_FAILURE(Quote("cu2501", 70200));
+    db_->RecalcAccounts();
+    ExpectFundsFinite("the rate and a quote");
+    const CTradingAccountTable f = FundsOf(7);
+    EXPECT_DOUBLE_EQ(f.m_dUseMargin, 70200 * 2 * 10 * 0.1);
+    EXPECT_DOUBLE_EQ(f.m_dPositionProfit, (70200 - 70000) * 10 + (70200 - 70050) * 10);
+    EXPECT_DOUBLE_EQ(f.m_dAvailable, 1000000 - f.m_dUseMargin + f.m_dPositionProfit + (70100 - 70000) * 10);
+  }
+}
+
+// Lots answered with hostile prices and money: a lot without an open price
+// is marked from its last settlement, and without either it is marked from
+// no price (its profit stays, its closes book none).
+TEST_F(BrokersFigures, ALotsFiguresNoSumCanHoldCountAsAbsent) {
+  for (const HostileFigure& bad : kHostile) {
+    SCOPED_TRACE(bad.value);
+    Anew();
+    MarginRate("cu2501", 0.1);
+    struct Lot {
+      const char* trade;
+      double settlement;
+    } lots[] = {{"L1", 69900}, {"L2", bad.value}};
+    for (const Lot& l : lots) {
+      CPositionDetailTable lot;
+      lot.m_strInstrumentId = "cu2501";
+      lot.m_nLongShort = '2';
+      lot.m_nHedgeFlag = '1';
+      lot.m_strTransactDate = lot.m_strTradingDay = "20250110";
+      lot.m_strTradeID = l.trade;
+      lot.m_dVolume = lot.m_nOpenVolume = 1;
+      lot.m_dOpenPrice = lot.m_dOpenAmount = lot.m_dMargin = lot.m_dPositionProfitByDate = bad.value;
+      lot.m_dLastSettlementPrice = l.settlement;
+      ASSERT_TRUE(helper_->SavePositionDetail(api_, &lot, &l == &lots[0], &l == &lots[1]));
+    }
+    CPositionTable pos;
+    pos.m_strInstrumentId = "cu2501";
+    pos.m_nLongShort = '2';
+    pos.m_nHedgeFlag = '1';
+    pos.m_nTodayPosition = pos.m_nTotalPosition = 2;
+    ASSERT_TRUE(helper_->SavePosition(api_, &pos, true, true, false));
+    ASSERT_NO_FATAL_FAILURE(Quote("cu2501", 70000));
+    db_->RecalcAccounts();
+    ExpectFundsFinite("the lots");
+    // Both lots are margined at the last price; the first is marked from
+    // its settlement, the second keeps the profit it was answered with.
+    EXPECT_DOUBLE_EQ(FundsOf(7).m_dPositionProfit, (70000 - 69900) * 10 + bad.asSigned);
+    EXPECT_DOUBLE_EQ(FundsOf(7).m_dUseMargin, 70000 * 2 * 10 * 0.1);
+    Fill("cu2501", "C1", '1', '3', 2, "20250110", 70100);
+    ExpectFundsFinite("a close of both");
+    EXPECT_DOUBLE_EQ(FundsOf(7).m_dFuturesCloseProfit, (70100 - 69900) * 10) << "the lot without a price books none";
+  }
+}
+
+// An instrument whose multiplier is hostile has none: its lots keep the
+// broker's margin when its rate comes, and the funds are numbers.
+TEST_F(BrokersFigures, AMultiplierNoSumCanHoldCountsAsAbsent) {
+  for (const HostileFigure& bad : kHostile) {
+    SCOPED_TRACE(bad.value);
+    TearDown();
+    SetUp();
+    Login(api_);
+    CInstrumentTable i;
+    i.m_strSymbol = "cu2501";
+    i.m_strExchangeID = "shfe";
+    i.m_strProduct = "cu";
+    i.m_nType = '1';
+    i.m_dFactor = bad.value;
+    ASSERT_TRUE(helper_->SaveInstrument(api_, &i, true, true));
+    EXPECT_EQ(LinesWith("合约 cu2501 的数值不可用").size(), 1u);
+    ASSERT_NO_FATAL_FAILURE(BrokersLots("cu2501", 70000, 14000));
+    FundsAnswer(1000000, 0, 14000);
+    MarginRate("cu2501", 0.1);
+    ASSERT_NO_FATAL_FAILURE(Quote("cu2501", 70100, 70000));
+    db_->RecalcAccounts();
+    ExpectFundsFinite("the rate and a quote");
+    EXPECT_EQ(FundsOf(7).m_dUseMargin, 14000);
+    EXPECT_EQ(FundsOf(7).m_dPositionProfit, 0);
+  }
+}
+
+// A quote without a usable last price (0, no number, the largest double or
+// near it) after good ones marks no lot: each keeps its margin and its profit by
+// date, and the funds stay; a margin rate that comes meanwhile margins a
+// lot at the price it was marked at; a lot opened meanwhile, which no usable
+// price has marked, weighs its open price; the next good tick marks them all.
+TEST_F(Writers, AQuoteWithoutAUsableLastPriceMovesNoMargin) {
+  for (double bad : {0.0, std::numeric_limits<double>::quiet_NaN(), DBL_MAX, 1.7e308}) {
+    SCOPED_TRACE(bad);
+    Anew();
+    MarginRate("cu2501", 0.1);
+    ASSERT_NO_FATAL_FAILURE(Quote("cu2501", 70000));
+    Fill("cu2501", "O1", '0', '0', 2, "20250110", 69990);
+    // The lots' margins and profits by date by trade, and the funds'.
+    auto money = [&] {
+      memdb::AttachScope attach(Db());
+      Cursor<CPositionDetailTable> lot(Db());
+      Query<CPositionDetailTable> q;
+      q.eq(&CPositionDetailTable::m_nProviderId, 7);
+      std::map<std::string, std::pair<double, double>> lots;
+      if (lot.select(q) > 0) {
+        do {
+          lots[lot->m_strTradeID] = {lot->m_dMargin, lot->m_dPositionProfitByDate};
+        } while (lot.next());
+      }
+      const CTradingAccountTable f = FundsOf(7);
+      return std::make_pair(lots, std::vector<double>{f.m_dUseMargin, f.m_dPositionProfit, f.m_dAvailable});
+    };
+    ASSERT_NO_FATAL_FAILURE(Quote("cu2501", 70010));
+    db_->RecalcAccounts();
+    const auto good = money();
+    ASSERT_EQ(good.first.size(), 1u);
+    EXPECT_DOUBLE_EQ(good.second[0], 70010 * 2 * 10 * 0.1);
+    EXPECT_DOUBLE_EQ(good.second[1], (70010 - 69990) * 2 * 10);
+
+    ASSERT_NO_FATAL_FAILURE(Quote("cu2501", bad));
+    db_->RecalcAccounts();
+    EXPECT_EQ(money(), good) << "the bad tick";
+    ASSERT_TRUE(SaveMarginRate(0.12, 0.12));
+    EXPECT_DOUBLE_EQ(FundsOf(7).m_dUseMargin, 70010 * 2 * 10 * 0.12) << "a rate during the bad tick";
+    // A close of one of the two lots takes its share of their profit.
+    Fill("cu2501", "C1", '1', '3', 1, "20250110", 70015);
+    db_->RecalcAccounts();
+    EXPECT_DOUBLE_EQ(FundsOf(7).m_dUseMargin, 70010 * 10 * 0.12) << "a close during the bad tick";
+    EXPECT_DOUBLE_EQ(FundsOf(7).m_dPositionProfit, (70010 - 69990) * 10);
+    EXPECT_DOUBLE_EQ(FundsOf(7).m_dFuturesCloseProfit, (70015 - 69990) * 10);
+    Fill("cu2501", "O2", '0', '0', 1, "20250110", 70005);
+    db_->RecalcAccounts();
+    EXPECT_DOUBLE_EQ(FundsOf(7).m_dUseMargin, 70010 * 10 * 0.12 + 70005 * 10 * 0.12) << "a lot opened meanwhile";
+    EXPECT_DOUBLE_EQ(FundsOf(7).m_dPositionProfit, (70010 - 69990) * 10);
+
+    ASSERT_NO_FATAL_FAILURE(Quote("cu2501", 70020));
+    db_->RecalcAccounts();
+    EXPECT_DOUBLE_EQ(FundsOf(7).m_dUseMargin, 70020 * 2 * 10 * 0.12) << "the next good tick";
+    EXPECT_DOUBLE_EQ(FundsOf(7).m_dPositionProfit, (70020 - 69990) * 10 + (70020 - 70005) * 10);
   }
 }
 

@@ -393,6 +393,9 @@ class CDatabaseHelperBase {
   static void Deliver(CTradeApi* pApi, Util::CMsg* pMsg, bool bLast);
   // Writes a log line through the adapter (message 92), text never a format.
   static void Log(CTradeApi* pApi, const std::string& text);
+  // The log line of a broker's record (`what`) whose figures named in
+  // `absent` (the figure checks' answer) count as absent; nothing when none.
+  static void LogAbsentFigures(Dealcore::CDataApi* pApi, const std::string& what, const std::string& absent);
 
   CDataBase* m_pDataBase;
   CSettleHelper* m_pSettleHelper;

@@ -11,6 +11,7 @@
 // and which positions hold the sums of their lots, so that a fill changes
 // them by the lots it touched (the others are summed by a walk first).
 #pragma once
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -35,12 +36,49 @@ using TradeApiCommissionReader = Dealcore::CCommissionProvider* (*)(const CTrade
 void SetTradeApiCommissionReader(TradeApiCommissionReader reader);
 Dealcore::CCommissionProvider* GetTradeApiCommissionProvider(const CTradeApi* pApi);
 
-// Whether a price is one the vendors really sent: not NaN, an infinity or
-// exactly DBL_MAX, and of a magnitude above DBL_MIN.
+// The bounds of the broker's figures the book takes: beyond them a figure is
+// none (the vendors' "no value" DBL_MAX among them), and below them every
+// product and sum the book makes of them stays a finite number.
+constexpr double kMoneyBound = 1e15;       // an amount of money, a rate
+constexpr double kPriceBound = 1e9;        // a price
+constexpr double kMultiplierBound = 1e7;   // a contract's multiplier
+
+// Whether a price is one the vendors really sent: a number of a magnitude
+// above DBL_MIN and not beyond kPriceBound (NaN, the infinities and DBL_MAX
+// are none).
 bool IsPricePresent(double price);
-// Whether a rate value or a broker's margin is one: not NaN, an infinity or
-// exactly DBL_MAX (the vendors' "no value"), and not negative.
+// Whether a rate value or a broker's margin is one: a number from 0 to
+// kMoneyBound.
 bool IsNonNegativeNumber(double value);
+
+// What a figure of the broker's may be.
+enum class EFigure {
+  Amount,        // money that cannot be negative (a margin, a fee, a deposit): 0 to kMoneyBound
+  SignedAmount,  // money of either sign (a profit, a balance): up to kMoneyBound either way
+  Price,         // 0 to kPriceBound
+  Multiplier,    // 0 to kMultiplierBound
+};
+bool IsFigure(double value, EFigure kind);
+
+// The figures of a broker's record as they enter the book: each one that is
+// not a figure of its kind counts as absent (0, the record's "none"; the
+// writers give some their own meaning of absent, below). Each answers the
+// names of the figures it found absent, joined by ",", empty when all were
+// figures.
+//
+// Funds: every figure may be absent; a derived one is worked again from the
+// others.
+std::string TakeFundsFigures(Dealcore::CTradingAccount& funds);
+// A position: its money and its last settlement price.
+std::string TakePositionFigures(Dealcore::CPosition& position);
+// A lot: its money and prices. An open price that is absent is the lot's
+// last settlement price when that is one (the price it is marked from),
+// else absent: the lot is then marked from no price and its closes book no
+// profit by it.
+std::string TakeLotFigures(Dealcore::CPositionDetail& lot);
+// An instrument: its multiplier (absent: the instrument has none; its lots
+// keep the margin they have) and its price tick.
+std::string TakeInstrumentFigures(Dealcore::CInstrument& instrument);
 
 // The last price and previous settlement of the instrument's quote row: the
 // row it links, else the symbol's most recently updated one (read alone,
@@ -54,14 +92,24 @@ bool QuotePricesOf(memdb::Database& db, const CInstrumentTable& instrument, Quot
 // instrument's margin rate row; false without one.
 bool MarginRatiosOf(memdb::Database& db, const CInstrumentTable& instrument, int direction, double& byMoney,
                     double& byVolume);
-// The price a lot is margined at: today's at the last price (`last`, when
-// present), before the day's first at its open price; an earlier one at
-// its last settlement. False when there is none (the lot keeps its margin).
-bool MarginPriceOf(const CPositionDetailTable& lot, bool today, double last, double& price);
+// The price a lot is margined at: an earlier one at its last settlement;
+// today's at the last price (`last`) when that is present, else at the
+// price a usable last price marked it at, as its profit by date holds it
+// (MarkedPriceOf): a quote without a usable last price moves no margin, and
+// a lot no usable price has marked yet (`quoted` false: its instrument has
+// no quote) weighs its open price. False when there is none (the lot keeps
+// its margin; so does a lot of an instrument without a multiplier).
+bool MarginPriceOf(const CPositionDetailTable& lot, bool today, bool quoted, double last, double multiplier,
+                   double& price);
 // price x volume x multiplier x ratio by money + volume x ratio by volume.
 double MarginOf(double price, double volume, double factor, double byMoney, double byVolume);
 // A lot's profit marked from `base` to `last` ('2' long, else short).
 double ProfitByDateOf(int longShort, double last, double base, int volume, double multiplier);
+// The last price a profit by date was marked at from `base` (the inverse of
+// ProfitByDateOf); `base` itself for a profit of 0 (not marked yet, or
+// marked at it) and where the lot's volume or multiplier is 0, and where
+// the profit gives no price (a figure of the broker's that does not fit).
+double MarkedPriceOf(int longShort, double base, double profit, int volume, double multiplier);
 
 // What a position's lots weigh in its account's funds: the position profit
 // of its details and the position's margin.
