@@ -147,17 +147,26 @@ class QueueReader {
 };
 
 // A fresh trading database for each test (the writers are the database's).
+// It holds a facade of its own while it lives, as the framework does: a
+// facade a test makes and lets go (a pre-check's) is then never the last
+// one, which would take the database from under an adapter still running.
 struct FreshDatabase {
   FreshDatabase() {
     CDataBase::ReleaseInstance();
     RemoveRateFiles();
     db = CDataBase::GetInstance();
+    facade.emplace();
   }
-  ~FreshDatabase() { CDataBase::ReleaseInstance(); }
+  ~FreshDatabase() {
+    facade.reset();
+    CDataBase::ReleaseInstance();
+  }
   void Reset() {
+    facade.reset();
     CDataBase::ReleaseInstance();
     RemoveRateFiles();
     db = CDataBase::GetInstance();
+    facade.emplace();
   }
   memdb::Database& Db() { return db->GetDatabase(); }
   template <class T>
@@ -173,6 +182,7 @@ struct FreshDatabase {
     return out;
   }
   CDataBase* db = nullptr;
+  std::optional<CDataBaseProxy> facade;
 
   // Rate cache files of the simulated broker's account that an earlier test
   // left in the user's state folder (those of other tests' users stay:

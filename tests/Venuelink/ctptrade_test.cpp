@@ -536,9 +536,10 @@ TEST_P(CtpUnplacedFill, AsksForTheLotsAgainAndCountsNoneFreeUntilTheyAreIn) {
     if (std::string(p->InstrumentID) == "rb2510" && (allMissing || p->PositionDate != '1'))
       p->Position = p->YdPosition = p->TodayPosition = 0;
   };
-  simbroker::Rule again;  // the next details query: the lots asked again
+  simbroker::Rule again;  // the next details queries: the lots asked again (and again at their bound)
   again.kind = simbroker::Req::QryPositionDetail;
   again.hold = true;
+  again.times = 0;
   for (const simbroker::Rule& r : {details, positions, again}) world.engine->AddRule(r);
   ASSERT_TRUE(Connect());
   ASSERT_TRUE(WaitReady());

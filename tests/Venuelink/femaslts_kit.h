@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "Dealcore/util/Msg.h"
 #include "Dealcore/util/MsgQueue.h"
 #include "Venuelink/database/DataBase.h"
+#include "Venuelink/database/DataBaseProxy.h"
 #include "Venuelink/database/DataTable.h"
 #include "Venuelink/database/DatabaseHelperBase.h"
 #include "Venuelink/trade/TradeApi.h"
@@ -117,12 +119,19 @@ class QueueReader {
 };
 
 // A fresh trading database for each test (the writers are the database's).
+// It holds a facade of its own while it lives, as the framework does: a
+// facade a test makes and lets go (a pre-check's) is then never the last
+// one, which would take the database from under an adapter still running.
 struct FreshDatabase {
   FreshDatabase() {
     CDataBase::ReleaseInstance();
     db = CDataBase::GetInstance();
+    facade.emplace();
   }
-  ~FreshDatabase() { CDataBase::ReleaseInstance(); }
+  ~FreshDatabase() {
+    facade.reset();
+    CDataBase::ReleaseInstance();
+  }
   memdb::Database& Db() { return db->GetDatabase(); }
   template <class T>
   std::vector<T> Rows(int provider) {
@@ -137,6 +146,7 @@ struct FreshDatabase {
     return out;
   }
   CDataBase* db = nullptr;
+  std::optional<CDataBaseProxy> facade;
 };
 
 inline bool Eventually(const std::function<bool()>& pred,

@@ -77,9 +77,11 @@ inline void FillBehindTheAnswer(simbroker::Engine& engine, std::optional<simbrok
   engine.AddRule(orders);
 }
 
-// The broker holds back its answer to the lots asked again (`lotsQuery`:
-// the second query of that kind of the re-login; the first is the login's
-// own, which FillBehindTheAnswer's rule may already take).
+// The broker holds back its answers to the lots asked again (`lotsQuery`:
+// every query of that kind of the re-login after the first, the login's
+// own, which FillBehindTheAnswer's rule may already take) until the test
+// releases them: an ask that goes again at its bound is held too, so the
+// login still waits.
 inline void HoldTheLotsAskedAgain(simbroker::Engine& engine, std::optional<simbroker::Api> api, const FillCase& c,
                                   simbroker::Req lotsQuery) {
   if (c.answer != lotsQuery) {
@@ -92,6 +94,7 @@ inline void HoldTheLotsAskedAgain(simbroker::Engine& engine, std::optional<simbr
   again.kind = lotsQuery;
   again.api = api;
   again.hold = true;
+  again.times = 0;
   engine.AddRule(again);
 }
 

@@ -707,6 +707,9 @@ TEST_F(TradeApiTest, AnAskForTheLotsThatWaitedItsSecondIsSentWhenDue) {
   const std::int64_t askedTicks = wincompat::NowTicks();
   const std::int64_t askedMs = wincompat::NowMilliseconds();
   api_.AskLotsAgain(true);  // the first: at once
+  // Its answer begins at once (an answer under way is not asked again at
+  // the bound, however fast the request thread moves the clock on).
+  answers.AgainBegins();
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (api_.Sends().empty() && std::chrono::steady_clock::now() < end)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -716,7 +719,6 @@ TEST_F(TradeApiTest, AnAskForTheLotsThatWaitedItsSecondIsSentWhenDue) {
     // answer comes and a fill asks again 200 ms after the first ask.
     auto hold = api_.Hold();
     clock_.Set(askedTicks + 200 * wincompat::kTicksPerMillisecond);
-    answers.AgainBegins();
     EXPECT_FALSE(answers.AgainDone(wincompat::NowTicks()).askNow);
     api_.AskLotsAgain(true);
     EXPECT_FALSE(answers.Asking()) << "within the second of the first ask";
@@ -724,9 +726,14 @@ TEST_F(TradeApiTest, AnAskForTheLotsThatWaitedItsSecondIsSentWhenDue) {
   }
   ASSERT_TRUE(api_.done.Wait()) << "the ask that waited was never sent";
   const std::vector<Sent> s = api_.Sends();
-  ASSERT_EQ(2u, s.size());
+  ASSERT_GE(s.size(), 2u);
   for (const Sent& x : s) EXPECT_EQ(rtQryInvestorPositionDetail, x.type);
   EXPECT_GE(s[1].ms - askedMs, 1000) << "a second after the first ask";
+  // Nothing answers it: what follows is the ask at its bound, not the
+  // waiting one sent again.
+  for (std::size_t i = 2; i < s.size(); ++i)
+    EXPECT_GE(s[i].ms - s[i - 1].ms, CLoginAnswers::kAnswerBoundTicks / wincompat::kTicksPerMillisecond)
+        << "the ask that waited was sent more than once";
   EXPECT_TRUE(answers.Asking());
   EXPECT_FALSE(answers.TakeDue(wincompat::NowTicks())) << "sent once";
 }

@@ -5,6 +5,8 @@
 // Engine*.cpp files beside this one.
 #include "EngineParts.h"
 
+#include <algorithm>
+
 #include "Texts.h"
 
 namespace simbroker {
@@ -325,6 +327,8 @@ std::size_t Engine::HeldAnswers() const {
 
 void Engine::ReleaseHeld() {
   std::lock_guard<std::mutex> lock(mu_);
+  // The slow spell ends: the rules that held answers back go with it.
+  rules_.erase(std::remove_if(rules_.begin(), rules_.end(), [](const Rule& r) { return r.hold; }), rules_.end());
   for (auto& c : conns_) {
     for (auto& answer : c->held_)
       for (auto& task : answer) c->dispatcher_.Post(std::move(task));

@@ -249,7 +249,9 @@ class Engine : public std::enable_shared_from_this<Engine> {
   void HoldCallbacks(bool hold);
   // The answers a rule holds back now (those of a lost session are gone).
   std::size_t HeldAnswers() const;
-  // Posts the held answers, each connection's in the order they were held.
+  // Posts the held answers, each connection's in the order they were held,
+  // and removes the rules that held them (a rule of every matching query,
+  // `times` 0, holds until then).
   void ReleaseHeld();
   // Waits (bounded) until every connection's callback thread is idle.
   bool WaitIdle(std::chrono::milliseconds bound = std::chrono::milliseconds(2000));
