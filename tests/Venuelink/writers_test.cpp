@@ -915,7 +915,9 @@ TEST_F(Writers, AFillLeavesTheFundsMarginThePositionsSum) {
 
 // The rates of the instruments with lots or working orders are asked first
 // (both kinds, commission before margin), then the others'; each once, and
-// one whose rate the cache answered is not asked.
+// one whose rate the cache answered is not asked. The working orders of the
+// login's order answer go before the lots (both rates of each, the last
+// answered first), as one that works from a return does.
 TEST_F(Writers, TheRatesOfInstrumentsWithLotsOrWorkingOrdersAreAskedFirst) {
   Login(api_);
   const char* symbols[] = {"ag2506", "al2501", "cu2501", "ni2501", "zn2501"};
@@ -935,18 +937,22 @@ TEST_F(Writers, TheRatesOfInstrumentsWithLotsOrWorkingOrdersAreAskedFirst) {
   pos.m_nYdPosition = pos.m_nTotalPosition = 1;
   ASSERT_TRUE(helper_->SavePosition(api_, &pos, true, true, false));
   COrderTable working = Order("W1", '3', 1);
+  COrderTable workingToo = Order("W2", '1', 2);
+  workingToo.m_strInstrumentID = "al2501";
+  workingToo.m_nSpecialKey = 43;
   COrderTable done = Order("D1", '0', 1);
   done.m_strInstrumentID = "ag2506";
   done.m_nSpecialKey = 42;
   ASSERT_TRUE(helper_->SaveOrderRecord(api_, &working, true, false));  // cu2501
+  ASSERT_TRUE(helper_->SaveOrderRecord(api_, &workingToo, false, false));
   ASSERT_TRUE(helper_->SaveOrderRecord(api_, &done, false, true));
   api_->DelQueryMargin("ni2501", '1');  // as a cached rate answers it
   while (api_->QueryNextRate()) {
   }
   EXPECT_EQ(api_->rateQueries,
-            (std::vector<std::string>{"commission cu2501", "commission ni2501", "commission zn2501", "margin cu2501",
-                                      "margin zn2501", "commission ag2506", "commission al2501", "margin ag2506",
-                                      "margin al2501"}));
+            (std::vector<std::string>{"commission al2501", "commission cu2501", "margin al2501", "margin cu2501",
+                                      "commission ni2501", "commission zn2501", "margin zn2501", "commission ag2506",
+                                      "margin ag2506"}));
 }
 
 // A working close holds the lots it took at its first return: a plain close
