@@ -133,6 +133,7 @@ void CFrozenHelper::TakeBrokersFrozen(Cursor<CAccountDataTable>& account, double
   const int marginPriceType = account->GetMarginPriceType(db);
   struct CWaiting {
     CKey key;
+    memdb::Ref<COrderTable> row;
     double value, lots;
   };
   std::vector<CWaiting> margins, fees;
@@ -147,8 +148,8 @@ void CFrozenHelper::TakeBrokersFrozen(Cursor<CAccountDataTable>& account, double
     settle.CalcOrderFrozen(marginPriceType, o, instrument);
     const CFrozenMoney held = FrozenMoneyOf(o);
     const double price = std::isfinite(o.m_dPrice) && o.m_dPrice > 0 ? o.m_dPrice : 0;
-    const CWaiting waiting{CKey(o.m_nProviderId, o.m_nSpecialKey), price * o.m_LeavesQty * instrument->m_dFactor,
-                           static_cast<double>(o.m_LeavesQty)};
+    const CWaiting waiting{CKey(o.m_nProviderId, o.m_nSpecialKey), ref,
+                           price * o.m_LeavesQty * instrument->m_dFactor, static_cast<double>(o.m_LeavesQty)};
     if (MarginWaitsForRate(o, *instrument)) {
       margins.push_back(waiting);
     } else {
@@ -174,16 +175,28 @@ void CFrozenHelper::TakeBrokersFrozen(Cursor<CAccountDataTable>& account, double
     rest = std::max(0.0, rest);
     for (const CWaiting& w : waiting) m_perLot[w.key].*field = rest * ((byLots ? w.lots : w.value) / total) / w.lots;
   };
-  std::lock_guard<std::mutex> lock(m_lock);
-  // The provider's figures of each kind taken are the answer's anew.
-  for (auto& [key, lot] : m_perLot) {
-    if (key.first != provider) continue;
-    if (takeMargin) lot.margin = -1;
-    if (takeFee) lot.commission = -1;
+  {
+    std::lock_guard<std::mutex> lock(m_lock);
+    // The provider's figures of each kind taken are the answer's anew.
+    for (auto& [key, lot] : m_perLot) {
+      if (key.first != provider) continue;
+      if (takeMargin) lot.margin = -1;
+      if (takeFee) lot.commission = -1;
+    }
+    if (takeMargin) share(margins, frozenMargin - pricedMargin, &CPerLot::margin);
+    if (takeFee) share(fees, frozenCommission - pricedFee, &CPerLot::commission);
+    std::erase_if(m_perLot, [](const auto& e) { return e.second.margin < 0 && e.second.commission < 0; });
   }
-  if (takeMargin) share(margins, frozenMargin - pricedMargin, &CPerLot::margin);
-  if (takeFee) share(fees, frozenCommission - pricedFee, &CPerLot::commission);
-  std::erase_if(m_perLot, [](const auto& e) { return e.second.margin < 0 && e.second.commission < 0; });
+  // The rows hold what they freeze now: the next change of one of them
+  // moves the totals from there.
+  Cursor<COrderTable> row(db, Access::ForUpdate);
+  for (const std::vector<CWaiting>* waiting : {&margins, &fees}) {
+    for (const CWaiting& w : *waiting) {
+      if (!row.setCurrent(w.row)) continue;
+      row->CalcFrozen(db);
+      row.update();
+    }
+  }
 }
 
 bool CFrozenHelper::ReleaseOrderFrozen(int orderId, Cursor<CTotalFrozenTable>& total) {
