@@ -545,7 +545,13 @@ bool CDatabaseHelperBase::SaveOrderRecord(CTradeApi* pApi, COrderTable* pOrder, 
   if (!m_pDBCommon->SelectAccountData(provider, account)) return false;
   pOrder->m_nProviderId = provider;
   pOrder->m_refAccountData = account.currentId();
-  if (pOrder->IsNoTrade()) pApi->AskRatesFirst(pOrder->m_strInstrumentID);
+  if (pOrder->IsNoTrade()) {
+    pApi->AskRatesFirst(pOrder->m_strInstrumentID);
+    // A working order of the login's answer is asked its missing rates
+    // before any other instrument, as one that works from a return is.
+    Cursor<CInstrumentTable> inst(Db());
+    if (pOrder->GetInstrument(inst)) AskMissingRates(pApi, *inst, pOrder->m_strInstrumentID);
+  }
   pOrder->CalcFrozen(Db());
   Db().insert(*pOrder);
   // The answer's orders are summed into the frozen totals anew.
@@ -610,12 +616,17 @@ bool CDatabaseHelperBase::SaveTradingAccount(CDataApi* pApi, CTradingAccountTabl
   const std::string absent = TakeFundsFigures(*pAccount);
   LogAbsentFigures(pApi, "资金", absent);
   if (absent.find("m_dUseMargin") != std::string::npos) pAccount->m_dUseMargin = PositionsMarginOf(Db(), *account);
+  // What the broker freezes for the working orders whose rates the book
+  // does not hold yet.
+  const double brokersFrozenMargin = pAccount->m_dFrozenMargin;
+  const double brokersFrozenCommission = pAccount->m_dFrozenCommission;
   Db().insert(*pAccount);
   // The broker's answer counts the fees of every fill before it, priced by
   // the book yet or not.
   for (CDataBase::CUnpricedFill& f : m_pDataBase->UnpricedFills())
     if (f.m_nProviderId == provider) f.m_bInFunds = true;
   account.setCurrent(account.currentId());
+  if (m_pFrozenHelper) m_pFrozenHelper->TakeBrokersFrozen(account, brokersFrozenMargin, brokersFrozenCommission);
   m_pSettleHelper->RecalcAccountFrozen(account, true);
   return true;
 }

@@ -12,6 +12,7 @@
 #include "Dealcore/provider/Provider.h"
 #include "Dealcore/util/Common.h"
 #include "Venuelink/database/DBCommon.h"
+#include "Venuelink/database/FrozenHelper.h"
 #include "Venuelink/trade/TradeApi.h"
 #include "wincompat/Assert.h"
 
@@ -278,6 +279,8 @@ void CSettleHelper::CalcOrderFrozen(int marginPriceType, Dealcore::COrder& order
       CalcCommission(order.m_nProviderId, instrument, feeFlag, order.m_dPrice, order.m_LeavesQty);
   order.m_dFrozenMargin =
       order.m_nOpenClose == Dealcore::ocOpen ? CalcOrderFrozenMargin(marginPriceType, order, instrument) : 0;
+  // What no rate of the book's prices yet, the broker's figures freeze.
+  CFrozenHelper::FreezeWithoutRates(order, instrument);
 }
 
 double CSettleHelper::CalcDetailMargin(Cursor<CPositionDetailTable>& detail, Cursor<CInstrumentTable>& instrument) {

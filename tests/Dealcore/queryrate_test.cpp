@@ -171,6 +171,51 @@ TEST(QueryRate, CodesPutFirstAreSentFirstEachOnce) {
   EXPECT_EQ(api.DrainCommission(), (Codes{"SR709", "rb1705"}));
 }
 
+// Codes put next (a fill or a working order before the rate) are sent
+// before every other, the latest first, each once: one put next again moves
+// to the front, one not pending is skipped until its item comes, one
+// answered meanwhile is skipped; then the codes put first, then the rest.
+TEST(QueryRate, CodesPutNextGoBeforeEveryOtherTheLatestFirst) {
+  RecordingApi api;
+  CQueryMarginRate* margin = api.GetQueryMarginRate();
+  for (const char* code : {"rb1705", "ag1706", "cu1705", "zn1705", "ni1705", "sn1705"}) {
+    CQueryMarginRateItem item(code, '1');
+    margin->AddItem(item);
+  }
+  EXPECT_FALSE(margin->QueryPutNext()) << "nothing put next yet";
+  margin->PutFirst("ag1706");
+  margin->PutNext("zn1705");
+  margin->PutNext("sn1705");
+  margin->PutNext("cu1705");
+  margin->PutNext("zn1705");  // again: in front now
+  margin->PutNext("al1705");  // not pending yet
+  CQueryMarginRateItem answered("sn1705", '1'), later("al1705", '1');
+  margin->DelItem(answered);
+  margin->AddItem(later);
+  using Sent = std::vector<std::pair<std::string, int>>;
+  EXPECT_TRUE(margin->QueryPutNext());
+  EXPECT_TRUE(margin->QueryPutNext());
+  EXPECT_TRUE(margin->QueryPutNext());
+  EXPECT_FALSE(margin->QueryPutNext()) << "each code put next is sent once";
+  EXPECT_EQ(api.DrainMargin(), (Sent{{"al1705", '1'}, {"zn1705", '1'}, {"cu1705", '1'}, {"ag1706", '1'},
+                                     {"ni1705", '1'}, {"rb1705", '1'}}));
+
+  // Commission: by product, the latest product first.
+  for (const char* code : {"rb1705", "ag1706", "a1705", "SR709"}) ASSERT_TRUE(AddCommission(api, code));
+  CQueryCommissionRate* commission = api.GetQueryCommissionRate();
+  commission->PutNext("a1709");
+  commission->PutNext("rb1710");
+  EXPECT_TRUE(commission->QueryPutNext());
+  EXPECT_TRUE(commission->QueryPutNext());
+  EXPECT_FALSE(commission->QueryPutNext());
+  EXPECT_EQ(api.DrainCommission(), (Codes{"rb1705", "a1705", "SR709", "ag1706"}));
+  // Cleared: nothing is put next any more.
+  commission->PutNext("SR801");
+  commission->Clear();
+  ASSERT_TRUE(AddCommission(api, "SR709"));
+  EXPECT_FALSE(commission->QueryPutNext());
+}
+
 TEST(QueryRate, ClearDropsEverything) {
   RecordingApi api;
   CQueryMarginRateItem m("rb1705", '1');

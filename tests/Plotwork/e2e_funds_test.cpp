@@ -156,6 +156,7 @@ class FundsBothSides : public ::testing::Test {
       engine_->AddRule(unanswered);
     }
     simbroker::RegisterFront(front_, engine_);
+    ASSERT_NO_FATAL_FAILURE(BeforeLogin());
     fw_ = std::make_unique<Zelv::Plotwork::CFramework>("DurozEvovar", 2);
     fw_->LoadDefaultSetting();
     session_ = std::make_unique<Zelv::Plotwork::CStrategySession>(fw_.get());
@@ -198,6 +199,8 @@ class FundsBothSides : public ::testing::Test {
 
   // Sections added to the set-up.
   virtual std::string ExtraSetup() const { return {}; }
+  // What the account does at the broker before the terminal logs in.
+  virtual void BeforeLogin() {}
 
   bool Idle() { return engine_->WaitIdle(std::chrono::seconds(60)); }
 
@@ -488,6 +491,69 @@ TEST_F(FundsFromLogin, TheMarginIsTheBrokersFromTheFirstSecondAndTheRatesOfLotsA
   EXPECT_EQ(asked, (std::vector<std::string>{"commission IF2507", "commission m2509", "commission rb2510",
                                              "margin IF2507", "margin m2509", "margin rb2510", "commission i2509",
                                              "margin i2509"}));
+}
+
+// Orders rest at the broker before a first login (placed elsewhere): three
+// closes and an open, none of whose instruments has a rate in the book.
+class FundsWithWorkingOrders : public FundsBothSides {
+ protected:
+  void BeforeLogin() override {
+    struct Resting {
+      const char* id;
+      char direction, offset;
+      double price;
+      int volume;
+    } resting[] = {{"rb2510", '1', '1', 3400, 2},
+                   {"m2509", '0', '1', 2900, 1},
+                   {"IF2507", '1', '1', 4100, 1},
+                   {"i2509", '0', '0', 700, 2}};
+    int ref = 0;
+    for (const Resting& r : resting) {
+      simbroker::OrderInput in;
+      in.instrument = r.id;
+      in.exchange = C(r.id).exchange;
+      in.direction = r.direction;
+      in.offset = r.offset;
+      in.limitPrice = r.price;
+      in.volume = r.volume;
+      in.orderRef = std::to_string(++ref);
+      ASSERT_TRUE(engine_->PlaceOrder(kBroker, kUser, in)) << r.id;
+    }
+  }
+};
+
+TEST_F(FundsWithWorkingOrders, TheOrdersWorkingAtAFirstLoginFreezeTheBrokersFundsBeforeTheirRates) {
+  // At the login's end (no rate answered): what the broker freezes.
+  simbroker::Funds f = *engine_->GetFunds(kUser);
+  ASSERT_GT(f.frozenMargin, 0);
+  ASSERT_GT(f.frozenCommission, 0);
+  constexpr double kCent = 0.005;
+  Money book = Book();
+  EXPECT_NEAR(book.frozenMargin, f.frozenMargin, kCent);
+  EXPECT_NEAR(book.frozenCommission, f.frozenCommission, kCent);
+  EXPECT_NEAR(book.available, f.available, kCent);
+  Compare("logged in", false);
+
+  // An open sent in the first seconds, resting, on the side of a position:
+  // it freezes the broker's margin of a lot of it (at its own price the
+  // broker freezes less: the lots were margined at the settlement price).
+  double lotsMargin = 0;
+  int lots = 0;
+  for (const simbroker::PositionDetail& d : engine_->PositionDetails(kUser)) {
+    if (d.instrument != "rb2510" || d.direction != '0' || d.volume <= 0) continue;
+    lotsMargin += d.margin;
+    lots += d.volume;
+  }
+  ASSERT_GT(lots, 0);
+  const double frozenBefore = f.frozenMargin;
+  Place("rb2510", kBuy, dc::ocOpen, 3300, 2);
+  f = *engine_->GetFunds(kUser);
+  book = Book();
+  EXPECT_NEAR(book.frozenMargin, frozenBefore + 2 * lotsMargin / lots, kCent);
+  EXPECT_LE(book.available, f.available + kCent) << "the book's available funds above the broker's";
+
+  ASSERT_NO_FATAL_FAILURE(ReleaseRates());
+  Compare("the rates came");
 }
 
 TEST_F(FundsBothSides, RandomRunAgreesAfterEveryStepAndHoldsNothingOnceNoOrderWorks) {

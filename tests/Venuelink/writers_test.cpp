@@ -1164,7 +1164,9 @@ TEST_F(Writers, AFillLeavesTheFundsMarginThePositionsSum) {
 
 // The rates of the instruments with lots or working orders are asked first
 // (both kinds, commission before margin), then the others'; each once, and
-// one whose rate the cache answered is not asked.
+// one whose rate the cache answered is not asked. The working orders of the
+// login's order answer go before the lots (both rates of each, the last
+// answered first), as one that works from a return does.
 TEST_F(Writers, TheRatesOfInstrumentsWithLotsOrWorkingOrdersAreAskedFirst) {
   Login(api_);
   const char* symbols[] = {"ag2506", "al2501", "cu2501", "ni2501", "zn2501"};
@@ -1184,18 +1186,153 @@ TEST_F(Writers, TheRatesOfInstrumentsWithLotsOrWorkingOrdersAreAskedFirst) {
   pos.m_nYdPosition = pos.m_nTotalPosition = 1;
   ASSERT_TRUE(helper_->SavePosition(api_, &pos, true, true, false));
   COrderTable working = Order("W1", '3', 1);
+  COrderTable workingToo = Order("W2", '1', 2);
+  workingToo.m_strInstrumentID = "al2501";
+  workingToo.m_nSpecialKey = 43;
   COrderTable done = Order("D1", '0', 1);
   done.m_strInstrumentID = "ag2506";
   done.m_nSpecialKey = 42;
   ASSERT_TRUE(helper_->SaveOrderRecord(api_, &working, true, false));  // cu2501
+  ASSERT_TRUE(helper_->SaveOrderRecord(api_, &workingToo, false, false));
   ASSERT_TRUE(helper_->SaveOrderRecord(api_, &done, false, true));
   api_->DelQueryMargin("ni2501", '1');  // as a cached rate answers it
   while (api_->QueryNextRate()) {
   }
   EXPECT_EQ(api_->rateQueries,
-            (std::vector<std::string>{"commission cu2501", "commission ni2501", "commission zn2501", "margin cu2501",
-                                      "margin zn2501", "commission ag2506", "commission al2501", "margin ag2506",
-                                      "margin al2501"}));
+            (std::vector<std::string>{"commission al2501", "commission cu2501", "margin al2501", "margin cu2501",
+                                      "commission ni2501", "commission zn2501", "margin zn2501", "commission ag2506",
+                                      "margin ag2506"}));
+}
+
+// An instrument with a fill or a working order from a return before its
+// rates is asked before every other (both rates, the latest first), before
+// the instruments with lots; an order that no longer works asks nothing
+// next.
+TEST_F(Writers, AnInstrumentWithAFillOrAWorkingOrderBeforeItsRatesIsAskedBeforeTheOthers) {
+  Login(api_);
+  const char* symbols[] = {"ag2506", "al2501", "cu2501", "ni2501", "zn2501"};
+  for (std::size_t i = 0; i < std::size(symbols); ++i)
+    AddInstrument(api_, symbols[i], i == 0, i + 1 == std::size(symbols));
+  CPositionTable pos;
+  pos.m_strInstrumentId = "zn2501";
+  pos.m_nLongShort = '2';
+  pos.m_nHedgeFlag = '1';
+  pos.m_nYdPosition = pos.m_nTotalPosition = 1;
+  ASSERT_TRUE(helper_->SavePosition(api_, &pos, true, true, false));
+  COrderTable working = Order("W1", Zelv::Dealcore::osNoTradeQueueing, 1);  // cu2501
+  working.m_LeavesQty = 1;
+  delete helper_->OnRtnOrder(api_, &working);
+  ASSERT_GE(Fill("al2501", "F1", '0', '0', 1, "20250110"), 0);
+  COrderTable done = Order("D1", Zelv::Dealcore::osCanceled, 1);
+  done.m_strInstrumentID = "ni2501";
+  done.m_nSpecialKey = 77;
+  delete helper_->OnRtnOrder(api_, &done);
+  while (api_->QueryNextRate()) {
+  }
+  EXPECT_EQ(api_->rateQueries,
+            (std::vector<std::string>{"commission al2501", "commission cu2501", "margin al2501", "margin cu2501",
+                                      "commission ni2501", "commission zn2501", "margin ni2501", "margin zn2501",
+                                      "commission ag2506", "margin ag2506"}));
+}
+
+// Until its instrument's margin rate comes, a working open freezes the
+// broker's margin of a lot of the position it adds to, for the lots it has
+// left (the available funds are never above the broker's by its margin);
+// the rate then prices it.
+TEST_F(Writers, AWorkingOpenBeforeItsMarginRateFreezesTheBrokersMarginOfALotOfItsPosition) {
+  Login(api_);
+  AddInstrument(api_, "cu2501");
+  ASSERT_NO_FATAL_FAILURE(BrokersLots("cu2501", 70000, 14000));  // 7,000 a lot
+  FundsAnswer(1000000, 0, 14000);
+  COrderTable open = Order("R1", Zelv::Dealcore::osNoTradeQueueing, 3);
+  open.m_dPrice = 70100;
+  struct Step {
+    const char* what;
+    int status, leaves;
+    bool rate;
+    double frozen;
+  } steps[] = {
+      {"resting, 3 left", Zelv::Dealcore::osNoTradeQueueing, 3, false, 3 * 7000},
+      {"filled in part, 2 left", Zelv::Dealcore::osPartTradedQueueing, 2, false, 2 * 7000},
+      {"the margin rate came", Zelv::Dealcore::osPartTradedQueueing, 2, true, 0.012 * 70100 * 10 * 2},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    if (s.rate) {
+      MarginRate("cu2501", 0.012);
+    } else {
+      open.m_nStatus = s.status;
+      open.m_LeavesQty = s.leaves;
+      open.m_CumQty = 3 - s.leaves;
+      delete helper_->OnRtnOrder(api_, &open);
+    }
+    const CTradingAccountTable f = FundsOf(7);
+    EXPECT_NEAR(f.m_dFrozenMargin, s.frozen, 1e-6);
+    EXPECT_NEAR(f.m_dAvailable, 1000000 - f.m_dUseMargin - s.frozen, 1e-6);
+  }
+}
+
+// The working orders of the login's answer whose instruments have no rate
+// yet freeze what the broker's funds answer counts beyond the orders the
+// book prices (an open alone takes all the margin left; the fee left is
+// shared by value), per lot as they fill; each rate then prices its own.
+TEST_F(Writers, TheFundsAnswerFreezesForOrdersWithoutRatesWhatTheBrokerFreezes) {
+  Zelv::Dealcore::CDefaultCommissionProvider fees(2);
+  api_->m_pCommissionProvider = &fees;
+  Login(api_);
+  const char* symbols[] = {"al2501", "cu2501", "zn2501"};
+  for (std::size_t i = 0; i < std::size(symbols); ++i)
+    AddInstrument(api_, symbols[i], i == 0, i + 1 == std::size(symbols));
+  CCommissionRateTable znFee;
+  znFee.m_strInstrumentId = "zn";
+  znFee.m_dBuyCloseRatioByVolume = 2;
+  ASSERT_TRUE(helper_->SaveCommissionRate(api_, &znFee));
+  auto order = [&](const char* symbol, std::int64_t key, int side, int offset, int qty, double price) {
+    COrderTable o = Order(std::string("L") + symbol, Zelv::Dealcore::osNoTradeQueueing, qty);
+    o.m_strInstrumentID = symbol;
+    o.m_nSpecialKey = key;
+    o.m_nSide = side;
+    o.m_nOpenClose = offset;
+    o.m_LeavesQty = qty;
+    o.m_dPrice = price;
+    return o;
+  };
+  COrderTable open = order("cu2501", 1, '0', '0', 2, 70000);   // value 1,400,000
+  COrderTable close = order("al2501", 2, '1', '1', 1, 20000);  // value 200,000
+  COrderTable priced = order("zn2501", 3, '1', '1', 3, 25000);  // its fee priced: 6
+  ASSERT_TRUE(helper_->SaveOrderRecord(api_, &open, true, false));
+  ASSERT_TRUE(helper_->SaveOrderRecord(api_, &close, false, false));
+  ASSERT_TRUE(helper_->SaveOrderRecord(api_, &priced, false, true));
+  CTradingAccountTable answer;
+  answer.m_dPreBalance = 1000000;
+  answer.m_dFrozenMargin = 14000;
+  answer.m_dFrozenCommission = 6 + 32;
+  answer.m_dFrozenCash = 14000 + 38;
+  ASSERT_TRUE(helper_->SaveTradingAccount(api_, &answer));
+  struct Want {
+    double margin, commission;
+  };
+  auto check = [&](const char* what, Want w) {
+    SCOPED_TRACE(what);
+    const CTradingAccountTable f = FundsOf(7);
+    EXPECT_NEAR(f.m_dFrozenMargin, w.margin, 1e-6);
+    EXPECT_NEAR(f.m_dFrozenCommission, w.commission, 1e-6);
+    EXPECT_NEAR(f.m_dAvailable, 1000000 - w.margin - w.commission, 1e-6);
+  };
+  check("the funds answer", {14000, 38});
+  // The open fills 1 of 2: it holds half of what it froze.
+  open.m_nStatus = Zelv::Dealcore::osPartTradedQueueing;
+  open.m_LeavesQty = 1;
+  open.m_CumQty = 1;
+  delete helper_->OnRtnOrder(api_, &open);
+  check("the open filled in part", {7000, 6 + 28 / 2.0 + 4});
+  MarginRate("cu2501", 0.012);
+  check("cu's margin rate", {0.012 * 70000 * 10, 6 + 14 + 4});
+  CCommissionRateTable alFee;
+  alFee.m_strInstrumentId = "al";
+  alFee.m_dBuyCloseRatioByVolume = 1.5;
+  ASSERT_TRUE(helper_->SaveCommissionRate(api_, &alFee));
+  check("al's commission rate", {0.012 * 70000 * 10, 6 + 14 + 1.5});
 }
 
 // A working close holds the lots it took at its first return: a plain close
