@@ -133,7 +133,7 @@ struct State {
   int syncDepth = 0;
   std::vector<wxWindow*> boxes;  // message boxes up now, innermost last
   bool restack = false;
-  bool placeReported = false;  // a resizable frame was placed anew
+  bool placeReported = false;  // a frame was placed anew
   int placeDeferred = 0;       // Syncs that left the new places for the events still coming
 };
 State& S() {
@@ -221,7 +221,7 @@ void Create(Shown& s, const mt::TopLevel& t) {
     using Realize = void (*)(void*);
     static auto realize = reinterpret_cast<Realize>(::dlsym(RTLD_DEFAULT, "gtk_widget_realize"));
     if (realize && frame->GetHandle()) realize(frame->GetHandle());
-    detail::WatchFrame(frame, t.hwnd, resizing);
+    detail::WatchFrame(frame, t.hwnd);
   }
   s.rect = at;
   s.wm.resizing = resizing;
@@ -362,24 +362,26 @@ void Sync() {
       s = Shown{};
       Create(s, t);
     }
-    // A frame the window manager sizes: the core window takes the place the
-    // window manager gave it, and the window manager is told its least size.
-    const bool sizable = s.frame && s.wm.resizing.resizable;
-    if (sizable && !detail::FollowWindowManager(s.wm, s.frame, t, takePlaces, now, &s.rect)) continue;
+    // Every frame: the core window takes the place the window manager gave
+    // it (a resizable one its size too, and the window manager is told its
+    // least size).
+    const bool followed = s.frame != nullptr;
+    const bool sizable = followed && s.wm.resizing.resizable;
+    if (followed && !detail::FollowWindowManager(s.wm, s.frame, t, takePlaces, now, &s.rect)) continue;
     const RECT at = detail::PresentedRect(t);
     const int w = std::max(1, static_cast<int>(at.right - at.left));
     const int h = std::max(1, static_cast<int>(at.bottom - at.top));
     const bool minimizedFrame = t.minimized && s.frame;
     const bool layeredHidden = (t.exStyle & WS_EX_LAYERED) && !t.layerSet;
     const bool show = t.visible && (!t.minimized || minimizedFrame) && !layeredHidden;
-    if (sizable && show) detail::FollowCoreZoomOn(s.wm, s.frame, t.hwnd, now);
+    if (followed && show) detail::FollowCoreZoomOn(s.wm, s.frame, t.hwnd, now);
     // While the window manager has the frame maximised, its place is the
     // window manager's (the core window follows it).
-    if (!::EqualRect(&s.rect, &at) && (!sizable || detail::PlacedByCore(s.wm.sizing, t.hwnd))) {
+    if (!::EqualRect(&s.rect, &at) && (!followed || detail::PlacedByCore(s.wm.sizing, t.hwnd))) {
       s.Window()->SetSize(at.left, at.top, w, h);
       s.rect = at;
       s.shapeDirty = true;
-      if (sizable) detail::Asked(s.wm.sizing, at, now);
+      if (followed) detail::Asked(s.wm.sizing, at, now);
     }
     if (s.view->GetSize() != wxSize(w, h)) s.view->SetSize(0, 0, w, h);
     ApplyLayer(s, t);

@@ -7,7 +7,7 @@ namespace wxhost::detail {
 
 namespace {
 
-// The window manager's doing to a resizable frame, as GTK reports it (the
+// The window manager's doing to a frame, as GTK reports it (the
 // layout of GDK's event records, which is fixed).
 struct WindowStateEvent {
   int type;
@@ -58,7 +58,7 @@ void* GdkWindowOf(wxWindow* w) {
   return windowOf && w && w->GetHandle() ? windowOf(w->GetHandle()) : nullptr;
 }
 
-void WatchFrame(wxTopLevelWindow* frame, HWND top, const Resizing& r) {
+void WatchFrame(wxTopLevelWindow* frame, HWND top) {
   frame->Bind(wxEVT_ICONIZE, [top](wxIconizeEvent& e) {
     FrameState* f = FrameStateOf(top);
     Iconized(f ? &f->minimise : nullptr, top, e.IsIconized());
@@ -69,7 +69,7 @@ void WatchFrame(wxTopLevelWindow* frame, HWND top, const Resizing& r) {
   });
   using Connect = unsigned long (*)(void*, const char*, void*, void*, void*, int);
   static auto connect = reinterpret_cast<Connect>(::dlsym(RTLD_DEFAULT, "g_signal_connect_data"));
-  if (connect && r.resizable && frame->GetHandle()) {
+  if (connect && frame->GetHandle()) {
     connect(frame->GetHandle(), "window-state-event", reinterpret_cast<void*>(&OnWindowState), top, nullptr, 0);
     connect(frame->GetHandle(), "configure-event", reinterpret_cast<void*>(&OnConfigure), top, nullptr, 0);
   }
@@ -98,10 +98,11 @@ bool FollowWindowManager(FrameState& f, wxTopLevelWindow* frame, mfc::testing::T
       f.sizing.reported = true;
     }
   }
-  if (FollowFrame(f.sizing, t.hwnd, now)) *at = f.sizing.frame;
+  if (FollowFrame(f.sizing, t.hwnd, now, f.resizing.resizable)) *at = f.sizing.frame;
   if (!::IsWindow(t.hwnd)) return false;
   ::GetWindowRect(t.hwnd, &t.screen);
   t.minimized = ::IsIconic(t.hwnd) != FALSE;
+  if (!f.resizing.resizable) return true;  // the toolkit fixes the size of the others
   const SIZE least = MinTrackSize(t.hwnd);
   if (least.cx != f.minHinted.cx || least.cy != f.minHinted.cy) {
     f.minHinted = least;

@@ -32,24 +32,26 @@ void FramePlacedAnew();
 void* GdkWindowOf(wxWindow* w);
 
 // What the window manager does to the frame of `top` reaches the frame's
-// state and the core window: an iconify, a close asked, and for a resizable
-// frame its map state, maximised state and new places.
-void WatchFrame(wxTopLevelWindow* frame, HWND top, const Resizing& r);
+// state and the core window: an iconify, a close asked, its map state, its
+// maximised state and its new places (a move of any frame, a size of a
+// resizable one).
+void WatchFrame(wxTopLevelWindow* frame, HWND top);
 
 // What the window manager is told it may do with a resizable frame (the
 // toolkit offers a frame without borders no sizing and no maximising).
 void OfferSizing(wxTopLevelWindow* frame, const mfc::testing::TopLevel& t, const Resizing& r);
 
-// A shown resizable frame: the core window takes the place the window
-// manager gave it (looked up when takePlaces and a new place was reported),
-// and the window manager is told the core window's least size. t is brought
+// A shown frame: the core window takes the place the window manager gave
+// it (looked up when takePlaces and a new place was reported; only where it
+// is of a frame that is not resizable), and the window manager is told a
+// resizable one's least size. t is brought
 // up to date with the core window, *at is where the frame is once known.
 // False when the core window went meanwhile.
 bool FollowWindowManager(FrameState& f, wxTopLevelWindow* frame, mfc::testing::TopLevel& t, bool takePlaces,
                          DWORD now, RECT* at);
 
-// The frame follows its core window's zoom (a resizable frame) and
-// minimise (any frame), asking the window manager once.
+// The frame follows its core window's zoom (maximised only when it can
+// be) and minimise, asking the window manager once.
 void FollowCoreZoomOn(FrameState& f, wxTopLevelWindow* frame, HWND top, DWORD now);
 void FollowCoreMinimiseOn(FrameState& f, wxTopLevelWindow* frame, wxWindow* view, const mfc::testing::TopLevel& t);
 
