@@ -615,6 +615,11 @@ void CZelvaneDlg::DoNcPaint(CWnd* pWnd) {
   if (style & WS_MAXIMIZEBOX) DrawMaxButton(dc);
   DrawCloseButton(dc);
   if (style & WS_MINIMIZEBOX) DrawMinButton(dc);
+  // The buttons' images are composed over the caption band's colour: in
+  // another scheme they are composed anew over its own.
+  const COLORREF band = NcColor(17);
+  auto stale = [band](const CPngStateImage& b) { return b.GetImageSize().cx > 0 && b.GetBackColor() != band; };
+  if (stale(m_btnCaption1) || stale(m_btnCaption2)) LoadCaptionButtons();
   m_btnCaption2.Draw(dc);
   m_btnCaption1.Draw(dc);
   {

@@ -13,14 +13,8 @@
 #include "mfc/afxctl.h"
 #include "paneviews_internal.h"
 
-namespace {
-CString Money(double v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.2f", v);
-  return buf;
-}
-}  // namespace
 using paneviews_detail::LongShortText;
+using paneviews_detail::Num;
 
 CTradeAssistantDlg::CTradeAssistantDlg(CDurozEvovarDocument* pDocument, CWnd* pParent)
     : CDialog(IDD, pParent), m_pDocument(pDocument) {}
@@ -77,7 +71,7 @@ void CTradeAssistantDlg::ShowAccount(int nIndex) {
   }
   const double values[] = {account.m_dDynamicEquity, account.m_dAvailable, account.m_dUseMargin,
                            account.m_dPositionProfit, account.m_dCloseProfit, account.m_dUseCommission};
-  for (int i = 0; i < 6; ++i) SetDlgItemText(1781 + i, have ? Money(values[i]) : CString("--"));
+  for (int i = 0; i < 6; ++i) SetDlgItemText(1781 + i, have ? Num(values[i]) : CString("--"));
   HWND list = ::GetDlgItem(GetSafeHwnd(), IDC_POSITIONS);
   if (!list) return;
   ::SendMessage(list, LVM_DELETEALLITEMS, 0, 0);
@@ -90,7 +84,7 @@ void CTradeAssistantDlg::ShowAccount(int nIndex) {
     char n[32];
     std::snprintf(n, sizeof n, "%d", pos.m_nTotalPosition);
     ctl->SetItemText(row, 2, n);
-    ctl->SetItemText(row, 3, Money(pos.m_dPositionProfit));
+    ctl->SetItemText(row, 3, Num(pos.m_dPositionProfit));
     ++row;
   }
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 
 #include "Dealcore/basedata/Codes.h"
@@ -25,6 +26,8 @@ CString Num(double v, int decimals) {
   if (!std::isfinite(v)) return "--";
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+  // A figure that rounds to zero has no sign: "-0.00" is 0.00.
+  if (buf[0] == '-' && std::strspn(buf + 1, "0.") == std::strlen(buf + 1)) return buf + 1;
   return buf;
 }
 CString Int(long long v) {

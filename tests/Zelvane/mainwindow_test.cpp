@@ -31,6 +31,7 @@
 #include "ZelvaneDlg.h"
 #include "mfc/afxapp.h"
 #include "mfc/afxmenu.h"
+#include "mfc/png.h"
 #include "mfc/resource.h"
 #include "mfc/testing.h"
 
@@ -131,11 +132,26 @@ void AddSolidIcon(HINSTANCE m, UINT group, UINT image) {
   mfc::AddResource(m, RT_GROUP_ICON, MAKEINTRESOURCE(group), dir.data(), static_cast<DWORD>(dir.size()));
 }
 
+// The caption buttons' images (210-215): 14 x 16 of one colour each, the
+// left column transparent.
+constexpr COLORREF kCaptionImageColour = RGB(220, 30, 40);
+void AddCaptionImages(HINSTANCE m) {
+  auto s = mfc::Surface::Make(14, 16, 32);
+  const std::uint32_t argb = 0xFF000000u | mfc::ColorRefToRgb(kCaptionImageColour);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 14; ++x) s->Row32(y)[x] = x == 0 ? 0x00FFFFFFu : argb;
+  std::vector<std::uint8_t> png;
+  if (!mfc::EncodePng(*s, true, &png)) return;
+  for (UINT id = 210; id <= 215; ++id)
+    mfc::AddResource(m, "PNG", MAKEINTRESOURCE(id), png.data(), static_cast<DWORD>(png.size()));
+}
+
 // The resources as a resource library holds them.
 HINSTANCE Pack(bool = true) {
   auto make = [](bool bar) {
     HINSTANCE m = mfc::CreateResourceModule("pack");
     AddSolidIcon(m, 104, 1);
+    AddCaptionImages(m);
     AddText(m, RT_DIALOG, 161, kMain);
     AddText(m, RT_DIALOG, 100, kAbout);
     AddText(m, RT_MENU, 104, kMenu104);
@@ -718,6 +734,48 @@ TEST_F(MainWindowTest, CaptionButtonsLayoutAndHitTests) {
   std::vector<UINT> got;
   for (const auto& e : log.Entries()) got.push_back(e.msg);
   EXPECT_EQ(got, (std::vector<UINT>{0x789u, 0x78Au}));
+}
+
+// The two caption buttons stand on the caption band's colour of the scheme
+// shown, whichever way the scheme changed.
+TEST_F(MainWindowTest, TheCaptionButtonsStandOnTheSchemesOwnCaptionColour) {
+  Open();
+  CColorFontSetting* s = doc_.GetCfSetting();
+  ASSERT_TRUE(s->SetColorScheme(0));
+  dlg_->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW);
+  mt::Pump();
+  struct Case {
+    const char* how;
+    int scheme;
+    bool byCommand;  // else set on the colour setting and the window repainted
+  };
+  const Case cases[] = {
+      {"dark, by the colour command", 1, true},
+      {"back to the first, by the colour command", 0, true},
+      {"dark, set elsewhere and repainted", 1, false},
+      {"another, by the colour command", 3, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    if (c.byCommand) {
+      dlg_->SendMessage(WM_COMMAND, 4325 + c.scheme, 0);
+    } else {
+      ASSERT_TRUE(s->SetColorScheme(c.scheme));
+      dlg_->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW);
+    }
+    mt::Pump();
+    ASSERT_EQ(s->GetSchemeIndex(), c.scheme);
+    const COLORREF band = common::BuiltInScheme(c.scheme).colors[17] & 0xFFFFFF;
+    ASSERT_EQ(s->GetColor(17) & 0xFFFFFF, band);
+    auto surface = mt::SurfaceOf(dlg_->GetSafeHwnd());
+    ASSERT_NE(surface, nullptr);
+    for (const CRect& r : {dlg_->GetButton1Rect(), dlg_->GetButton2Rect()}) {
+      // The image's transparent column and the rectangle's edges show the
+      // band; the image itself its own colour.
+      EXPECT_EQ(surface->GetPixel(r.left, r.top + 8) & 0xFFFFFF, band);
+      EXPECT_EQ(surface->GetPixel(r.left + 7, r.top + 8) & 0xFFFFFF, kCaptionImageColour);
+    }
+  }
 }
 
 TEST(MainWindowPlacementTest, StoredPlacementIsMadeVisible) {

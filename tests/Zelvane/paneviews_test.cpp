@@ -34,6 +34,7 @@
 #include "Paneframe/ZlvDurozEvovarPaneManager.h"
 #include "PumpUntil.h"
 #include "../platform/mfc/base/fifo_test_util.h"
+#include "../../Paneframe/panes/paneviews_internal.h"
 
 namespace mt = mfc::testing;
 namespace fs = std::filesystem;
@@ -112,6 +113,34 @@ TEST_F(PaneViewsTest, QuotesKeepOneRowPerInstrumentColouredByItsChange) {
   EXPECT_EQ(widths[0].first, static_cast<UINT>(IDS_COL_INSTRUMENT));
   view.SetColumnWidths({{IDS_COL_LAST, 123}, {99999, 5}});
   EXPECT_EQ(view.GetColumnWidth(1), 123);
+  view.DestroyWindow();
+}
+
+TEST(PaneFigures, AFigureThatRoundsToZeroShowsWithoutASign) {
+  struct Case {
+    double v;
+    int decimals;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {-0.004, 2, "0.00"},    {-0.005, 2, "-0.01"},  // -0.005 is a little below it as a double
+      {-0.0049, 2, "0.00"},   {0.0, 2, "0.00"},      {-0.0, 2, "0.00"},    {0.004, 2, "0.00"},
+      {0.005, 2, "0.01"},     {0.01, 2, "0.01"},     {-30.0, 2, "-30.00"}, {-1234.567, 2, "-1234.57"},
+      {-0.4, 0, "0"},         {-0.6, 0, "-1"},       {-1e-300, 2, "0.00"}, {-0.00004, 4, "0.0000"},
+      {-0.00005001, 4, "-0.0001"}, {NAN, 2, "--"},   {-INFINITY, 2, "--"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.v);
+    EXPECT_STREQ(c.shown, paneviews_detail::Num(c.v, c.decimals));
+  }
+}
+
+TEST_F(PaneViewsTest, AChangeThatRoundsToZeroShowsWithoutASign) {
+  CQuotesView view(&doc_);
+  ASSERT_TRUE(view.CreateView(&host_, 1));
+  view.OnQuote(Quote("IC2507", 6000.0, 6000.004));
+  ASSERT_EQ(view.GetRows().size(), 1u);
+  EXPECT_STREQ(view.GetItemText(1, 2), "0.00");
   view.DestroyWindow();
 }
 

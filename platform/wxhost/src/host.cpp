@@ -2,7 +2,7 @@
 // that show core surfaces, cursors, the clipboard, message boxes,
 // screenshots and the wx id mapping. Input back to the core is in input.cpp,
 // the window manager's side (minimise, restore, maximise, size, close asked)
-// in window_manager.cpp.
+// in window_manager.cpp and, as GTK tells it, window_manager_gtk.cpp.
 #include <dlfcn.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -28,6 +28,7 @@
 #include "asyncsock/EventLoop.h"
 #include "host_internal.h"
 #include "window_manager.h"
+#include "window_manager_gtk.h"
 #include "mfc/fontconfig.h"
 #include "mfc/icon.h"
 #include "mfc/testing.h"
@@ -108,14 +109,7 @@ struct Shown {
   COLORREF key = CLR_INVALID;
   bool shapeDirty = false;
   std::string title;
-  detail::Minimise minimise;
-  // A frame the window manager may size and maximise (the core's sizing
-  // frame): what it did and was asked, its least size as hinted, and a new
-  // place of the frame not yet looked at.
-  detail::Resizing resizing;
-  detail::Sizing sizing;
-  SIZE minHinted{0, 0};
-  bool placeReported = false;
+  detail::FrameState wm;  // the window manager's doing to a frame
   wxWindow* Window() const {
     wxWindow* w = frame ? static_cast<wxWindow*>(frame.get()) : static_cast<wxWindow*>(popup.get());
     return w && !w->IsBeingDeleted() && view ? w : nullptr;
@@ -139,7 +133,7 @@ struct State {
   int syncDepth = 0;
   std::vector<wxWindow*> boxes;  // message boxes up now, innermost last
   bool restack = false;
-  bool placeReported = false;  // a resizable frame was placed anew
+  bool placeReported = false;  // a frame was placed anew
   int placeDeferred = 0;       // Syncs that left the new places for the events still coming
 };
 State& S() {
@@ -169,72 +163,6 @@ bool IsPopupStyle(const mt::TopLevel& t) {
 // Stacking is redone once a window is really mapped: GTK may map a frame
 // later than it was shown, on top of everything raised before.
 int OnMapped(void*, void*, void*);
-
-// The window manager's doing to a resizable frame, as GTK reports it (the
-// layout of GDK's event records, which is fixed).
-struct WindowStateEvent {
-  int type;
-  void* window;
-  signed char sendEvent;
-  unsigned changed;
-  unsigned state;
-};
-constexpr unsigned kGdkWithdrawn = 1u << 0, kGdkMaximized = 1u << 2;
-int OnWindowState(void*, WindowStateEvent* e, void* top) {
-  auto f = e ? S().shown.find(static_cast<HWND>(top)) : S().shown.end();
-  if (f == S().shown.end()) return 0;
-  if (e->changed & kGdkWithdrawn) f->second.sizing.frameShown = !(e->state & kGdkWithdrawn);
-  if (e->changed & kGdkMaximized)
-    detail::Maximized(f->second.sizing, static_cast<HWND>(top), (e->state & kGdkMaximized) != 0);
-  return 0;  // wx sees it too
-}
-// The frame was moved or sized: where it is now is asked of the X server
-// once the events that came with this one are taken (Sync).
-int OnConfigure(void*, void*, void* top) {
-  auto f = S().shown.find(static_cast<HWND>(top));
-  if (f != S().shown.end()) {
-    f->second.placeReported = true;
-    S().placeReported = true;
-  }
-  return 0;
-}
-
-void* GdkWindowOf(wxWindow* w) {
-  using WidgetWindow = void* (*)(void*);
-  static auto windowOf = reinterpret_cast<WidgetWindow>(::dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
-  return windowOf && w && w->GetHandle() ? windowOf(w->GetHandle()) : nullptr;
-}
-
-// Where the X server has a frame now (screen coordinates).
-bool FramePlace(wxWindow* frame, RECT* r) {
-  using Origin = int (*)(void*, int*, int*);
-  using Geometry = void (*)(void*, int*, int*, int*, int*);
-  static auto origin = reinterpret_cast<Origin>(::dlsym(RTLD_DEFAULT, "gdk_window_get_origin"));
-  static auto geometry = reinterpret_cast<Geometry>(::dlsym(RTLD_DEFAULT, "gdk_window_get_geometry"));
-  void* window = GdkWindowOf(frame);
-  if (!origin || !geometry || !window) return false;
-  int x = 0, y = 0, w = 0, h = 0;
-  origin(window, &x, &y);
-  geometry(window, nullptr, nullptr, &w, &h);
-  if (w <= 0 || h <= 0) return false;
-  *r = RECT{x, y, x + w, y + h};
-  return true;
-}
-
-// What the window manager is told it may do with a resizable frame (the
-// toolkit offers a frame without borders no sizing and no maximising).
-void OfferSizing(wxTopLevelWindow* frame, const mt::TopLevel& t, const detail::Resizing& r) {
-  using SetFunctions = void (*)(void*, int);
-  static auto setFunctions = reinterpret_cast<SetFunctions>(::dlsym(RTLD_DEFAULT, "gdk_window_set_functions"));
-  void* window = GdkWindowOf(frame);
-  if (!setFunctions || !window) return;
-  enum { kResize = 2, kMove = 4, kMinimize = 8, kMaximize = 16, kClose = 32 };
-  int functions = kResize | kMove;
-  if (t.style & WS_MINIMIZEBOX) functions |= kMinimize;
-  if (r.maximizable) functions |= kMaximize;
-  if (t.style & WS_SYSMENU) functions |= kClose;
-  setFunctions(window, functions);
-}
 
 wxWindow* OwnerWindow(HWND h) {
   HWND owner = ::GetWindow(h, GW_OWNER);
@@ -293,25 +221,13 @@ void Create(Shown& s, const mt::TopLevel& t) {
     using Realize = void (*)(void*);
     static auto realize = reinterpret_cast<Realize>(::dlsym(RTLD_DEFAULT, "gtk_widget_realize"));
     if (realize && frame->GetHandle()) realize(frame->GetHandle());
-    const HWND top = t.hwnd;
-    frame->Bind(wxEVT_ICONIZE, [top](wxIconizeEvent& e) {
-      auto f = S().shown.find(top);
-      detail::Iconized(f == S().shown.end() ? nullptr : &f->second.minimise, top, e.IsIconized());
-    });
-    frame->Bind(wxEVT_CLOSE_WINDOW, [top](wxCloseEvent& e) {
-      if (e.CanVeto()) e.Veto();  // the core decides
-      detail::CloseAsked(top);
-    });
+    detail::WatchFrame(frame, t.hwnd);
   }
   s.rect = at;
-  s.resizing = resizing;
-  s.sizing.zoomOnShow = zoomOnShow;
+  s.wm.resizing = resizing;
+  s.wm.sizing.zoomOnShow = zoomOnShow;
   using Connect = unsigned long (*)(void*, const char*, void*, void*, void*, int);
   static auto connect = reinterpret_cast<Connect>(::dlsym(RTLD_DEFAULT, "g_signal_connect_data"));
-  if (connect && resizing.resizable && s.frame && s.frame->GetHandle()) {
-    connect(s.frame->GetHandle(), "window-state-event", reinterpret_cast<void*>(&OnWindowState), t.hwnd, nullptr, 0);
-    connect(s.frame->GetHandle(), "configure-event", reinterpret_cast<void*>(&OnConfigure), t.hwnd, nullptr, 0);
-  }
   if (connect && s.Window()->GetHandle())
     connect(s.Window()->GetHandle(), "map-event", reinterpret_cast<void*>(&OnMapped), nullptr, nullptr, 0);
 }
@@ -324,7 +240,7 @@ void Destroy(Shown& s) {
   s.view = nullptr;
 }
 
-void* PopupGdkWindow(wxPopupWindow* popup) { return GdkWindowOf(popup); }
+void* PopupGdkWindow(wxPopupWindow* popup) { return detail::GdkWindowOf(popup); }
 // The window's shape (null: none, the whole rectangle).
 void ShapeGdkWindow(void* window, const wxRegion* shape) {
   using Combine = void (*)(void*, const void*, int, int);
@@ -446,48 +362,26 @@ void Sync() {
       s = Shown{};
       Create(s, t);
     }
-    // A frame the window manager sizes: the core window takes the place the
-    // window manager gave it, and the window manager is told its least size.
-    const bool sizable = s.frame && s.resizing.resizable;
-    if (sizable) {
-      RECT place{};
-      if (takePlaces && s.placeReported) {
-        s.placeReported = false;
-        if (FramePlace(s.frame, &place)) {
-          s.sizing.frame = place;
-          s.sizing.reported = true;
-        }
-      }
-      if (detail::FollowFrame(s.sizing, t.hwnd, now)) s.rect = s.sizing.frame;
-      if (!::IsWindow(t.hwnd)) continue;
-      ::GetWindowRect(t.hwnd, &t.screen);
-      t.minimized = ::IsIconic(t.hwnd) != FALSE;
-      const SIZE least = detail::MinTrackSize(t.hwnd);
-      if (least.cx != s.minHinted.cx || least.cy != s.minHinted.cy) {
-        s.minHinted = least;
-        s.frame->SetSizeHints(wxSize(least.cx, least.cy));
-      }
-    }
+    // Every frame: the core window takes the place the window manager gave
+    // it (a resizable one its size too, and the window manager is told its
+    // least size).
+    const bool followed = s.frame != nullptr;
+    const bool sizable = followed && s.wm.resizing.resizable;
+    if (followed && !detail::FollowWindowManager(s.wm, s.frame, t, takePlaces, now, &s.rect)) continue;
     const RECT at = detail::PresentedRect(t);
     const int w = std::max(1, static_cast<int>(at.right - at.left));
     const int h = std::max(1, static_cast<int>(at.bottom - at.top));
     const bool minimizedFrame = t.minimized && s.frame;
     const bool layeredHidden = (t.exStyle & WS_EX_LAYERED) && !t.layerSet;
     const bool show = t.visible && (!t.minimized || minimizedFrame) && !layeredHidden;
-    if (sizable && show) {
-      switch (detail::FollowCoreZoom(s.sizing, t.hwnd, s.resizing, now, &detail::WindowManagerMaximises)) {
-        case detail::FrameStep::kMaximize: s.frame->Maximize(true); break;
-        case detail::FrameStep::kUnmaximize: s.frame->Maximize(false); break;
-        default: break;
-      }
-    }
+    if (followed && show) detail::FollowCoreZoomOn(s.wm, s.frame, t.hwnd, now);
     // While the window manager has the frame maximised, its place is the
     // window manager's (the core window follows it).
-    if (!::EqualRect(&s.rect, &at) && (!sizable || detail::PlacedByCore(s.sizing, t.hwnd))) {
+    if (!::EqualRect(&s.rect, &at) && (!followed || detail::PlacedByCore(s.wm.sizing, t.hwnd))) {
       s.Window()->SetSize(at.left, at.top, w, h);
       s.rect = at;
       s.shapeDirty = true;
-      if (sizable) detail::Asked(s.sizing, at, now);
+      if (followed) detail::Asked(s.wm.sizing, at, now);
     }
     if (s.view->GetSize() != wxSize(w, h)) s.view->SetSize(0, 0, w, h);
     ApplyLayer(s, t);
@@ -511,20 +405,11 @@ void Sync() {
         s.popup->Show();
       } else {
         s.frame->Show();
-        if (sizable) OfferSizing(s.frame, t, s.resizing);
+        if (sizable) detail::OfferSizing(s.frame, t, s.wm.resizing);
         s.view->Refresh(false);
       }
     }
-    if (s.frame && show) {
-      switch (detail::FollowCore(s.minimise, t.hwnd, t.minimized, &detail::WindowManagerIconifies)) {
-        case detail::FrameStep::kIconify: s.frame->Iconize(true); break;
-        case detail::FrameStep::kDeiconify:
-          s.frame->Iconize(false);
-          s.view->Refresh(false);
-          break;
-        default: break;
-      }
-    }
+    if (s.frame && show) detail::FollowCoreMinimiseOn(s.wm, s.frame, s.view, t);
     if (show && !t.minimized) visible.push_back(t.hwnd);
   }
   for (auto it = st.shown.begin(); it != st.shown.end();) {
@@ -808,6 +693,12 @@ class HostApp : public wxApp {
 // ---- detail ----
 
 namespace detail {
+
+FrameState* FrameStateOf(HWND top) {
+  auto f = S().shown.find(top);
+  return f == S().shown.end() ? nullptr : &f->second.wm;
+}
+void FramePlacedAnew() { S().placeReported = true; }
 
 wxWindow* ViewOf(HWND top) {
   auto f = S().shown.find(top);

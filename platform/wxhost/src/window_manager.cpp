@@ -137,7 +137,7 @@ FrameStep FollowCoreZoom(Sizing& s, HWND top, const Resizing& r, DWORD now, cons
   return FrameStep::kNone;
 }
 
-bool FollowFrame(Sizing& s, HWND top, DWORD now) {
+bool FollowFrame(Sizing& s, HWND top, DWORD now, bool sizes) {
   if (s.reported) {
     const auto it = std::find_if(s.asked.begin(), s.asked.end(), [&](const RECT& r) { return Same(r, s.frame); });
     if (it != s.asked.end()) {
@@ -168,11 +168,14 @@ bool FollowFrame(Sizing& s, HWND top, DWORD now) {
   // Refused once already: the frame stays where the window manager keeps
   // it (asking again would go back and forth).
   if (s.refusedSet && Same(s.refused, s.frame)) return false;
+  const UINT keepSize = sizes ? 0 : SWP_NOSIZE;
   ::SetWindowPos(top, nullptr, s.frame.left, s.frame.top, s.frame.right - s.frame.left, s.frame.bottom - s.frame.top,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
+                 SWP_NOZORDER | SWP_NOACTIVATE | keepSize);
   if (!::IsWindow(top)) return true;
   ::GetWindowRect(top, &core);
-  s.refusedSet = !Same(core, s.frame);  // e.g. below its minimum: the frame goes to the core's place, once
+  // E.g. below its minimum, or a size given to a frame the window manager
+  // does not size: the frame goes to the core's place, once.
+  s.refusedSet = !Same(core, s.frame);
   if (s.refusedSet) s.refused = s.frame;
   return true;
 }

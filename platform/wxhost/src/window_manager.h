@@ -69,7 +69,9 @@ bool WindowManagerMaximises();
 // before the frame is taken to stay as it is.
 constexpr DWORD kWindowManagerAnswerMs = 1500;
 
-// A resizable frame between the window manager and its core window. What
+// A frame between the window manager and its core window (every frame
+// follows the window manager's moves; a resizable one its sizes and
+// maximising too). What
 // the presenter asked the window manager for and has not seen done yet is
 // kept, so that the window manager's answers (which come late, and one for
 // each of several requests) are not taken for the trader's doing: nothing
@@ -105,14 +107,17 @@ FrameStep FollowCoreZoom(Sizing& s, HWND top, const Resizing& r, DWORD now, cons
 // The place the window manager gave the frame (s.frame, when s.reported)
 // reaches the core window: sized and moved by SetWindowPos (which keeps it
 // at least its least size), or, zoomed while the window manager has the
-// frame maximised, given the frame's maximised place. An answer to our own
-// request is not followed, and a place of the window manager's own waits
-// for the answers still on their way (kWindowManagerAnswerMs at most). True
-// when the frame is known to be at s.frame, and is then to be placed where
-// the core window is, should that differ; false while answers are awaited,
-// and for a place the core window would not take once already (the frame is
-// left there: asking again would go back and forth).
-bool FollowFrame(Sizing& s, HWND top, DWORD now);
+// frame maximised, given the frame's maximised place. A frame the window
+// manager does not size (sizes false: a tool window, a dialog, a floating
+// pane) gives its core window only its place, the core window keeping its
+// size. An answer to our own request is not followed, and a place of the
+// window manager's own waits for the answers still on their way
+// (kWindowManagerAnswerMs at most). True when the frame is known to be at
+// s.frame, and is then to be placed where the core window is, should that
+// differ; false while answers are awaited, and for a place the core window
+// would not take once already (the frame is left there: asking again would
+// go back and forth).
+bool FollowFrame(Sizing& s, HWND top, DWORD now, bool sizes = true);
 
 // Whether the frame is placed where its core window is: not while the
 // window manager has it maximised, or is asked to or about to be (the core

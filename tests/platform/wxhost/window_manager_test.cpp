@@ -2,7 +2,8 @@
 // frame stays, what a close asked by the window manager does to the core
 // window, how a shown frame follows the core's minimise and restore, and how
 // a resizable frame's maximise, restore and size go between the window
-// manager and the core window without going back and forth.
+// manager and the core window without going back and forth, and how a frame
+// the window manager only moves (a floating pane) takes its place.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -361,6 +362,68 @@ TEST_F(WindowManagerSide, APlaceTheWindowManagerGivesIsTheCoresNotBelowItsLeastS
   Reported(s, edge);
   EXPECT_TRUE(FollowFrame(s, top_, ::GetTickCount()));
   EXPECT_TRUE(Same(least, NormalRect(top_))) << Str(NormalRect(top_));
+  EXPECT_TRUE(Commands().empty());
+}
+
+TEST_F(WindowManagerSide, AFloatingPaneMovedByTheWindowManagerTakesClicksWhereItIsAndKeepsItsSize) {
+  mt::VirtualClock clock;
+  // A floating pane over the main window: a tool window with a sizing frame
+  // (the core sizes it), owned by the main window.
+  const RECT was{300, 200, 800, 560};  // above its least size
+  HWND pane = ::CreateWindowEx(WS_EX_TOOLWINDOW, "WindowManagerSideTop", "pane",
+                               WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_VISIBLE, was.left, was.top,
+                               was.right - was.left, was.bottom - was.top, top_, nullptr, nullptr, nullptr);
+  ASSERT_NE(nullptr, pane);
+  ASSERT_FALSE(ResizingOf(::GetWindowLong(pane, GWL_STYLE), ::GetWindowLong(pane, GWL_EXSTYLE)).resizable);
+  const POINT inside{(was.left + was.right) / 2, (was.top + was.bottom) / 2};
+  ASSERT_EQ(pane, ::WindowFromPoint(inside));
+  Sizing s;
+  // The core's own moves (its caption dragged) reach the frame; the window
+  // manager's late answers to them move nothing back.
+  const RECT a{320, 210, 820, 570}, b{340, 220, 840, 580};
+  for (const RECT& r : {a, b}) {
+    ::SetWindowPos(pane, nullptr, r.left, r.top, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSIZE);
+    Asked(s, r, ::GetTickCount());
+  }
+  Reported(s, a);
+  EXPECT_FALSE(FollowFrame(s, pane, ::GetTickCount(), false));
+  EXPECT_TRUE(Same(b, WindowRect(pane))) << Str(WindowRect(pane));
+  Reported(s, b);
+  EXPECT_TRUE(FollowFrame(s, pane, ::GetTickCount(), false));
+  EXPECT_TRUE(Same(b, WindowRect(pane))) << Str(WindowRect(pane));
+  clock.Clock().AdvanceMs(kWindowManagerAnswerMs + 1);
+  // Then the window manager moves it (its Alt+drag, a tool's move): the
+  // core window goes there at its own size, whatever size the window
+  // manager tells with it; a size of its own it told is put right once.
+  struct Case {
+    const char* what;
+    RECT frame;
+    bool frameAsCore;  // the frame is where the core window is now
+  };
+  const Case cases[] = {
+      {"moved", RECT{700, 300, 1200, 660}, true},
+      {"moved again, partly off the screen", RECT{1000, 650, 1500, 1010}, true},
+      {"moved with a size of its own", RECT{40, 500, 600, 900}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const RECT core{c.frame.left, c.frame.top, c.frame.left + (b.right - b.left), c.frame.top + (b.bottom - b.top)};
+    Reported(s, c.frame);
+    EXPECT_TRUE(FollowFrame(s, pane, ::GetTickCount(), false));
+    EXPECT_TRUE(Same(core, WindowRect(pane))) << Str(WindowRect(pane));
+    EXPECT_EQ(c.frameAsCore, Same(core, s.frame));
+    // A click where the pane was reaches the main window; one where it is,
+    // the pane.
+    EXPECT_EQ(top_, ::WindowFromPoint(inside));
+    EXPECT_EQ(pane, ::WindowFromPoint(POINT{core.left + 40, core.top + 40}));
+    if (!c.frameAsCore) {
+      // The frame put at the core's place, answered: nothing moves.
+      Asked(s, core, ::GetTickCount());
+      Reported(s, core);
+      EXPECT_TRUE(FollowFrame(s, pane, ::GetTickCount(), false));
+      EXPECT_TRUE(Same(core, WindowRect(pane))) << Str(WindowRect(pane));
+    }
+  }
   EXPECT_TRUE(Commands().empty());
 }
 

@@ -46,6 +46,8 @@ class CPngStateImage {
   // Paints into the message window's window DC.
   void Redraw();
   CSize GetImageSize() const;
+  // The colour the images are composed over (LoadPic's).
+  COLORREF GetBackColor() const { return m_crBack; }
 
  private:
   struct Image;
