@@ -224,6 +224,22 @@ void CDatabaseHelperBase::LogAbsentFigures(Dealcore::CDataApi* pApi, const std::
   Log(dynamic_cast<CTradeApi*>(pApi), what + " 的数值不可用(不是数、为负或超出范围),按缺失计:" + absent);
 }
 
+void CDatabaseHelperBase::TakeFillPrice(Dealcore::CDataApi* pApi, CTradeTable& trade,
+                                        const CInstrumentTable* instrument) {
+  if (IsPricePresent(trade.m_dPrice)) return;
+  double price = 0;
+  Cursor<COrderTable> order(Db());
+  QuotePrices quote;
+  if (trade.SelectOrder(order) && IsPricePresent(order->m_dPrice)) {
+    price = order->m_dPrice;
+  } else if (instrument && QuotePricesOf(Db(), *instrument, quote)) {
+    if (IsPricePresent(quote.last)) price = quote.last;
+    else if (IsPricePresent(quote.preSettlement)) price = quote.preSettlement;
+  }
+  trade.m_dPrice = price;
+  LogAbsentFigures(pApi, "成交 " + trade.m_strTradeID, "m_dPrice");
+}
+
 // ---- writers of broker answers ---------------------------------------------------
 
 CMsg* CDatabaseHelperBase::SaveExchange(CDataApi* pApi, const std::string& exchangeId, const std::string& name) {
@@ -570,7 +586,8 @@ bool CDatabaseHelperBase::SaveTradeRecord(CTradeApi* pApi, CTradeTable* pTrade, 
   if (!m_pDBCommon->SelectAccountData(provider, account)) return false;
   pTrade->m_nProviderId = provider;
   Cursor<CInstrumentTable> inst(Db());
-  pTrade->GetInstrument(inst);
+  const bool known = pTrade->GetInstrument(inst);
+  TakeFillPrice(pApi, *pTrade, known ? &*inst : nullptr);
   const bool priced = pTrade->CalcCommission(Db(), pApi);
   pTrade->m_refAccountData = account.currentId();
   const auto row = Db().insert(*pTrade);

@@ -244,6 +244,7 @@ CMsg* CDatabaseHelperBase::OnRtnTrade(CTradeApi* pApi, CTradeTable* pTrade) {
     Log(pApi, "成交回报的合约不存在," + pTrade->ToString());
     return nullptr;
   }
+  TakeFillPrice(pApi, *pTrade, &*inst);
   // A fill before the instrument's rates: they are asked before any other.
   AskMissingRates(pApi, *inst, pTrade->m_strInstrumentID);
   memdb::RowCursor<CAccountDataTable> account(Db());

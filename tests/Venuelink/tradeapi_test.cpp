@@ -3,6 +3,7 @@
 // clock, stopping, API status rules, delivery, texts; the two API proxies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -781,13 +782,20 @@ TEST(TradeApiAsksAgain, AnAnswerThatNeverComesIsAskedAgainAtItsBoundAndTheFundsF
   const std::int64_t asked = world.clock.NowTicks();
   api->AskLotsAgain(true);
   EXPECT_FALSE(api->LotsSettled()) << "lots known wrong count none free";
+  const auto fundsAsked = [&] {
+    const std::vector<simbroker::LogEntry> sent = world.engine->RequestLog();
+    return std::any_of(sent.begin() + static_cast<std::ptrdiff_t>(from), sent.end(),
+                       [](const simbroker::LogEntry& e) { return e.kind == simbroker::Req::QryTradingAccount; });
+  };
+  // (The funds query goes through the request thread after the lots are
+  // in: it is waited for too.)
   ASSERT_TRUE(ctptest::Eventually(
       [&] {
         world.engine->WaitIdle();
-        return api->LotsSettled() && !api->Answers().AskingOrDue();
+        return api->LotsSettled() && !api->Answers().AskingOrDue() && fundsAsked();
       },
       std::chrono::seconds(10)))
-      << "the lots stay unsettled";
+      << "the lots stay unsettled, or no funds were asked after them";
   ASSERT_TRUE(world.engine->WaitIdle());
   std::vector<simbroker::LogEntry> log = world.engine->RequestLog();
   log.erase(log.begin(), log.begin() + static_cast<std::ptrdiff_t>(from));

@@ -1006,6 +1006,39 @@ TEST_F(BrokersFigures, AMultiplierNoSumCanHoldCountsAsAbsent) {
   }
 }
 
+// A fill whose price is no price (0, no number, beyond the bound; a
+// negative one is a price, a spread's) is taken at its order's price, else
+// at the instrument's last price, with a log line: its lot opens at that
+// price, the close of it books the profit from there, and the funds are
+// numbers all along.
+TEST_F(BrokersFigures, AFillsPriceNoSumCanHoldCountsAsAbsent) {
+  std::vector<double> prices = {0.0};
+  for (const HostileFigure& bad : kHostile)
+    if (bad.asSigned == 0) prices.push_back(bad.value);
+  for (double bad : prices) {
+    for (const double orderPrice : {69990.0, 0.0}) {
+      SCOPED_TRACE(testing::Message() << bad << " order at " << orderPrice);
+      Anew();
+      MarginRate("cu2501", 0.1);
+      ASSERT_NO_FATAL_FAILURE(Quote("cu2501", 70000));
+      COrderTable o = Order("O1", '0', 2);
+      o.m_dPrice = orderPrice;
+      delete helper_->OnRtnOrder(api_, &o);
+      CTradeTable t = Trade("O1", 2);
+      t.m_dPrice = bad;
+      t.m_strTradingDay = "20250110";
+      delete helper_->OnRtnTrade(api_, &t);
+      EXPECT_EQ(LinesWith("的数值不可用").size(), 1u);
+      const double taken = orderPrice > 0 ? orderPrice : 70000;
+      ExpectFundsFinite("the open");
+      EXPECT_DOUBLE_EQ(FundsOf(7).m_dUseMargin, 70000 * 2 * 10 * 0.1);
+      Fill("cu2501", "C1", '1', '3', 2, "20250110", 70100);
+      ExpectFundsFinite("its close");
+      EXPECT_DOUBLE_EQ(FundsOf(7).m_dFuturesCloseProfit, (70100 - taken) * 2 * 10);
+    }
+  }
+}
+
 // A quote without a usable last price (0, no number, the largest double or
 // near it) after good ones marks no lot: each keeps its margin and its profit by
 // date, and the funds stay; a margin rate that comes meanwhile margins a

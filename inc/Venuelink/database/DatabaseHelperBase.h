@@ -396,6 +396,12 @@ class CDatabaseHelperBase {
   // The log line of a broker's record (`what`) whose figures named in
   // `absent` (the figure checks' answer) count as absent; nothing when none.
   static void LogAbsentFigures(Dealcore::CDataApi* pApi, const std::string& what, const std::string& absent);
+  // A fill's price that is no price (no number, 0, beyond the
+  // price bound) counts as absent, with a log line: the fill is taken at
+  // its order's price, else at the instrument's last price, else at its
+  // previous settlement, else at none (0: its lots and closes are marked
+  // from no price). The lots move by its volume all the same.
+  void TakeFillPrice(Dealcore::CDataApi* pApi, CTradeTable& trade, const CInstrumentTable* instrument);
 
   CDataBase* m_pDataBase;
   CSettleHelper* m_pSettleHelper;
