@@ -33,9 +33,6 @@ namespace {
 std::mutex g_helpersLock;
 std::vector<std::pair<const memdb::Database*, CFrozenHelper*>> g_helpers;
 
-// An amount of money of the broker's that a sum can hold.
-bool IsUsableAmount(double value) { return IsNonNegativeNumber(value) && value < 1e15; }
-
 // Whether the order's margin is priced by a margin rate (an open of a
 // future), and whether its instrument lacks it.
 bool MarginWaitsForRate(const Dealcore::COrder& order, const CInstrumentTable& instrument) {
@@ -61,7 +58,7 @@ bool PositionMarginPerLot(memdb::Database& db, const Dealcore::COrder& order, do
       .eq(&CPositionTable::m_nHedgeFlag, order.m_nHedgeFlag);
   if (pos.select(q) == 0) return false;
   do {
-    if (pos->m_nTotalPosition > 0 && IsUsableAmount(pos->m_dMargin) && pos->m_dMargin > 0) {
+    if (pos->m_nTotalPosition > 0 && IsFigure(pos->m_dMargin, EFigure::Amount) && pos->m_dMargin > 0) {
       perLot = pos->m_dMargin / pos->m_nTotalPosition;
       return true;
     }
@@ -123,8 +120,8 @@ void CFrozenHelper::Freeze(Dealcore::COrder& order, Cursor<CInstrumentTable>& in
 void CFrozenHelper::TakeBrokersFrozen(Cursor<CAccountDataTable>& account, double frozenMargin,
                                       double frozenCommission) {
   if (account.isEmpty()) return;
-  const bool takeMargin = IsUsableAmount(frozenMargin);
-  const bool takeFee = IsUsableAmount(frozenCommission);
+  const bool takeMargin = IsFigure(frozenMargin, EFigure::Amount);
+  const bool takeFee = IsFigure(frozenCommission, EFigure::Amount);
   if (!takeMargin && !takeFee) return;
   memdb::Database& db = account.database();
   const int provider = account->m_nProviderId;
