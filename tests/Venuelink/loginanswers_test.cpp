@@ -244,7 +244,7 @@ TEST(LoginAnswers, TheCallbacksAndRequestThreadsMeetSafely) {
   std::atomic<std::int64_t> clock{0};
   std::atomic<int> sent{0}, answered{0};
   std::atomic<bool> ordersIn{false}, asking{true}, quiet{false}, stop{false};
-  std::atomic<int> overlaps{0}, openTooEarly{0};
+  std::atomic<int> overlaps{0}, openTooEarly{0}, turns{0};
   // The login before the threads meet: its answers come while they run.
   a.Begin();
 
@@ -274,6 +274,7 @@ TEST(LoginAnswers, TheCallbacksAndRequestThreadsMeetSafely) {
           sendNow();
         }
       }
+      turns.fetch_add(1);
       std::this_thread::yield();
     }
   });
@@ -298,10 +299,14 @@ TEST(LoginAnswers, TheCallbacksAndRequestThreadsMeetSafely) {
   a.OrdersIn();
   EXPECT_FALSE(a.TakeTradeReturn());
   if (a.TradesIn(clock.load())) sendNow();
+  // Each step lets the request thread ask (three turns of it, bounded), so
+  // that the book asks far more often than once a second.
+  const auto asked = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   for (int step = 0; step < 400; ++step) {
     tick(kSecond / 4);
     answer();
-    std::this_thread::yield();
+    const int from = turns.load();
+    while (turns.load() < from + 3 && std::chrono::steady_clock::now() < asked) std::this_thread::yield();
   }
   // What is still due goes once its second is up and is answered.
   asking.store(false);
